@@ -1,0 +1,17 @@
+#pragma once
+
+namespace kolvarin {
+
+// The value of a hexadecimal digit in either letter case; -1 for anything else.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace kolvarin
