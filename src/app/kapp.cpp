@@ -221,14 +221,13 @@ void RunWindows(int argc, char** argv)
                                  " cannot be written: settings and playlist are not saved, and every start opens a "
                                  "player of its own.";
         Log(kProject, text);
-        if (frmMain)
-            frmMain->ShowBalloon(u"Kolvarin", Utf8ToUtf16(text), 30, true);
+        forms.Main().ShowBalloon(u"Kolvarin", Utf8ToUtf16(text), 30, true);
     }
     // The news check waits for the message loop: the windows show first.
-    if (Config->NewsWindowOnStartUp && frmNews)
-        QTimer::singleShot(0, frmNews, [] {
+    if (TfrmNews* news = forms.News(); Config->NewsWindowOnStartUp && news)
+        QTimer::singleShot(0, news, [news] {
             Log(kProject, "Show news");
-            frmNews->ShowNews(false);
+            news->ShowNews(false);
         });
     // FFmpeg loads beside the message loop, before the first medium needs it.
     std::jthread ffmpegLoader(ffload::Preload);

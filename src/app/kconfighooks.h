@@ -4,9 +4,9 @@ namespace kolvarin {
 
 class TfrmConfig;
 
-// Connects the configuration dialog's Apply to the program's windows and
-// services: the skin change, the analyzer, the audio buffer, messages. Runs
-// when the dialog is built.
+// Answers the configuration dialog's questions (the skin change, the graph
+// types, the window arrangement, messages) and connects the play system and
+// the analyzer to its Apply. Runs when the dialog is built.
 void InstallConfigHooks(TfrmConfig& form);
 
 } // namespace kolvarin

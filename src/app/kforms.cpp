@@ -3,18 +3,24 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include "core/settings/kconfig.h"
+#include "core/text/klanguage.h"
+#include "kapp.h"
 #include "kconfighooks.h"
+#include "skin/kskinchange.h"
 
 #include "dialogs/aboutform.h"
 #include "dialogs/configform.h"
 #include "dialogs/newsform.h"
+#include "dialogs/windowevents.h"
 #include "forms/adddiscform.h"
 #include "forms/addurlform.h"
+#include "forms/applylanguage.h"
 #include "forms/appstates.h"
 #include "forms/edititemform.h"
 #include "forms/fullscreencontrol.h"
@@ -22,6 +28,7 @@
 #include "forms/mediacontrolsform.h"
 #include "forms/playlistform.h"
 #include "forms/searchform.h"
+#include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "skin/kskinnedmain.h"
 #include "skin/kskinnedmediacontrols.h"
@@ -32,8 +39,18 @@ namespace kolvarin {
 
 TKForms* Forms = nullptr;
 
-TKForms::TKForms() = default;
-TKForms::~TKForms() { DestroyAll(); }
+// The language table's texts are in place before any window hears of the
+// change: this is the first listener, connected before the windows exist.
+TKForms::TKForms()
+    : languageTexts_(
+          QObject::connect(&WindowEvents(), &TKWindowEvents::LanguageApplied, [] { ApplyLanguage(Language); }))
+{}
+
+TKForms::~TKForms()
+{
+    DestroyAll();
+    QObject::disconnect(languageTexts_);
+}
 
 const char* TKForms::Name(Form form)
 {
@@ -102,8 +119,8 @@ void TKForms::CreateAll()
 void TKForms::CreateSkinnedWindows()
 {
     Create(true);
-    ConfigDialogFactory = [this] { ConfigDialog(); };
     InstallHooks();
+    QObject::connect(Main().Configuration1, &QAction::triggered, &Main(), [this] { ConfigDialog().ShowOn(nullptr); });
 }
 
 bool TKForms::CreateDialogs()
@@ -111,8 +128,7 @@ bool TKForms::CreateDialogs()
     if (forms_[frmSearch])
         return false;
     Create(false);
-    kolvarin::frmAbout = static_cast<TfrmAbout*>(forms_[frmAbout].get());
-    kolvarin::frmNews = static_cast<TfrmNews*>(forms_[frmNews].get());
+    InstallDialogHooks();
     return true;
 }
 
@@ -120,12 +136,13 @@ TfrmConfig& TKForms::ConfigDialog()
 {
     if (!forms_[frmConfig]) {
         auto dialog = std::make_unique<TfrmConfig>();
-        kolvarin::frmConfig = dialog.get();
         InstallConfigHooks(*dialog);
         forms_[frmConfig] = std::move(dialog);
     }
-    return *kolvarin::frmConfig;
+    return static_cast<TfrmConfig&>(*forms_[frmConfig]);
 }
+
+TfrmNews* TKForms::News() const { return static_cast<TfrmNews*>(forms_[frmNews].get()); }
 
 TKSkinWindows TKForms::SkinWindows() const
 {
@@ -145,10 +162,7 @@ TfrmVideoFullscreenControl& TKForms::FullscreenBar() const
 
 void TKForms::DestroyAll()
 {
-    kolvarin::frmAbout = nullptr;
-    kolvarin::frmNews = nullptr;
-    kolvarin::frmConfig = nullptr;
-    ConfigDialogFactory = nullptr;
+    SetActionView(nullptr);
     for (auto& form : forms_)
         form.reset();
 }
@@ -166,17 +180,35 @@ bool TKForms::SkinnedWindowsOverlap() const
     return false;
 }
 
+TKPlayerWindows TKForms::Windows() const { return {Main(), Video(), Playlist(), MediaControls()}; }
+
+void TKForms::SetApplicationState(const std::string& state)
+{
+    if (forms_[frmMain])
+        kolvarin::SetApplicationState(Windows(), state);
+}
+
+std::string TKForms::ChangeSkin(const std::string& name)
+{
+    const std::string shown = kolvarin::ChangeSkin(GUI, name, ZipHandler, SkinWindows());
+    ApplySpectrumSettings();
+    SetApplicationState("SKINCHANGE");
+    if (SkinnedWindowsOverlap())
+        ShowSkinnedWindows();
+    return shown;
+}
+
 void TKForms::ArrangeSkinnedWindows()
 {
-    ArrangeWindows();
+    ArrangeWindows(Windows());
     if (SkinnedWindowsOverlap())
         ShowSkinnedWindows();
 }
 
 void TKForms::ShowAtStart()
 {
-    ShowStartStates();
-    ArrangeWindows();
+    ShowStartStates(Windows());
+    ArrangeWindows(Windows());
     if (FirstStart || SkinnedWindowsOverlap())
         ShowSkinnedWindows();
     SetApplicationState("PROGRAMEND");

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
+#include <QObject>
+
+#include "forms/appstates.h"
 #include "skin/kskinapply.h"
 #include "zip/ziphandler.h"
 
@@ -13,6 +17,7 @@ namespace kolvarin {
 class TfrmConfig;
 class TfrmMain;
 class TfrmMediaControls;
+class TfrmNews;
 class TfrmPlaylist;
 class TfrmVideo;
 class TfrmVideoFullscreenControl;
@@ -43,9 +48,8 @@ enum Form {
 // windows first (the skin engine's skeletons) and the dialogs, which nobody
 // sees yet, once the main window is on the screen; the configuration dialog
 // is built when it is first opened (building it took as long as all the
-// others together). The about and news windows are also reachable as
-// frmAbout and frmNews while they exist; until a window's own class exists
-// it is an empty frameless window with the window's name.
+// others together). Until a window's own class exists it is an empty
+// frameless window with the window's name.
 class TKForms {
 public:
     using Form = forms::Form;
@@ -65,9 +69,11 @@ public:
     void DestroyAll();
     // Null for the configuration dialog until it is built.
     QWidget* Get(Form form) const { return forms_[form].get(); }
-    // The configuration dialog, built now when it does not exist (the
-    // start-up sequence makes ShowConfigDialog build it through this).
+    // The configuration dialog, built now when it does not exist (the main
+    // window's configuration item and button build it through this).
     TfrmConfig& ConfigDialog();
+    // The news window; null until CreateDialogs.
+    TfrmNews* News() const;
     static const char* Name(Form form);
     // The skinned windows, for applying a skin (null before CreateAll).
     TKSkinWindows SkinWindows() const;
@@ -78,6 +84,14 @@ public:
     TfrmPlaylist& Playlist() const;
     TfrmMediaControls& MediaControls() const;
     TfrmVideoFullscreenControl& FullscreenBar() const;
+    // The windows the application states bring into line.
+    TKPlayerWindows Windows() const;
+    // SetApplicationState on these windows; nothing once they are gone.
+    void SetApplicationState(const std::string& state);
+    // Loads and applies a skin, the analyzer's settings and the windows'
+    // states for it, the windows docked again when they would cover each
+    // other; returns the name now shown ("base[default]" after a fall-back).
+    std::string ChangeSkin(const std::string& name);
     // Shows the main window with the playlist and media-controls windows
     // docked below it, each as the settings say, the block centred on the
     // screen (its top never above the work area).
@@ -107,8 +121,12 @@ private:
     // actions and application states, in one place; each acts on its window
     // only while that exists.
     void InstallHooks();
+    // The main menu's items that open the about and news windows, once
+    // those exist.
+    void InstallDialogHooks();
 
     std::array<std::unique_ptr<QWidget>, Count> forms_;
+    QMetaObject::Connection languageTexts_;
 };
 
 // The windows while they exist (from "Create forms" to the end); else null.

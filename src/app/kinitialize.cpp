@@ -416,12 +416,13 @@ void CreatePlaySystem()
     PlaySystem = new TKSystem();
     // The video window shows the picture and runs the equalizer and
     // spectrum on the side's DSP filter.
-    video::VideoSide = new video::TKDirectShowSide(frmVideo);
-    if (frmVideo)
-        frmVideo->AttachDSP(&video::VideoSide->DSPFilter());
+    TfrmVideo* videoWindow = Forms ? &Forms->Video() : nullptr;
+    video::VideoSide = new video::TKDirectShowSide(videoWindow);
+    if (videoWindow)
+        videoWindow->AttachDSP(&video::VideoSide->DSPFilter());
     PlaySystem->SetVideoSide(video::VideoSide);
-    if (frmMain)
-        PlaySystem->SetView(frmMain);
+    if (Forms)
+        PlaySystem->SetView(&Forms->Main());
     ApplyPlayTexts(Language);
     PlaySystem->SetTerminateRequest([] { QMetaObject::invokeMethod(qApp, &RequestTerminate, Qt::QueuedConnection); });
     PlaylistHooks().StartPlay = [] { PlaySystem->StartPlay(); };
@@ -590,7 +591,8 @@ bool KInitialize()
 
     SetSplashText("Preparing application");
     Log(kInit, "Prepare application...");
-    SetApplicationState("PROGRAMMSTART");
+    if (Forms)
+        Forms->SetApplicationState("PROGRAMMSTART");
     Log(kInit, "Prepare application ok");
     Log(kInit, "Load parameter...");
     KLoadParameter();

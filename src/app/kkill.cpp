@@ -13,6 +13,7 @@
 #include "forms/videoform.h"
 #include "kapp.h"
 #include "keyhook/keyhook.h"
+#include "kforms.h"
 #include "kloadedfiles.h"
 #include "kstep.h"
 #include "playback/ksystem.h"
@@ -85,8 +86,8 @@ void KKill()
             Log(kKill, "Stopping system ok");
     }
     Log(kKill, "Set status");
-    if (frmMain)
-        frmMain->SetStatusText(StatusLanguageText(txtClosing));
+    if (Forms)
+        Forms->Main().SetStatusText(StatusLanguageText(txtClosing));
     if (PlaySystem) {
         Log(kKill, "Release bass streams...");
         PlaySystem->FreeChannelSlots();
@@ -97,7 +98,8 @@ void KKill()
     Log(kKill, "Release bass audio system ok");
 
     Log(kKill, "Application ended...");
-    SetApplicationState("PROGRAMEND");
+    if (Forms)
+        Forms->SetApplicationState("PROGRAMEND");
     Log(kKill, "Application ended ok");
     Release("format databases", [] {
         delete AudioFormatDB;
@@ -126,8 +128,8 @@ void KKill()
         delete PlaySystem;
         PlaySystem = nullptr;
         // The video window outlives the side: it lets the side's DSP filter go first.
-        if (frmVideo)
-            frmVideo->AttachDSP(nullptr);
+        if (Forms)
+            Forms->Video().AttachDSP(nullptr);
         delete video::VideoSide;
         video::VideoSide = nullptr;
     });

@@ -55,14 +55,9 @@ void HandleFilename(const std::u16string& name)
             Log(proc, "Changing skin " + Quoted(target.stem().string()));
             // The settings keep skin names in Windows-1252.
             Config->Skin = Utf16ToAnsi(Utf8ToUtf16(target.stem().string()));
-            const std::string shown =
-                Forms ? ChangeSkin(GUI, Config->Skin, Forms->ZipHandler, Forms->SkinWindows()) : Config->Skin;
+            const std::string shown = Forms ? Forms->ChangeSkin(Config->Skin) : Config->Skin;
             if (!shown.empty())
                 Config->Skin = shown;
-            ApplySpectrumSettings();
-            SetApplicationState("SKINCHANGE");
-            if (Forms && Forms->SkinnedWindowsOverlap())
-                Forms->ShowSkinnedWindows();
         }
     } else {
         Log(proc, "Media file detected.");
@@ -167,9 +162,9 @@ bool KLoadParameter()
     Log(proc, "Draw playlist");
     if (PlaylistHooks().RefreshPlaylist)
         PlaylistHooks().RefreshPlaylist();
-    if (playCount > 0 && frmMain) {
+    if (playCount > 0 && Forms) {
         Log(proc, "Start commandline play timer");
-        frmMain->timCommandPlay.start();
+        Forms->Main().timCommandPlay.start();
     }
     Log(proc, "Leave with result: false");
     return false;

@@ -3,19 +3,24 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
-#include <QSlider>
 
 #include "core/playlist/kplaylistprocs.h"
+#include "dialogs/aboutform.h"
+#include "dialogs/newsform.h"
+#include "dialogs/windowevents.h"
+#include "forms/adddiscform.h"
+#include "forms/addurlform.h"
 #include "forms/appstates.h"
 #include "forms/debugmenu.h"
+#include "forms/edititemform.h"
 #include "forms/fullscreencontrol.h"
 #include "forms/mainform.h"
 #include "forms/mediacontrolsform.h"
 #include "forms/playlistform.h"
+#include "forms/searchform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "forms/videomenus.h"
-#include "forms/windowevents.h"
 
 namespace kolvarin {
 
@@ -53,6 +58,18 @@ void ConnectVideoMenu(TfrmMain& main, TfrmVideo& video)
 
 } // namespace
 
+void TKForms::InstallDialogHooks()
+{
+    TfrmMain& main = Main();
+    auto& about = static_cast<TfrmAbout&>(*forms_[frmAbout]);
+    TfrmNews& news = *News();
+    QObject::connect(main.AboutKolvarin1, &QAction::triggered, &about, [&about, &main] { about.ShowOn(&main); });
+    QObject::connect(main.News1, &QAction::triggered, &news, [&news] { news.ShowNews(true); });
+    Playlist().Dialogs = {
+        static_cast<TfrmSearch*>(forms_[frmSearch].get()), static_cast<TfrmAddURL*>(forms_[frmAddURL].get()),
+        static_cast<TfrmAddDVDVCD*>(forms_[frmAddDVDVCD].get()), static_cast<TfrmEditItem*>(forms_[frmEditItem].get())};
+}
+
 void TKForms::InstallHooks()
 {
     TfrmMain& main = Main();
@@ -67,8 +84,16 @@ void TKForms::InstallHooks()
     // The playlist menu's add items run the main window's add actions.
     playlist.OnAddFiles = While(main, [](TfrmMain& m) { m.AddFromPlaylistExecute(); });
     playlist.OnAddDirectory = While(main, [](TfrmMain& m) { m.AddDirExecute(); });
+    // The main menu's check marks follow the windows; the media controls'
+    // caption opens the main menu.
+    playlist.OnShowHide = While(main, [](TfrmMain& m, bool visible) { m.Playlistwindow1->setChecked(visible); });
+    TfrmMediaControls& controls = MediaControls();
+    controls.OnShowHide = While(main, [](TfrmMain& m, bool visible) { m.Mediacontrols1->setChecked(visible); });
+    controls.OnCaptionMenu = While(main, [](TfrmMain& m, QPoint at) { m.popmMain->popup(at); });
+    video.FullscreenBar = &FullscreenBar();
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 
+    SetActionView(&main);
     TKUserActionHooks& actions = UserActionHooks();
     actions.PlaylistActive = While(playlist, [](TfrmPlaylist& p) { return p.IsActive; });
     actions.ScrollPlaylist = While(playlist, [](TfrmPlaylist& p, int rows) {
@@ -81,17 +106,6 @@ void TKForms::InstallHooks()
     actions.SortPlaylist = While(playlist, [](TfrmPlaylist& p, int mode) { p.SortPlaylist(mode); });
     actions.Screenshot =
         While(video, [](TfrmVideo& v, bool original) { (original ? v.Menu.Original1 : v.Menu.Angepasst1)->trigger(); });
-    // The brightness keys move the dialog's bar too; like a drag, that marks
-    // the colour area.
-    actions.BrightnessChanged = [](int brightness) {
-        QWidget* dialog = PlayerWindow("frmConfig");
-        if (QSlider* bar = dialog ? dialog->findChild<QSlider*>(QStringLiteral("tbVideoBrightness")) : nullptr)
-            bar->setValue(brightness);
-    };
-    TKAppStateHooks& states = AppStateHooks();
-    states.PlaylistLayout = While(playlist, [](TfrmPlaylist& p) { p.FormResize(); });
-    states.VideoLayout = While(video, [](TfrmVideo& v) { v.FormResize(); });
-    states.PlaylistRepaint = While(playlist, [](TfrmPlaylist& p) { p.RefreshPlaylist(); });
 }
 
 } // namespace kolvarin

@@ -13,6 +13,7 @@
 #include "core/settings/kconfig.h"
 #include "core/system/kpaths.h"
 #include "dialogs/configform.h"
+#include "dialogs/windowevents.h"
 #include "forms/appstates.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
@@ -42,6 +43,8 @@ protected:
         Config = nullptr;
     }
     TKConfigHooks& hooks() { return forms_.ConfigDialog().Hooks; }
+    // What the dialog's Apply tells after storing an area.
+    static void applied(TConfigArea area) { emit WindowEvents().ConfigurationApplied(area); }
     TKSkinnedMain& main() { return *forms_.SkinWindows().Main; }
 
     TKForms forms_;
@@ -49,17 +52,17 @@ protected:
 
 TEST_F(ConfigHooksTest, TheDialogIsBuiltWhenFirstOpenedWithItsHooks)
 {
-    EXPECT_EQ(frmConfig, nullptr);
     EXPECT_EQ(forms_.Get(TKForms::frmConfig), nullptr);
-    ShowConfigDialog(nullptr);
-    ASSERT_NE(frmConfig, nullptr);
-    EXPECT_EQ(forms_.Get(TKForms::frmConfig), frmConfig);
-    EXPECT_TRUE(frmConfig->isVisible());
-    EXPECT_TRUE(frmConfig->Hooks.ApplySkin);
-    TfrmConfig* const built = frmConfig;
-    ShowConfigDialog(nullptr);
-    EXPECT_EQ(frmConfig, built);
-    frmConfig->hide();
+    forms_.Main().Configuration1->trigger();
+    auto* built = static_cast<TfrmConfig*>(forms_.Get(TKForms::frmConfig));
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(built->isVisible());
+    EXPECT_TRUE(built->Hooks.ApplySkin);
+    built->hide();
+    forms_.Main().Configuration1->trigger();
+    EXPECT_EQ(forms_.Get(TKForms::frmConfig), built);
+    EXPECT_TRUE(built->isVisible());
+    built->hide();
 }
 
 // The bars show the player's values whatever skin draws them.
@@ -69,7 +72,7 @@ TEST_F(ConfigHooksTest, ASkinChangeLeavesEveryThumbWhereItsValueIs)
     Config->Volume = 2500;
     Config->Balance = 160;
     Config->Speed = 8;
-    ShowStartStates();
+    ShowStartStates(forms_.Windows());
     TKSkinnedMediaControls& controls = *forms_.SkinWindows().MediaControls;
     const auto thumbs = [&] {
         std::vector<QRect> places = {main().imgVolumeSeekbarBar->geometry(), main().imgBalanceBar->geometry(),
@@ -90,8 +93,8 @@ TEST_F(ConfigHooksTest, MainWindowCheckBoxesFollowTheSettings)
         Config->PlayMode.Enabled = on;
         Config->AutoFullscreen = on;
         Config->AutoVideoResize = !on;
-        hooks().PlayModeChanged();
-        hooks().VideoBehaviourChanged();
+        applied(TConfigArea::PlayMode);
+        applied(TConfigArea::VideoBehaviour);
         const uint8_t state = on ? 3 : 1;
         EXPECT_EQ(GUI.Main.PlaymodeCheckbox.State, state);
         EXPECT_EQ(main().imgPlaymodeCheckbox->Tag, on ? 1 : 0);
@@ -102,68 +105,66 @@ TEST_F(ConfigHooksTest, MainWindowCheckBoxesFollowTheSettings)
     }
 }
 
-TEST_F(ConfigHooksTest, ScrollDirectionMovesOrStopsBothLabels)
+// The settings number the modes still, left, right.
+TEST_F(ConfigHooksTest, ScrollSettingMovesOrStopsBothLabels)
 {
     TKSScrollLabel& label = GUI.Main.Scrolllabel;
     label.TextWidth = 300;
     label.X1 = -40;
     label.X2 = 261;
-    const std::pair<int, uint8_t> cases[] = {{1, smRight}, {2, smLeft}, {0, smStatic}};
-    for (const auto& [direction, mode] : cases) {
-        hooks().SetScrollDirection(direction);
-        EXPECT_EQ(label.Mode, mode) << direction;
-        EXPECT_EQ(GUI.VideoFullscreenControl.Scrolllabel.Mode, mode) << direction;
+    const std::pair<int16_t, uint8_t> cases[] = {{2, smRight}, {1, smLeft}, {0, smStatic}};
+    for (const auto& [setting, mode] : cases) {
+        Config->SLMoveProg = setting;
+        applied(TConfigArea::TrayAndScrollLabel);
+        EXPECT_EQ(label.Mode, mode) << setting;
+        EXPECT_EQ(GUI.VideoFullscreenControl.Scrolllabel.Mode, mode) << setting;
     }
     EXPECT_EQ(label.X1, 0) << "a stopped label starts at its beginning";
     EXPECT_EQ(label.X2, 301);
 }
 
-TEST_F(ConfigHooksTest, TheMainMenuCarriesTheDebugItems)
-{
-    ASSERT_NE(frmMain, nullptr);
-    EXPECT_EQ(frmMain->Debug1->actions().size(), 8);
-}
+TEST_F(ConfigHooksTest, TheMainMenuCarriesTheDebugItems) { EXPECT_EQ(forms_.Main().Debug1->actions().size(), 8); }
 
 TEST_F(ConfigHooksTest, StatusBarAndTrayFollowTheSettings)
 {
     const std::pair<uint8_t, bool> aligns[] = {{0, true}, {1, false}, {3, false}};
     for (const auto& [align, hidden] : aligns) {
         Config->SBTextAlign = align;
-        hooks().LayoutPlaylist();
+        applied(TConfigArea::StatusBar);
         EXPECT_EQ(GUI.Playlist.Statusbar.Hidden, hidden) << int(align);
     }
     for (const int mode : {1, 0, 2}) {
         Config->ShowKolvarinIn = static_cast<int16_t>(mode);
-        hooks().SetTrayMode();
+        applied(TConfigArea::TrayAndScrollLabel);
         EXPECT_EQ(main().KTrayIcon1.IconVisible(), mode != 0) << mode;
     }
 }
 
 TEST_F(ConfigHooksTest, VideoWindowAndPlaySystemFollowTheSettingsAtOnce)
 {
-    ASSERT_NE(frmVideo, nullptr);
-    video::TDSVideoWindowEx2& display = *frmVideo->DSVideoWindowEx;
+    video::TDSVideoWindowEx2& display = *forms_.Video().DSVideoWindowEx;
     for (const bool on : {false, true}) {
         Config->HideCursor = on;
         Config->VideoFSControlActive = on;
-        hooks().VideoBehaviourChanged();
-        hooks().FullscreenControlChanged();
+        applied(TConfigArea::VideoBehaviour);
+        applied(TConfigArea::FullscreenControl);
         EXPECT_EQ(display.AutoHideCursor(), on ? 3000 : 0);
         EXPECT_EQ(display.FSControlActive(), on);
     }
     Config->VideoColorControls.Hue = 90;
-    hooks().VideoColorsChanged();
+    applied(TConfigArea::VideoColour);
     EXPECT_EQ(display.ColorControl().Hue(), 90);
     // Without a play system or video side nothing is re-applied, and nothing fails.
-    hooks().FaderChanged();
-    hooks().SpeakersChanged();
+    hooks();
+    applied(TConfigArea::CrossFader);
+    applied(TConfigArea::Speakers);
     EXPECT_TRUE(hooks().GraphTypes().empty());
 
-    frmConfig->Page(TConfigPage::Video);
+    forms_.ConfigDialog().Page(TConfigPage::Video);
     Config->VideoColorControls.Brightness = 1000;
     BrightnessUp();
-    EXPECT_EQ(frmConfig->findChild<QSlider*>(QStringLiteral("tbVideoBrightness"))->value(), 1050);
-    EXPECT_TRUE(frmConfig->IsMarked(TConfigArea::VideoColour));
+    EXPECT_EQ(forms_.ConfigDialog().findChild<QSlider*>(QStringLiteral("tbVideoBrightness"))->value(), 1050);
+    EXPECT_TRUE(forms_.ConfigDialog().IsMarked(TConfigArea::VideoColour));
 }
 
 // Fresh settings: every file type the program's graph scripts declare for
@@ -184,8 +185,9 @@ TEST_F(ConfigHooksTest, FreshSettingsShowTheDefaultScripts)
         for (const auto& [ext, caption] : type.FileTypes)
             if (const int i = Config->FindFilterByExtension(ext); captions.insert(caption).second && i >= 0)
                 byCaption[caption] = Config->VideoFilters[static_cast<size_t>(i)].Script;
-    auto* table =
-        frmConfig->Page(TConfigPage::VideoFilter)->findChild<QTreeWidget*>(QStringLiteral("lvDSGraphTypeList"));
+    auto* table = forms_.ConfigDialog()
+                      .Page(TConfigPage::VideoFilter)
+                      ->findChild<QTreeWidget*>(QStringLiteral("lvDSGraphTypeList"));
     video::VideoSide = nullptr;
     ApplicationPath = kept;
     UserPath = keptUser;

@@ -152,7 +152,7 @@ TEST_F(HostileSizesTest, NoSkinOrSettingEndsTheProgramOrLosesAWindow)
         // replace them.
         Config->SetDefaults();
         ReadSettings(c.settings);
-        ArrangeWindows();
+        ArrangeWindows(forms_.Windows());
         for (TKForms::Form form : {TKForms::frmMain, TKForms::frmPlaylist, TKForms::frmMediaControls, TKForms::frmVideo,
                                    TKForms::frmVideoFullscreenControl}) {
             QWidget& window = *forms_.Get(form);

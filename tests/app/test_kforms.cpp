@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "app/kforms.h"
+#include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/text/kstrings.h"
 #include "dialogs/aboutform.h"
 #include "dialogs/newsform.h"
+#include "dialogs/windowevents.h"
 #include "forms/appstates.h"
+#include "forms/playlistform.h"
+#include "skin/kskinload.h"
 
 namespace kolvarin {
 namespace {
@@ -29,7 +34,7 @@ TEST(KFormsTest, TheSkinnedWindowsComeFirstAndTheDialogsOnceLater)
         const bool isSkinned = std::find(std::begin(skinned), std::end(skinned), form) != std::end(skinned);
         EXPECT_EQ(forms.Get(form) != nullptr, isSkinned) << TKForms::Name(form);
     }
-    EXPECT_EQ(frmAbout, nullptr);
+    EXPECT_EQ(forms.News(), nullptr);
     EXPECT_TRUE(forms.CreateDialogs());
     for (int i = 0; i < TKForms::Count; ++i) {
         const auto form = static_cast<TKForms::Form>(i);
@@ -38,13 +43,12 @@ TEST(KFormsTest, TheSkinnedWindowsComeFirstAndTheDialogsOnceLater)
             EXPECT_EQ(window->objectName(), QLatin1String(TKForms::Name(form)));
         }
     }
-    EXPECT_EQ(frmAbout, forms.Get(TKForms::frmAbout));
-    EXPECT_EQ(frmNews, forms.Get(TKForms::frmNews));
+    EXPECT_EQ(forms.News(), forms.Get(TKForms::frmNews));
     const QWidget* search = forms.Get(TKForms::frmSearch);
     EXPECT_FALSE(forms.CreateDialogs());
     EXPECT_EQ(forms.Get(TKForms::frmSearch), search);
     forms.DestroyAll();
-    EXPECT_EQ(frmAbout, nullptr);
+    EXPECT_EQ(forms.News(), nullptr);
 }
 
 TEST(KFormsTest, TheMainWindowAndItsDockedWindowsAppearAsOneBlockOnTheScreen)
@@ -97,11 +101,43 @@ TEST(KFormsTest, TheWindowsShownAtStartStayWhereTheyAppeared)
         else
             EXPECT_EQ(main.pos(), QPoint(40, 30)) << "where the settings say";
         const QPoint mainAt = main.pos(), playlistAt = playlist.pos();
-        ArrangeWindows();
+        ArrangeWindows(forms.Windows());
         EXPECT_EQ(main.pos(), mainAt);
         EXPECT_EQ(playlist.pos(), playlistAt);
         forms.DestroyAll();
     }
+    Config = nullptr;
+}
+
+// Start-up shows the windows before it loads the playlist; the entry played
+// last must still come into view.
+TEST(KFormsTest, TheStartScrollsTheEntryPlayedLastIntoView)
+{
+    TKConfig config;
+    config.SetDefaults();
+    config.LastPlayed.Remember = true;
+    Config = &config;
+    Playlist = new TKPlaylist();
+    TKForms forms;
+    forms.CreateAll();
+    ASSERT_EQ(forms.ChangeSkin(kDefaultSkinName), kDefaultSkinName);
+    forms.ShowAtStart();
+    ASSERT_GT(forms.Playlist().VisibleLines(), 0) << "the empty list was painted";
+    constexpr int kCount = 300, kPlayed = 250;
+    for (int i = 0; i < kCount; ++i)
+        PlaylistAdd(u"entry", u"/music/" + Utf8ToUtf16(std::to_string(i)) + u".mp3", "00:01:00", false, "00");
+    emit WindowEvents().PlaylistChanged();
+    LastPlayedIndex = kPlayed;
+    forms.SetApplicationState("PROGRAMMSTART");
+    const int64_t top = GUI.Playlist.Scrollbar.Position;
+    EXPECT_LE(top, kPlayed);
+    EXPECT_GT(top + forms.Playlist().VisibleLines(), kPlayed);
+    EXPECT_TRUE(PlaylistIsSelected(kPlayed));
+    forms.DestroyAll();
+    FreeGUI(GUI);
+    delete Playlist;
+    Playlist = nullptr;
+    LastPlayedIndex = -1;
     Config = nullptr;
 }
 

@@ -401,8 +401,8 @@ TEST_F(LanguageWindowsTest, AMarkedLanguageChosenInTheDialogReachesEveryComponen
     EXPECT_EQ(sections.size(), 40u);
 
     // The status line and the main window's title too, at once.
-    EXPECT_TRUE(frmMain->StatusText() == (Marker("Status", 4) + QStringLiteral(" Ready")).toStdU16String());
-    EXPECT_TRUE(frmMain->windowTitle().contains(Marker("Status", 4)));
+    EXPECT_TRUE(forms_.Main().StatusText() == (Marker("Status", 4) + QStringLiteral(" Ready")).toStdU16String());
+    EXPECT_TRUE(forms_.Main().windowTitle().contains(Marker("Status", 4)));
 }
 
 // Walked the other way round: whatever any window shows, no text is left in

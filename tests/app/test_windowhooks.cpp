@@ -1,15 +1,22 @@
 // The main window's video menu and the full-screen bar reach the video
 // window and the user actions.
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
 #include "app/kforms.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "dialogs/windowevents.h"
 #include "forms/appstates.h"
 #include "forms/mainform.h"
+#include "forms/mediacontrolsform.h"
+#include "forms/playlistform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "forms/videogeometry.h"
@@ -98,6 +105,28 @@ TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
     EXPECT_EQ(MenuItems(*main.MonitorOutput1).size(), mains.size()) << "filled afresh, not appended";
 }
 
+// The main menu ticks the playlist and media-controls windows as they show
+// and hide, and the media controls' caption opens it.
+TEST_F(WindowHooksTest, TheMainMenuFollowsTheDockedWindows)
+{
+    AppInitialized = true;
+    const std::pair<QWidget*, QAction*> windows[] = {{&forms.Playlist(), main.Playlistwindow1},
+                                                     {&forms.MediaControls(), main.Mediacontrols1}};
+    for (const auto& [window, item] : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        EXPECT_TRUE(item->isChecked());
+        window->hide();
+        EXPECT_FALSE(item->isChecked());
+    }
+    AppInitialized = false;
+    QWidget& caption = *forms.MediaControls().imgCaptionbar;
+    QContextMenuEvent onCaption(QContextMenuEvent::Mouse, QPoint(5, 5), caption.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&caption, &onCaption);
+    EXPECT_TRUE(main.popmMain->isVisible());
+    main.popmMain->hide();
+}
+
 TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)
 {
     // Shutdown destroys the windows while the hooks stay installed.
@@ -108,9 +137,9 @@ TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)
     actions.ScrollPlaylistTo(3);
     actions.SortPlaylist(1);
     actions.Screenshot(true);
-    AppStateHooks().PlaylistLayout();
-    AppStateHooks().VideoLayout();
-    AppStateHooks().PlaylistRepaint();
+    // Nor do the events the windows heard.
+    emit WindowEvents().ConfigurationApplied(TConfigArea::StatusBar);
+    emit WindowEvents().LanguageApplied();
     PlaylistHooks().RefreshPlaylist();
 }
 

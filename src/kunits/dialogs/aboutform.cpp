@@ -1,13 +1,9 @@
 #include "dialogs/aboutform.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
-
-#include <algorithm>
 
 #include "core/desktop/kshellutils.h"
 #include "core/system/kfiles.h"
@@ -18,8 +14,6 @@
 #include "playback/ksystem.h"
 
 namespace kolvarin {
-
-TfrmAbout* frmAbout = nullptr;
 
 namespace {
 
@@ -158,11 +152,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     QObject::connect(&scrollTimer_, &QTimer::timeout, this, [this] { ScrollTimerTimer(); });
 }
 
-TfrmAbout::~TfrmAbout()
-{
-    if (frmAbout == this)
-        frmAbout = nullptr;
-}
+TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::addCredits(const std::string& version, const std::string& copyright)
 {
@@ -241,25 +231,10 @@ void TfrmAbout::hideEvent(QHideEvent* event)
         PlaySystem->SwapMemory();
 }
 
-void ShowAboutWindow(const QWidget* mainForm)
+void TfrmAbout::ShowOn(const QWidget* mainForm)
 {
-    if (!frmAbout)
-        return;
-    const QScreen* screen = mainForm && mainForm->screen() ? mainForm->screen() : QGuiApplication::primaryScreen();
-    const QRect desktop = screen ? screen->availableGeometry() : QRect();
-    const QRect around = mainForm ? mainForm->frameGeometry() : desktop;
-    QPoint place = around.center() - frmAbout->rect().center();
-    if (!desktop.isEmpty()) {
-        // A main window near an edge must not push the about window off the screen.
-        place.setX(
-            std::clamp(place.x(), desktop.left(), std::max(desktop.left(), desktop.right() - frmAbout->width())));
-        place.setY(
-            std::clamp(place.y(), desktop.top(), std::max(desktop.top(), desktop.bottom() - frmAbout->height())));
-    }
-    frmAbout->move(place);
-    frmAbout->show();
-    frmAbout->raise();
-    frmAbout->activateWindow();
+    PlaceCentred(*this, mainForm);
+    ShowInFront(*this);
 }
 
 } // namespace kolvarin

@@ -22,6 +22,10 @@ public:
     explicit TfrmAbout(QWidget* parent = nullptr);
     ~TfrmAbout() override;
 
+    // Shows the window centred on the main window (on the screen when there
+    // is none), kept inside the screen, in front.
+    void ShowOn(const QWidget* mainForm);
+
     QLabel* lblVersion() const { return lblVersion_; }
     QLabel* lblPath() const { return lblPath_; }
     QLabel* lblCopyright() const { return lblCopyright_; }
@@ -59,14 +63,5 @@ private:
 // " - Revision " and the trimmed text between "[$Rev: " and " $]" of a
 // revision keyword, or empty when either mark is missing.
 std::string RevisionText(const std::string& keyword);
-
-// The about window of the program, while it exists (set by the start-up
-// sequence when it creates the windows).
-extern TfrmAbout* frmAbout;
-
-// Shows the about window centred on the main window (on the screen when
-// there is none), kept inside the screen, and brings it to the front;
-// nothing without frmAbout. The main window's menu calls it.
-void ShowAboutWindow(const QWidget* mainForm);
 
 } // namespace kolvarin

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include "gdi/canvas.h"
@@ -112,6 +114,29 @@ QSize DesignedSize(QSize designed, const QFont& font)
     const double scale = std::max(1.0, QFontMetricsF(font).height() / tahoma8);
     return {static_cast<int>(std::lround(designed.width() * scale)),
             static_cast<int>(std::lround(designed.height() * scale))};
+}
+
+void PlaceCentred(QWidget& window, const QWidget* around)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    QRect area = around ? around->frameGeometry() : QRect();
+    if (area.isEmpty() && primary)
+        area = primary->availableGeometry();
+    QPoint at = area.center() - window.rect().center();
+    const QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (const QRect bounds = (screen ? screen : primary) ? (screen ? screen : primary)->availableGeometry() : QRect();
+        !bounds.isEmpty()) {
+        at.setX(std::clamp(at.x(), bounds.left(), std::max(bounds.left(), bounds.right() - window.width())));
+        at.setY(std::clamp(at.y(), bounds.top(), std::max(bounds.top(), bounds.bottom() - window.height())));
+    }
+    window.move(at);
+}
+
+void ShowInFront(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace kolvarin

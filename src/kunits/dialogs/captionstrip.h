@@ -54,4 +54,11 @@ void ApplyDialogPalette(QWidget* dialog);
 // shows here is taller (never shrunk).
 QSize DesignedSize(QSize designed, const QFont& font);
 
+// Moves a window to the middle of around's frame (of the primary screen's
+// work area without one), kept inside the work area of the screen there:
+// a window near an edge must not push it off the screen.
+void PlaceCentred(QWidget& window, const QWidget* around);
+// Shows a window, raised and active.
+void ShowInFront(QWidget& window);
+
 } // namespace kolvarin

@@ -9,6 +9,7 @@
 #include "core/text/klanguage.h"
 #include "dialogs/configform.h"
 #include "dialogs/configskininfo.h"
+#include "dialogs/windowevents.h"
 #include "skin/kskinload.h"
 
 namespace kolvarin {
@@ -19,36 +20,21 @@ constexpr const char* kApply = "TfrmConfig.Apply";
 
 using A = TConfigArea;
 
-// One step of Apply: an area and what follows its storing.
+// One step of Apply: an area and what the dialog itself does after storing
+// it; the windows and services hear of the area through
+// TKWindowEvents::ConfigurationApplied.
 struct TApplyStep {
     TConfigArea Area;
     const char* Text;
-    void (*After)(const TKConfigHooks& hooks);
+    void (*After)(const TfrmConfig& form);
 };
 
-void run(const std::function<void()>& hook)
+void outputDevice(const TfrmConfig& form)
 {
-    if (hook)
-        hook();
+    form.Message(QStringLiteral("To see a effect on your change \"Audio output device\", you must restart Kolvarin."));
 }
 
-// The scrolling label: index 0 stops it, 1 ("Left scrolling") moves it
-// with direction value 2, 2 ("Right scrolling") with direction value 1.
-void trayAndScrollLabel(const TKConfigHooks& hooks)
-{
-    run(hooks.SetTrayMode);
-    if (hooks.SetScrollDirection)
-        hooks.SetScrollDirection(Config->SLMoveProg == 1 ? 2 : Config->SLMoveProg == 2 ? 1 : 0);
-}
-
-void outputDevice(const TKConfigHooks& hooks)
-{
-    if (hooks.ShowMessage)
-        hooks.ShowMessage(
-            QStringLiteral("To see a effect on your change \"Audio output device\", you must restart Kolvarin."));
-}
-
-void logging(const TKConfigHooks&)
+void logging(const TfrmConfig&)
 {
     if (DebugLog)
         DebugLog->SetLogToFile(Config->Logging.EnableTextFile);
@@ -59,30 +45,30 @@ const TApplyStep kSteps[] = {
     {A::TagReading, "tag reading", nullptr},
     {A::TimeReading, "time reading", nullptr},
     {A::ValidFileCheck, "valid-file check", nullptr},
-    {A::PlayMode, "play mode", [](const TKConfigHooks& h) { run(h.PlayModeChanged); }},
-    {A::Analyzer, "analyzer", [](const TKConfigHooks& h) { run(h.AnalyzerChanged); }},
+    {A::PlayMode, "play mode", nullptr},
+    {A::Analyzer, "analyzer", nullptr},
     {A::MemoryManagement, "memory management", nullptr},
-    {A::CrossFader, "cross-fader", [](const TKConfigHooks& h) { run(h.FaderChanged); }},
+    {A::CrossFader, "cross-fader", nullptr},
     {A::VolumeFader, "volume fader", nullptr},
     {A::LiveStreams, "live streams", nullptr},
-    {A::VideoBehaviour, "video behaviour", [](const TKConfigHooks& h) { run(h.VideoBehaviourChanged); }},
-    {A::TrayAndScrollLabel, "tray and scrolling label", trayAndScrollLabel},
+    {A::VideoBehaviour, "video behaviour", nullptr},
+    {A::TrayAndScrollLabel, "tray and scrolling label", nullptr},
     {A::TimeJump, "time jump", nullptr},
     {A::LiveUpdate, "live update", nullptr},
     {A::FileTypes, "file types", nullptr},
     {A::OnScreenText, "on-screen text", nullptr},
-    {A::PlaylistDrawing, "playlist drawing", [](const TKConfigHooks& h) { run(h.RepaintPlaylist); }},
-    {A::DirectMove, "direct move", [](const TKConfigHooks& h) { run(h.RepaintPlaylist); }},
+    {A::PlaylistDrawing, "playlist drawing", nullptr},
+    {A::DirectMove, "direct move", nullptr},
     {A::LastPlayed, "last played", nullptr},
     {A::SearchWindow, "search window", nullptr},
     {A::OutputDevice, "output device", outputDevice},
-    {A::StatusBar, "status bar", [](const TKConfigHooks& h) { run(h.LayoutPlaylist); }},
-    {A::VideoColour, "video colour", [](const TKConfigHooks& h) { run(h.VideoColorsChanged); }},
+    {A::StatusBar, "status bar", nullptr},
+    {A::VideoColour, "video colour", nullptr},
     {A::DVDGraph, "DVD graph", nullptr},
     {A::DefaultAudioLanguage, "default audio language", nullptr},
     {A::DefaultSubtitle, "default subtitle", nullptr},
-    {A::Speakers, "speakers", [](const TKConfigHooks& h) { run(h.SpeakersChanged); }},
-    {A::FullscreenControl, "full-screen control", [](const TKConfigHooks& h) { run(h.FullscreenControlChanged); }},
+    {A::Speakers, "speakers", nullptr},
+    {A::FullscreenControl, "full-screen control", nullptr},
     {A::PlaylistFiles, "playlist files", nullptr},
     {A::ContextMenu, "context menu", nullptr},
     {A::DVDContextMenu, "DVD context menu", nullptr},
@@ -96,7 +82,7 @@ const TApplyStep kSteps[] = {
     {A::ForcedMonitor, "forced monitor", nullptr},
     {A::WheelControl, "wheel control", nullptr},
     {A::Notifications, "notifications", nullptr},
-    {A::AudioPriority, "audio priority", [](const TKConfigHooks& h) { run(h.BufferChanged); }},
+    {A::AudioPriority, "audio priority", nullptr},
     {A::Logging, "logging", logging},
     {A::Splash, "splash", nullptr},
 };
@@ -171,12 +157,10 @@ void TfrmConfig::ApplyLanguage()
         } catch (...) {
             SetDefaultLanguage(Language);
         }
-        if (Hooks.ApplyLanguage)
-            Hooks.ApplyLanguage();
+        emit WindowEvents().LanguageApplied();
         throw;
     }
-    if (Hooks.ApplyLanguage)
-        Hooks.ApplyLanguage();
+    emit WindowEvents().LanguageApplied();
 }
 
 void TfrmConfig::RunSteps()
@@ -195,7 +179,8 @@ void TfrmConfig::RunSteps()
         guarded(step.Text, [&] {
             StoreArea(step.Area);
             if (step.After)
-                step.After(Hooks);
+                step.After(*this);
+            emit WindowEvents().ConfigurationApplied(step.Area);
         });
     }
     if (languageChanged)

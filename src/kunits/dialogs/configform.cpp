@@ -1,7 +1,6 @@
 #include "dialogs/configform.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -9,8 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
@@ -18,15 +17,12 @@
 
 #include "core/text/klanguage.h"
 #include "dialogs/captionstrip.h"
-#include "dialogs/configfollow.h"
 #include "dialogs/configpages.h"
 #include "dialogs/indicatorstyle.h"
+#include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {
-
-TfrmConfig* frmConfig = nullptr;
-std::function<void()> ConfigDialogFactory;
 
 namespace {
 
@@ -114,13 +110,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     indicators_ = new TIndicatorStyle;
     indicators_->setParent(this);
     BuildFrame();
+    connect(&WindowEvents(), &TKWindowEvents::SettingChanged, this,
+            [this](const char* name, int value) { ControlFollows(name, value); });
 }
 
-TfrmConfig::~TfrmConfig()
-{
-    if (frmConfig == this)
-        frmConfig = nullptr;
-}
+TfrmConfig::~TfrmConfig() = default;
 
 void TfrmConfig::BuildFrame()
 {
@@ -401,41 +395,27 @@ void TfrmConfig::hideEvent(QHideEvent* event)
         PlaySystem->SwapMemory();
 }
 
-void ConfigControlFollows(const char* name, int value)
+// Nothing before the control's page is built, as building loads it from
+// Config.
+void TfrmConfig::ControlFollows(const char* name, int value)
 {
-    if (!frmConfig)
-        return;
     const QString control = QString::fromLatin1(name);
-    if (auto* box = frmConfig->findChild<QCheckBox*>(control))
+    if (auto* box = findChild<QCheckBox*>(control))
         box->setChecked(value != 0);
-    else if (auto* radio = frmConfig->findChild<QRadioButton*>(QStringLiteral("%1_%2").arg(control).arg(value)))
+    else if (auto* bar = findChild<QSlider*>(control))
+        bar->setValue(value);
+    else if (auto* radio = findChild<QRadioButton*>(QStringLiteral("%1_%2").arg(control).arg(value)))
         radio->setChecked(true);
 }
 
-void ShowConfigDialog(QWidget* parent, TConfigPage page)
+void TfrmConfig::ShowOn(const QWidget* parent, TConfigPage page)
 {
-    if (!frmConfig && ConfigDialogFactory)
-        ConfigDialogFactory();
-    if (!frmConfig)
-        return;
-    const bool wasVisible = frmConfig->isVisible();
-    frmConfig->show();
-    frmConfig->ShowPage(page);
-    if (!wasVisible) {
-        QRect area = parent ? parent->frameGeometry() : QRect();
-        if (area.isEmpty())
-            if (const QScreen* screen = QGuiApplication::primaryScreen())
-                area = screen->availableGeometry();
-        QPoint at = area.center() - QPoint(frmConfig->width() / 2, frmConfig->height() / 2);
-        if (const QScreen* screen = QGuiApplication::screenAt(area.center())) {
-            const QRect bounds = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), bounds.left(), std::max(bounds.left(), bounds.right() - frmConfig->width())));
-            at.setY(std::clamp(at.y(), bounds.top(), std::max(bounds.top(), bounds.bottom() - frmConfig->height())));
-        }
-        frmConfig->move(at);
-    }
-    frmConfig->raise();
-    frmConfig->activateWindow();
+    const bool wasVisible = isVisible();
+    show();
+    ShowPage(page);
+    if (!wasVisible)
+        PlaceCentred(*this, parent);
+    ShowInFront(*this);
 }
 
 } // namespace kolvarin

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,9 @@ public:
     TConfigPageWidget* Page(TConfigPage page);
     bool IsPageBuilt(TConfigPage page) const { return pages_[static_cast<size_t>(page)] != nullptr; }
     void ShowPage(TConfigPage page);
+    // Shows the dialog on a page, in front; when it was hidden it reloads
+    // and comes centred on parent (on the screen without one).
+    void ShowOn(const QWidget* parent, TConfigPage page = TConfigPage::General);
     TConfigPage CurrentPage() const { return current_; }
 
     void MarkArea(TConfigArea area);
@@ -96,6 +98,7 @@ private:
     void RunSteps();
     void ApplyLanguage();
     void Retranslate();
+    void ControlFollows(const char* name, int value);
 
     std::array<TConfigPageWidget*, kConfigPageCount> pages_{};
     std::array<QTreeWidgetItem*, kConfigPageCount> nodes_{};
@@ -113,17 +116,5 @@ private:
     QPushButton* defaults_ = nullptr;
     QStyle* indicators_ = nullptr; // owned as a child object
 };
-
-// The program's configuration dialog while it exists. It is built when it
-// is first opened: ConfigDialogFactory (set by the program) builds it and
-// sets frmConfig.
-extern TfrmConfig* frmConfig;
-extern std::function<void()> ConfigDialogFactory;
-
-// Shows the configuration dialog on a page, centred on Parent (on the
-// screen when there is none) and in front; reloads it when it was hidden.
-// Builds it first when it does not exist yet; nothing without it. The main
-// window's button and menu call it.
-void ShowConfigDialog(QWidget* parent, TConfigPage page = TConfigPage::General);
 
 } // namespace kolvarin

@@ -24,8 +24,6 @@
 
 namespace kolvarin {
 
-TfrmNews* frmNews = nullptr;
-
 namespace {
 
 constexpr int ClientWidth = 452;
@@ -143,8 +141,6 @@ TfrmNews::TfrmNews(QWidget* parent)
 
 TfrmNews::~TfrmNews()
 {
-    if (frmNews == this)
-        frmNews = nullptr;
     fetcher_.reset(); // no download may arrive at a half-destroyed window
     lbNews_->SetPictureContainer(nullptr);
 }

@@ -110,11 +110,6 @@ private:
     std::vector<TNewsImage> images_; // still to fetch, in order
 };
 
-// The news window of the program, while it exists (set by the start-up
-// sequence when it creates the windows). Start-up calls ShowNews(false) when
-// NewsWindowOnStartUp is set; the main menu's news entry ShowNews(true).
-extern TfrmNews* frmNews;
-
 // The temporary file name of a news picture: our own name, with the URL's
 // extension only when that is a plain one of 1 to 4 letters or digits.
 std::string NewsImageFileName(const std::string& folder, const std::string& windowName, const std::string& url);

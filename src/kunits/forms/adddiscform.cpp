@@ -16,7 +16,7 @@
 #include "core/system/kfiles.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
-#include "forms/playlistform.h"
+#include "dialogs/windowevents.h"
 #include "playback/kbass.h"
 #include "playback/kstreamset.h"
 #include "playback/ksystem.h"
@@ -139,8 +139,7 @@ void TfrmAddDVDVCD::OKClick()
     const int first = PlaylistCount();
     for (const TDiscEntry& e : entries)
         PlaylistAdd(e.Caption, e.FileName, e.Time, false, e.Track);
-    if (frmPlaylist)
-        frmPlaylist->RefreshPlaylist();
+    emit WindowEvents().PlaylistChanged();
     if (!SysPlayed && !SysPaused && PlaySystem) {
         if (PlaylistItemIndex < 0)
             PlaylistItemIndex = first;

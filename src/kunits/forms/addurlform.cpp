@@ -10,7 +10,7 @@
 #include "core/system/kerrors.h"
 #include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
-#include "forms/playlistform.h"
+#include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {
@@ -55,8 +55,7 @@ void TfrmAddURL::AddClick()
         return;
     }
     PlaylistAdd(url, url, "00:00:00", false, "00");
-    if (frmPlaylist)
-        frmPlaylist->RefreshPlaylist();
+    emit WindowEvents().PlaylistChanged();
     hide();
 }
 

@@ -237,9 +237,10 @@ void SetText(QObject& target, const QString& text)
 // The main window's controls take their hints from the MainHints texts.
 void ApplyMainHints(const TKLanguage& texts)
 {
-    if (!frmMain)
+    auto* main = PlayerWindowAs<TfrmMain>("frmMain");
+    if (!main)
         return;
-    TfrmMain& m = *frmMain;
+    TfrmMain& m = *main;
     QWidget* const hinted[] = {
         m.imgCloseButton,
         m.imgMinimizeButton,

@@ -18,6 +18,8 @@
 #include "core/text/ktemplates.h"
 #include "core/text/kwideformat.h"
 #include "forms/mainform.h"
+#include "forms/mediacontrolsform.h"
+#include "forms/playlistform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "skin/kdocking.h"
@@ -29,12 +31,6 @@
 #include "video/dskitfiltergraph.h"
 
 namespace kolvarin {
-
-TKAppStateHooks& AppStateHooks()
-{
-    static TKAppStateHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -51,13 +47,10 @@ enum : int {
     txtSubtitleStream = 10,
 };
 
-const std::u16string& NotifyText(int number) { return Language.Text(TLanguageSection::NotifiyStatus, number); }
+// The settings number the movement modes differently from the labels.
+constexpr uint8_t kScrollModes[] = {smStatic, smLeft, smRight};
 
-void Call(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
+const std::u16string& NotifyText(int number) { return Language.Text(TLanguageSection::NotifiyStatus, number); }
 
 void SetRange(TKSSeekBar& bar, int64_t min, int64_t max, int64_t value)
 {
@@ -71,19 +64,6 @@ void SetRange(TKSBar& bar, int64_t min, int64_t max, int64_t value)
     bar.Min = min;
     bar.Max = max;
     bar.Value = value;
-}
-
-// The media-controls window's speed slider and equalizer bands, placed for
-// the record's values.
-void PlaceMediaControls()
-{
-    auto* controls = PlayerWindowAs<TKSkinnedMediaControls>("frmMediaControls");
-    if (!controls || !GUI.Loaded)
-        return;
-    TKSMediaControls& m = GUI.MediaControls;
-    SkinPlaceSeekBarThumb(GUI, *controls->imgSpeedBackground, *controls->imgSpeedBar, m.SpeedSeekBar);
-    for (size_t i = 0; i < m.Equalizer.size(); ++i)
-        SkinPlaceSeekBarThumb(GUI, *controls->imgEQBackground[i], *controls->imgEQBar[i], m.Equalizer[i]);
 }
 
 // The place the settings give a window of that size, moved onto a screen
@@ -101,18 +81,19 @@ QPoint OnScreen(QPoint place, QSize size)
     return {placed.Left, placed.Top};
 }
 
-// Seek, volume and balance elements placed for their values.
-void PlaceMainBars()
+// Seek, volume, balance, speed and equalizer elements placed for their values.
+void PlaceBars(const TKPlayerWindows& w)
 {
-    if (!frmMain || !GUI.Loaded)
+    if (!GUI.Loaded)
         return;
-    for (TKTransportPanel* panel : frmMain->Panels())
+    for (TKTransportPanel* panel : w.Main.Panels())
         panel->PaintBars();
-    SkinPlaceSeekBarThumb(GUI, *frmMain->imgBalanceBackground, *frmMain->imgBalanceBar, GUI.Main.Balance);
+    SkinPlaceSeekBarThumb(GUI, *w.Main.imgBalanceBackground, *w.Main.imgBalanceBar, GUI.Main.Balance);
+    w.MediaControls.PlaceSliders();
 }
 
 // Step 2 of the start: every element at its start value.
-void StartElementStates()
+void StartElementStates(const TKPlayerWindows& w)
 {
     TKSMain& m = GUI.Main;
     TKSVideoFullscreenControl& f = GUI.VideoFullscreenControl;
@@ -129,173 +110,158 @@ void StartElementStates()
     SetRange(GUI.MediaControls.SpeedSeekBar, 1, 10, Config ? Config->Speed : 4);
     for (TKSSeekBar& band : GUI.MediaControls.Equalizer)
         SetRange(band, 0, 24, 12);
-    if (frmMain && GUI.Loaded) {
+    if (GUI.Loaded) {
         m.PlayButton.State = 1;
-        SkinShowButton(GUI, *frmMain->imgPlayButton, m.PlayButton);
-        frmMain->imgStatus->SetPicture(m.StatusIconReady.Bitmap);
-        frmMain->SetStatusText(StatusLanguageText(txtReady));
+        SkinShowButton(GUI, *w.Main.imgPlayButton, m.PlayButton);
+        w.Main.imgStatus->SetPicture(m.StatusIconReady.Bitmap);
+        w.Main.SetStatusText(StatusLanguageText(txtReady));
     }
-    PlaceMainBars();
-    PlaceMediaControls();
+    PlaceBars(w);
     GUI.Playlist.Scrollbar.Position = 0;
-    Call(AppStateHooks().PlaylistLayout);
-    Call(AppStateHooks().VideoLayout);
+    w.Playlist.FormResize();
+    w.Video.FormResize();
 }
 
 // Step 8: the entry played last selected and in the middle of the view.
-void RestoreLastPlayed()
+void RestoreLastPlayed(TfrmPlaylist& playlist)
 {
     if (!Config || !Config->LastPlayed.Remember || LastPlayedIndex == -1 || LastPlayedIndex >= PlaylistCount())
         return;
     PlaylistDeselectAll();
     if (TKPlaylistEntry* entry = PlaylistGetItem(LastPlayedIndex))
         entry->Selected = true;
-    if (UserActionHooks().ScrollPlaylistTo)
-        UserActionHooks().ScrollPlaylistTo(LastPlayedIndex);
+    playlist.ScrollToIndex(LastPlayedIndex);
 }
 
-void RepaintLabelsAndTime(bool blankTime)
+void RepaintLabelsAndTime(TfrmMain& main, bool blankTime)
 {
-    if (!frmMain || !GUI.Loaded)
+    if (!GUI.Loaded)
         return;
-    frmMain->SetStatusText(frmMain->StatusText());
+    main.SetStatusText(main.StatusText());
     if (blankTime)
-        ShowTimeDigits(-1, -1, -1, false);
+        main.ShowTime(-1, -1, -1, false);
 }
 
-void ProgramStart()
+void ProgramStart(const TKPlayerWindows& w)
 {
     const bool debug = Config && Config->DebugEnabled;
-    if (frmMain)
-        frmMain->Debug1->menuAction()->setVisible(debug);
-    if (AppStateHooks().DebugEnabled)
-        AppStateHooks().DebugEnabled(debug);
-    // Takes effect with the graph's next activation, which every play does.
-    if (video::TFilterGraph* graph = frmVideo ? frmVideo->FilterGraph() : nullptr)
-        graph->SetLogFile(debug ? Utf8ToUtf16(UserPath + "dxlog.txt") : std::u16string());
-    StartElementStates();
+    w.Main.Debug1->menuAction()->setVisible(debug);
+    w.Playlist.SetDebugItemsVisible(debug);
+    w.Video.LogGraph(debug);
+    StartElementStates(w);
     PlaylistAnchorFirst = -1;
     PlaylistAnchorSecond = -1;
     PlaylistItemIndex = -1;
-    if (frmMain)
-        frmMain->SetRecordChecked(false);
+    w.Main.SetRecordChecked(false);
     PlaylistClearPlayed();
-    ArrangeWindows();
-    if (frmMain) {
-        frmMain->AddFilesFilter = QtFileDialogFilter(OpenDialogFilter());
-        frmMain->SetStatusText(StatusLanguageText(txtReady));
-    }
-    RepaintLabelsAndTime(true);
-    if (Config && Config->AutoLiveUpdate && frmMain)
-        frmMain->LiveUpdate1Click(true);
-    RestoreLastPlayed();
-    Call(AppStateHooks().PlaylistRepaint);
+    ArrangeWindows(w);
+    w.Main.AddFilesFilter = QtFileDialogFilter(OpenDialogFilter());
+    w.Main.SetStatusText(StatusLanguageText(txtReady));
+    RepaintLabelsAndTime(w.Main, true);
+    if (Config && Config->AutoLiveUpdate)
+        w.Main.LiveUpdate1Click(true);
+    RestoreLastPlayed(w.Playlist);
+    w.Playlist.RefreshPlaylist();
     if (PlaySystem)
         PlaySystem->SetBassBuffer();
 }
 
-void ProgramEnd()
+void ProgramEnd(const TKPlayerWindows& w)
 {
     if (!Config)
         return;
-    if (frmMain)
-        Config->MainPos = {frmMain->x(), frmMain->y()};
-    if (QWidget* playlist = PlayerWindow("frmPlaylist")) {
-        Config->PlaylistSize.Width = playlist->width();
-        Config->PlaylistSize.Height = playlist->height();
-        // Placed by its client area (setGeometry), so stored by it too.
-        Config->PlaylistPos = {playlist->geometry().x(), playlist->geometry().y()};
-    }
-    if (QWidget* controls = PlayerWindow("frmMediaControls"))
-        Config->MediaControlsPos = {controls->x(), controls->y()};
+    Config->MainPos = {w.Main.x(), w.Main.y()};
+    Config->PlaylistSize.Width = w.Playlist.width();
+    Config->PlaylistSize.Height = w.Playlist.height();
+    // Placed by its client area (setGeometry), so stored by it too.
+    Config->PlaylistPos = {w.Playlist.geometry().x(), w.Playlist.geometry().y()};
+    Config->MediaControlsPos = {w.MediaControls.x(), w.MediaControls.y()};
 }
 
-void SkinChange()
+void SkinChange(const TKPlayerWindows& w)
 {
-    if (frmMain && GUI.Loaded) {
+    if (GUI.Loaded) {
         // The play button shows its pressed image while paused.
         GUI.Main.PlayButton.State = SysPaused ? 3 : 1;
-        SkinShowButton(GUI, *frmMain->imgPlayButton, GUI.Main.PlayButton);
-        frmMain->SetStatusText(StatusLanguageText(txtReady));
+        SkinShowButton(GUI, *w.Main.imgPlayButton, GUI.Main.PlayButton);
+        w.Main.SetStatusText(StatusLanguageText(txtReady));
     }
-    RepaintLabelsAndTime(!SysPlayed && !SysPaused);
-    PlaceMainBars();
-    PlaceMediaControls();
+    RepaintLabelsAndTime(w.Main, !SysPlayed && !SysPaused);
+    PlaceBars(w);
     // The windows stay where the user has them: the settings take their
     // places first (they hold those of the last end otherwise).
-    ProgramEnd();
-    ArrangeWindows();
-    Call(AppStateHooks().PlaylistLayout);
-    Call(AppStateHooks().PlaylistRepaint);
-    Call(AppStateHooks().VideoLayout);
-    if (frmMain && frmMain->Spectrum && Config) {
+    ProgramEnd(w);
+    ArrangeWindows(w);
+    w.Playlist.FormResize();
+    w.Playlist.RefreshPlaylist();
+    w.Video.FormResize();
+    if (w.Main.Spectrum && Config) {
         const auto& s = Config->Spectrum;
-        ConfigureSpectrum(*frmMain->Spectrum, GUI.Main.Analyzer, s.Type, s.PeaksFallOff, s.LinesFallOff, s.ShowPeaks,
+        ConfigureSpectrum(*w.Main.Spectrum, GUI.Main.Analyzer, s.Type, s.PeaksFallOff, s.LinesFallOff, s.ShowPeaks,
                           s.Blur);
     }
 }
 
 } // namespace
 
-void ShowStartStates()
+void ShowStartStates(const TKPlayerWindows& windows)
 {
-    StartElementStates();
-    RepaintLabelsAndTime(true);
+    StartElementStates(windows);
+    RepaintLabelsAndTime(windows.Main, true);
 }
 
-void SetApplicationState(const std::string& state)
+void SetApplicationState(const TKPlayerWindows& windows, const std::string& state)
 {
     if (state == "PROGRAMMSTART")
-        ProgramStart();
+        ProgramStart(windows);
     else if (state == "SKINCHANGE")
-        SkinChange();
+        SkinChange(windows);
     else if (state == "PROGRAMEND")
-        ProgramEnd();
+        ProgramEnd(windows);
 }
 
-void ArrangeWindows()
+void ApplyScrollSetting(TKSScrollLabel& label)
+{
+    const int prog = Config ? Config->SLMoveProg : 0;
+    label.Mode = kScrollModes[prog == 1 || prog == 2 ? prog : 0];
+    if (label.Mode == smStatic) {
+        label.X1 = 0;
+        label.X2 = label.TextWidth + 1;
+    }
+}
+
+void ArrangeWindows(const TKPlayerWindows& w)
 {
     if (!Config)
         return;
-    QWidget* playlist = PlayerWindow("frmPlaylist");
-    QWidget* controls = PlayerWindow("frmMediaControls");
-    if (frmMain) {
-        TKSMain& m = GUI.Main;
-        const std::pair<TKImage*, std::pair<TKSCheckbox*, bool>> boxes[] = {
-            {frmMain->imgPlaylistCheckbox, {&m.PlaylistCheckbox, Config->PlaylistVis}},
-            {frmMain->imgEqualizerCheckbox, {&m.EqualizerCheckbox, Config->MediaConVis}},
-            {frmMain->imgMuteCheckbox, {&m.MuteCheckbox, Config->Mute}},
-            {frmMain->imgPlaymodeCheckbox, {&m.PlaymodeCheckbox, Config->PlayMode.Enabled}},
-            {frmMain->imgAutofullscreenCheckbox, {&m.AutofullscreenCheckbox, Config->AutoFullscreen}},
-            {frmMain->imgAutoVideoResizeCheckbox, {&m.AutoVideoResizeCheckbox, Config->AutoVideoResize}},
-        };
-        for (const auto& [control, box] : boxes)
-            frmMain->SetCheckbox(*control, *box.first, box.second);
-        frmMain->move(OnScreen({Config->MainPos.X, Config->MainPos.Y}, frmMain->size()));
-        frmMain->Main1->setChecked(Config->MainVis);
-        frmMain->Mediacontrols1->setChecked(Config->MediaConVis);
-        frmMain->Playlistwindow1->setChecked(Config->PlaylistVis);
-        for (QAction* a : {frmMain->Main1, frmMain->Mediacontrols1, frmMain->Playlistwindow1})
-            a->setEnabled(true);
-    }
-    if (playlist) {
-        const TKSSize min = GUI.Playlist.ResizeForm.DefaultSize;
-        playlist->setMinimumSize(std::max(min.Width, 0), std::max(min.Height, 0));
-        const QSize size(std::max(Config->PlaylistSize.Width, min.Width),
-                         std::max(Config->PlaylistSize.Height, min.Height));
-        playlist->setGeometry(QRect(OnScreen({Config->PlaylistPos.X, Config->PlaylistPos.Y}, size), size));
-    }
-    if (controls)
-        controls->move(OnScreen({Config->MediaControlsPos.X, Config->MediaControlsPos.Y}, controls->size()));
-    if (frmMain)
-        frmMain->setVisible(Config->MainVis);
-    if (playlist)
-        playlist->setVisible(Config->PlaylistVis);
-    if (controls)
-        controls->setVisible(Config->MediaConVis);
-    SetTrayMode();
-    // The settings number the movement modes differently from the labels.
-    static constexpr uint8_t kScrollModes[] = {smStatic, smLeft, smRight};
+    TfrmMain& main = w.Main;
+    TKSMain& m = GUI.Main;
+    const std::pair<TKImage*, std::pair<TKSCheckbox*, bool>> boxes[] = {
+        {main.imgPlaylistCheckbox, {&m.PlaylistCheckbox, Config->PlaylistVis}},
+        {main.imgEqualizerCheckbox, {&m.EqualizerCheckbox, Config->MediaConVis}},
+        {main.imgMuteCheckbox, {&m.MuteCheckbox, Config->Mute}},
+        {main.imgPlaymodeCheckbox, {&m.PlaymodeCheckbox, Config->PlayMode.Enabled}},
+        {main.imgAutofullscreenCheckbox, {&m.AutofullscreenCheckbox, Config->AutoFullscreen}},
+        {main.imgAutoVideoResizeCheckbox, {&m.AutoVideoResizeCheckbox, Config->AutoVideoResize}},
+    };
+    for (const auto& [control, box] : boxes)
+        main.SetCheckbox(*control, *box.first, box.second);
+    main.move(OnScreen({Config->MainPos.X, Config->MainPos.Y}, main.size()));
+    main.Main1->setChecked(Config->MainVis);
+    main.Mediacontrols1->setChecked(Config->MediaConVis);
+    main.Playlistwindow1->setChecked(Config->PlaylistVis);
+    for (QAction* a : {main.Main1, main.Mediacontrols1, main.Playlistwindow1})
+        a->setEnabled(true);
+    const TKSSize min = GUI.Playlist.ResizeForm.DefaultSize;
+    w.Playlist.setMinimumSize(std::max(min.Width, 0), std::max(min.Height, 0));
+    const QSize size(std::max(Config->PlaylistSize.Width, min.Width),
+                     std::max(Config->PlaylistSize.Height, min.Height));
+    w.Playlist.setGeometry(QRect(OnScreen({Config->PlaylistPos.X, Config->PlaylistPos.Y}, size), size));
+    w.MediaControls.move(OnScreen({Config->MediaControlsPos.X, Config->MediaControlsPos.Y}, w.MediaControls.size()));
+    main.setVisible(Config->MainVis);
+    w.Playlist.setVisible(Config->PlaylistVis);
+    w.MediaControls.setVisible(Config->MediaConVis);
+    main.SetTrayMode();
     const int prog = Config->SLMoveProg;
     if (prog >= 0 && prog <= 2) {
         GUI.Main.Scrolllabel.Mode = kScrollModes[prog];
@@ -303,9 +269,10 @@ void ArrangeWindows()
     }
     for (size_t i = 0; i < GUI.MediaControls.Equalizer.size(); ++i)
         GUI.MediaControls.Equalizer[i].Value = Config->Equalizer[i];
-    PlaceMediaControls();
+    if (GUI.Loaded)
+        w.MediaControls.PlaceSliders();
     GUI.Playlist.Statusbar.Hidden = Config->SBTextAlign == 0;
-    Call(AppStateHooks().PlaylistLayout);
+    w.Playlist.FormResize();
 }
 
 // --- the open-dialog filter --------------------------------------------------------
@@ -398,15 +365,6 @@ std::array<int, 6> TimeDigits(int hours, int minutes, int seconds)
     return digits;
 }
 
-void ShowTimeDigits(int hours, int minutes, int seconds, bool negative)
-{
-    if (!frmMain || !GUI.Loaded)
-        return;
-    const std::array<int, 6> digits = TimeDigits(hours, minutes, seconds);
-    for (TKTransportPanel* panel : frmMain->Panels())
-        panel->ShowTime(digits, negative);
-}
-
 // --- media information ---------------------------------------------------------------
 
 namespace {
@@ -481,7 +439,7 @@ std::u16string FilledTemplate(const std::u16string& text, const TKPlaylistEntry&
 
 } // namespace
 
-void ShowMediaInfo(const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry)
+void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry)
 {
     if (!Config)
         return;
@@ -492,18 +450,18 @@ void ShowMediaInfo(const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry
     for (const TKStreamInfo& info : infos)
         selected += info.Valid ? 1 : 0;
     const auto& n = Config->Notifications;
-    if (n.ShowMediaInfoBalloon && selected > 0 && frmMain) {
+    if (n.ShowMediaInfoBalloon && selected > 0) {
         std::u16string text = Config->Mute ? NotifyText(txtMuteActive) + u"\r\n" : std::u16string();
         text += FilledTemplate(BalloonTemplate ? BalloonTemplate->Text : DefaultBalloonTemplate, entry, streams);
-        frmMain->KTrayIcon1.ShowBalloonHint(u"Kolvarin Media Player", text, selected == infos.size() ? 1 : 2, 10);
+        main.KTrayIcon1.ShowBalloonHint(u"Kolvarin Media Player", text, selected == infos.size() ? 1 : 2, 10);
     }
     if (n.ShowMediaInfoOSD) {
         ShowOSD(FilledTemplate(OSDTemplate ? OSDTemplate->Text : DefaultOSDTemplate, entry, streams));
         StartOSDTimer(10000);
     }
-    if (n.ShowBalloonOnProblems && selected == 0 && frmMain) {
+    if (n.ShowBalloonOnProblems && selected == 0) {
         const std::u16string name = entry.FileName.substr(entry.FileName.find_last_of(u"/\\") + 1);
-        frmMain->KTrayIcon1.ShowBalloonHint(
+        main.KTrayIcon1.ShowBalloonHint(
             u"Kolvarin Media Player", WideFormat(NotifyText(txtNotPlayed), name) + u"\r\n" + streams + u"\r\n", 3, 10);
     }
 }

@@ -18,7 +18,7 @@
 #include "core/system/kerrors.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
-#include "forms/playlistform.h"
+#include "dialogs/windowevents.h"
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
 #include "playback/ksystem.h"
@@ -335,8 +335,7 @@ bool TfrmEditItem::SaveClick()
     entry->Caption = U(edtPECaption);
     entry->Time = edtPETime->text().left(8).toStdString();
     entry->Track = edtPETrack->text().left(2).toStdString();
-    if (frmPlaylist)
-        frmPlaylist->RefreshPlaylist();
+    emit WindowEvents().PlaylistChanged();
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
+#include "dialogs/windowevents.h"
+#include "forms/appstates.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
@@ -57,6 +59,10 @@ TfrmVideoFullscreenControl::TfrmVideoFullscreenControl(TKGUI& skin)
     IsControledTimer.setInterval(3000);
     QObject::connect(&IsControledTimer, &QTimer::timeout, this, [this] { IsControledTimerTimer(); });
     QObject::connect(&MoveTimer, &QTimer::timeout, this, [this] { MoveTimerTimer(); });
+    QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
+        if (area == TConfigArea::TrayAndScrollLabel)
+            ApplyScrollSetting(Skin().VideoFullscreenControl.Scrolllabel);
+    });
 
     BindHover(*imgTJBackwardButton);
     BindHover(*imgPlayButton);

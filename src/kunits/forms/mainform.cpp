@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "core/desktop/kbitmaps.h"
+#include "core/desktop/kshellutils.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
@@ -12,10 +13,9 @@
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kwideformat.h"
-#include "dialogs/configfollow.h"
+#include "dialogs/windowevents.h"
 #include "forms/appstates.h"
 #include "forms/useractions.h"
-#include "forms/windowevents.h"
 #include "keyhook/keyhook.h"
 #include "playback/ksystem.h"
 #include "post/post.h"
@@ -71,6 +71,28 @@ TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
     CreateMenus();
     BindTimeAndAnalyzer();
     setAcceptDrops(true);
+    TKWindowEvents& events = WindowEvents();
+    QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, this,
+                     [this](TConfigArea area) { ConfigurationApplied(area); });
+    // The status text (and with it the title) is read when shown: it shows
+    // in the new language at once.
+    QObject::connect(&events, &TKWindowEvents::LanguageApplied, this, [] { ResetStatus(); });
+}
+
+void TfrmMain::ConfigurationApplied(TConfigArea area)
+{
+    if (!Config)
+        return;
+    TKSMain& m = Skin().Main;
+    if (area == TConfigArea::PlayMode) {
+        SetCheckbox(*imgPlaymodeCheckbox, m.PlaymodeCheckbox, Config->PlayMode.Enabled);
+    } else if (area == TConfigArea::VideoBehaviour) {
+        SetCheckbox(*imgAutofullscreenCheckbox, m.AutofullscreenCheckbox, Config->AutoFullscreen);
+        SetCheckbox(*imgAutoVideoResizeCheckbox, m.AutoVideoResizeCheckbox, Config->AutoVideoResize);
+    } else if (area == TConfigArea::TrayAndScrollLabel) {
+        SetTrayMode();
+        ApplyScrollSetting(m.Scrolllabel);
+    }
 }
 
 TfrmMain::~TfrmMain()
@@ -285,6 +307,15 @@ void TfrmMain::ButtonClicked(THoverImage& button)
 
 void TfrmMain::Close1Click() { RequestTerminate(); }
 
+void TfrmMain::SetTrayMode()
+{
+    const int mode = Config ? Config->ShowKolvarinIn : -1;
+    if (mode < 0 || mode > 2)
+        return;
+    KTrayIcon1.SetIconVisible(mode != 0);
+    ShowTaskbarButton(this, mode != 1);
+}
+
 void TfrmMain::SetCheckbox(TKImage& control, TKSCheckbox& element, bool on)
 {
     element.State = on ? 3 : 1;
@@ -304,13 +335,13 @@ void TfrmMain::CheckboxToggled(TKImage& box)
         return;
     if (&box == imgPlaymodeCheckbox) {
         Config->PlayMode.Enabled = m.PlaymodeCheckbox.State == 3;
-        ConfigControlFollows("rgPlaymode", Config->PlayMode.Enabled ? Config->PlayMode.Mode : 0);
+        emit WindowEvents().SettingChanged("rgPlaymode", Config->PlayMode.Enabled ? Config->PlayMode.Mode : 0);
     } else if (&box == imgAutofullscreenCheckbox) {
         Config->AutoFullscreen = on;
-        ConfigControlFollows("cbAutoFS", on);
+        emit WindowEvents().SettingChanged("cbAutoFS", on);
     } else if (&box == imgAutoVideoResizeCheckbox) {
         Config->AutoVideoResize = on;
-        ConfigControlFollows("cbAutoVideoResize", on);
+        emit WindowEvents().SettingChanged("cbAutoVideoResize", on);
     } else if (&box == imgPlaylistCheckbox) {
         Config->PlaylistVis = on;
         SetPlaylistVisible(on);
@@ -461,6 +492,28 @@ void TfrmMain::ShowVolume(const TKPanelValue& volume)
         panel->ShowVolume(volume);
 }
 
+void TfrmMain::ShowStatusText(const std::u16string& text, bool passing)
+{
+    SetStatusText(text);
+    StatusResetTimer.stop();
+    if (passing)
+        StatusResetTimer.start();
+}
+
+void TfrmMain::EndOSDAfter(int ms)
+{
+    OSDResetTimer.stop();
+    if (ms > 0)
+        OSDResetTimer.start(ms);
+}
+
+void TfrmMain::BringToFront()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
 void TfrmMain::ShowMute(bool on)
 {
     for (TKTransportPanel* panel : Panels())
@@ -469,7 +522,11 @@ void TfrmMain::ShowMute(bool on)
 
 void TfrmMain::ShowTime(int hours, int minutes, int seconds, bool remaining)
 {
-    ShowTimeDigits(hours, minutes, seconds, remaining);
+    if (!Skin().Loaded)
+        return;
+    const std::array<int, 6> digits = TimeDigits(hours, minutes, seconds);
+    for (TKTransportPanel* panel : Panels())
+        panel->ShowTime(digits, remaining);
 }
 
 void TfrmMain::ClearAnalyzer()
@@ -500,7 +557,7 @@ void TfrmMain::SetMediaControlsVisible(bool on)
 void TfrmMain::MediumStarted()
 {
     if (PlaySystem)
-        ShowMediaInfo(PlaySystem->StreamInfos(), PlaySystem->CurrentEntry());
+        ShowMediaInfo(*this, PlaySystem->StreamInfos(), PlaySystem->CurrentEntry());
     emit WindowEvents().MediumStarted();
 }
 

@@ -11,7 +11,9 @@
 class QAction;
 class QMenu;
 
+#include "dialogs/configarea.h"
 #include "forms/mainformadder.h"
+#include "forms/useractions.h"
 #include "playback/kplayerview.h"
 #include "skin/kskinnedmain.h"
 
@@ -20,9 +22,9 @@ namespace kolvarin {
 // The player's main window: the skinned main window with the play system's
 // actions behind its buttons, check boxes and bars, its timers, its status
 // text, the hook library's messages and dropped files. It is the play
-// system's view (TKPlayerView). Created first among the windows; the guarded
+// system's view (TKPlayerView) and the user actions' (TKActionView). Created first among the windows; the guarded
 // handlers wait for AppInitialized and stop at AppKilled. Main thread only.
-class TfrmMain : public TKSkinnedMain, public TKPlayerView {
+class TfrmMain : public TKSkinnedMain, public TKPlayerView, public TKActionView {
 public:
     explicit TfrmMain(TKGUI& skin = GUI);
     ~TfrmMain() override;
@@ -49,8 +51,8 @@ public:
 
     // The volume and the mute state, shown on every panel (this window's
     // and the full-screen bar's), whichever the user moved.
-    void ShowVolume(const TKPanelValue& volume);
-    void ShowMute(bool on);
+    void ShowVolume(const TKPanelValue& volume) override;
+    void ShowMute(bool on) override;
 
     // Shows or hides the playlist or media-controls window.
     static void SetPlaylistVisible(bool on);
@@ -61,9 +63,9 @@ public:
     // eject button replace the playlist and play the first new entry; the
     // add-files action appends. A folder adds every file below it.
     void DropFiles(std::vector<std::u16string> names);
-    void AddFromPlaylistExecute();
+    void AddFromPlaylistExecute() override;
     void AddFromEjectExecute();
-    void AddDirExecute();
+    void AddDirExecute() override;
     void AddDirectory(const std::u16string& folder);
     // The chosen files of the two add-files actions; clear replaces the playlist.
     void AddFiles(std::vector<std::u16string> names, bool clear);
@@ -77,7 +79,7 @@ public:
 
     // Ends the program; its windows stay as they are until the shutdown has
     // stored them. The window manager's close of this window does the same.
-    void Close1Click();
+    void Close1Click() override;
 
     // The main popup menu (popmMain) by the design's item names. The video
     // items call the video window, which connects to them; Debug1 is filled
@@ -136,8 +138,8 @@ public:
     void Minimize1Click();
     void Tellafriend1Click();
     void LiveUpdate1Click(bool autoStart);
-    void AudioLiveStreamRecordClick();
-    void AudioLiveStreamStopClick();
+    void AudioLiveStreamRecordClick() override;
+    void AudioLiveStreamStopClick() override;
     // Mode 0 switches the play mode off (keeping the mode); 1 to 4 choose it.
     void SetPlayMode(int mode);
     // The address the tell-a-friend item opens.
@@ -145,6 +147,9 @@ public:
     // The main window is being activated: its caption active, the others
     // inactive, the visible player windows raised without activation.
     void FormActivate() override;
+
+    // Tray icon and taskbar button by ShowKolvarinIn: 0 button, 1 icon, 2 both.
+    void SetTrayMode();
 
     // The check boxes show the value: state 3 and Tag 1 on, state 1 and Tag 0 off.
     void SetCheckbox(TKImage& control, TKSCheckbox& element, bool on);
@@ -172,6 +177,15 @@ public:
     void DisableVideoMenu() override;
     void UpdateVideoMenu() override;
 
+    // TKActionView
+    TKPanelValue ShownVolume() const override { return Panel().Volume(); }
+    double ShownVolumePercent() const override { return Panel().VolumePercent(); }
+    void ShowStatusText(const std::u16string& text, bool passing) override;
+    void EndOSDAfter(int ms) override;
+    const QWidget* Widget() const override { return this; }
+    bool Minimized() const override { return isMinimized(); }
+    void BringToFront() override;
+
 protected:
     void ButtonClicked(THoverImage& button) override;
     void CheckboxToggled(TKImage& box) override;
@@ -188,6 +202,8 @@ protected:
 
 private:
     QTimer& Timer(TKPlayTimer timer);
+    // What an Apply of the configuration dialog changed that this window shows.
+    void ConfigurationApplied(TConfigArea area);
     void MoveOnTimerTimer();
     // The progress bar or seek bar (the skin shows one) dragged to value.
     void ProgressChanged(TKDragPhase phase, int64_t max, int64_t value);

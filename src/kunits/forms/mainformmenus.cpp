@@ -14,10 +14,7 @@
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
-#include "dialogs/aboutform.h"
-#include "dialogs/configfollow.h"
-#include "dialogs/configform.h"
-#include "dialogs/newsform.h"
+#include "dialogs/windowevents.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "forms/videogeometry.h"
@@ -173,12 +170,6 @@ void TfrmMain::CreateMenus()
     };
     for (const auto& [action, handler] : handlers)
         QObject::connect(action, &QAction::triggered, this, handler);
-    QObject::connect(AboutKolvarin1, &QAction::triggered, this, [this] { ShowAboutWindow(this); });
-    QObject::connect(Configuration1, &QAction::triggered, this, [] { ShowConfigDialog(nullptr); });
-    QObject::connect(News1, &QAction::triggered, this, [] {
-        if (frmNews)
-            frmNews->ShowNews(true);
-    });
     QObject::connect(Homepage1, &QAction::triggered, this, [] { OpenURL(kHomepage); });
     QObject::connect(OnlineFAQ1, &QAction::triggered, this, [] { OpenURL(kFAQ); });
     QObject::connect(Onlinefeedback1, &QAction::triggered, this, [] { OpenURL(kFeedback); });
@@ -287,7 +278,7 @@ void TfrmMain::SetPlayMode(int mode)
             Config->PlayMode.Mode = static_cast<uint8_t>(mode);
         Config->PlayMode.Enabled = on;
     }
-    ConfigControlFollows("rgPlaymode", mode);
+    emit WindowEvents().SettingChanged("rgPlaymode", mode);
     SetCheckbox(*imgPlaymodeCheckbox, Skin().Main.PlaymodeCheckbox, on);
     for (size_t i = 0; i < PlaymodeItems.size(); ++i)
         PlaymodeItems[i]->setChecked(static_cast<int>(i) == mode);

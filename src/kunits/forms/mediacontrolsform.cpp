@@ -60,8 +60,8 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
                      [this](const QPoint& at) { popmMediaControls->popup(imgForm->mapToGlobal(at)); });
     imgCaptionbar->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(imgCaptionbar, &QWidget::customContextMenuRequested, imgCaptionbar, [this](const QPoint& at) {
-        if (frmMain)
-            frmMain->popmMain->popup(imgCaptionbar->mapToGlobal(at));
+        if (OnCaptionMenu)
+            OnCaptionMenu(imgCaptionbar->mapToGlobal(at));
     });
     frmMediaControls = this;
 }
@@ -268,8 +268,8 @@ void TfrmMediaControls::FormShowHide(bool visible)
         return;
     if (Config)
         Config->MediaConVis = visible;
-    if (frmMain)
-        frmMain->Mediacontrols1->setChecked(visible);
+    if (OnShowHide)
+        OnShowHide(visible);
     if (TKSystem* system = Sys(); system && !visible)
         system->SwapMemory();
 }

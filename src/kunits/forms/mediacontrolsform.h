@@ -55,6 +55,12 @@ public:
     void DefaultPreset1Click();
     void LoadPreset1Click();
     void SavePreset1Click();
+    // The main window's part (wired by the program; empty does nothing): its
+    // menu at a screen point (the caption's context menu), and its menu's
+    // check mark for this window shown or hidden.
+    std::function<void(QPoint at)> OnCaptionMenu;
+    std::function<void(bool visible)> OnShowHide;
+
     // With a skin loaded and before shutdown: this caption active, the main,
     // playlist and video captions inactive, and the visible main, playlist
     // and media-controls windows brought to the top in that order.
@@ -67,8 +73,8 @@ protected:
 
 private:
     TKSystem* Sys() const;
-    // FormShow and FormHide: the setting and the main menu's Mediacontrols1
-    // check mark follow.
+    // FormShow and FormHide: the setting and the main menu's check mark
+    // follow.
     void FormShowHide(bool visible);
     void SpeedChanged(TKDragPhase phase);
     void BandChanged(int band, TKDragPhase phase);

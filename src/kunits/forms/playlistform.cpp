@@ -16,10 +16,10 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
+#include "dialogs/windowevents.h"
 #include "forms/appstates.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
-#include "forms/windowevents.h"
 #include "playback/ksystem.h"
 #include "skin/kskinelements.h"
 
@@ -89,6 +89,15 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     });
     // The played entry scrolled into view.
     QObject::connect(&events, &TKWindowEvents::MediumStarted, this, [this] { ScrollToIndex(PlaylistPlayingIndex()); });
+    QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
+        // The status bar is off for the alignment "None" only.
+        if (area == TConfigArea::StatusBar && Config) {
+            Skin().Playlist.Statusbar.Hidden = Config->SBTextAlign == 0;
+            FormResize();
+        }
+        if (area == TConfigArea::StatusBar || area == TConfigArea::PlaylistDrawing || area == TConfigArea::DirectMove)
+            RefreshPlaylist();
+    });
 }
 
 TfrmPlaylist::~TfrmPlaylist()
@@ -107,7 +116,6 @@ void TfrmPlaylist::SetHooks(TfrmPlaylist* form)
     hooks.FindItem = on([form] { form->Finditem1Click(); });
     hooks.AddDisc = on([form] { form->AddDVD1Click(); });
     hooks.AddURL = on([form] { form->AddURL1Click(); });
-    AppStateHooks().DebugEnabled = on([form](bool enabled) { form->SetDebugItemsVisible(enabled); });
 }
 
 void TfrmPlaylist::RefreshPlaylist()
@@ -118,8 +126,13 @@ void TfrmPlaylist::RefreshPlaylist()
 
 void TfrmPlaylist::PlaceThumb() { SkinUpdatePlaylistScrollThumb(Skin(), *imgScrollBar, *imgPlaylist, Scroll()); }
 
+void TfrmPlaylist::UpdateScrollRange() { Scroll().Max = std::max<int64_t>(PlaylistCount() - visibleLines_, 0); }
+
+// The range follows the list at once: entries added since the last paint
+// (the playlist loads after the window first painted) can be scrolled to.
 void TfrmPlaylist::SetTopIndex(int64_t top)
 {
+    UpdateScrollRange();
     Scroll().Position = std::clamp<int64_t>(top, 0, std::max<int64_t>(Scroll().Max, 0));
     PlaceThumb();
     imgPlaylist->Invalidate();
@@ -216,8 +229,8 @@ void TfrmPlaylist::FormShowHide(bool visible)
         return;
     if (Config)
         Config->PlaylistVis = visible;
-    if (frmMain)
-        frmMain->Playlistwindow1->setChecked(visible);
+    if (OnShowHide)
+        OnShowHide(visible);
     if (!visible && PlaySystem)
         PlaySystem->SwapMemory();
 }

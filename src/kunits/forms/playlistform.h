@@ -15,6 +15,11 @@ class QMenu;
 
 namespace kolvarin {
 
+class TfrmAddDVDVCD;
+class TfrmAddURL;
+class TfrmEditItem;
+class TfrmSearch;
+
 // The playlist window: the one playlist as an owner-drawn list (file-type
 // icon, right-aligned number, caption cut with "...", right-aligned time),
 // mouse and key selection, moving the selection by dragging, paging and
@@ -64,6 +69,16 @@ public:
     // program; empty does nothing).
     std::function<void()> OnAddFiles;
     std::function<void()> OnAddDirectory;
+    // The main menu's check mark for this window shown or hidden.
+    std::function<void(bool visible)> OnShowHide;
+    // The playlist's dialogs (handed over by the program once they exist):
+    // find, add URL, add disc, edit entry.
+    struct TDialogs {
+        TfrmSearch* Search = nullptr;
+        TfrmAddURL* AddURL = nullptr;
+        TfrmAddDVDVCD* AddDisc = nullptr;
+        TfrmEditItem* EditItem = nullptr;
+    } Dialogs;
     // Asks a yes/no question; tests replace it.
     std::function<bool(const std::u16string& text)> Confirm;
     // Shows a message; tests replace it.
@@ -113,6 +128,8 @@ private:
     // start-up, before shutdown); hiding trims the working set.
     void FormShowHide(bool visible);
     void SetTopIndex(int64_t top);
+    // The scroll bar's maximum for the entries and the lines in view.
+    void UpdateScrollRange();
 
     // Painting (playlistformpaint.cpp).
     void PaintList(TKPaintbox& box);

@@ -146,17 +146,18 @@ void TfrmPlaylist::SetDebugItemsVisible(bool visible)
     stresstestSeparator_->setVisible(visible);
 }
 
-void TfrmPlaylist::AddURL1Click() { ShowCentred(frmAddURL, this); }
-void TfrmPlaylist::AddDVD1Click() { ShowCentred(frmAddDVDVCD, this); }
-void TfrmPlaylist::Finditem1Click() { ShowCentred(frmSearch, this); }
+void TfrmPlaylist::AddURL1Click() { ShowCentred(Dialogs.AddURL, this); }
+void TfrmPlaylist::AddDVD1Click() { ShowCentred(Dialogs.AddDisc, this); }
+void TfrmPlaylist::Finditem1Click() { ShowCentred(Dialogs.Search, this); }
 
 void TfrmPlaylist::Edititem1Click()
 {
-    if (clickedIndex_ < 0 || !frmEditItem || !frmEditItem->LoadEntry(clickedIndex_))
+    TfrmEditItem* edit = Dialogs.EditItem;
+    if (clickedIndex_ < 0 || !edit || !edit->LoadEntry(clickedIndex_))
         return;
     // Opened from the list it starts on its first page; Reload keeps the page.
-    frmEditItem->PageControl1->setCurrentIndex(0);
-    ShowCentred(frmEditItem, nullptr);
+    edit->PageControl1->setCurrentIndex(0);
+    ShowCentred(edit, nullptr);
 }
 
 void TfrmPlaylist::RefreshID3Tag1Click()

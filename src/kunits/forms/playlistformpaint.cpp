@@ -121,8 +121,8 @@ void TfrmPlaylist::PaintList(TKPaintbox& box)
     const int count = PlaylistCount();
     const int width = box.width();
     visibleLines_ = box.height() / lineHeight_;
+    UpdateScrollRange();
     TKSScrollBar& scroll = Scroll();
-    scroll.Max = std::max<int64_t>(count - visibleLines_, 0);
     TRowPainter rows{canvas,
                      skin,
                      width,

@@ -14,7 +14,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/text/klanguage.h"
-#include "forms/playlistform.h"
+#include "forms/useractions.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {
@@ -136,8 +136,8 @@ void TfrmSearch::SelectResult()
     PlaylistDeselectAll();
     PlaylistGetItem(index)->Selected = true;
     PlaylistItemIndex = index;
-    if (frmPlaylist)
-        frmPlaylist->ScrollToIndex(index);
+    if (UserActionHooks().ScrollPlaylistTo)
+        UserActionHooks().ScrollPlaylistTo(index);
     if (PlaySystem)
         PlaySystem->StartPlay();
     if (Config && Config->SearchHideOnPlay)

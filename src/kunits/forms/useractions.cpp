@@ -4,21 +4,20 @@
 
 #include <QApplication>
 
-#include "core/desktop/kshellutils.h"
 #include "core/settings/kconfig.h"
 #include "core/settings/khotkeys.h"
 #include "core/system/kglobals.h"
 #include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
 #include "core/text/kwideformat.h"
-#include "forms/mainform.h"
-#include "forms/videoform.h"
+#include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinnedmain.h"
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedplaylist.h"
 #include "skin/kskinnedvideo.h"
+#include "video/dskitvideowindow.h"
 
 namespace kolvarin {
 
@@ -35,6 +34,14 @@ TKUserActionHooks& UserActionHooks()
 }
 
 namespace {
+
+TKActionView* view_ = nullptr;
+
+TKActionView& View()
+{
+    static TKActionView none;
+    return view_ ? *view_ : none;
+}
 
 TSystemType CurrentType() { return PlaySystem ? PlaySystem->SystemType() : TSystemType::None; }
 
@@ -77,14 +84,14 @@ void PlayVolume(const TKPanelValue& volume)
 // The main window's volume stepped, shown on every panel and played.
 void StepVolume(int sign)
 {
-    if (!frmMain)
+    TKActionView& view = View();
+    if (!view.Widget())
         return;
-    TKTransportPanel& main = frmMain->Panel();
-    TKPanelValue volume = main.Volume();
+    TKPanelValue volume = view.ShownVolume();
     volume.Value = Stepped(volume.Value, volume.Min, volume.Max, sign);
-    frmMain->ShowVolume(volume);
+    view.ShowVolume(volume);
     PlayVolume(volume);
-    ShowWithOSD(VolumeText(main.VolumePercent()), true);
+    ShowWithOSD(VolumeText(view.ShownVolumePercent()), true);
 }
 
 void StepPosition(int sign)
@@ -120,8 +127,7 @@ void StepBrightness(int delta)
     TKUserActionHooks& hooks = UserActionHooks();
     if (hooks.SetBrightness)
         hooks.SetBrightness(brightness);
-    if (hooks.BrightnessChanged)
-        hooks.BrightnessChanged(brightness);
+    emit WindowEvents().SettingChanged("tbVideoBrightness", brightness);
     ShowWithOSD(WideFormat(StatusLanguageText(txtBrightness), ValueToPercent(brightness, 0, 10000), u"%"), false);
 }
 
@@ -132,6 +138,8 @@ void Call(const std::function<void()>& hook)
 }
 
 } // namespace
+
+void SetActionView(TKActionView* view) { view_ = view; }
 
 void ShowTimeJump(int64_t value)
 {
@@ -159,25 +167,22 @@ std::u16string BalanceText(int64_t value)
 
 void ShowStatus(const std::u16string& text)
 {
-    if (!frmMain)
+    if (!View().Widget())
         return;
-    frmMain->SetStatusText(text);
+    View().ShowStatusText(text, true);
     StatusResetPending = true;
-    frmMain->StatusResetTimer.stop();
-    frmMain->StatusResetTimer.start();
 }
 
 void ResetStatus()
 {
-    if (!frmMain)
+    if (!View().Widget())
         return;
     std::u16string text = StatusLanguageText(txtReady);
     if (SysPlayed && PlaySystem)
         text = PlaySystem->PlayingTitle();
     if (SysPaused)
         text = StatusLanguageText(txtPaused);
-    frmMain->SetStatusText(text);
-    frmMain->StatusResetTimer.stop();
+    View().ShowStatusText(text, false);
     StatusResetPending = false;
 }
 
@@ -185,8 +190,7 @@ void ShowOSD(const std::u16string& text)
 {
     if (!OSDApplies())
         return;
-    if (frmMain)
-        frmMain->OSDResetTimer.stop();
+    View().EndOSDAfter(0);
     // A shorter text would leave the end of the old one on the video.
     if (OSDText.size() > text.size())
         Call(UserActionHooks().RepaintVideoBackground);
@@ -196,9 +200,8 @@ void ShowOSD(const std::u16string& text)
 
 void StartOSDTimer(int ms)
 {
-    if (!OSDApplies() || !frmMain)
-        return;
-    frmMain->OSDResetTimer.start(ms);
+    if (OSDApplies())
+        View().EndOSDAfter(ms);
 }
 
 // --- the actions -------------------------------------------------------------------
@@ -232,20 +235,17 @@ void ToggleMute()
     const bool on = Config->Mute;
     GUI.Main.MuteCheckbox.State = on ? 3 : 1;
     GUI.VideoFullscreenControl.MuteCheckbox.State = on ? 3 : 1;
-    if (!frmMain)
+    if (!View().Widget())
         return;
-    frmMain->ShowMute(on);
-    PlayVolume(frmMain->Panel().Volume());
+    View().ShowMute(on);
+    PlayVolume(View().ShownVolume());
 }
 
 void VolumeMoved(const TKTransportPanel& panel, TKDragPhase phase)
 {
     switch (phase) {
     case TKDragPhase::Reset: return;
-    case TKDragPhase::Up:
-        if (frmMain)
-            frmMain->ShowVolume(panel.Volume());
-        return;
+    case TKDragPhase::Up: View().ShowVolume(panel.Volume()); return;
     case TKDragPhase::Down: PlayVolume(panel.Volume()); return;
     case TKDragPhase::Move:
         PlayVolume(panel.Volume());
@@ -278,17 +278,6 @@ void SetVideoMode(int mode)
     TKUserActionHooks& hooks = UserActionHooks();
     if (VideoType() && mode >= 1 && mode <= 3 && hooks.SetVideoWindowMode)
         hooks.SetVideoWindowMode(mode);
-}
-
-void SetTrayMode()
-{
-    if (!Config || !frmMain)
-        return;
-    const int mode = Config->ShowKolvarinIn;
-    if (mode < 0 || mode > 2)
-        return;
-    frmMain->KTrayIcon1.SetIconVisible(mode != 0);
-    ShowTaskbarButton(frmMain, mode != 1);
 }
 
 namespace {
@@ -329,8 +318,9 @@ struct TKPlayerWindow {
     int Bit;
 };
 constexpr TKPlayerWindow kPlayerWindows[] = {
-    {"frmMain", 1},  {"frmMediaControls", 2},          {"frmPlaylist", 4},
-    {"frmVideo", 8}, {"frmVideoFullscreenControl", 8}, {"frmConfig", 16},
+    {"frmMain", 1},    {"frmMediaControls", 2},          {"frmPlaylist", 4},
+    {"frmVideo", 8},   {"frmVideoFullscreenControl", 8}, {video::kFullScreenWindowName, 8},
+    {"frmConfig", 16},
 };
 
 int PlayerWindowBit(const QWidget* window)
@@ -338,8 +328,6 @@ int PlayerWindowBit(const QWidget* window)
     if (!window)
         return 0;
     // The display's full-screen window is the video window's while it shows.
-    if (frmVideo && window == frmVideo->DSVideoWindowEx->FullscreenControlHandle())
-        return 8;
     for (const TKPlayerWindow& w : kPlayerWindows)
         if (window->objectName() == QLatin1String(w.Name))
             return w.Bit;
@@ -375,7 +363,7 @@ bool IsPlayerForeground(int exclude)
     if (bit & exclude)
         return false;
     // The configuration dialog is no player window for the front test.
-    return bit != 0 && bit != 16 && frmMain && !frmMain->isMinimized();
+    return bit != 0 && bit != 16 && !View().Minimized();
 }
 
 bool PlaylistFocused()
@@ -388,13 +376,9 @@ void BringApplicationToFront()
 {
     for (const TKPlayerWindow& w : kPlayerWindows)
         if (QWidget* window = PlayerWindow(w.Name);
-            window && window != frmMain && window->isVisible() && window->isMinimized())
+            window && window != View().Widget() && window->isVisible() && window->isMinimized())
             window->showNormal();
-    if (!frmMain)
-        return;
-    frmMain->showNormal();
-    frmMain->raise();
-    frmMain->activateWindow();
+    View().BringToFront();
 }
 
 void MinimizeApplication()
@@ -462,29 +446,14 @@ void RunHotKeyAction(int action)
         if (hooks.Screenshot)
             hooks.Screenshot(action == 18);
         break;
-    case 28:
-        if (frmMain)
-            frmMain->AddFromPlaylistExecute();
-        break;
-    case 29:
-        if (frmMain)
-            frmMain->AddDirExecute();
-        break;
+    case 28: View().AddFromPlaylistExecute(); break;
+    case 29: View().AddDirExecute(); break;
     case 30: Call(hooks.AddDisc); break;
     case 31: Call(hooks.AddURL); break;
-    case 47:
-        if (frmMain)
-            frmMain->AudioLiveStreamRecordClick();
-        break;
-    case 48:
-        if (frmMain)
-            frmMain->AudioLiveStreamStopClick();
-        break;
+    case 47: View().AudioLiveStreamRecordClick(); break;
+    case 48: View().AudioLiveStreamStopClick(); break;
     case 49: BringApplicationToFront(); break;
-    case 50:
-        if (frmMain)
-            frmMain->Close1Click();
-        break;
+    case 50: View().Close1Click(); break;
     case 51: Call(hooks.NextAspectRatio); break;
     case 52: Call(hooks.NextAudioStream); break;
     case 53: Call(hooks.NextSubtitleStream); break;

@@ -27,6 +27,39 @@ extern bool OSDShown;
 // A temporary status text shows; the status reset timer restores the idle text.
 extern bool StatusResetPending;
 
+// What the actions show and run on the main window. The main window
+// implements it and the program hands it over while the window exists
+// (SetActionView); without one, nothing shows.
+class TKActionView {
+public:
+    virtual ~TKActionView() = default;
+
+    // The volume the window's own panel shows, and as a percent.
+    virtual TKPanelValue ShownVolume() const { return {}; }
+    virtual double ShownVolumePercent() const { return 0; }
+    // Every panel shows the volume, or the mute state.
+    virtual void ShowVolume(const TKPanelValue& /*volume*/) {}
+    virtual void ShowMute(bool /*on*/) {}
+    // The status line; a passing text gives way to the idle text after a
+    // second, any other stays.
+    virtual void ShowStatusText(const std::u16string& /*text*/, bool /*passing*/) {}
+    // The on-screen text goes after ms; 0 keeps it.
+    virtual void EndOSDAfter(int /*ms*/) {}
+    // The window itself: whether it is minimised; back from the task bar,
+    // in front and active.
+    virtual const QWidget* Widget() const { return nullptr; }
+    virtual bool Minimized() const { return true; }
+    virtual void BringToFront() {}
+    // The main menu's commands the hot keys run.
+    virtual void AddFromPlaylistExecute() {}
+    virtual void AddDirExecute() {}
+    virtual void AudioLiveStreamRecordClick() {}
+    virtual void AudioLiveStreamStopClick() {}
+    virtual void Close1Click() {}
+};
+// Hands the main window to the actions; null takes it back.
+void SetActionView(TKActionView* view);
+
 // What other windows do for the actions. Each window sets its own entries
 // when it is created and clears them when it goes; an empty entry does
 // nothing (or answers false).
@@ -57,8 +90,6 @@ struct TKUserActionHooks {
     std::function<void()> NextAudioStream;
     std::function<void()> NextSubtitleStream;
     std::function<void()> NextMonitorOutput;
-    // The configuration dialog's brightness track bar follows the setting.
-    std::function<void(int brightness)> BrightnessChanged;
 };
 TKUserActionHooks& UserActionHooks();
 
@@ -109,8 +140,6 @@ void VolumeMoved(const TKTransportPanel& panel, TKDragPhase phase);
 void PlayPause();
 void ToggleFullscreen();
 void SetVideoMode(int mode);
-// Tray icon and taskbar button by ShowKolvarinIn: 0 button, 1 icon, 2 both.
-void SetTrayMode();
 void MouseWheelUp();
 void MouseWheelDown();
 void HandleHotKey(uint16_t key, uint8_t shift);

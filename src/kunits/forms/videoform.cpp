@@ -10,7 +10,10 @@
 
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
+#include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
+#include "core/text/kstrings.h"
+#include "dialogs/windowevents.h"
 #include "forms/fullscreencontrol.h"
 #include "forms/useractions.h"
 #include "forms/videogeometry.h"
@@ -101,6 +104,14 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
         KeepScreensaverAway();
     });
     InstallUserActionHooks(true);
+    QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
+        if (area == TConfigArea::VideoBehaviour)
+            ApplyCursorHiding();
+        else if (area == TConfigArea::VideoColour)
+            ApplyColorControls();
+        else if (area == TConfigArea::FullscreenControl)
+            ApplyFullscreenControl();
+    });
 }
 
 TfrmVideo::~TfrmVideo()
@@ -329,7 +340,7 @@ void TfrmVideo::EnterFullscreenOrDesktop(bool desktop)
         return;
     }
     DSVideoWindowEx->SetFSControlActive(Settings().VideoFSControlActive);
-    DSVideoWindowEx->SetControlForm(frmVideoFullscreenControl ? &frmVideoFullscreenControl->ControlForm() : nullptr);
+    DSVideoWindowEx->SetControlForm(FullscreenBar ? &FullscreenBar->ControlForm() : nullptr);
     chosen ? DSVideoWindowEx->StartFullScreenOn(chosen) : DSVideoWindowEx->StartFullScreen();
 }
 
@@ -344,13 +355,19 @@ void TfrmVideo::KeepScreensaverAway()
         screensaverInhibit_.Release();
 }
 
+void TfrmVideo::LogGraph(bool debug)
+{
+    if (video::TFilterGraph* graph = FilterGraph())
+        graph->SetLogFile(debug ? Utf8ToUtf16(UserPath + "dxlog.txt") : std::u16string());
+}
+
 void TfrmVideo::ApplyCursorHiding() { DSVideoWindowEx->SetAutoHideCursor(Settings().HideCursor ? 3000 : 0); }
 
 void TfrmVideo::ApplyFullscreenControl()
 {
     DSVideoWindowEx->SetFSControlActive(Settings().VideoFSControlActive);
-    if (!Settings().VideoFSControlActive && frmVideoFullscreenControl)
-        frmVideoFullscreenControl->hide();
+    if (!Settings().VideoFSControlActive && FullscreenBar)
+        FullscreenBar->hide();
 }
 
 void TfrmVideo::ModeEntered(uint8_t mode, QAction* item, int text)
@@ -367,8 +384,8 @@ void TfrmVideo::Fullscreen1Click()
     if (!GraphActive())
         return;
     EnterFullscreenOrDesktop(false);
-    if (frmVideoFullscreenControl)
-        frmVideoFullscreenControl->LayoutBar();
+    if (FullscreenBar)
+        FullscreenBar->LayoutBar();
     ModeEntered(vdmFullscreen, Menu.Fullscreen1, kTextFullscreenMode);
 }
 

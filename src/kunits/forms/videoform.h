@@ -37,6 +37,7 @@ class QMouseEvent;
 namespace kolvarin {
 
 class TKVideoOSD;
+class TfrmVideoFullscreenControl;
 
 // How the video shows: 0 none (the play system resets it), 1 window, 2 full
 // screen, 3 desktop.
@@ -57,6 +58,9 @@ public:
 
     // The graph the display renders (the video side's); null before one is set.
     video::TFilterGraph* FilterGraph() const { return DSVideoWindowEx->FilterGraph(); }
+    // The graph writes its log file (in the user folder) from its next
+    // activation on, which every play does, while debugging is on.
+    void LogGraph(bool debug);
     bool GraphActive() const { return FilterGraph() && FilterGraph()->Active(); }
     // Sends the DSP filter's PCM through the equalizer and its visual data to
     // the spectrum, whose bands go to VideoSpectrumData (null detaches). The
@@ -189,6 +193,8 @@ public:
 
     // The main window's monitor menu, filled and ticked with this window's.
     QPointer<QMenu> MainMonitorOutput;
+    // The full-screen bar, handed over by the program.
+    TfrmVideoFullscreenControl* FullscreenBar = nullptr;
 
 protected:
     void FormActivate() override;

@@ -61,6 +61,7 @@ TDSVideoWindowEx2::TDSVideoWindowEx2(QWidget* parent)
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
     fullScreenForm_->setPalette(p);
+    fullScreenForm_->setObjectName(QLatin1String(kFullScreenWindowName));
     lastMove_ = NowMs();
 }
 

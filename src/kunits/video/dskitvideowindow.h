@@ -15,12 +15,11 @@
 #include <memory>
 
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include "video/dskitcolorcontrol.h"
 #include "video/dskitfiltergraph.h"
-
-class QScreen;
 
 namespace kolvarin::video {
 
@@ -42,6 +41,9 @@ public:
     // The bar floats over the full-screen window fullScreen.
     virtual void FloatOver(QWidget& fullScreen) { KeepAbove(*this, fullScreen); }
 };
+
+// The object name of the window full-screen playback shows the picture in.
+inline constexpr const char* kFullScreenWindowName = "DSVideoFullScreenForm";
 
 class TDSVideoWindowEx2 : public QWidget, public IFilter, public IGraphEventSink {
 public:

@@ -173,14 +173,13 @@ TEST(AboutForm, ShowsVersionPathAndLegalNotice)
 TEST(AboutForm, ScrollsWhileShown)
 {
     TfrmAbout about;
-    frmAbout = &about;
     QWidget main;
     main.setGeometry(300, 300, 300, 120);
-    ShowAboutWindow(&main);
+    about.ShowOn(&main);
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(about.geometry().center(), main.frameGeometry().center());
     main.setGeometry(0, 0, 100, 50); // near the corner: the window stays on the screen
-    ShowAboutWindow(&main);
+    about.ShowOn(&main);
     EXPECT_EQ(about.pos(), about.screen()->availableGeometry().topLeft());
     EXPECT_TRUE(about.ScrollTimer().isActive());
     EXPECT_EQ(about.ScrollTimer().interval(), 50);
@@ -201,8 +200,6 @@ TEST(AboutForm, ScrollsWhileShown)
     // Showing again starts from the bottom.
     about.show();
     EXPECT_EQ(about.Scroller().Y, height);
-    frmAbout = nullptr;
-    ShowAboutWindow(&main); // no window: nothing happens
 }
 
 TEST(AboutForm, RevisionText)

@@ -27,6 +27,7 @@
 #include "dialogs/captionstrip.h"
 #include "dialogs/configform.h"
 #include "dialogs/confignumbers.h"
+#include "dialogs/windowevents.h"
 #include "gdi/canvas.h"
 #include "playback/ksystem.h"
 #include "temphome.h"
@@ -346,19 +347,10 @@ TEST_F(ConfigDialogTest, RatioReadsEitherSeparatorWhateverTheLocale)
 
 TEST_F(ConfigDialogTest, ApplyRunsTheStepsInTheirOrder)
 {
-    std::vector<std::string> calls;
-    auto record = [&calls](const char* name) { return [&calls, name] { calls.push_back(name); }; };
-    form_->Hooks.BufferChanged = record("buffer");
-    form_->Hooks.FullscreenControlChanged = record("fullscreen");
-    form_->Hooks.SpeakersChanged = record("speakers");
-    form_->Hooks.VideoColorsChanged = record("colours");
-    form_->Hooks.RepaintPlaylist = record("playlist");
-    form_->Hooks.SetTrayMode = record("tray");
-    form_->Hooks.FaderChanged = record("fader");
-    form_->Hooks.PlayModeChanged = record("playmode");
-    form_->Hooks.SetScrollDirection = [&calls](int direction) {
-        calls.push_back("scroll" + std::to_string(direction));
-    };
+    std::vector<TConfigArea> calls;
+    QObject listener;
+    QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, &listener,
+                     [&calls](TConfigArea area) { calls.push_back(area); });
     // Marked in the reverse of Apply's order.
     set("tbAudioBufferPrio", QStringLiteral("0"));
     control<QCheckBox>("gbVideoFSControl_Enable")->toggle();
@@ -369,8 +361,9 @@ TEST_F(ConfigDialogTest, ApplyRunsTheStepsInTheirOrder)
     set("edFaderCount", QStringLiteral("700"));
     choose("rgPlaymode", 1);
     ASSERT_TRUE(form_->Apply());
-    EXPECT_EQ(calls, (std::vector<std::string>{"playmode", "fader", "tray", "scroll2", "playlist", "colours",
-                                               "speakers", "fullscreen", "buffer"}));
+    using A = TConfigArea;
+    EXPECT_EQ(calls, (std::vector<TConfigArea>{A::PlayMode, A::CrossFader, A::TrayAndScrollLabel, A::PlaylistDrawing,
+                                               A::VideoColour, A::Speakers, A::FullscreenControl, A::AudioPriority}));
     EXPECT_FALSE(form_->btnApply()->isEnabled());
     calls.clear();
     ASSERT_TRUE(form_->Apply()); // nothing marked: nothing re-applied

@@ -16,6 +16,7 @@
 #include "core/text/klanguage.h"
 #include "dialogs/configform.h"
 #include "dialogs/configskininfo.h"
+#include "dialogs/windowevents.h"
 #include "zipwriter.h"
 
 using namespace kolvarin;
@@ -121,7 +122,8 @@ TEST_F(SkinPageTest, LanguagesSwitchAndDamagedFilesAreRefused)
     std::ofstream(ApplicationPath + "data/languages/broken.klang") << "<KolvarinLanguageFile><Status";
     int applied = 0;
     open();
-    form_->Hooks.ApplyLanguage = [&applied] { ++applied; };
+    QObject listener;
+    QObject::connect(&WindowEvents(), &TKWindowEvents::LanguageApplied, &listener, [&applied] { ++applied; });
     form_->ShowPage(TConfigPage::Languages);
     EXPECT_EQ(items("lbLanguages"),
               (QStringList{QStringLiteral("english[default]"), QStringLiteral("broken"), QStringLiteral("deutsch")}));

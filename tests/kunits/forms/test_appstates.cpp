@@ -9,6 +9,7 @@
 #include "forms/mediacontrolsform.h"
 #include "forms/playlistform.h"
 #include "forms/useractions.h"
+#include "forms/videoform.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;
@@ -43,6 +44,7 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
+        video = std::make_unique<TfrmVideo>();
         playlist = std::make_unique<TfrmPlaylist>();
         controls = std::make_unique<TfrmMediaControls>();
     }
@@ -50,8 +52,11 @@ protected:
     {
         controls.reset();
         playlist.reset();
+        video.reset();
         MainFormTest::TearDown();
     }
+    TKPlayerWindows windows() const { return {*main, *video, *playlist, *controls}; }
+    std::unique_ptr<TfrmVideo> video;
     std::unique_ptr<TfrmPlaylist> playlist;
     std::unique_ptr<TfrmMediaControls> controls;
 };
@@ -60,10 +65,10 @@ TEST_F(AppStatesWindowsTest, OnlyTheThreeStatesDoAnything)
 {
     main->move(40, 50);
     Config->MainPos = {1, 2};
-    SetApplicationState("PROGRAMMEND");
-    SetApplicationState("programend");
+    SetApplicationState(windows(), "PROGRAMMEND");
+    SetApplicationState(windows(), "programend");
     EXPECT_EQ(Config->MainPos.X, 1);
-    SetApplicationState("PROGRAMEND");
+    SetApplicationState(windows(), "PROGRAMEND");
     EXPECT_EQ(Config->MainPos.X, 40);
     EXPECT_EQ(Config->MainPos.Y, 50);
 }
@@ -79,7 +84,7 @@ TEST_F(AppStatesWindowsTest, ArrangingFollowsTheSettingsAndTheEndStoresThem)
     Config->PlaylistPos = {30, 200};
     Config->PlaylistSize = {320, 260};
     Config->MediaControlsPos = {400, 40};
-    ArrangeWindows();
+    ArrangeWindows(windows());
     EXPECT_TRUE(main->isVisible());
     EXPECT_FALSE(playlist->isVisible());
     EXPECT_TRUE(controls->isVisible());
@@ -94,7 +99,7 @@ TEST_F(AppStatesWindowsTest, ArrangingFollowsTheSettingsAndTheEndStoresThem)
 
     playlist->setGeometry(10, 300, 350, 280);
     main->move(15, 25);
-    SetApplicationState("PROGRAMEND");
+    SetApplicationState(windows(), "PROGRAMEND");
     EXPECT_EQ(Config->MainPos.X, 15);
     EXPECT_EQ(Config->PlaylistPos.Y, 300);
     EXPECT_EQ(Config->PlaylistSize.Width, 350);
@@ -108,7 +113,7 @@ TEST_F(AppStatesWindowsTest, ASkinChangeLeavesTheWindowsWhereTheUserHasThem)
     Config->PlaylistPos = {3, 4};
     main->move(70, 80);
     playlist->setGeometry(70, 300, 330, 240);
-    SetApplicationState("SKINCHANGE");
+    SetApplicationState(windows(), "SKINCHANGE");
     EXPECT_EQ(main->pos(), QPoint(70, 80));
     EXPECT_EQ(playlist->geometry().topLeft(), QPoint(70, 300));
     EXPECT_EQ(Config->MainPos.X, 70);
@@ -116,21 +121,21 @@ TEST_F(AppStatesWindowsTest, ASkinChangeLeavesTheWindowsWhereTheUserHasThem)
 
 TEST_F(AppStatesWindowsTest, TheStartSelectsTheEntryPlayedLastWhenItExists)
 {
-    std::vector<int> scrolledTo;
-    UserActionHooks().ScrollPlaylistTo = [&](int index) { scrolledTo.push_back(index); };
     Config->LastPlayed.Remember = true;
-    for (const char16_t* name : {u"a", u"b", u"c"})
-        PlaylistAdd(name, std::u16string(u"/") + name + u".mp3", "00:00:00", true, "00");
-    LastPlayedIndex = 3; // the count: no entry
-    SetApplicationState("PROGRAMMSTART");
-    EXPECT_TRUE(scrolledTo.empty());
-    EXPECT_EQ(PlaylistSelectedCount(), 3) << "nothing changed";
+    constexpr int kCount = 300;
+    for (int i = 0; i < kCount; ++i)
+        PlaylistAdd(u"entry", u"/" + Utf8ToUtf16(std::to_string(i)) + u".mp3", "00:00:00", true, "00");
+    LastPlayedIndex = kCount; // the count: no entry
+    SetApplicationState(windows(), "PROGRAMMSTART");
+    EXPECT_EQ(GUI.Playlist.Scrollbar.Position, 0);
+    EXPECT_EQ(PlaylistSelectedCount(), kCount) << "nothing changed";
 
-    LastPlayedIndex = 1;
-    SetApplicationState("PROGRAMMSTART");
-    EXPECT_EQ(scrolledTo, std::vector<int>{1});
+    LastPlayedIndex = 250;
+    SetApplicationState(windows(), "PROGRAMMSTART");
+    EXPECT_GT(GUI.Playlist.Scrollbar.Position, 0) << "the entry is scrolled into view";
+    EXPECT_LE(GUI.Playlist.Scrollbar.Position, 250);
     EXPECT_EQ(PlaylistSelectedCount(), 1);
-    EXPECT_TRUE(PlaylistIsSelected(1));
+    EXPECT_TRUE(PlaylistIsSelected(250));
     EXPECT_EQ(main->StatusText(), u"Ready");
     EXPECT_FALSE(main->AddFilesFilter.isEmpty());
     EXPECT_EQ(GUI.Main.Balance.Max, 200);
@@ -144,7 +149,7 @@ TEST_F(AppStatesWindowsTest, MediaThatFailedShowTheProblemButNoInformation)
     entry.FileName = u"/music/song.mp3";
     entry.Caption = u"Song";
     std::vector<TKStreamInfo> infos(1);
-    ShowMediaInfo(infos, entry);
+    ShowMediaInfo(*main, infos, entry);
     ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 1u);
     EXPECT_EQ(main->KTrayIcon1.Balloons()[0].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
 
@@ -154,7 +159,7 @@ TEST_F(AppStatesWindowsTest, MediaThatFailedShowTheProblemButNoInformation)
     infos[0].Channels = 2;
     BalloonTemplate = new TKTemplateLoader();
     BalloonTemplate->Text = u"  %CAPTION% (%FILENAME%)\r\n%STREAMINFOS%\r\n";
-    ShowMediaInfo(infos, entry);
+    ShowMediaInfo(*main, infos, entry);
     delete BalloonTemplate;
     BalloonTemplate = nullptr;
     ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 2u);

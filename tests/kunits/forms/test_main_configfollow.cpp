@@ -16,7 +16,6 @@ namespace {
 TEST_F(MainFormTest, TheConfigurationDialogFollowsTheMainWindow)
 {
     TfrmConfig form;
-    frmConfig = &form;
     form.Page(TConfigPage::Video);
     form.Page(TConfigPage::System);
     Config->AutoFullscreen = false;
@@ -33,7 +32,6 @@ TEST_F(MainFormTest, TheConfigurationDialogFollowsTheMainWindow)
     EXPECT_TRUE(Config->AutoFullscreen);
     EXPECT_FALSE(Config->PlayMode.Enabled);
     EXPECT_EQ(Config->PlayMode.Mode, 3);
-    frmConfig = nullptr;
 }
 
 } // namespace

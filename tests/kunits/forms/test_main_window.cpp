@@ -228,13 +228,13 @@ TEST_F(MainFormTest, TheTimersRepaintWhatChangedAndTheAnalyzerRestsUnseen)
     EXPECT_EQ(analyzerPaints, analyzer) << "the idle analyzer keeps its background";
 
     PaintCounter time(main->imgTime);
-    ShowTimeDigits(0, 1, 5, false);
+    main->ShowTime(0, 1, 5, false);
     tick();
     const int timePaints = time.Paints;
-    ShowTimeDigits(0, 1, 5, false);
+    main->ShowTime(0, 1, 5, false);
     tick();
     EXPECT_EQ(time.Paints, timePaints) << "the same time is not drawn again";
-    ShowTimeDigits(0, 1, 6, false);
+    main->ShowTime(0, 1, 6, false);
     tick();
     EXPECT_GT(time.Paints, timePaints);
 

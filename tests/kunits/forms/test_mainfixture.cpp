@@ -35,6 +35,7 @@ void MainFormTest::SetUp()
     TZipHandler zip;
     ASSERT_EQ(LoadSkinByName(GUI, kDefaultSkinName, true, zip), kSkinLoaded) << LastSkinError();
     main = std::make_unique<TfrmMain>();
+    SetActionView(main.get());
     TKSkinWindows windows;
     windows.Main = main.get();
     ApplySkin(GUI, windows);
@@ -50,6 +51,7 @@ void MainFormTest::TearDown()
     UserActionHooks() = {};
     delete system;
     PlaySystem = nullptr;
+    SetActionView(nullptr);
     main.reset();
     BASS_Free();
     delete Playlist;

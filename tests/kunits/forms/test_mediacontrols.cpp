@@ -37,6 +37,7 @@ protected:
         TZipHandler zip;
         ASSERT_EQ(LoadSkinByName(skin_, kDefaultSkinName, true, zip), kSkinLoaded) << LastSkinError();
         main_ = std::make_unique<TfrmMain>(skin_);
+        SetActionView(main_.get());
         form_ = std::make_unique<TfrmMediaControls>(skin_);
         form_->System = system_.get();
         form_->Hooks.ShowMessage = [this](const QString& text) { messages_.push_back(text); };
@@ -53,6 +54,7 @@ protected:
     void TearDown() override
     {
         form_.reset();
+        SetActionView(nullptr);
         main_.reset();
         system_.reset();
         FreeGUI(GUI);
@@ -216,17 +218,18 @@ TEST_F(MediaControlsTest, PresetFilesLoadAndSaveThroughTheDialogs)
 
 TEST_F(MediaControlsTest, ShowingAndHidingFollowTheSettingAfterStartUp)
 {
+    std::vector<bool> told; // to the main menu's check mark
+    form_->OnShowHide = [&told](bool visible) { told.push_back(visible); };
     form_->hide();
     EXPECT_FALSE(Config->MediaConVis);
-    EXPECT_FALSE(main_->Mediacontrols1->isChecked());
     form_->show();
     EXPECT_TRUE(Config->MediaConVis);
-    EXPECT_TRUE(main_->Mediacontrols1->isChecked());
+    EXPECT_EQ(told, (std::vector<bool>{false, true}));
 
     AppInitialized = false;
     form_->hide();
     EXPECT_TRUE(Config->MediaConVis) << "start-up and shutdown arrange the windows themselves";
-    EXPECT_TRUE(main_->Mediacontrols1->isChecked());
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(MediaControlsTest, APressOnTheCaptionActivatesItAndDeactivatesTheMainCaption)
@@ -259,7 +262,8 @@ TEST_F(MediaControlsTest, APressOnTheVideoCaptionShowsTheOtherCaptionsInactive)
 
 TEST_F(MediaControlsTest, ContextMenusBelongToTheBackgroundAndTheCaption)
 {
-    QMenu& mainMenu = *main_->popmMain;
+    std::vector<QPoint> mainMenuAt;
+    form_->OnCaptionMenu = [&mainMenuAt](QPoint at) { mainMenuAt.push_back(at); };
     QContextMenuEvent onForm(QContextMenuEvent::Mouse, QPoint(5, 60), form_->imgForm->mapToGlobal(QPoint(5, 60)));
     QApplication::sendEvent(form_->imgForm, &onForm);
     EXPECT_TRUE(form_->popmMediaControls->isVisible());
@@ -267,9 +271,8 @@ TEST_F(MediaControlsTest, ContextMenusBelongToTheBackgroundAndTheCaption)
     QContextMenuEvent onCaption(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 form_->imgCaptionbar->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(form_->imgCaptionbar, &onCaption);
-    EXPECT_TRUE(mainMenu.isVisible());
+    EXPECT_EQ(mainMenuAt, std::vector<QPoint>{form_->imgCaptionbar->mapToGlobal(QPoint(5, 5))});
     EXPECT_FALSE(form_->popmMediaControls->isVisible());
-    mainMenu.hide();
 }
 
 } // namespace

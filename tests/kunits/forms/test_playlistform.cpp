@@ -358,6 +358,7 @@ TEST_F(PlaylistForm, MenuCropKeepsTheSelectionAndRemovingFilesAsksFirst)
 TEST_F(PlaylistForm, EditItemOpensTheEntryOnItsFirstPageAndReloadKeepsThePage)
 {
     TfrmEditItem edit;
+    form_->Dialogs.EditItem = &edit;
     Fill(3);
     Layout(10);
     QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(1)));
@@ -389,8 +390,7 @@ TEST_F(PlaylistForm, PlaylistFilesLoadByTheirExtensionInAnyCase)
 TEST_F(PlaylistForm, TheStresstestItemShowsWhileDebuggingAndTakesOnlyANumber)
 {
     EXPECT_FALSE(form_->Stresstest1->isVisible());
-    config_.DebugEnabled = true;
-    SetApplicationState("PROGRAMMSTART");
+    form_->SetDebugItemsVisible(true);
     EXPECT_TRUE(form_->Stresstest1->isVisible());
 
     std::u16string answer;
@@ -413,8 +413,7 @@ TEST_F(PlaylistForm, TheStresstestItemShowsWhileDebuggingAndTakesOnlyANumber)
     EXPECT_EQ(form_->StressTest.Maximum(), 3);
     form_->StressTest.Stop();
 
-    config_.DebugEnabled = false;
-    SetApplicationState("PROGRAMMSTART");
+    form_->SetDebugItemsVisible(false);
     EXPECT_FALSE(form_->Stresstest1->isVisible());
 }
 

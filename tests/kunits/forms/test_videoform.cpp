@@ -182,6 +182,7 @@ TEST_F(VideoFormTest, AppliedSettingsReachThePlayingVideoAtOnce)
     }
 
     TfrmVideoFullscreenControl bar(skin_);
+    form_->FullscreenBar = &bar;
     bar.show();
     config_.VideoFSControlActive = false;
     form_->ApplyFullscreenControl();
@@ -190,4 +191,5 @@ TEST_F(VideoFormTest, AppliedSettingsReachThePlayingVideoAtOnce)
     config_.VideoFSControlActive = true;
     form_->ApplyFullscreenControl();
     EXPECT_TRUE(form_->DSVideoWindowEx->FSControlActive());
+    form_->FullscreenBar = nullptr;
 }

@@ -298,7 +298,7 @@ TEST_F(VideoPlayTest, WithDebuggingOnAVideoRunWritesTheGraphLogAndEveryStepOfIts
 {
     const ktest::TraceFile trace(dir().path() / "trace.log");
     Config->DebugEnabled = true;
-    SetApplicationState("PROGRAMMSTART");
+    form->LogGraph(true);
     Play(fx::MkvFixture());
     ASSERT_TRUE(SysActive);
     system->Stop(true);

@@ -146,11 +146,9 @@ int main(int argc, char** argv)
     news.hide();
 
     TfrmAbout about;
-    frmAbout = &about;
-    ShowAboutWindow(nullptr);
+    about.ShowOn(nullptr);
     Wait(6000); // the credits rise into the box
     Save(about, folder, "about");
-    frmAbout = nullptr;
     Config = nullptr;
     return 0;
 }

@@ -41,8 +41,10 @@ protected:
         TZipHandler zip;
         ASSERT_EQ(LoadSkinByName(GUI, kDefaultSkinName, true, zip), kSkinLoaded);
         main = std::make_unique<TfrmMain>();
+        SetActionView(main.get());
         bar = std::make_unique<TfrmVideoFullscreenControl>();
         form = &StartSystem(std::make_unique<TfrmVideo>());
+        form->FullscreenBar = bar.get();
         TKSkinWindows windows;
         windows.Main = main.get();
         windows.Video = form;
@@ -68,6 +70,7 @@ protected:
         HotKeys = nullptr;
         Close();
         bar.reset();
+        SetActionView(nullptr);
         main.reset();
         FreeGUI(GUI);
         GUI.Loaded = false;

@@ -1,4 +1,4 @@
-#include "forms/windowevents.h"
+#include "dialogs/windowevents.h"
 
 namespace kolvarin {
 
