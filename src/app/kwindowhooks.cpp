@@ -89,7 +89,9 @@ void TKForms::InstallHooks()
     playlist.OnShowHide = While(main, [](TfrmMain& m, bool visible) { m.Playlistwindow1->setChecked(visible); });
     TfrmMediaControls& controls = MediaControls();
     controls.OnShowHide = While(main, [](TfrmMain& m, bool visible) { m.Mediacontrols1->setChecked(visible); });
-    controls.OnCaptionMenu = While(main, [](TfrmMain& m, QPoint at) { m.popmMain->popup(at); });
+    QObject::connect(
+        controls.imgCaptionbar, &QWidget::customContextMenuRequested, &main,
+        [&main, caption = controls.imgCaptionbar](QPoint at) { main.popmMain->popup(caption->mapToGlobal(at)); });
     video.FullscreenBar = &FullscreenBar();
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 

@@ -23,8 +23,6 @@
 
 namespace kolvarin {
 
-TfrmAddDVDVCD* frmAddDVDVCD = nullptr;
-
 namespace {
 
 QString Text(int number) { return LanguageQText(TLanguageSection::AddCDtoPlaylist, number); }
@@ -96,7 +94,6 @@ std::vector<TDiscEntry> DiscEntries(const TDiscDrive& drive, int driveIndex)
 
 TfrmAddDVDVCD::TfrmAddDVDVCD(QWidget* parent) : TKPlaylistDialog("frmAddDVDVCD", parent)
 {
-    frmAddDVDVCD = this;
     setWindowTitle(Text(1));
     cbDrives = Named(new QComboBox(this), "cbDrives");
     cbDrives->setMinimumWidth(260);
@@ -109,11 +106,7 @@ TfrmAddDVDVCD::TfrmAddDVDVCD(QWidget* parent) : TKPlaylistDialog("frmAddDVDVCD",
     connect(btnOK, &QPushButton::clicked, this, [this] { OKClick(); });
 }
 
-TfrmAddDVDVCD::~TfrmAddDVDVCD()
-{
-    if (frmAddDVDVCD == this)
-        frmAddDVDVCD = nullptr;
-}
+TfrmAddDVDVCD::~TfrmAddDVDVCD() = default;
 
 void TfrmAddDVDVCD::SetDrives(std::vector<TDiscDrive> drives)
 {

@@ -51,8 +51,6 @@ private:
     std::vector<TDiscDrive> drives_;
 };
 
-extern TfrmAddDVDVCD* frmAddDVDVCD;
-
 // The drive's list text: "<device> [ <label> ]", "No medium found." for no label.
 std::u16string DiscItemText(const TDiscDrive& drive);
 // The CD/DVD drives of the machine with their mount folders and labels.

@@ -15,8 +15,6 @@
 
 namespace kolvarin {
 
-TfrmAddURL* frmAddURL = nullptr;
-
 namespace {
 
 QString Text(int number) { return LanguageQText(TLanguageSection::AddURLtoPlaylist, number); }
@@ -25,7 +23,6 @@ QString Text(int number) { return LanguageQText(TLanguageSection::AddURLtoPlayli
 
 TfrmAddURL::TfrmAddURL(QWidget* parent) : TKPlaylistDialog("frmAddURL", parent)
 {
-    frmAddURL = this;
     setWindowTitle(Text(1));
     Edit1 = Named(new QLineEdit(this), "Edit1");
     Edit1->setMinimumWidth(320);
@@ -41,11 +38,7 @@ TfrmAddURL::TfrmAddURL(QWidget* parent) : TKPlaylistDialog("frmAddURL", parent)
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { AddClick(); });
 }
 
-TfrmAddURL::~TfrmAddURL()
-{
-    if (frmAddURL == this)
-        frmAddURL = nullptr;
-}
+TfrmAddURL::~TfrmAddURL() = default;
 
 void TfrmAddURL::AddClick()
 {

@@ -25,8 +25,6 @@
 
 namespace kolvarin {
 
-TfrmEditItem* frmEditItem = nullptr;
-
 namespace {
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -63,7 +61,6 @@ int TrackFieldValue(const std::u16string& text, int max)
 TfrmEditItem::TfrmEditItem(QWidget* parent) : TKPlaylistDialog("frmEditItem", parent)
 {
     using S = TLanguageSection;
-    frmEditItem = this;
     setWindowTitle(LanguageQText(S::EditPlaylistEntry, 1));
     ShowMessage = [this](const std::u16string& text) { QMessageBox::information(this, windowTitle(), Q(text)); };
 
@@ -182,11 +179,7 @@ TfrmEditItem::TfrmEditItem(QWidget* parent) : TKPlaylistDialog("frmEditItem", pa
     connect(btnID3Tagv2_Convert, &QPushButton::clicked, this, [this] { ConvertID3v2ToID3v1(); });
 }
 
-TfrmEditItem::~TfrmEditItem()
-{
-    if (frmEditItem == this)
-        frmEditItem = nullptr;
-}
+TfrmEditItem::~TfrmEditItem() = default;
 
 bool TfrmEditItem::LoadEntry(int index)
 {

@@ -92,8 +92,6 @@ private:
     int editIndex_ = -1;
 };
 
-extern TfrmEditItem* frmEditItem;
-
 // The media information of a file, one "\r\n"-ended line per stream after
 // the length line; fixed messages when the file cannot be read.
 std::u16string MediaInformationText(const std::u16string& fileName);

@@ -15,7 +15,6 @@ namespace kolvarin {
 
 bool BarIsControlled = false;
 bool BarHidePending = false;
-TfrmVideoFullscreenControl* frmVideoFullscreenControl = nullptr;
 
 QPoint FullscreenBarPosition(uint8_t align, QRect monitor, QSize bar, QPoint current)
 {
@@ -54,7 +53,6 @@ TfrmVideoFullscreenControl::TfrmVideoFullscreenControl(TKGUI& skin)
     : TKSkinnedFullscreenControl(skin), handle_(std::make_unique<Handle>(*this))
 {
     setWindowTitle(QStringLiteral("Kolvarin_Video_Fullscreen_Control"));
-    frmVideoFullscreenControl = this;
     BarIsControlled = false;
     IsControledTimer.setInterval(3000);
     QObject::connect(&IsControledTimer, &QTimer::timeout, this, [this] { IsControledTimerTimer(); });
@@ -89,11 +87,7 @@ TfrmVideoFullscreenControl::TfrmVideoFullscreenControl(TKGUI& skin)
     };
 }
 
-TfrmVideoFullscreenControl::~TfrmVideoFullscreenControl()
-{
-    if (frmVideoFullscreenControl == this)
-        frmVideoFullscreenControl = nullptr;
-}
+TfrmVideoFullscreenControl::~TfrmVideoFullscreenControl() = default;
 
 video::TVideoFullscreenControlForm& TfrmVideoFullscreenControl::ControlForm() { return *handle_; }
 

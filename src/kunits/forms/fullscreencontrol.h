@@ -4,7 +4,7 @@
 // display component places and shows it through ControlForm() (its
 // SetPosition and StartAutoHide come here) and asks it to hide after a
 // quiet time; the bar hides only once the user stops working with it.
-// One instance, frmVideoFullscreenControl. Main thread only.
+// The program has one (TKForms::FullscreenBar). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -68,7 +68,5 @@ private:
     void VolumeDragged(TKDragPhase phase);
     std::unique_ptr<Handle> handle_;
 };
-
-extern TfrmVideoFullscreenControl* frmVideoFullscreenControl;
 
 } // namespace kolvarin

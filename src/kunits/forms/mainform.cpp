@@ -25,8 +25,6 @@
 
 namespace kolvarin {
 
-TfrmMain* frmMain = nullptr;
-
 namespace {
 
 // The guard of the window's handlers: start-up has finished and shutdown
@@ -46,7 +44,6 @@ TKBar BarOf(int64_t max, int64_t position) { return TKBar{max, position}; }
 
 TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
 {
-    frmMain = this;
     // The sync and command-play timers run their work once per start.
     SetupTimer(PlayTimer, "PlayTimer", 333, false);
     SetupTimer(FadeOutStopTimer, "FadeOutStopTimer", 1000, false);
@@ -95,11 +92,7 @@ void TfrmMain::ConfigurationApplied(TConfigArea area)
     }
 }
 
-TfrmMain::~TfrmMain()
-{
-    if (frmMain == this)
-        frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BindTimeAndAnalyzer()
 {

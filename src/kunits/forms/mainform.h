@@ -221,7 +221,4 @@ private:
     QTimer moveOnTimer_;
 };
 
-// The main window while it exists; else null.
-extern TfrmMain* frmMain;
-
 } // namespace kolvarin

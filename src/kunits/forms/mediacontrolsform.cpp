@@ -13,8 +13,6 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "forms/applylanguage.h"
-#include "forms/mainform.h"
-#include "forms/playlistform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "playback/kequalizer.h"
@@ -22,8 +20,6 @@
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
-
-TfrmMediaControls* frmMediaControls = nullptr;
 
 namespace {
 
@@ -54,23 +50,15 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
     QObject::connect(SavePreset1, &QAction::triggered, popmMediaControls, [this] { SavePreset1Click(); });
     QObject::connect(popmMediaControls, &QMenu::aboutToShow, popmMediaControls, [this] { BuildPresetMenu(); });
 
-    // The background carries this window's menu, the caption the main one.
+    // The background carries this window's menu, the caption the main one
+    // (connected by the program).
     imgForm->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(imgForm, &QWidget::customContextMenuRequested, imgForm,
                      [this](const QPoint& at) { popmMediaControls->popup(imgForm->mapToGlobal(at)); });
     imgCaptionbar->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(imgCaptionbar, &QWidget::customContextMenuRequested, imgCaptionbar, [this](const QPoint& at) {
-        if (OnCaptionMenu)
-            OnCaptionMenu(imgCaptionbar->mapToGlobal(at));
-    });
-    frmMediaControls = this;
 }
 
-TfrmMediaControls::~TfrmMediaControls()
-{
-    if (frmMediaControls == this)
-        frmMediaControls = nullptr;
-}
+TfrmMediaControls::~TfrmMediaControls() = default;
 
 std::string TfrmMediaControls::PresetFolder() { return ApplicationPath + "data/presets/"; }
 
@@ -241,8 +229,7 @@ void TfrmMediaControls::FormActivate()
         return;
     ShowCaptionsActive(skin, this);
     // The group comes to the top together; raising never activates.
-    for (QWidget* window :
-         {static_cast<QWidget*>(frmMain), static_cast<QWidget*>(frmPlaylist), static_cast<QWidget*>(this)})
+    for (QWidget* window : {PlayerWindow("frmMain"), PlayerWindow("frmPlaylist"), static_cast<QWidget*>(this)})
         if (window && window->isVisible())
             window->raise();
 }

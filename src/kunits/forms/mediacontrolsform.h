@@ -55,10 +55,8 @@ public:
     void DefaultPreset1Click();
     void LoadPreset1Click();
     void SavePreset1Click();
-    // The main window's part (wired by the program; empty does nothing): its
-    // menu at a screen point (the caption's context menu), and its menu's
-    // check mark for this window shown or hidden.
-    std::function<void(QPoint at)> OnCaptionMenu;
+    // The main menu's check mark for this window shown or hidden (wired by
+    // the program, like the main menu the caption's context menu opens).
     std::function<void(bool visible)> OnShowHide;
 
     // With a skin loaded and before shutdown: this caption active, the main,
@@ -84,8 +82,5 @@ private:
     QString ChoosePresetFile(bool save);
     void ShowMessage(const QString& text);
 };
-
-// The process-wide media-controls window; set while it exists.
-extern TfrmMediaControls* frmMediaControls;
 
 } // namespace kolvarin

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QShowEvent>
 #include <QWheelEvent>
 
@@ -24,8 +25,6 @@
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
-
-TfrmPlaylist* frmPlaylist = nullptr;
 
 namespace {
 
@@ -63,7 +62,6 @@ private:
 
 TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
 {
-    frmPlaylist = this;
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     imgPlaylist->OnPaint = [this](TKPaintbox& box) { PaintList(box); };
@@ -81,7 +79,7 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     };
     imgCaptionBar->OnDblClick = [this](TKControl&) { DockUnderMain(); };
     BuildPopupMenu();
-    SetHooks(this);
+    InstallHooks();
     TKWindowEvents& events = WindowEvents();
     QObject::connect(&events, &TKWindowEvents::PlaylistChanged, this, [this] {
         PlaceThumb();
@@ -100,22 +98,21 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     });
 }
 
-TfrmPlaylist::~TfrmPlaylist()
-{
-    if (frmPlaylist != this)
-        return;
-    SetHooks(nullptr);
-    frmPlaylist = nullptr;
-}
+TfrmPlaylist::~TfrmPlaylist() = default;
 
-void TfrmPlaylist::SetHooks(TfrmPlaylist* form)
+void TfrmPlaylist::InstallHooks()
 {
     // The wheel, sorting and scrolling hooks are the program's (TKForms).
-    const auto on = [form](auto run) { return form ? decltype(std::function(run))(run) : nullptr; };
+    const auto on = [self = QPointer<TfrmPlaylist>(this)](void (TfrmPlaylist::*click)()) {
+        return [self, click] {
+            if (self)
+                (self.data()->*click)();
+        };
+    };
     TKUserActionHooks& hooks = UserActionHooks();
-    hooks.FindItem = on([form] { form->Finditem1Click(); });
-    hooks.AddDisc = on([form] { form->AddDVD1Click(); });
-    hooks.AddURL = on([form] { form->AddURL1Click(); });
+    hooks.FindItem = on(&TfrmPlaylist::Finditem1Click);
+    hooks.AddDisc = on(&TfrmPlaylist::AddDVD1Click);
+    hooks.AddURL = on(&TfrmPlaylist::AddURL1Click);
 }
 
 void TfrmPlaylist::RefreshPlaylist()

@@ -119,9 +119,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Installs (or, with null, clears) what the play system and the user
-    // actions ask of this window.
-    static void SetHooks(TfrmPlaylist* form);
+    // What the user actions ask of this window: this window's while it
+    // lives (the latest window's when there are several), nothing after.
+    void InstallHooks();
     TKSScrollBar& Scroll() const { return Skin().Playlist.Scrollbar; }
     void PlaceThumb();
     // The setting and the main menu's check mark follow the window (after
@@ -159,9 +159,6 @@ private:
     int clickedIndex_ = -1;
     QAction* stresstestSeparator_ = nullptr;
 };
-
-// The window while it exists; else null.
-extern TfrmPlaylist* frmPlaylist;
 
 // The number column's text: index + 1 padded on the left with "_" to the
 // digits of count, then ".)  ".

@@ -19,8 +19,6 @@
 
 namespace kolvarin {
 
-TfrmSearch* frmSearch = nullptr;
-
 namespace {
 
 bool PassesFilter(TSystemType type, TSearchFilter filter)
@@ -65,7 +63,6 @@ std::vector<std::u16string> SearchPlaylist(const std::u16string& keywords, TSear
 TfrmSearch::TfrmSearch(QWidget* parent) : TKPlaylistDialog("frmSearch", parent)
 {
     using S = TLanguageSection;
-    frmSearch = this;
     setWindowTitle(LanguageQText(S::PlaylistSearch, 1));
     resize(258, 316);
     Label1 = Named(new QLabel(LanguageQText(S::PlaylistSearch, 2), this), "Label1");
@@ -106,11 +103,7 @@ TfrmSearch::TfrmSearch(QWidget* parent) : TKPlaylistDialog("frmSearch", parent)
     lbResults->installEventFilter(this);
 }
 
-TfrmSearch::~TfrmSearch()
-{
-    if (frmSearch == this)
-        frmSearch = nullptr;
-}
+TfrmSearch::~TfrmSearch() = default;
 
 void TfrmSearch::UpdateResults()
 {

@@ -42,8 +42,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-extern TfrmSearch* frmSearch;
-
 enum class TSearchFilter { All, Audio, Video };
 
 // The captions of the playlist entries that hold every blank-separated

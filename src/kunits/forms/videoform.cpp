@@ -27,7 +27,6 @@ namespace kolvarin {
 
 uint8_t VideoDisplayMode = vdmNone;
 std::array<int, 512> VideoSpectrumData{};
-TfrmVideo* frmVideo = nullptr;
 
 namespace {
 
@@ -46,7 +45,6 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
 {
     setMinimumSize(100, 100);
     resize(351, 213);
-    frmVideo = this;
 
     DSVideoWindowEx = new video::TDSVideoWindowEx2(pnlVideo);
     DSVideoWindowEx->setObjectName(QStringLiteral("DSVideoWindowEx"));
@@ -120,8 +118,6 @@ TfrmVideo::~TfrmVideo()
     AttachDSP(nullptr);
     if (video::TFilterGraph* graph = FilterGraph())
         graph->OnDSEvent = nullptr;
-    if (frmVideo == this)
-        frmVideo = nullptr;
 }
 
 void TfrmVideo::InstallUserActionHooks(bool install)

@@ -4,7 +4,7 @@
 // component the video side's filter graph renders into, the equalizer and
 // spectrum fed by the side's DSP filter (the side sets the equalizer's
 // bands), and the popup menu, and turns menu and mouse actions into calls of
-// the play system. One instance, frmVideo, from creation to destruction.
+// the play system. The program has one (TKForms::Video).
 // Main thread only, except the DSP handlers, which run where the DSP filter
 // calls them.
 
@@ -231,7 +231,5 @@ private:
     TKDBusScreensaver dbusScreensaver_;
     TKScreensaverInhibit screensaverInhibit_{dbusScreensaver_};
 };
-
-extern TfrmVideo* frmVideo;
 
 } // namespace kolvarin
