@@ -120,6 +120,8 @@ void TKForms::CreateSkinnedWindows()
 {
     Create(true);
     InstallHooks();
+    // The configuration item (and the button that triggers it) builds the
+    // dialog on first use.
     QObject::connect(Main().Configuration1, &QAction::triggered, &Main(), [this] { ConfigDialog().ShowOn(nullptr); });
 }
 

@@ -121,8 +121,8 @@ private:
     // actions and application states, in one place; each acts on its window
     // only while that exists.
     void InstallHooks();
-    // The main menu's items that open the about and news windows, once
-    // those exist.
+    // Once the dialogs exist: the main menu's about and news items, and the
+    // playlist window's dialogs.
     void InstallDialogHooks();
 
     std::array<std::unique_ptr<QWidget>, Count> forms_;
