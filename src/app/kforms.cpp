@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -120,9 +119,6 @@ void TKForms::CreateSkinnedWindows()
 {
     Create(true);
     InstallHooks();
-    // The configuration item (and the button that triggers it) builds the
-    // dialog on first use.
-    QObject::connect(Main().Configuration1, &QAction::triggered, &Main(), [this] { ConfigDialog().ShowOn(nullptr); });
 }
 
 bool TKForms::CreateDialogs()

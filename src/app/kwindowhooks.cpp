@@ -6,6 +6,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "dialogs/aboutform.h"
+#include "dialogs/configform.h"
 #include "dialogs/newsform.h"
 #include "dialogs/windowevents.h"
 #include "forms/adddiscform.h"
@@ -77,6 +78,9 @@ void TKForms::InstallHooks()
     TfrmPlaylist& playlist = Playlist();
     ConnectVideoMenu(main, video);
     FullscreenBar().OnClose = While(video, [](TfrmVideo& v) { v.Windowmode1Click(); });
+    // The configuration item (and the button that triggers it) builds the
+    // dialog on first use.
+    QObject::connect(main.Configuration1, &QAction::triggered, &main, [this] { ConfigDialog().ShowOn(nullptr); });
     // The main menu's Debug submenu; its menu owns it.
     new TKDebugMenu(*main.Debug1);
     // The cursor follows the setting from the start, not only after an Apply.

@@ -24,12 +24,18 @@
 #include <gtest/gtest.h>
 
 #include "app/kforms.h"
+#include "audio/bass.h"
+#include "audio_fixtures.h"
+#include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "core/text/ktemplates.h"
 #include "dialogs/configform.h"
+#include "forms/applylanguage.h"
 #include "forms/mainform.h"
+#include "playback/ksystem.h"
 #include "temphome.h"
 
 namespace kolvarin {
@@ -321,11 +327,22 @@ protected:
         // The templates start-up loads, which the notification page edits.
         BalloonTemplate = &balloon_;
         OSDTemplate = &osd_;
+        // The language the tests choose, there before the dialog lists the files.
+        std::filesystem::create_directories(LanguageFolder());
+        SaveLanguageFile(MarkedLanguage(), LanguageFolder() + "marked.klang");
         forms_.CreateAll();
         Forms = &forms_;
     }
     void TearDown() override
     {
+        if (system_) {
+            system_->Stop(true);
+            PlaySystem = nullptr;
+            system_.reset();
+            delete Playlist;
+            Playlist = nullptr;
+            BASS_Free();
+        }
         Forms = nullptr;
         forms_.DestroyAll();
         BalloonTemplate = OSDTemplate = nullptr;
@@ -363,21 +380,42 @@ protected:
         return Shown(*target);
     }
 
+    // A play system on the main window, with a playlist and the audio
+    // library on no device; TearDown ends them.
+    TKSystem& startPlaySystem()
+    {
+        EXPECT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+        Playlist = new TKPlaylist();
+        system_ = std::make_unique<TKSystem>();
+        PlaySystem = system_.get();
+        system_->SetView(&forms_.Main());
+        ApplyPlayTexts(Language);
+        return *system_;
+    }
+
+    // The marked language chosen on the dialog's language page and applied.
+    static bool applyMarkedLanguage(TfrmConfig& dialog)
+    {
+        dialog.show();
+        dialog.ShowPage(TConfigPage::Languages);
+        auto* languages = dialog.findChild<QListWidget*>(QStringLiteral("lbLanguages"));
+        QListWidgetItem* marked =
+            languages ? languages->findItems(QStringLiteral("marked"), Qt::MatchExactly).value(0) : nullptr;
+        if (!marked)
+            return false;
+        languages->setCurrentItem(marked);
+        return dialog.Apply();
+    }
+
     TKTemplateLoader balloon_, osd_;
     TKForms forms_;
+    std::unique_ptr<TKSystem> system_;
 };
 
 TEST_F(LanguageWindowsTest, AMarkedLanguageChosenInTheDialogReachesEveryComponentOfTheTable)
 {
-    std::filesystem::create_directories(LanguageFolder());
-    SaveLanguageFile(MarkedLanguage(), LanguageFolder() + "marked.klang");
     TfrmConfig& dialog = forms_.ConfigDialog();
-    dialog.show();
-    dialog.ShowPage(TConfigPage::Languages);
-    auto* languages = dialog.findChild<QListWidget*>(QStringLiteral("lbLanguages"));
-    ASSERT_NE(languages, nullptr);
-    languages->setCurrentItem(languages->findItems(QStringLiteral("marked"), Qt::MatchExactly).value(0));
-    ASSERT_TRUE(dialog.Apply());
+    ASSERT_TRUE(applyMarkedLanguage(dialog));
     EXPECT_EQ(Config->Language, "marked");
     // Pages are built when shown: every one, in the new language.
     for (int page = 0; page < kConfigPageCount; ++page)
@@ -405,6 +443,23 @@ TEST_F(LanguageWindowsTest, AMarkedLanguageChosenInTheDialogReachesEveryComponen
     EXPECT_TRUE(forms_.Main().windowTitle().contains(Marker("Status", 4)));
 }
 
+// The play texts are in place before the main window shows its status
+// again: a title playing while the language changes reads in the new
+// language at once.
+TEST_F(LanguageWindowsTest, ThePlayingTitleTakesTheNewLanguageAtOnce)
+{
+    TKSystem& system = startPlaySystem();
+    TKConfig::FillKnownExtensions(Config->AcceptedExtensions);
+    PlaylistAdd(u"Tone", ktest::audio::referenceWav().u16string(), "00:00:01", false, "00");
+    system.Play(0);
+    ASSERT_TRUE(SysPlayed);
+    EXPECT_EQ(forms_.Main().StatusText(), u"[ Tone is playing ]");
+
+    ASSERT_TRUE(applyMarkedLanguage(forms_.ConfigDialog()));
+    EXPECT_EQ(forms_.Main().StatusText(),
+              (Marker("Status", 21) + QStringLiteral(" [ Tone is playing ]")).toStdU16String());
+}
+
 // Walked the other way round: whatever any window shows, no text is left in
 // the language that was there before.
 TEST_F(LanguageWindowsTest, AfterALanguageChangeNoWindowShowsATextOfTheLanguageBefore)
@@ -417,17 +472,11 @@ TEST_F(LanguageWindowsTest, AfterALanguageChangeNoWindowShowsATextOfTheLanguageB
         if (plain.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
             english.insert(plain);
     }
-    std::filesystem::create_directories(LanguageFolder());
-    SaveLanguageFile(MarkedLanguage(), LanguageFolder() + "marked.klang");
     TfrmConfig& dialog = forms_.ConfigDialog();
     dialog.show();
     for (int page = 0; page < kConfigPageCount; ++page)
         dialog.ShowPage(static_cast<TConfigPage>(page));
-    dialog.ShowPage(TConfigPage::Languages);
-    auto* languages = dialog.findChild<QListWidget*>(QStringLiteral("lbLanguages"));
-    ASSERT_NE(languages, nullptr);
-    languages->setCurrentItem(languages->findItems(QStringLiteral("marked"), Qt::MatchExactly).value(0));
-    ASSERT_TRUE(dialog.Apply());
+    ASSERT_TRUE(applyMarkedLanguage(dialog));
     // What the change replaced goes as the message loop goes on.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -13,7 +13,11 @@
 
 namespace kolvarin {
 
-// The pages of the configuration dialog, in the order of its tree.
+// The pages of the configuration dialog, in the order of its tree. gcc
+// takes scoped enumerators for shadows of the globals of the same name (the
+// playlist's, when its header comes first); they shadow nothing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class TConfigPage : uint8_t {
     General,
     Filetypes,
@@ -35,6 +39,7 @@ enum class TConfigPage : uint8_t {
     Notifications,
     Count
 };
+#pragma GCC diagnostic pop
 constexpr int kConfigPageCount = static_cast<int>(TConfigPage::Count);
 
 // A page's notebook name and the language position of its tree text; a
