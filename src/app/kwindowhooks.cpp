@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 
 #include "core/playlist/kplaylistprocs.h"
 #include "dialogs/aboutform.h"
@@ -26,20 +25,6 @@
 namespace kolvarin {
 
 namespace {
-
-// A hook that acts on window while the window exists, and does nothing
-// (answers the default) once it has gone: hooks outlive the windows at
-// shutdown.
-template <class Window, class Act>
-auto While(Window& window, Act act)
-{
-    return [alive = QPointer<Window>(&window), act](auto... args) {
-        using Result = decltype(act(*alive, args...));
-        if (!alive)
-            return Result();
-        return act(*alive, args...);
-    };
-}
 
 // The main window's video menu shows the video window's commands: each
 // display-mode item the command of its name, each ratio item the command of

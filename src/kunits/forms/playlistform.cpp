@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPointer>
 #include <QShowEvent>
 #include <QWheelEvent>
 
@@ -103,16 +102,10 @@ TfrmPlaylist::~TfrmPlaylist() = default;
 void TfrmPlaylist::InstallHooks()
 {
     // The wheel, sorting and scrolling hooks are the program's (TKForms).
-    const auto on = [self = QPointer<TfrmPlaylist>(this)](void (TfrmPlaylist::*click)()) {
-        return [self, click] {
-            if (self)
-                (self.data()->*click)();
-        };
-    };
     TKUserActionHooks& hooks = UserActionHooks();
-    hooks.FindItem = on(&TfrmPlaylist::Finditem1Click);
-    hooks.AddDisc = on(&TfrmPlaylist::AddDVD1Click);
-    hooks.AddURL = on(&TfrmPlaylist::AddURL1Click);
+    hooks.FindItem = While(*this, [](TfrmPlaylist& p) { p.Finditem1Click(); });
+    hooks.AddDisc = While(*this, [](TfrmPlaylist& p) { p.AddDVD1Click(); });
+    hooks.AddURL = While(*this, [](TfrmPlaylist& p) { p.AddURL1Click(); });
 }
 
 void TfrmPlaylist::RefreshPlaylist()

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include <QPointer>
+
 #include "skin/kgui.h"
 #include "skin/kskinnedwindow.h"
 #include "skin/ktransportpanel.h"
@@ -60,9 +62,10 @@ public:
 // Hands the main window to the actions; null takes it back.
 void SetActionView(TKActionView* view);
 
-// What other windows do for the actions. Each window sets its own entries
-// when it is created and clears them when it goes; an empty entry does
-// nothing (or answers false).
+// What other windows do for the actions, each entry answered by one window:
+// the video and playlist windows set their own when they are created, the
+// program the rest; each acts only while its window lives (While). An empty
+// entry does nothing (or answers false).
 struct TKUserActionHooks {
     // The playlist window is the active window (the wheel scrolls it).
     std::function<bool()> PlaylistActive;
@@ -92,6 +95,20 @@ struct TKUserActionHooks {
     std::function<void()> NextMonitorOutput;
 };
 TKUserActionHooks& UserActionHooks();
+
+// A hook that acts on window while the window exists, and does nothing
+// (answers the default) once it has gone: hooks outlive their windows, and
+// nobody clears them.
+template <class Window, class Act>
+auto While(Window& window, Act act)
+{
+    return [alive = QPointer<Window>(&window), act](auto... args) {
+        using Result = decltype(act(*alive, args...));
+        if (!alive)
+            return Result();
+        return act(*alive, args...);
+    };
+}
 
 // The texts of the language's Status section that the windows show, by number.
 enum TKStatusTextId : int {

@@ -101,7 +101,7 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
         DSVideoWindowEx->IdleAutoHideCursor(done);
         KeepScreensaverAway();
     });
-    InstallUserActionHooks(true);
+    InstallUserActionHooks();
     QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
         if (area == TConfigArea::VideoBehaviour)
             ApplyCursorHiding();
@@ -114,46 +114,36 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
 
 TfrmVideo::~TfrmVideo()
 {
-    InstallUserActionHooks(false);
     AttachDSP(nullptr);
     if (video::TFilterGraph* graph = FilterGraph())
         graph->OnDSEvent = nullptr;
 }
 
-void TfrmVideo::InstallUserActionHooks(bool install)
+void TfrmVideo::InstallUserActionHooks()
 {
     TKUserActionHooks& h = UserActionHooks();
-    if (!install) {
-        h.VideoFullscreen = nullptr;
-        h.SetVideoWindowMode = nullptr;
-        h.SetBrightness = nullptr;
-        h.RepaintVideoBackground = nullptr;
-        h.SetDigitalZoom = nullptr;
-        h.NextAspectRatio = h.NextAudioStream = h.NextSubtitleStream = h.NextMonitorOutput = nullptr;
-        return;
-    }
-    h.VideoFullscreen = [this] { return DSVideoWindowEx->FullScreen(); };
-    h.SetVideoWindowMode = [this](int mode) {
+    h.VideoFullscreen = While(*this, [](TfrmVideo& v) { return v.DSVideoWindowEx->FullScreen(); });
+    h.SetVideoWindowMode = While(*this, [](TfrmVideo& v, int mode) {
         if (mode == vdmWindow)
-            Windowmode1Click();
+            v.Windowmode1Click();
         else if (mode == vdmFullscreen)
-            Fullscreen1Click();
+            v.Fullscreen1Click();
         else if (mode == vdmDesktop)
-            Desktopmode1Click();
-    };
-    h.SetBrightness = [this](int brightness) {
+            v.Desktopmode1Click();
+    });
+    h.SetBrightness = While(*this, [](TfrmVideo& v, int brightness) {
         try {
-            DSVideoWindowEx->ColorControl().SetBrightness(brightness);
+            v.DSVideoWindowEx->ColorControl().SetBrightness(brightness);
         } catch (const std::runtime_error&) {
             // Out of range: the control keeps its value.
         }
-    };
-    h.RepaintVideoBackground = [this] { PaintOSD(); };
-    h.SetDigitalZoom = [this](int zoom) { SetDigitalZoom(zoom); };
-    h.NextAspectRatio = [this] { NextAspectRatio(); };
-    h.NextAudioStream = [this] { NextAudioStream(); };
-    h.NextSubtitleStream = [this] { NextSubtitleStream(); };
-    h.NextMonitorOutput = [this] { NextMonitorOutput(); };
+    });
+    h.RepaintVideoBackground = While(*this, [](TfrmVideo& v) { v.PaintOSD(); });
+    h.SetDigitalZoom = While(*this, [](TfrmVideo& v, int zoom) { v.SetDigitalZoom(zoom); });
+    h.NextAspectRatio = While(*this, [](TfrmVideo& v) { v.NextAspectRatio(); });
+    h.NextAudioStream = While(*this, [](TfrmVideo& v) { v.NextAudioStream(); });
+    h.NextSubtitleStream = While(*this, [](TfrmVideo& v) { v.NextSubtitleStream(); });
+    h.NextMonitorOutput = While(*this, [](TfrmVideo& v) { v.NextMonitorOutput(); });
 }
 
 void TfrmVideo::Notify(const std::u16string& text, int ms)

@@ -218,7 +218,8 @@ private:
     // Highlights the DVD menu button under the mouse, or fires it on release.
     void DvdMouse(const QMouseEvent& event, bool release);
 
-    void InstallUserActionHooks(bool install);
+    // What the user actions ask of this window, answered while it lives.
+    void InstallUserActionHooks();
     // Shows the text for ms when the on-screen text applies.
     void Notify(const std::u16string& text, int ms);
 
