@@ -6,8 +6,8 @@
 
 #include <QTimer>
 
-#include "media/devenum.h"
-#include "media/uuids.h"
+#include "media/core/devenum.h"
+#include "media/core/uuids.h"
 
 namespace kolvarin::video {
 

@@ -12,10 +12,10 @@
 #include <QObject>
 
 #include "core/system/kdebug.h"
-#include "media/devenum.h"
-#include "media/locale.h"
-#include "media/notify.h"
-#include "media/uuids.h"
+#include "media/core/devenum.h"
+#include "media/core/notify.h"
+#include "media/core/uuids.h"
+#include "media/filters/locale.h"
 
 namespace kolvarin::video {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "media/devenum.h"
+#include "media/core/devenum.h"
 
 namespace kolvarin::video {
 

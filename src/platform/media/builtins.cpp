@@ -1,22 +1,22 @@
 // The filter classes built into the framework, and object creation by class.
 
-#include "media/audiorenderer.h"
-#include "media/decoders.h"
-#include "media/devenum.h"
-#include "media/dvdnavigator.h"
-#include "media/dvdsubpicture.h"
-#include "media/graph.h"
-#include "media/mediadet.h"
-#include "media/nullrenderer.h"
-#include "media/overlaymixer.h"
-#include "media/splitter.h"
-#include "media/subtitlefilter.h"
-#include "media/uuids.h"
-#include "media/videorenderer.h"
+#include "media/core/devenum.h"
+#include "media/core/graph.h"
+#include "media/core/uuids.h"
+#include "media/dvd/dvdnavigator.h"
+#include "media/dvd/dvdsubpicture.h"
+#include "media/filters/audiorenderer.h"
+#include "media/filters/decoders.h"
+#include "media/filters/mediadet.h"
+#include "media/filters/nullrenderer.h"
+#include "media/filters/splitter.h"
+#include "media/filters/subtitlefilter.h"
+#include "media/video/overlaymixer.h"
+#include "media/video/videorenderer.h"
 
 namespace kolvarin::media {
 
-ComPtr<ICreateDevEnum> MakeDeviceEnumerator(); // devenum.cpp
+ComPtr<ICreateDevEnum> MakeDeviceEnumerator(); // core/devenum.cpp
 
 std::vector<FilterTemplate> BuiltinFilters()
 {
