@@ -6,8 +6,8 @@
 
 #include <QTimer>
 
-#include "media/core/devenum.h"
 #include "media/core/uuids.h"
+#include "media/graph/devenum.h"
 
 namespace kolvarin::video {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/text/kstrings.h"
-#include "media/core/devenum.h"
 #include "media/core/mediatype.h"
 #include "media/core/uuids.h"
+#include "media/graph/devenum.h"
 #include "video/filterlibrary.h"
 
 namespace kolvarin::video {

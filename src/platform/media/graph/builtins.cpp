@@ -1,7 +1,5 @@
 // The filter classes built into the framework, and object creation by class.
 
-#include "media/core/devenum.h"
-#include "media/core/graph.h"
 #include "media/core/uuids.h"
 #include "media/dvd/dvdnavigator.h"
 #include "media/dvd/dvdsubpicture.h"
@@ -11,12 +9,14 @@
 #include "media/filters/nullrenderer.h"
 #include "media/filters/splitter.h"
 #include "media/filters/subtitlefilter.h"
+#include "media/graph/devenum.h"
+#include "media/graph/graph.h"
 #include "media/video/overlaymixer.h"
 #include "media/video/videorenderer.h"
 
 namespace kolvarin::media {
 
-ComPtr<ICreateDevEnum> MakeDeviceEnumerator(); // core/devenum.cpp
+ComPtr<ICreateDevEnum> MakeDeviceEnumerator(); // devenum.cpp
 
 std::vector<FilterTemplate> BuiltinFilters()
 {

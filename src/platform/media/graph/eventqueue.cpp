@@ -1,4 +1,4 @@
-#include "media/core/eventqueue.h"
+#include "media/graph/eventqueue.h"
 
 #include <atomic>
 #include <cstring>

@@ -14,11 +14,11 @@
 #include "audio/output.h"
 #include "media/core/clock.h"
 #include "media/core/controlif.h"
-#include "media/core/devenum.h"
 #include "media/core/graphif.h"
 #include "media/core/renderer.h"
 #include "media/core/uuids.h"
 #include "media/filters/locale.h"
+#include "media/graph/devenum.h"
 #include "media_fixtures.h"
 #include "temphome.h"
 

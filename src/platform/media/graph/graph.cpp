@@ -1,4 +1,4 @@
-#include "media/core/graph.h"
+#include "media/graph/graph.h"
 
 #include <unistd.h>
 
@@ -10,11 +10,11 @@
 
 #include "media/core/clock.h"
 #include "media/core/controlif.h"
-#include "media/core/devenum.h"
 #include "media/core/enumerators.h"
-#include "media/core/eventqueue.h"
 #include "media/core/filterbase.h"
 #include "media/core/uuids.h"
+#include "media/graph/devenum.h"
+#include "media/graph/eventqueue.h"
 
 namespace kolvarin::media {
 namespace {

@@ -1,4 +1,4 @@
-#include "media/core/devenum.h"
+#include "media/graph/devenum.h"
 
 #include <algorithm>
 #include <deque>
@@ -9,7 +9,7 @@
 
 namespace kolvarin::media {
 
-std::vector<FilterTemplate> BuiltinFilters(); // media/builtins.cpp
+std::vector<FilterTemplate> BuiltinFilters(); // builtins.cpp
 
 namespace {
 
