@@ -25,11 +25,11 @@ namespace kolvarin {
 
 namespace {
 
-// Letter case of the ASCII letters only, as the tables hold them.
-std::string AsciiCase(std::string text, int (*change)(int))
+// The ASCII letters upper-cased, the other bytes kept.
+std::string UpperAscii(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [change](unsigned char c) {
-        return c < 0x80 ? static_cast<char>(change(c)) : static_cast<char>(c);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
     });
     return text;
 }
@@ -139,7 +139,7 @@ void GenVideoFormatsDB(const std::string& applicationPath)
             named.emplace(entry.Code, entry.Description);
     std::vector<TKFormatDBEntry> items;
     for (const auto& [code, name] : named)
-        items.push_back({code, AsciiCase(FourCCToString(code), std::toupper), name});
+        items.push_back({code, UpperAscii(FourCCToString(code)), name});
     std::stable_sort(items.begin(), items.end(),
                      [](const TKFormatDBEntry& a, const TKFormatDBEntry& b) { return a.CharCode < b.CharCode; });
 
