@@ -23,6 +23,9 @@ function(kolvarin_add_library name)
   endif()
   get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   set(root ${PROJECT_BINARY_DIR}/include/${name})
+  # Made anew at each configure: a link of an older layout could stand where a
+  # folder's link now goes (links are removed, never followed).
+  file(REMOVE_RECURSE ${root})
   foreach(prefix IN LISTS ARG_HEADERS)
     get_filename_component(parent ${root}/${prefix} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})

@@ -168,7 +168,7 @@ void WriteFileTypeIcons(const std::string& folder)
 {
     fs::create_directories(folder);
     std::vector<std::pair<std::string, std::string>> icons{{"dvd.ico", "DVD"}};
-    for (const TKRegisteredType& type : RegisteredFileTypes())
+    for (const TFormatRecord& type : RegisteredFileTypes())
         icons.emplace_back(type.IconFile, type.Extension.substr(1));
     for (const auto& [file, label] : icons) {
         std::vector<QImage> pictures;

@@ -27,11 +27,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "media/controlif.h"
-#include "media/graphif.h"
-#include "media/uuids.h"
-#include "media/videorenderer.h"
-#include "media/videoview.h"
+#include "media/core/controlif.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
+#include "media/video/videorenderer.h"
+#include "media/video/videoview.h"
 #include "media_fixtures.h"
 
 using namespace kolvarin::media;

@@ -25,7 +25,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
-#include "media/videorenderer.h"
+#include "media/video/videorenderer.h"
 #include "media_fixtures.h"
 #include "playback/ksystem.h"
 #include "video/dskitvideowindow.h"

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "fuzzfile.h"
-#include "media/dvddisc.h"
-#include "media/dvdif.h"
-#include "media/dvdnavigator.h"
-#include "media/dvdsession.h"
+#include "media/dvd/dvddisc.h"
+#include "media/dvd/dvdif.h"
+#include "media/dvd/dvdnavigator.h"
+#include "media/dvd/dvdsession.h"
 
 using namespace kolvarin::media;
 namespace fs = std::filesystem;

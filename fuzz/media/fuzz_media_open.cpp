@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzzfile.h"
-#include "media/graphif.h"
-#include "media/uuids.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
 
 using namespace kolvarin::media;
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "media/ffmediatypes.h"
-#include "media/filterbase.h"
-#include "media/uuids.h"
+#include "media/core/filterbase.h"
+#include "media/core/uuids.h"
+#include "media/filters/ffmediatypes.h"
 #include "video/dskitdspfilter.h"
 #include "video/kstreaminfo.h"
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "core/settings/ksystemtypes.h"
 #include "core/system/kfiletypes.h"
 #include "core/system/kpaths.h"
 #include "dialogs/configform.h"
@@ -144,25 +145,28 @@ private:
         return box;
     }
 
-    // The registry is read once; the headings' check states are remembered
-    // so that a click on one can be told apart.
+    // The flagged types of the format tables under their three headings,
+    // the skin package type last under "Other". The registry is read once;
+    // the headings' check states are remembered so that a click on one can
+    // be told apart.
     void Fill()
     {
         const TRegistry reg = OpenUserRegistry();
         list_->Clear();
         headings_.clear();
-        const std::vector<TKRegisteredType> types = RegisteredFileTypes();
-        auto group = [&](const char* title, auto belongs) {
-            headings_.push_back(list_->Add(std::string("<b>[ ") + title + " ]</b>"));
-            for (const TKRegisteredType& type : types)
-                if (belongs(type.Type))
-                    list_->SetChecked(list_->Add(type.Extension), IsExtensionRegistered(reg, type.Extension));
+        auto add = [&](std::string_view ext) {
+            const std::string text(ext);
+            list_->SetChecked(list_->Add(text), IsExtensionRegistered(reg, text));
         };
-        group("Audio", [](TSystemType t) {
-            return t == TSystemType::BassFile || t == TSystemType::DirectXAudio || t == TSystemType::CDTrack;
-        });
-        group("Video", [](TSystemType t) { return t == TSystemType::DirectXVideo || t == TSystemType::DVD; });
-        group("Other", [](TSystemType t) { return t == TSystemType::None; });
+        const std::pair<TFormatGroup, const char*> groups[] = {
+            {TFormatGroup::Audio, "Audio"}, {TFormatGroup::Video, "Video"}, {TFormatGroup::Other, "Other"}};
+        for (const auto& [group, title] : groups) {
+            headings_.push_back(list_->Add(std::string("<b>[ ") + title + " ]</b>"));
+            for (const TFormatRecord& row : FormatRows(group))
+                if (row.ShowInFileTypes)
+                    add(row.Extension);
+        }
+        add(kSkinPackageType.Extension);
         headingStates_.assign(headings_.size(), false);
     }
 
@@ -208,19 +212,18 @@ private:
     {
         const bool registering = choice_->checkedId() == chRegister;
         const std::string icons = ApplicationPath + "data/icons/";
-        std::vector<TKRegisteredType> checked;
+        const std::vector<TFormatRecord> types = RegisteredFileTypes();
+        TRegistry reg = OpenUserRegistry();
         for (int i = 0; i < list_->Count(); ++i)
             if (list_->GetChecked(i))
-                for (const TKRegisteredType& type : RegisteredFileTypes())
-                    if (type.Extension == list_->Item(i))
-                        checked.push_back(type);
-        TRegistry reg = OpenUserRegistry();
-        for (const TKRegisteredType& type : checked) {
-            if (registering)
-                RegisterExtension(reg, type.Extension, exe, icons + type.IconFile);
-            else
-                UnregisterExtension(reg, type.Extension);
-        }
+                for (const TFormatRecord& type : types)
+                    if (type.Extension == list_->Item(i)) {
+                        const std::string ext(type.Extension);
+                        if (registering)
+                            RegisterExtension(reg, ext, exe, icons + std::string(type.IconFile));
+                        else
+                            UnregisterExtension(reg, ext);
+                    }
         const bool saved = reg.Flush();
         const bool desktop = saved && UpdateDesktopFile(reg, exe);
         if (saved && desktop)

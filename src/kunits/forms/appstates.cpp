@@ -282,10 +282,10 @@ namespace {
 std::vector<std::u16string> ExtensionsOf(TSystemType type)
 {
     std::vector<std::u16string> out;
-    for (const TFormatTable& table : FormatTables())
+    for (const TFormatTable& table : MediaFormatTables())
         if (table.Type == type)
-            for (size_t i = 1; i < table.Extensions.size(); ++i)
-                out.push_back(u"*" + Utf8ToUtf16(table.Extensions[i]));
+            for (const TFormatRecord& row : table.Rows())
+                out.push_back(u"*" + Utf8ToUtf16(row.Extension));
     return out;
 }
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -16,7 +15,6 @@
 #include "core/settings/ksystemtypes.h"
 #include "core/stream/lumostream.h"
 #include "core/system/kfilesave.h"
-#include "core/system/kfiletypes.h"
 #include "core/system/kglobals.h"
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
@@ -27,133 +25,13 @@ namespace kolvarin {
 
 namespace {
 
-// What the lists call each type; the description adds the file mask.
-constexpr std::pair<std::string_view, std::string_view> kTypeNames[] = {
-    {".WAV", "Wavestream"},
-    {".MP1", "MPEG Layer 1"},
-    {".MP2", "MPEG Layer 2"},
-    {".MP3", "MPEG Layer 3"},
-    {".OGG", "Ogg Vorbis"},
-    {".MPC", "Musepack"},
-    {".MPP", "Musepack"},
-    {".MP+", "Musepack"},
-    {".APE", "Monkey's Audio"},
-    {".MAC", "Monkey's Audio"},
-    {".AAC", "Advanced Audio Coding"},
-    {".M4A", "MPEG-4 Audio"},
-    {".AC3", "Dolby Digital AC-3"},
-    {".FLAC", "Free Lossless Audio Codec"},
-    {".FLA", "Free Lossless Audio Codec"},
-    {".WV", "WavPack"},
-    {".TTA", "True Audio"},
-    {".OFR", "OptimFROG"},
-    {".OFS", "OptimFROG DualStream"},
-    {".AIF", "Audio Interchange File Format"},
-    {".AIFC", "Audio Interchange File Format (compressed)"},
-    {".AIFF", "Audio Interchange File Format"},
-    {".AU", "Sun Audio"},
-    {".SND", "Sun Audio"},
-    {".MID", "MIDI"},
-    {".MIDI", "MIDI"},
-    {".MPA", "MPEG Audio"},
-    {".RMI", "RIFF MIDI"},
-    {".WAX", "Windows Media Audio Redirector"},
-    {".WMA", "Windows Media Audio"},
-    {".UMX", "Unreal Music Package"},
-    {".RA", "RealAudio"},
-    {".MOD", "Module (ProTracker)"},
-    {".S3M", "Module (Scream Tracker 3)"},
-    {".XM", "Module (FastTracker 2)"},
-    {".IT", "Module (Impulse Tracker)"},
-    {".IMF", "Module (Imago Orpheus)"},
-    {".MT2", "Module (MadTracker 2)"},
-    {".BRT", "Module (Brett's Tracker)"},
-    {".669", "Module (Composer 669)"},
-    {".STM", "Module (Scream Tracker 2)"},
-    {".MTM", "Module (MultiTracker)"},
-    {".OKT", "Module (Oktalyzer)"},
-    {".WOW", "Module (Mod's Grave)"},
-    {".ASF", "Advanced Systems Format"},
-    {".AVI", "Audio Video Interleave"},
-    {".DIVX", "DivX video"},
-    {".M1V", "MPEG-1 video"},
-    {".M2V", "MPEG-2 video"},
-    {".MP2V", "MPEG-2 video"},
-    {".MPE", "MPEG video"},
-    {".MPEG", "MPEG video"},
-    {".MPG", "MPEG video"},
-    {".3GP", "3GPP multimedia"},
-    {".WM", "Windows Media"},
-    {".WMF", "Windows Media"},
-    {".WMV", "Windows Media Video"},
-    {".WMP", "Windows Media Player file"},
-    {".WMX", "Windows Media Redirector"},
-    {".WVX", "Windows Media Video Redirector"},
-    {".MOV", "QuickTime movie"},
-    {".QT", "QuickTime movie"},
-    {".DAT", "Video CD track"},
-    {".RM", "RealMedia"},
-    {".RMVB", "RealMedia (variable bitrate)"},
-    {".RV", "RealVideo"},
-    {".OGM", "Ogg Media"},
-    {".MKV", "Matroska video"},
-    {".XVID", "XviD video"},
-    {".VOB", "DVD video object"},
-    {".VRO", "DVD video recording"},
-    {".MP4", "MPEG-4 video"},
-    {".TS", "MPEG transport stream"},
-    {".BIK", "Bink video"},
-    {".SMK", "Smacker video"},
-    {".FLV", "Flash video"},
-    {".IFO", "DVD information"},
-    {".DTS", "DTS audio"},
-    {".CDA", "Audio CD track"},
-    {".KPL", "Kolvarin playlist"},
-    {".PLS", "Shoutcast playlist"},
-    {".M3U", "Winamp playlist"},
-};
-
-// Types our own decoders play; the others need FFmpeg's codecs or are not
-// played at all (OptimFROG).
-bool PlaysBuiltIn(TKFileTypeGroup group, std::string_view ext)
+// The ASCII letters upper-cased, the other bytes kept.
+std::string UpperAscii(std::string text)
 {
-    switch (group) {
-    case TKFileTypeGroup::BassFiles: return ext != ".OFR" && ext != ".OFS";
-    case TKFileTypeGroup::CD:
-    case TKFileTypeGroup::Playlists: return true;
-    default: return false;
-    }
-}
-
-// Letter case of the ASCII letters only, as the tables hold them.
-std::string AsciiCase(std::string text, int (*change)(int))
-{
-    std::transform(text.begin(), text.end(), text.begin(), [change](unsigned char c) {
-        return c < 0x80 ? static_cast<char>(change(c)) : static_cast<char>(c);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
     });
     return text;
-}
-
-std::string Description(std::string_view ext)
-{
-    std::string_view name = ext;
-    for (const auto& [known, text] : kTypeNames)
-        if (known == ext)
-            name = text;
-    return std::string(name) + " (*" + AsciiCase(std::string(ext), std::tolower) + ")";
-}
-
-std::optional<TSystemType> TypeOf(TKFileTypeGroup group)
-{
-    switch (group) {
-    case TKFileTypeGroup::BassFiles: return TSystemType::BassFile;
-    case TKFileTypeGroup::DirectXAudio: return TSystemType::DirectXAudio;
-    case TKFileTypeGroup::DirectXVideo: return TSystemType::DirectXVideo;
-    case TKFileTypeGroup::DVD: return TSystemType::DVD;
-    case TKFileTypeGroup::CD: return TSystemType::CDTrack;
-    case TKFileTypeGroup::Playlists: return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 std::string Lines(const std::vector<std::string>& lines)
@@ -202,27 +80,12 @@ std::string DatabaseFolder(const std::string& applicationPath)
 
 } // namespace
 
-std::vector<TKFileTypeRow> FileTypeRows(TKFileTypeGroup group)
-{
-    const std::optional<TSystemType> type = TypeOf(group);
-    std::vector<TKFileTypeRow> rows;
-    for (const TKRegisteredType& registered : RegisteredFileTypes()) {
-        // Playlists are the untyped rows but the skin packages.
-        const bool inGroup =
-            type ? registered.Type == *type : registered.Type == TSystemType::None && registered.Extension != ".KSKZ";
-        if (inGroup)
-            rows.push_back({registered.Extension, registered.IconFile, Description(registered.Extension),
-                            PlaysBuiltIn(group, registered.Extension)});
-    }
-    return rows;
-}
-
 void CreateFiletypeFile(const std::string& userPath)
 {
     std::vector<std::string> builtIn, codecs;
-    for (TKFileTypeGroup group : kFileTypeGroups)
-        for (const TKFileTypeRow& row : FileTypeRows(group))
-            (row.BuiltIn ? builtIn : codecs).push_back(row.Description);
+    for (const TFormatTable& table : FormatTables())
+        for (const TFormatRecord& row : table.Rows())
+            (row.BuiltIn ? builtIn : codecs).emplace_back(row.Description);
     std::sort(builtIn.begin(), builtIn.end());
     std::sort(codecs.begin(), codecs.end());
     std::vector<std::string> lines{"Out-Of-The-Box:"};
@@ -234,22 +97,19 @@ void CreateFiletypeFile(const std::string& userPath)
 
 void CreateFiletypeFeatureFiles(const std::string& userPath)
 {
-    using G = TKFileTypeGroup;
-    const std::pair<const char*, std::vector<G>> exports[] = {
-        {"Audio", {G::BassFiles, G::DirectXAudio, G::CD}},
-        {"Video", {G::DirectXVideo, G::DVD}},
-        {"Playlists", {G::Playlists}},
+    const std::pair<const char*, TFormatGroup> exports[] = {
+        {"Audio", TFormatGroup::Audio},
+        {"Video", TFormatGroup::Video},
+        {"Playlists", TFormatGroup::Other},
     };
-    for (const auto& [name, groups] : exports) {
-        std::vector<TKFileTypeRow> items;
-        for (G group : groups)
-            for (TKFileTypeRow& row : FileTypeRows(group))
-                items.push_back(std::move(row));
+    for (const auto& [name, group] : exports) {
+        std::vector<TFormatRecord> items = FormatRows(group);
         std::stable_sort(items.begin(), items.end(),
-                         [](const TKFileTypeRow& a, const TKFileTypeRow& b) { return a.Extension < b.Extension; });
+                         [](const TFormatRecord& a, const TFormatRecord& b) { return a.Extension < b.Extension; });
         std::vector<std::string> lines{"Fileype\tDescription\tBuilt-in"};
-        for (const TKFileTypeRow& item : items)
-            lines.push_back(item.Extension + "\t" + item.Description + "\t" + (item.BuiltIn ? "Yes" : "No"));
+        for (const TFormatRecord& item : items)
+            lines.push_back(std::string(item.Extension) + "\t" + std::string(item.Description) + "\t" +
+                            (item.BuiltIn ? "Yes" : "No"));
         SaveLines(userPath + "format_" + name + "_export.csv", lines);
     }
 }
@@ -257,11 +117,12 @@ void CreateFiletypeFeatureFiles(const std::string& userPath)
 void CheckIcons(const std::string& applicationPath, const std::string& userPath)
 {
     std::set<std::string> missing;
-    for (TKFileTypeGroup group : kFileTypeGroups)
-        for (const TKFileTypeRow& row : FileTypeRows(group))
-            if (std::error_code ec;
-                !std::filesystem::is_regular_file(applicationPath + "data/icons/" + row.IconFile, ec))
-                missing.insert(row.IconFile);
+    for (const TFormatTable& table : FormatTables())
+        for (const TFormatRecord& row : table.Rows()) {
+            const std::string icon(row.IconFile);
+            if (std::error_code ec; !std::filesystem::is_regular_file(applicationPath + "data/icons/" + icon, ec))
+                missing.insert(icon);
+        }
     SaveLines(userPath + "iconswofehlen.txt", std::vector<std::string>(missing.begin(), missing.end()));
 }
 
@@ -278,7 +139,7 @@ void GenVideoFormatsDB(const std::string& applicationPath)
             named.emplace(entry.Code, entry.Description);
     std::vector<TKFormatDBEntry> items;
     for (const auto& [code, name] : named)
-        items.push_back({code, AsciiCase(FourCCToString(code), std::toupper), name});
+        items.push_back({code, UpperAscii(FourCCToString(code)), name});
     std::stable_sort(items.begin(), items.end(),
                      [](const TKFormatDBEntry& a, const TKFormatDBEntry& b) { return a.CharCode < b.CharCode; });
 

@@ -10,30 +10,15 @@ namespace kolvarin {
 
 class TKFormatDatabase;
 
-// One row of the file-type tables, as the developer lists show it.
-struct TKFileTypeRow {
-    std::string Extension; // ".WAV"
-    std::string IconFile; // "wav.ico"
-    std::string Description; // "Wavestream (*.wav)"
-    bool BuiltIn = false; // plays without extra codecs
-};
-
-// The six tables in the order the lists take them.
-enum class TKFileTypeGroup { BassFiles, DirectXAudio, DirectXVideo, DVD, CD, Playlists };
-inline constexpr TKFileTypeGroup kFileTypeGroups[] = {TKFileTypeGroup::BassFiles,    TKFileTypeGroup::DirectXAudio,
-                                                      TKFileTypeGroup::DirectXVideo, TKFileTypeGroup::DVD,
-                                                      TKFileTypeGroup::CD,           TKFileTypeGroup::Playlists};
-// The rows of a table, in table order (its header row left out).
-std::vector<TKFileTypeRow> FileTypeRows(TKFileTypeGroup group);
-
 // The developer's data generators. Each writes one file (the folders end in
 // "/") and throws std::runtime_error when it cannot; an old file is then
 // kept. Main thread.
 
-// "filetypes.txt": the built-in types' descriptions, then the others.
+// "filetypes.txt": the descriptions of the format tables' built-in types,
+// then the others.
 void CreateFiletypeFile(const std::string& userPath);
 // "format_Audio_export.csv", "format_Video_export.csv" and
-// "format_Playlists_export.csv".
+// "format_Playlists_export.csv": the rows of the tables of each group.
 void CreateFiletypeFeatureFiles(const std::string& userPath);
 // "iconswofehlen.txt": the icon files missing below data/icons/.
 void CheckIcons(const std::string& applicationPath, const std::string& userPath);

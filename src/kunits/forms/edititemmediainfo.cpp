@@ -5,10 +5,10 @@
 #include "core/settings/kcodecnames.h"
 #include "core/text/kstrings.h"
 #include "forms/edititemform.h"
-#include "media/formatblocks.h"
-#include "media/mediadet.h"
-#include "media/mediatype.h"
-#include "media/uuids.h"
+#include "media/core/formatblocks.h"
+#include "media/core/mediatype.h"
+#include "media/core/uuids.h"
+#include "media/filters/mediadet.h"
 
 namespace kolvarin {
 

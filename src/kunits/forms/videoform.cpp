@@ -19,7 +19,7 @@
 #include "forms/videogeometry.h"
 #include "forms/videoosd.h"
 #include "forms/videoshots.h"
-#include "media/controlif.h"
+#include "media/core/controlif.h"
 #include "playback/ksystem.h"
 #include "skin/kskinelements.h"
 

@@ -6,7 +6,7 @@
 #include "core/settings/kconfig.h"
 #include "core/text/klanguage.h"
 #include "forms/videoform.h"
-#include "media/controlif.h"
+#include "media/core/controlif.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {

@@ -15,7 +15,7 @@
 #include "forms/videogeometry.h"
 #include "forms/videoosd.h"
 #include "gdi/canvas.h"
-#include "media/controlif.h"
+#include "media/core/controlif.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
 

@@ -8,7 +8,7 @@
 #include "core/text/kstrings.h"
 #include "forms/videoform.h"
 #include "forms/videoshots.h"
-#include "media/graphif.h"
+#include "media/core/graphif.h"
 #include "playback/ksystem.h"
 #include "video/dseventtext.h"
 

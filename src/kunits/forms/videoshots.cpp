@@ -6,10 +6,10 @@
 
 #include "core/system/kfiletypes.h"
 #include "core/text/kstrings.h"
-#include "media/formatblocks.h"
-#include "media/guid.h"
-#include "media/mediadet.h"
-#include "media/uuids.h"
+#include "media/core/formatblocks.h"
+#include "media/core/guid.h"
+#include "media/core/uuids.h"
+#include "media/filters/mediadet.h"
 #include "video/kstreaminfo.h"
 
 namespace kolvarin {

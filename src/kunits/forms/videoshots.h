@@ -10,7 +10,7 @@
 
 #include <QSize>
 
-#include "media/graphif.h"
+#include "media/core/graphif.h"
 
 namespace kolvarin {
 

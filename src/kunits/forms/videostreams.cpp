@@ -4,8 +4,8 @@
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
 #include "forms/videomenus.h"
-#include "media/locale.h"
-#include "media/uuids.h"
+#include "media/core/uuids.h"
+#include "media/filters/locale.h"
 
 namespace kolvarin {
 

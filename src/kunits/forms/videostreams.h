@@ -11,10 +11,10 @@
 #include <QAction>
 #include <QMenu>
 
-#include "media/controlif.h"
-#include "media/dvdif.h"
-#include "media/graphif.h"
-#include "media/subtitlefilter.h"
+#include "media/core/controlif.h"
+#include "media/core/graphif.h"
+#include "media/dvd/dvdif.h"
+#include "media/filters/subtitlefilter.h"
 
 namespace kolvarin {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "media/filterif.h"
-#include "media/uuids.h"
+#include "media/core/filterif.h"
+#include "media/core/uuids.h"
 #include "video/dskitfiltergraph.h"
 
 namespace kolvarin::video {

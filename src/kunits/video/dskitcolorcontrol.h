@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "media/controlif.h"
+#include "media/core/controlif.h"
 
 namespace kolvarin::video {
 

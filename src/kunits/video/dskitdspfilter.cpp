@@ -6,8 +6,8 @@
 
 #include <QTimer>
 
-#include "media/devenum.h"
-#include "media/uuids.h"
+#include "media/core/uuids.h"
+#include "media/graph/devenum.h"
 
 namespace kolvarin::video {
 

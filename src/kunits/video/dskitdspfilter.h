@@ -16,8 +16,8 @@
 
 #include <QObject>
 
-#include "media/filterbase.h"
-#include "media/transformfilter.h"
+#include "media/core/filterbase.h"
+#include "media/core/transformfilter.h"
 #include "video/dskitfiltergraph.h"
 
 class QTimer;

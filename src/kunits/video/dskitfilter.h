@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "media/devenum.h"
+#include "media/graph/devenum.h"
 #include "video/dskitfiltergraph.h"
 
 namespace kolvarin::video {

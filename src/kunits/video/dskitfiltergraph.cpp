@@ -12,10 +12,10 @@
 #include <QObject>
 
 #include "core/system/kdebug.h"
-#include "media/devenum.h"
-#include "media/locale.h"
-#include "media/notify.h"
-#include "media/uuids.h"
+#include "media/core/notify.h"
+#include "media/core/uuids.h"
+#include "media/filters/locale.h"
+#include "media/graph/devenum.h"
 
 namespace kolvarin::video {
 

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "media/controlif.h"
-#include "media/dvdif.h"
-#include "media/graphif.h"
+#include "media/core/controlif.h"
+#include "media/core/graphif.h"
+#include "media/dvd/dvdif.h"
 
 class QObject;
 

@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "media/filterif.h"
-#include "media/uuids.h"
+#include "media/core/filterif.h"
+#include "media/core/uuids.h"
 
 namespace kolvarin::video {
 

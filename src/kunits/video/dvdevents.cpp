@@ -4,7 +4,7 @@
 
 #include "core/text/kfunctions.h"
 #include "core/text/kwideformat.h"
-#include "media/locale.h"
+#include "media/filters/locale.h"
 
 namespace kolvarin::video {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "media/dvdif.h"
+#include "media/dvd/dvdif.h"
 
 namespace kolvarin::video {
 

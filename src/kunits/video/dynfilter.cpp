@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/text/kstrings.h"
-#include "media/devenum.h"
-#include "media/mediatype.h"
-#include "media/uuids.h"
+#include "media/core/mediatype.h"
+#include "media/core/uuids.h"
+#include "media/graph/devenum.h"
 #include "video/filterlibrary.h"
 
 namespace kolvarin::video {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/devenum.h"
+#include "media/graph/devenum.h"
 #include "video/dskitfilter.h"
 
 namespace kolvarin::video {

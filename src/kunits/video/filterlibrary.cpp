@@ -9,7 +9,7 @@
 
 #include "base/threadsafety.h"
 #include "core/system/kdebug.h"
-#include "media/graphif.h"
+#include "media/core/graphif.h"
 
 namespace kolvarin::video {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "media/devenum.h"
+#include "media/graph/devenum.h"
 
 namespace kolvarin::video {
 

@@ -12,7 +12,7 @@
 #include "core/system/kfiles.h"
 #include "core/system/kpaths.h"
 #include "core/text/kstrings.h"
-#include "media/graphif.h"
+#include "media/core/graphif.h"
 #include "script/lumoscript.h"
 #include "video/dskitdspfilter.h"
 #include "video/dskitvideowindow.h"

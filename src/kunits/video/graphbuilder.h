@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "media/dvdif.h"
-#include "media/subtitlefilter.h"
+#include "media/dvd/dvdif.h"
+#include "media/filters/subtitlefilter.h"
 #include "video/dynfilter.h"
 #include "video/kstreaminfo.h"
 

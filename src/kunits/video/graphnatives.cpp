@@ -7,7 +7,7 @@
 #include "core/system/kdebug.h"
 #include "core/system/kfiles.h"
 #include "core/system/kpaths.h"
-#include "media/uuids.h"
+#include "media/core/uuids.h"
 #include "script/lumoscript.h"
 #include "video/filterlibrary.h"
 #include "video/graphbuilder.h"

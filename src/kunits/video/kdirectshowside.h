@@ -15,7 +15,7 @@
 
 #include <QObject>
 
-#include "media/filterif.h"
+#include "media/core/filterif.h"
 #include "playback/kvideoside.h"
 
 namespace kolvarin::dsp {

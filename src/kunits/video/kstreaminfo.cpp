@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/settings/kcodecnames.h"
-#include "media/controlif.h"
-#include "media/dvdif.h"
-#include "media/uuids.h"
+#include "media/core/controlif.h"
+#include "media/core/uuids.h"
+#include "media/dvd/dvdif.h"
 
 namespace kolvarin::video {
 

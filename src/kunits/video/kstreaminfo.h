@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "media/filterif.h"
+#include "media/core/filterif.h"
 
 namespace kolvarin::video {
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "configfixture.h"
+#include "core/settings/ksystemtypes.h"
 #include "core/system/kfiletypes.h"
+#include "core/text/kstrings.h"
 #include "htmllist/markupchecklist.h"
 
 using namespace kolvarin;
@@ -42,14 +46,26 @@ protected:
     TMarkupCheckList* list_ = nullptr;
 };
 
+// Audio: both audio tables and the CD table; Video: the video and DVD
+// tables; Other: the other table's playlist types, then the skin packages.
 TEST_F(FileTypesPageTest, ListsTheTypesUnderThreeHeadings)
 {
-    const int audio = find("<b>[ Audio ]</b>"), video = find("<b>[ Video ]</b>"), other = find("<b>[ Other ]</b>");
-    EXPECT_EQ(audio, 0);
-    EXPECT_LT(find(".MP3"), video);
-    EXPECT_GT(find(".AVI"), video);
-    EXPECT_LT(find(".AVI"), other);
-    EXPECT_GT(find(".KSKZ"), other);
+    std::vector<std::string> expected;
+    auto rows = [&](std::initializer_list<size_t> tables) {
+        for (size_t table : tables)
+            for (const TFormatRecord& row : FormatTables()[table].Rows())
+                expected.emplace_back(row.Extension);
+    };
+    expected.push_back("<b>[ Audio ]</b>");
+    rows({0, 1, 4});
+    expected.push_back("<b>[ Video ]</b>");
+    rows({2, 3});
+    expected.insert(expected.end(), {"<b>[ Other ]</b>", ".KPL", ".PLS", ".M3U", ".KSKZ"});
+    std::vector<std::string> items;
+    for (int i = 0; i < list_->Count(); ++i)
+        items.push_back(list_->Item(i));
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(items.size(), 3u + 19 + 25 + 1 + 33 + 2 + 3 + 1);
     EXPECT_FALSE(list_->GetChecked(find(".OGG"))); // registered to another program
     EXPECT_FALSE(form_->btnApply()->isEnabled());
 }
@@ -70,11 +86,16 @@ TEST_F(FileTypesPageTest, RegistersAndUnregistersTheCheckedTypes)
     choose("rbRegFiletypes");
     list_->SetChecked(find(".MP3"), true);
     list_->SetChecked(find(".AVI"), true);
+    list_->SetChecked(find(".PLS"), true);
     ASSERT_TRUE(form_->Apply());
     ASSERT_EQ(messages_, QStringList{QStringLiteral("Filetypes registered successfully.")});
     EXPECT_TRUE(registered(".MP3"));
     EXPECT_TRUE(registered(".AVI"));
+    EXPECT_TRUE(registered(".PLS"));
     EXPECT_FALSE(registered(".FLAC"));
+    EXPECT_EQ(OpenUserRegistry().ReadString(registry::TRegistry::Root::ClassesRoot, "Kolvarin.PLS\\DefaultIcon", ""),
+              Utf8ToUtf16(ApplicationPath + "data/icons/pls.ico,0"))
+        << "the other table's icon file";
     const std::string desktop = ktest::readFile(DesktopFileName());
     EXPECT_NE(desktop.find("audio/mpeg"), std::string::npos);
     EXPECT_TRUE(list_->GetChecked(find(".MP3"))); // the list shows the registry again
@@ -83,6 +104,7 @@ TEST_F(FileTypesPageTest, RegistersAndUnregistersTheCheckedTypes)
     ASSERT_TRUE(form_->Apply());
     EXPECT_FALSE(registered(".MP3"));
     EXPECT_FALSE(registered(".AVI"));
+    EXPECT_FALSE(registered(".PLS"));
     EXPECT_FALSE(fs::exists(DesktopFileName())); // nothing left to claim
     EXPECT_EQ(messages_.back(), QStringLiteral("Filetypes unregistered successfully."));
 }

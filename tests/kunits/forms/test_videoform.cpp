@@ -3,7 +3,7 @@
 
 #include "forms/fullscreencontrol.h"
 #include "forms/videogeometry.h"
-#include "media/videorenderer.h"
+#include "media/video/videorenderer.h"
 #include "shell/dialogs.h"
 #include "videoformfixture.h"
 

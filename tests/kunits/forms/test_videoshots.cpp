@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/text/kstrings.h"
-#include "media/graphif.h"
-#include "media/uuids.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
 #include "media_fixtures.h"
 #include "temphome.h"
 

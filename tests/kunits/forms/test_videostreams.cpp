@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "forms/videomenus.h"
-#include "media/graphif.h"
-#include "media/uuids.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
 #include "media_fixtures.h"
 
 using namespace kolvarin;

@@ -13,7 +13,7 @@
 
 #include "core/settings/kconfig.h"
 #include "forms/videoform.h"
-#include "media/controlif.h"
+#include "media/core/controlif.h"
 #include "media_fixtures.h"
 #include "skin/kskinload.h"
 #include "zip/ziphandler.h"

@@ -34,6 +34,8 @@ TEST(SystemType, EveryDetectionCase)
         {u"/m/a.xyz", true, TSystemType::DirectXVideo}, // unknown: the fallback
         {u"/m/a.xyz", false, TSystemType::None}, // not accepted
         {u"/m/noextension", false, TSystemType::None},
+        {u"/m/a.m3u", false, TSystemType::None}, // playlists are not accepted media
+        {u"/m/a.KPL", true, TSystemType::DirectXVideo}, // nor in the lookup's tables
         {u"http://radio.example/live", false, TSystemType::BassStream},
         {u"HTTPS://radio.example/a.mp3", false, TSystemType::BassStream},
         {u"http://v.example/clip.wmv", false, TSystemType::DirectXStream},

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "media/filterbase.h"
-#include "media/notify.h"
-#include "media/uuids.h"
+#include "media/core/filterbase.h"
+#include "media/core/notify.h"
+#include "media/core/uuids.h"
 #include "media_fixtures.h"
 #include "tracefile.h"
 #include "video/dskitdspfilter.h"

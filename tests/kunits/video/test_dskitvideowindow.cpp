@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "media/controlif.h"
-#include "media/uuids.h"
-#include "media/videorenderer.h"
+#include "media/core/controlif.h"
+#include "media/core/uuids.h"
+#include "media/video/videorenderer.h"
 #include "media_fixtures.h"
 
 using namespace kolvarin::video;

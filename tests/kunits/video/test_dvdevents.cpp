@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "dvd_fixture.h"
-#include "media/com.h"
-#include "media/dvdif.h"
-#include "media/graphif.h"
-#include "media/locale.h"
-#include "media/uuids.h"
+#include "media/core/com.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
+#include "media/dvd/dvdif.h"
+#include "media/filters/locale.h"
 #include "video/dvdevents.h"
 #include "video/kstreaminfo.h"
 

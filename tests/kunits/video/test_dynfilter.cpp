@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "media/filterif.h"
-#include "media/graphif.h"
-#include "media/uuids.h"
+#include "media/core/filterif.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
 #include "media_fixtures.h"
 
 using namespace kolvarin;

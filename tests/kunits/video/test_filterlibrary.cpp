@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "media/graphif.h"
-#include "media/uuids.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
 #include "video/dynfilter.h"
 
 using namespace kolvarin;

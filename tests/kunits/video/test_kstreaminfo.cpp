@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/kcodecnames.h"
-#include "media/controlif.h"
-#include "media/filterbase.h"
-#include "media/graphif.h"
-#include "media/uuids.h"
+#include "media/core/controlif.h"
+#include "media/core/filterbase.h"
+#include "media/core/graphif.h"
+#include "media/core/uuids.h"
 #include "media_fixtures.h"
 
 using namespace kolvarin;

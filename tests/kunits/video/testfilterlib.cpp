@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "media/uuids.h"
+#include "media/core/uuids.h"
 #include "video/filterlibrary.h"
 
 using namespace kolvarin;

@@ -180,9 +180,9 @@ void TKConfig::SaveAcceptedExtensions(const std::string& fileName) const
 void TKConfig::FillKnownExtensions(std::vector<std::string>& list)
 {
     list.clear();
-    for (const auto& table : FormatTables())
-        for (size_t i = 1; i < table.Extensions.size(); ++i)
-            list.emplace_back(table.Extensions[i]);
+    for (const TFormatTable& table : MediaFormatTables())
+        for (const TFormatRecord& row : table.Rows())
+            list.emplace_back(row.Extension);
 }
 
 } // namespace kolvarin

@@ -10,96 +10,135 @@ namespace kolvarin {
 
 namespace {
 
-constexpr const char* kBassAudio[] = {".KOLVARIN_BASS_STREAM",
-                                      ".WAV",
-                                      ".MP1",
-                                      ".MP2",
-                                      ".MP3",
-                                      ".OGG",
-                                      ".MPC",
-                                      ".MPP",
-                                      ".MP+",
-                                      ".APE",
-                                      ".MAC",
-                                      ".AAC",
-                                      ".M4A",
-                                      ".AC3",
-                                      ".FLAC",
-                                      ".FLA",
-                                      ".WV",
-                                      ".TTA",
-                                      ".OFR",
-                                      ".OFS"};
-constexpr const char* kDirectXAudio[] = {".KOLVARIN_DIRECTX_AUDIO",
-                                         ".AIF",
-                                         ".AIFC",
-                                         ".AIFF",
-                                         ".AU",
-                                         ".SND",
-                                         ".MID",
-                                         ".MIDI",
-                                         ".MPA",
-                                         ".RMI",
-                                         ".WAX",
-                                         ".WMA",
-                                         ".UMX",
-                                         ".RA",
-                                         ".MOD",
-                                         ".S3M",
-                                         ".XM",
-                                         ".IT",
-                                         ".IMF",
-                                         ".MT2",
-                                         ".BRT",
-                                         ".669",
-                                         ".STM",
-                                         ".MTM",
-                                         ".OKT",
-                                         ".WOW"};
-constexpr const char* kDirectXVideo[] = {".KOLVARIN_DIRECTX_VIDEO",
-                                         ".ASF",
-                                         ".AVI",
-                                         ".DIVX",
-                                         ".IMF",
-                                         ".M1V",
-                                         ".M2V",
-                                         ".MP2V",
-                                         ".MPE",
-                                         ".MPEG",
-                                         ".MPG",
-                                         ".3GP",
-                                         ".WM",
-                                         ".WMF",
-                                         ".WMV",
-                                         ".WMP",
-                                         ".WMX",
-                                         ".WVX",
-                                         ".MOV",
-                                         ".QT",
-                                         ".DAT",
-                                         ".RM",
-                                         ".RMVB",
-                                         ".RV",
-                                         ".OGM",
-                                         ".MKV",
-                                         ".XVID",
-                                         ".VOB",
-                                         ".VRO",
-                                         ".MP4",
-                                         ".TS",
-                                         ".BIK",
-                                         ".SMK",
-                                         ".FLV"};
-constexpr const char* kDVD[] = {".KOLVARIN_DVD", ".IFO", ".DTS"};
-constexpr const char* kCDA[] = {".KOLVARIN_CDA", ".CDA"};
+// The tables' data: each begins with its pseudo row; every data row names its
+// icon file (below data/icons/) and its description, says whether our own
+// decoders play the type and whether the file-types page lists it.
+constexpr bool kBuiltIn = true, kCodec = false;
+constexpr bool kShown = true;
 
-const std::array<TFormatTable, 5> kTables = {{
+constexpr TFormatRecord kBassAudio[] = {
+    {".KOLVARIN_BASS_STREAM"},
+    {".WAV", "wav.ico", "Wavestream (*.wav)", kBuiltIn, kShown},
+    {".MP1", "mp1.ico", "MPEG Layer 1 (*.mp1)", kBuiltIn, kShown},
+    {".MP2", "mp2.ico", "MPEG Layer 2 (*.mp2)", kBuiltIn, kShown},
+    {".MP3", "mp3.ico", "MPEG Layer 3 (*.mp3)", kBuiltIn, kShown},
+    {".OGG", "ogg.ico", "Ogg Vorbis (*.ogg)", kBuiltIn, kShown},
+    {".MPC", "mpc.ico", "Musepack (*.mpc)", kBuiltIn, kShown},
+    {".MPP", "mpp.ico", "Musepack (*.mpp)", kBuiltIn, kShown},
+    {".MP+", "mp+.ico", "Musepack (*.mp+)", kBuiltIn, kShown},
+    {".APE", "ape.ico", "Monkey's Audio (*.ape)", kBuiltIn, kShown},
+    {".MAC", "mac.ico", "Monkey's Audio (*.mac)", kBuiltIn, kShown},
+    {".AAC", "aac.ico", "Advanced Audio Coding (*.aac)", kBuiltIn, kShown},
+    {".M4A", "m4a.ico", "MPEG-4 Audio (*.m4a)", kBuiltIn, kShown},
+    {".AC3", "ac3.ico", "Dolby Digital AC-3 (*.ac3)", kBuiltIn, kShown},
+    {".FLAC", "flac.ico", "Free Lossless Audio Codec (*.flac)", kBuiltIn, kShown},
+    {".FLA", "fla.ico", "Free Lossless Audio Codec (*.fla)", kBuiltIn, kShown},
+    {".WV", "wv.ico", "WavPack (*.wv)", kBuiltIn, kShown},
+    {".TTA", "tta.ico", "True Audio (*.tta)", kBuiltIn, kShown},
+    {".OFR", "ofr.ico", "OptimFROG (*.ofr)", kCodec, kShown},
+    {".OFS", "ofs.ico", "OptimFROG DualStream (*.ofs)", kCodec, kShown},
+};
+constexpr TFormatRecord kDirectXAudio[] = {
+    {".KOLVARIN_DIRECTX_AUDIO"},
+    {".AIF", "aif.ico", "Audio Interchange File Format (*.aif)", kCodec, kShown},
+    {".AIFC", "aifc.ico", "Compressed Audio Interchange File Format (*.aifc)", kCodec, kShown},
+    {".AIFF", "aiff.ico", "Audio Interchange File Format (*.aiff)", kCodec, kShown},
+    {".AU", "au.ico", "Sun Audio (*.au)", kCodec, kShown},
+    {".SND", "snd.ico", "Sun Audio (*.snd)", kCodec, kShown},
+    {".MID", "mid.ico", "MIDI (*.mid)", kCodec, kShown},
+    {".MIDI", "midi.ico", "MIDI (*.midi)", kCodec, kShown},
+    {".MPA", "mpa.ico", "MPEG Audio (*.mpa)", kCodec, kShown},
+    {".RMI", "rmi.ico", "RIFF MIDI (*.rmi)", kCodec, kShown},
+    {".WAX", "wax.ico", "Windows Media Audio Redirector (*.wax)", kCodec, kShown},
+    {".WMA", "wma.ico", "Windows Media Audio (*.wma)", kCodec, kShown},
+    {".UMX", "umx.ico", "Unreal Music Package (*.umx)", kCodec, kShown},
+    {".RA", "ra.ico", "RealAudio (*.ra)", kCodec, kShown},
+    {".MOD", "mod.ico", "Module (ProTracker) (*.mod)", kCodec, kShown},
+    {".S3M", "s3m.ico", "Module (Scream Tracker 3) (*.s3m)", kCodec, kShown},
+    {".XM", "xm.ico", "Module (FastTracker 2) (*.xm)", kCodec, kShown},
+    {".IT", "it.ico", "Module (Impulse Tracker) (*.it)", kCodec, kShown},
+    {".IMF", "imf.ico", "Module (Imago Orpheus) (*.imf)", kCodec, kShown},
+    {".MT2", "mt2.ico", "Module (MadTracker 2) (*.mt2)", kCodec, kShown},
+    {".BRT", "brt.ico", "Module (Brett's Tracker) (*.brt)", kCodec, kShown},
+    {".669", "669.ico", "Module (Composer 669) (*.669)", kCodec, kShown},
+    {".STM", "stm.ico", "Module (Scream Tracker 2) (*.stm)", kCodec, kShown},
+    {".MTM", "mtm.ico", "Module (MultiTracker) (*.mtm)", kCodec, kShown},
+    {".OKT", "okt.ico", "Module (Oktalyzer) (*.okt)", kCodec, kShown},
+    {".WOW", "wow.ico", "Module (Mod's Grave) (*.wow)", kCodec, kShown},
+};
+constexpr TFormatRecord kDirectXVideo[] = {
+    {".KOLVARIN_DIRECTX_VIDEO"},
+    {".ASF", "asf.ico", "Advanced Systems Format (*.asf)", kCodec, kShown},
+    {".AVI", "avi.ico", "Audio Video Interleave (*.avi)", kCodec, kShown},
+    {".DIVX", "divx.ico", "DivX video (*.divx)", kCodec, kShown},
+    {".IMF", "imf.ico", "Module (Imago Orpheus) (*.imf)", kCodec, kShown},
+    {".M1V", "m1v.ico", "MPEG-1 video (*.m1v)", kCodec, kShown},
+    {".M2V", "m2v.ico", "MPEG-2 video (*.m2v)", kCodec, kShown},
+    {".MP2V", "mp2v.ico", "MPEG-2 video (*.mp2v)", kCodec, kShown},
+    {".MPE", "mpe.ico", "MPEG video (*.mpe)", kCodec, kShown},
+    {".MPEG", "mpeg.ico", "MPEG video (*.mpeg)", kCodec, kShown},
+    {".MPG", "mpg.ico", "MPEG video (*.mpg)", kCodec, kShown},
+    {".3GP", "3gp.ico", "3GPP multimedia (*.3gp)", kCodec, kShown},
+    {".WM", "wm.ico", "Windows Media (*.wm)", kCodec, kShown},
+    {".WMF", "wmf.ico", "Windows Media (*.wmf)", kCodec, kShown},
+    {".WMV", "wmv.ico", "Windows Media Video (*.wmv)", kCodec, kShown},
+    {".WMP", "wmp.ico", "Windows Media Player file (*.wmp)", kCodec, kShown},
+    {".WMX", "wmx.ico", "Windows Media Redirector (*.wmx)", kCodec, kShown},
+    {".WVX", "wvx.ico", "Windows Media Video Redirector (*.wvx)", kCodec, kShown},
+    {".MOV", "mov.ico", "QuickTime movie (*.mov)", kCodec, kShown},
+    {".QT", "qt.ico", "QuickTime movie (*.qt)", kCodec, kShown},
+    {".DAT", "dat.ico", "Video CD track (*.dat)", kCodec, kShown},
+    {".RM", "rm.ico", "RealMedia (*.rm)", kCodec, kShown},
+    {".RMVB", "rmvb.ico", "RealMedia (variable bitrate) (*.rmvb)", kCodec, kShown},
+    {".RV", "rv.ico", "RealVideo (*.rv)", kCodec, kShown},
+    {".OGM", "ogm.ico", "Ogg Media (*.ogm)", kCodec, kShown},
+    {".MKV", "mkv.ico", "Matroska video (*.mkv)", kCodec, kShown},
+    {".XVID", "xvid.ico", "XviD video (*.xvid)", kCodec, kShown},
+    {".VOB", "vob.ico", "DVD video object (*.vob)", kCodec, kShown},
+    {".VRO", "vro.ico", "DVD video recording (*.vro)", kCodec, kShown},
+    {".MP4", "mp4.ico", "MPEG-4 video (*.mp4)", kCodec, kShown},
+    {".TS", "ts.ico", "MPEG transport stream (*.ts)", kCodec, kShown},
+    {".BIK", "bik.ico", "Bink video (*.bik)", kCodec, kShown},
+    {".SMK", "smk.ico", "Smacker video (*.smk)", kCodec, kShown},
+    {".FLV", "flv.ico", "Flash video (*.flv)", kCodec, kShown},
+};
+constexpr TFormatRecord kDVD[] = {
+    {".KOLVARIN_DVD"},
+    {".IFO", "ifo.ico", "DVD information (*.ifo)", kCodec, kShown},
+    {".DTS", "dts.ico", "DTS audio (*.dts)", kCodec, kShown},
+};
+constexpr TFormatRecord kCDA[] = {
+    {".KOLVARIN_CDA"},
+    {".CDA", "cda.ico", "Audio CD track (*.cda)", kBuiltIn, kShown},
+};
+constexpr TFormatRecord kOther[] = {
+    {".KOLVARIN_OTHER"},
+    {".KPL", "kpl.ico", "Kolvarin playlist (*.kpl)", kBuiltIn, kShown},
+    {".PLS", "pls.ico", "Shoutcast playlist (*.pls)", kBuiltIn, kShown},
+    {".M3U", "m3u.ico", "Winamp playlist (*.m3u)", kBuiltIn, kShown},
+};
+
+constexpr std::array<TFormatTable, 6> kTables = {{
     {kBassAudio, TSystemType::BassFile},
     {kDirectXAudio, TSystemType::DirectXAudio},
     {kDirectXVideo, TSystemType::DirectXVideo},
     {kDVD, TSystemType::DVD},
     {kCDA, TSystemType::CDTrack},
+    {kOther, TSystemType::None},
 }};
+// The media tables come first, the other table last.
+constexpr size_t kMediaTables = 5;
+static_assert(kTables.size() == kMediaTables + 1 && kTables.back().Type == TSystemType::None);
+
+// Each text of a record is a short string of at most kFormatTextMax characters.
+constexpr bool FitsShortStrings(const TFormatTable& table)
+{
+    return std::ranges::all_of(table.Records, [](const TFormatRecord& row) {
+        return row.Extension.size() <= kFormatTextMax && row.IconFile.size() <= kFormatTextMax &&
+               row.Description.size() <= kFormatTextMax;
+    });
+}
+static_assert(std::ranges::all_of(kTables, FitsShortStrings), "a format record's text is longer than it may be");
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -127,6 +166,17 @@ bool sameExtension(std::u16string_view ext, std::string_view tableExt)
 } // namespace
 
 std::span<const TFormatTable> FormatTables() { return kTables; }
+
+std::span<const TFormatTable> MediaFormatTables() { return std::span(kTables).first(kMediaTables); }
+
+std::vector<TFormatRecord> FormatRows(TFormatGroup group)
+{
+    std::vector<TFormatRecord> rows;
+    for (const TFormatTable& table : kTables)
+        if (table.Group() == group)
+            rows.insert(rows.end(), table.Rows().begin(), table.Rows().end());
+    return rows;
+}
 
 std::u16string ExtractFileExtW(std::u16string_view fileName)
 {
@@ -160,9 +210,9 @@ TSystemType SystemTypeOfFileName(std::u16string_view fileName, bool acceptAllFil
             return TSystemType::DirectXStream;
         return TSystemType::None;
     }
-    for (const auto& table : kTables)
-        for (size_t i = 1; i < table.Extensions.size(); ++i)
-            if (sameExtension(ext, table.Extensions[i]))
+    for (const TFormatTable& table : MediaFormatTables())
+        for (const TFormatRecord& row : table.Rows())
+            if (sameExtension(ext, row.Extension))
                 return table.Type;
     return TSystemType::DirectXVideo;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,16 +22,51 @@ enum class TSystemType : uint8_t {
     CDTrack = 7, // music CD track
 };
 
-// One of the five format tables: upper-case extensions with their dot. Row 0
-// of each is a placeholder type name that never matches a file name.
+// One row of a format table. The texts are short 8-bit strings of at most
+// kFormatTextMax characters.
+struct TFormatRecord {
+    std::string_view Extension; // upper case with the dot: ".WAV"
+    std::string_view IconFile = {}; // below data/icons/: "wav.ico"
+    std::string_view Description = {}; // "Wavestream (*.wav)"
+    bool BuiltIn = false; // plays without extra codecs
+    bool ShowInFileTypes = false; // listed on the file-types page
+};
+inline constexpr size_t kFormatTextMax = 50;
+
+// The lists of file types group the tables under three headings.
+enum class TFormatGroup : uint8_t { Audio, Video, Other };
+
+// A format table: row 0 is a pseudo row (a type name that never matches a
+// file name), the data rows follow.
 struct TFormatTable {
-    std::span<const char* const> Extensions;
-    TSystemType Type;
+    std::span<const TFormatRecord> Records;
+    TSystemType Type; // None for the other table
+
+    std::span<const TFormatRecord> Rows() const { return Records.subspan(1); }
+    // Audio: both audio tables and the music CD table; Video: the video and
+    // DVD tables; Other: the other table.
+    TFormatGroup Group() const
+    {
+        switch (Type) {
+        case TSystemType::BassFile:
+        case TSystemType::DirectXAudio:
+        case TSystemType::CDTrack: return TFormatGroup::Audio;
+        case TSystemType::DirectXVideo:
+        case TSystemType::DVD: return TFormatGroup::Video;
+        default: return TFormatGroup::Other;
+        }
+    }
 };
 
-// The tables in lookup order: audio library, DirectShow audio, DirectShow
-// video, DVD, music CD.
+// The six format tables: audio library, DirectShow audio, DirectShow video,
+// DVD, music CD and the other types (the playlists). Registration and the
+// file-type lists take all six.
 std::span<const TFormatTable> FormatTables();
+// The first five, the media tables, in the system-type lookup's order: the
+// lookup, the known extensions and the open dialog's filter take only these.
+std::span<const TFormatTable> MediaFormatTables();
+// The data rows of the group's tables, in table order.
+std::vector<TFormatRecord> FormatRows(TFormatGroup group);
 
 // The text after the last '.' of the name's last part, with its dot; empty
 // when there is none. The last part follows the last '/', '\' or ':'.

@@ -39,8 +39,6 @@ const std::u16string kClientName = u"Kolvarin Media Player";
 const std::string kMimeBackup = "Software\\Kolvarin\\DefaultApplications";
 const std::string kDesktopId = "kolvarin.desktop";
 
-constexpr const char* kPlaylistTypes[] = {".KPL", ".PLS", ".M3U"};
-
 std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
 
 std::u16string Quote(const std::string& exe) { return std::u16string(u"\"").append(W(exe)).append(u"\""); }
@@ -88,14 +86,6 @@ void RestoreDefault(TRegistry& reg, const std::string& key, const std::u16string
     }
 }
 
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
-
 std::string LowerAscii(std::string text)
 {
     for (char& c : text)
@@ -130,12 +120,12 @@ std::string DesktopExec(const std::string& exe)
 }
 
 // The audio and video MIME types of the extensions, each once, in order.
-std::vector<std::string> MimeTypesOf(const std::vector<TKRegisteredType>& extensions)
+std::vector<std::string> MimeTypesOf(const std::vector<TFormatRecord>& extensions)
 {
     QMimeDatabase db;
     std::vector<std::string> types;
-    for (const TKRegisteredType& type : extensions) {
-        const QString name = QStringLiteral("file") + QString::fromStdString(LowerAscii(type.Extension));
+    for (const TFormatRecord& type : extensions) {
+        const QString name = QStringLiteral("file") + QString::fromStdString(LowerAscii(std::string(type.Extension)));
         for (const QMimeType& mime : db.mimeTypesForFileName(name)) {
             const std::string text = mime.name().toStdString();
             // Some extensions are shared with other kinds of file (".ts" is
@@ -322,19 +312,12 @@ void UnregisterExtension(TRegistry& reg, const std::string& ext)
     reg.DeleteKey(HKCR, progId);
 }
 
-std::vector<TKRegisteredType> RegisteredFileTypes()
+std::vector<TFormatRecord> RegisteredFileTypes()
 {
-    std::vector<TKRegisteredType> types;
-    auto add = [&types](std::string ext, TSystemType type = TSystemType::None) {
-        std::string icon = LowerAscii(ext.substr(1)) + ".ico";
-        types.push_back({std::move(ext), std::move(icon), type});
-    };
+    std::vector<TFormatRecord> types;
     for (const TFormatTable& table : FormatTables())
-        for (size_t i = 1; i < table.Extensions.size(); ++i)
-            add(table.Extensions[i], table.Type);
-    for (const char* ext : kPlaylistTypes)
-        add(ext);
-    add(UpperAscii(".kskz"));
+        types.insert(types.end(), table.Rows().begin(), table.Rows().end());
+    types.push_back(kSkinPackageType);
     return types;
 }
 
@@ -348,9 +331,9 @@ bool IsExtensionRegistered(const TRegistry& reg, const std::string& ext)
 
 bool UpdateDesktopFile(const TRegistry& reg, const std::string& exe)
 {
-    std::vector<TKRegisteredType> registered;
-    for (const TKRegisteredType& type : RegisteredFileTypes())
-        if (IsExtensionRegistered(reg, type.Extension))
+    std::vector<TFormatRecord> registered;
+    for (const TFormatRecord& type : RegisteredFileTypes())
+        if (IsExtensionRegistered(reg, std::string(type.Extension)))
             registered.push_back(type);
     if (!registered.empty())
         return WriteDesktopFile(exe, MimeTypesOf(registered));
@@ -362,16 +345,16 @@ bool UpdateDesktopFile(const TRegistry& reg, const std::string& exe)
 void RegisterAllFileTypes(TRegistry& reg, const std::string& exe)
 {
     const std::string icons = ApplicationPath + "data/icons/";
-    for (const TKRegisteredType& type : RegisteredFileTypes())
-        RegisterExtension(reg, type.Extension, exe, icons + type.IconFile);
+    for (const TFormatRecord& type : RegisteredFileTypes())
+        RegisterExtension(reg, std::string(type.Extension), exe, icons + std::string(type.IconFile));
     // Registration reports nothing; the registry part still stands.
     WriteDesktopFile(exe, RegisteredMimeTypes());
 }
 
 void UnregisterAllFileTypes(TRegistry& reg)
 {
-    for (const TKRegisteredType& type : RegisteredFileTypes())
-        UnregisterExtension(reg, type.Extension);
+    for (const TFormatRecord& type : RegisteredFileTypes())
+        UnregisterExtension(reg, std::string(type.Extension));
     RestoreDefaultApplications(reg);
     std::error_code ec;
     std::filesystem::remove(DesktopFileName(), ec);

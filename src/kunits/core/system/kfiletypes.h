@@ -30,9 +30,9 @@ void RegisterExtension(registry::TRegistry& reg, const std::string& ext, const s
 // registered is left alone.
 void UnregisterExtension(registry::TRegistry& reg, const std::string& ext);
 
-// Every extension of the format tables and the playlist types, then ".KSKZ",
-// with icons from ApplicationPath + "data/icons/"; also writes the .desktop
-// file whose MimeType lists their MIME types, with the program's icon.
+// Every type of RegisteredFileTypes(), with its icon file below
+// ApplicationPath + "data/icons/"; also writes the .desktop file whose
+// MimeType lists their MIME types, with the program's icon.
 void RegisterAllFileTypes(registry::TRegistry& reg, const std::string& exe);
 // The same extensions unregistered; the desktop's default applications are
 // restored (see RestoreDefaultApplications) and the .desktop file and the
@@ -53,14 +53,15 @@ bool IsDVDContextRegistered(const registry::TRegistry& reg);
 // once, to be restored on unregistering.
 void RegisterMediaClient(registry::TRegistry& reg, const std::string& exe);
 
-// The extensions registration covers (upper case, with the dot) and the icon
-// file of each.
-struct TKRegisteredType {
-    std::string Extension;
-    std::string IconFile;
-    TSystemType Type = TSystemType::None; // None for playlists and skin packages
-};
-std::vector<TKRegisteredType> RegisteredFileTypes();
+// The skin package type, registered after the format tables' types.
+inline constexpr TFormatRecord kSkinPackageType = {.Extension = ".KSKZ",
+                                                   .IconFile = "kskz.ico",
+                                                   .Description = "Kolvarin skin package (*.kskz)",
+                                                   .BuiltIn = true,
+                                                   .ShowInFileTypes = true};
+// The types registration covers: the data rows of the six format tables in
+// table order, then the skin package type.
+std::vector<TFormatRecord> RegisteredFileTypes();
 // The audio and video MIME types of those extensions, each once, in
 // extension order.
 std::vector<std::string> RegisteredMimeTypes();

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,9 +34,17 @@ TEST_F(FilterTablesTest, DefaultsAndFinders)
     EXPECT_EQ(config.FindFilterEntry(".xm", "RealMedia"), -1);
 
     ASSERT_EQ(config.AcceptedExtensions.size(), 80u);
-    EXPECT_EQ(config.AcceptedExtensions.front(), ".WAV");
-    EXPECT_EQ(config.AcceptedExtensions.back(), ".CDA");
-    EXPECT_EQ(std::count(config.AcceptedExtensions.begin(), config.AcceptedExtensions.end(), ".IMF"), 2);
+    // The five media tables in their order (.IMF in two of them); the
+    // playlist types are no media.
+    std::string known;
+    for (const std::string& ext : config.AcceptedExtensions)
+        known += ext + " ";
+    EXPECT_EQ(known, ".WAV .MP1 .MP2 .MP3 .OGG .MPC .MPP .MP+ .APE .MAC .AAC .M4A .AC3 .FLAC .FLA .WV .TTA .OFR .OFS "
+                     ".AIF .AIFC .AIFF .AU .SND .MID .MIDI .MPA .RMI .WAX .WMA .UMX .RA .MOD .S3M .XM .IT .IMF .MT2 "
+                     ".BRT .669 .STM .MTM .OKT .WOW "
+                     ".ASF .AVI .DIVX .IMF .M1V .M2V .MP2V .MPE .MPEG .MPG .3GP .WM .WMF .WMV .WMP .WMX .WVX .MOV .QT "
+                     ".DAT .RM .RMVB .RV .OGM .MKV .XVID .VOB .VRO .MP4 .TS .BIK .SMK .FLV "
+                     ".IFO .DTS .CDA ");
 }
 
 TEST_F(FilterTablesTest, RoundTripsAndWrittenForm)

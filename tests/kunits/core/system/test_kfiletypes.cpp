@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,14 +153,19 @@ TEST_F(FileTypesTest, AllTypesCoverTheTablesPlaylistsAndSkins)
     const auto types = RegisteredFileTypes();
     EXPECT_EQ(types.size(), 19u + 25 + 33 + 2 + 1 + 3 + 1);
     EXPECT_EQ(types.front().Extension, ".WAV");
-    EXPECT_EQ(types.back().Extension, ".KSKZ");
+    // The other table's playlist types after the media tables, then the skins.
+    std::vector<std::string_view> last;
+    for (auto type = types.end() - 4; type != types.end(); ++type)
+        last.push_back(type->Extension);
+    EXPECT_EQ(last, (std::vector<std::string_view>{".KPL", ".PLS", ".M3U", ".KSKZ"}));
     EXPECT_EQ(types.back().IconFile, "kskz.ico");
     RegisterAllFileTypes(reg, kExe);
     EXPECT_EQ(Default(".M3U"), u"Kolvarin.M3U");
+    EXPECT_EQ(Default("Kolvarin.KPL\\DefaultIcon"), u"/opt/kolvarin/data/icons/kpl.ico,0");
     EXPECT_EQ(Default("Kolvarin.KSKZ\\DefaultIcon"), u"/opt/kolvarin/data/icons/kskz.ico,0");
     UnregisterAllFileTypes(reg);
     for (const auto& type : types)
-        EXPECT_FALSE(reg.KeyExists(HKCR, type.Extension)) << type.Extension;
+        EXPECT_FALSE(reg.KeyExists(HKCR, std::string(type.Extension))) << type.Extension;
 }
 
 TEST_F(FileTypesTest, DesktopFileAndDefaultApplicationsRoundTrip)
