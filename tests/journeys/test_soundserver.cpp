@@ -1,14 +1,17 @@
 // The program on a private PulseAudio server: it holds no stream while
 // nothing plays, one while a track plays, and a video's sound goes through
-// one stream too.
+// one stream too, each in the sink's own sample format.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -68,18 +71,42 @@ protected:
 
     std::vector<std::string> SoundEnv() const { return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:" + socket_}; }
 
+    // The lines pactl prints for the arguments; nothing when the server cannot be asked.
+    std::optional<std::vector<std::string>> Pactl(const std::string& arguments) const
+    {
+        const std::string command = "PULSE_SERVER=unix:" + socket_ + " pactl " + arguments + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return std::nullopt;
+        std::vector<std::string> lines;
+        std::array<char, 512> line{};
+        while (std::fgets(line.data(), line.size(), pipe))
+            lines.emplace_back(line.data());
+        if (::pclose(pipe) != 0)
+            return std::nullopt;
+        return lines;
+    }
+
     // The streams the server plays now; -1 when it cannot be asked.
     int Streams() const
     {
-        const std::string command = "PULSE_SERVER=unix:" + socket_ + " pactl list short sink-inputs 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return -1;
-        int lines = 0;
-        std::array<char, 512> line{};
-        while (std::fgets(line.data(), line.size(), pipe))
-            ++lines;
-        return ::pclose(pipe) == 0 ? lines : -1;
+        const auto lines = Pactl("list short sink-inputs");
+        return lines ? static_cast<int>(lines->size()) : -1;
+    }
+
+    // The sample format and rate of the sinks or of the streams ("sinks",
+    // "sink-inputs"), as "s16le 44100Hz". The channel count is left out: a
+    // mono video's stream stays mono.
+    std::vector<std::string> SampleFormats(const std::string& what) const
+    {
+        std::vector<std::string> formats;
+        for (const std::string& line : Pactl("list " + what).value_or(std::vector<std::string>{})) {
+            std::istringstream words(line);
+            std::string key, spec, format, channels, rate;
+            if (words >> key >> spec >> format >> channels >> rate && key == "Sample" && spec == "Specification:")
+                formats.push_back(format + " " + rate);
+        }
+        return formats;
     }
 
     // The most streams seen over the time, asked every 100 ms.
@@ -99,14 +126,20 @@ private:
     pid_t server_ = 0;
 };
 
-TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysAndOneForAVideo)
+// The stream is in the sample format and at the rate the sink mixes at (the
+// null sink's 16-bit samples, not the mixer's float): the server converts
+// nothing.
+TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneForAVideo)
 {
     ASSERT_TRUE(Start({}, SoundEnv()));
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "idle since the start";
+    const std::vector<std::string> sink = SampleFormats("sinks");
+    ASSERT_EQ(sink.size(), 1u);
 
     const auto tracks = MakeTracks({"One"}, 3);
     ASSERT_EQ(StartAgain(Arguments(tracks)), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "a track plays";
+    EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the track's stream";
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "the track has ended";
 
     const auto video = Home().parent_path() / "video.mp4";
@@ -119,6 +152,7 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysAndOneForAVideo)
               0);
     ASSERT_EQ(StartAgain(Arguments({video})), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the video's sound plays";
+    EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the video's stream";
     EXPECT_EQ(MostStreams(std::chrono::seconds(2)), 1) << "one stream for the video";
     EXPECT_EQ(Terminate(), 0);
 }
