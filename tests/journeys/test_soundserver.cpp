@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "audio_fixtures.h"
 #include "journey.h"
 
 extern char** environ;
@@ -38,26 +42,12 @@ protected:
         const auto dir = Home().parent_path() / "pulse";
         std::filesystem::create_directories(dir);
         socket_ = (dir / "native").string();
-        const std::string log = (dir / "server.log").string();
-        std::vector<std::string> args = {"/usr/bin/pulseaudio",
-                                         "--daemonize=no",
-                                         "-n",
-                                         "--exit-idle-time=-1",
-                                         "--use-pid-file=no",
-                                         "--log-target=stderr",
-                                         "-L",
-                                         "module-null-sink sink_name=journey rate=44100",
-                                         "-L",
-                                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(::posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const auto log = dir / "server.log";
+        server_ = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                         "--log-target=stderr", "-L", "module-null-sink sink_name=journey rate=44100", "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
+                        STDERR_FILENO, log);
+        ASSERT_GT(server_, 0);
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket_); })) << "see " << log;
     }
     void TearDown() override
@@ -67,6 +57,47 @@ protected:
             ::kill(server_, SIGTERM);
             ::waitpid(server_, nullptr, 0);
         }
+    }
+
+    // Starts a program with one of its outputs written to a file; 0 when it
+    // cannot be started.
+    static pid_t Spawn(std::vector<std::string> args, int output, const std::filesystem::path& file)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, output, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Records what the sink plays for the seconds, in the background.
+    pid_t Record(int seconds, const std::filesystem::path& file) const
+    {
+        return Spawn({"/usr/bin/timeout", std::to_string(seconds), "/usr/bin/parec", "--server=unix:" + socket_, "-d",
+                      "journey.monitor", "--raw", "--format=s16le", "--channels=2", "--rate=44100",
+                      "--latency-msec=20"},
+                     STDOUT_FILENO, file);
+    }
+
+    // The loudest sample of a recording, of 32768, once it has ended; -1
+    // when nothing was recorded.
+    static int LoudestSample(pid_t recorder, const std::filesystem::path& file)
+    {
+        if (recorder > 0)
+            ::waitpid(recorder, nullptr, 0);
+        std::ifstream in(file, std::ios::binary);
+        int loudest = -1;
+        std::int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            loudest = std::max(loudest, std::abs(int{sample}));
+        return loudest;
     }
 
     std::vector<std::string> SoundEnv() const { return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:" + socket_}; }
@@ -128,7 +159,7 @@ private:
 
 // The stream is in the sample format and at the rate the sink mixes at (the
 // null sink's 16-bit samples, not the mixer's float): the server converts
-// nothing.
+// nothing, and the sound keeps its level.
 TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneForAVideo)
 {
     ASSERT_TRUE(Start({}, SoundEnv()));
@@ -136,10 +167,20 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
     const std::vector<std::string> sink = SampleFormats("sinks");
     ASSERT_EQ(sink.size(), 1u);
 
-    const auto tracks = MakeTracks({"One"}, 3);
-    ASSERT_EQ(StartAgain(Arguments(tracks)), 0);
+    const auto tone = Home().parent_path() / "tone.wav";
+    ktest::audio::writeWav(tone, 44100, 2, ktest::audio::makeSamples(3 * 44100, 2, [](int i, int) {
+                               return 0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100);
+                           }));
+    // Recording from before the play keeps the null sink's latency low, so
+    // the tone reaches its monitor at once.
+    const auto heard = Home().parent_path() / "heard.raw";
+    const pid_t recorder = Record(4, heard);
+    ASSERT_EQ(StartAgain(Arguments({tone})), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "a track plays";
     EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the track's stream";
+    // The mixer's float samples, converted for the sink, keep their level:
+    // half scale at the default volume of one half.
+    EXPECT_NEAR(LoudestSample(recorder, heard), 8192, 82) << "a half-scale tone";
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "the track has ended";
 
     const auto video = Home().parent_path() / "video.mp4";
