@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -85,7 +86,7 @@ void closeInBackground(SDL_AudioDeviceID device)
 // the stream's whole buffer, and the server wakes about every half of it.
 Uint16 periodFrames(int rate, int periodMs)
 {
-    return static_cast<Uint16>(std::clamp(rate * std::max(periodMs, 5) / 1000, 1, 16384));
+    return static_cast<Uint16>(std::clamp<std::int64_t>(std::int64_t{rate} * std::max(periodMs, 5) / 1000, 1, 16384));
 }
 
 // The sample format the device mixes at, where the backend tells it and we
