@@ -16,14 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "audio_fixtures.h"
 #include "journey.h"
+#include "virtualdisplay.h"
 
 extern char** environ;
 
@@ -46,7 +45,7 @@ protected:
         server_ = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
                          "--log-target=stderr", "-L", "module-null-sink sink_name=journey rate=44100", "-L",
                          "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                        STDERR_FILENO, log);
+                        environ, "/dev/null", log.string());
         ASSERT_GT(server_, 0);
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket_); })) << "see " << log;
     }
@@ -59,39 +58,22 @@ protected:
         }
     }
 
-    // Starts a program with one of its outputs written to a file; 0 when it
-    // cannot be started.
-    static pid_t Spawn(std::vector<std::string> args, int output, const std::filesystem::path& file)
+    // Records what the sink plays, in the background, for a minute at most.
+    pid_t Record(const std::filesystem::path& file) const
     {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, output, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return Spawn({"/usr/bin/timeout", "60", "/usr/bin/parec", "--server=unix:" + socket_, "-d", "journey.monitor",
+                      "--raw", "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=20"},
+                     environ, file.string(), "/dev/null");
     }
 
-    // Records what the sink plays for the seconds, in the background.
-    pid_t Record(int seconds, const std::filesystem::path& file) const
-    {
-        return Spawn({"/usr/bin/timeout", std::to_string(seconds), "/usr/bin/parec", "--server=unix:" + socket_, "-d",
-                      "journey.monitor", "--raw", "--format=s16le", "--channels=2", "--rate=44100",
-                      "--latency-msec=20"},
-                     STDOUT_FILENO, file);
-    }
-
-    // The loudest sample of a recording, of 32768, once it has ended; -1
-    // when nothing was recorded.
+    // Ends a recording; its loudest sample, of 32768, or -1 when nothing
+    // was recorded.
     static int LoudestSample(pid_t recorder, const std::filesystem::path& file)
     {
-        if (recorder > 0)
+        if (recorder > 0) {
+            ::kill(recorder, SIGTERM);
             ::waitpid(recorder, nullptr, 0);
+        }
         std::ifstream in(file, std::ios::binary);
         int loudest = -1;
         std::int16_t sample = 0;
@@ -162,6 +144,11 @@ private:
 // nothing, and the sound keeps its level.
 TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneForAVideo)
 {
+    // At full volume and without a fade-in the tone is heard as it was stored.
+    kolvarin::TKConfig config = StoredConfig();
+    config.Volume = 10000;
+    config.Fader.Enabled = false;
+    StoreConfig(config);
     ASSERT_TRUE(Start({}, SoundEnv()));
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "idle since the start";
     const std::vector<std::string> sink = SampleFormats("sinks");
@@ -174,14 +161,13 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
     // Recording from before the play keeps the null sink's latency low, so
     // the tone reaches its monitor at once.
     const auto heard = Home().parent_path() / "heard.raw";
-    const pid_t recorder = Record(4, heard);
+    const pid_t recorder = Record(heard);
     ASSERT_EQ(StartAgain(Arguments({tone})), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "a track plays";
     EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the track's stream";
-    // The mixer's float samples, converted for the sink, keep their level:
-    // half scale at the default volume of one half.
-    EXPECT_NEAR(LoudestSample(recorder, heard), 8192, 82) << "a half-scale tone";
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "the track has ended";
+    // The mixer's float samples, converted for the sink, keep their level.
+    EXPECT_NEAR(LoudestSample(recorder, heard), 16384, 164) << "a half-scale tone";
 
     const auto video = Home().parent_path() / "video.mp4";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
