@@ -99,10 +99,14 @@ SDL_AudioFormat deviceFormat(const std::string& name)
         if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) != 0)
             return AUDIO_F32SYS;
     } else {
+        // The list may change under the hot-plug thread: a name can be null.
         const int count = SDL_GetNumAudioDevices(0);
         int index = 0;
-        while (index < count && name != SDL_GetAudioDeviceName(index, 0))
-            ++index;
+        for (; index < count; ++index) {
+            const char* listed = SDL_GetAudioDeviceName(index, 0);
+            if (listed && name == listed)
+                break;
+        }
         if (index == count || SDL_GetAudioDeviceSpec(index, 0, &spec) != 0)
             return AUDIO_F32SYS;
     }
