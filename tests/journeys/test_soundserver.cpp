@@ -1,22 +1,28 @@
 // The program on a private PulseAudio server: it holds no stream while
 // nothing plays, one while a track plays, and a video's sound goes through
-// one stream too.
+// one stream too, each in the sink's own sample format.
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "audio_fixtures.h"
 #include "journey.h"
+#include "virtualdisplay.h"
 
 extern char** environ;
 
@@ -35,26 +41,12 @@ protected:
         const auto dir = Home().parent_path() / "pulse";
         std::filesystem::create_directories(dir);
         socket_ = (dir / "native").string();
-        const std::string log = (dir / "server.log").string();
-        std::vector<std::string> args = {"/usr/bin/pulseaudio",
-                                         "--daemonize=no",
-                                         "-n",
-                                         "--exit-idle-time=-1",
-                                         "--use-pid-file=no",
-                                         "--log-target=stderr",
-                                         "-L",
-                                         "module-null-sink sink_name=journey rate=44100",
-                                         "-L",
-                                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(::posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const auto log = dir / "server.log";
+        server_ = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                         "--log-target=stderr", "-L", "module-null-sink sink_name=journey rate=44100", "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
+                        environ, "/dev/null", log.string());
+        ASSERT_GT(server_, 0);
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket_); })) << "see " << log;
     }
     void TearDown() override
@@ -66,20 +58,68 @@ protected:
         }
     }
 
+    // Records what the sink plays, in the background, for a minute at most.
+    pid_t Record(const std::filesystem::path& file) const
+    {
+        return Spawn({"/usr/bin/timeout", "60", "/usr/bin/parec", "--server=unix:" + socket_, "-d", "journey.monitor",
+                      "--raw", "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=20"},
+                     environ, file.string(), "/dev/null");
+    }
+
+    // Ends a recording; its loudest sample, of 32768, or -1 when nothing
+    // was recorded.
+    static int LoudestSample(pid_t recorder, const std::filesystem::path& file)
+    {
+        if (recorder > 0) {
+            ::kill(recorder, SIGTERM);
+            ::waitpid(recorder, nullptr, 0);
+        }
+        std::ifstream in(file, std::ios::binary);
+        int loudest = -1;
+        std::int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            loudest = std::max(loudest, std::abs(int{sample}));
+        return loudest;
+    }
+
     std::vector<std::string> SoundEnv() const { return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:" + socket_}; }
+
+    // The lines pactl prints for the arguments; nothing when the server cannot be asked.
+    std::optional<std::vector<std::string>> Pactl(const std::string& arguments) const
+    {
+        const std::string command = "PULSE_SERVER=unix:" + socket_ + " pactl " + arguments + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return std::nullopt;
+        std::vector<std::string> lines;
+        std::array<char, 512> line{};
+        while (std::fgets(line.data(), line.size(), pipe))
+            lines.emplace_back(line.data());
+        if (::pclose(pipe) != 0)
+            return std::nullopt;
+        return lines;
+    }
 
     // The streams the server plays now; -1 when it cannot be asked.
     int Streams() const
     {
-        const std::string command = "PULSE_SERVER=unix:" + socket_ + " pactl list short sink-inputs 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return -1;
-        int lines = 0;
-        std::array<char, 512> line{};
-        while (std::fgets(line.data(), line.size(), pipe))
-            ++lines;
-        return ::pclose(pipe) == 0 ? lines : -1;
+        const auto lines = Pactl("list short sink-inputs");
+        return lines ? static_cast<int>(lines->size()) : -1;
+    }
+
+    // The sample format and rate of the sinks or of the streams ("sinks",
+    // "sink-inputs"), as "s16le 44100Hz". The channel count is left out: a
+    // mono video's stream stays mono.
+    std::vector<std::string> SampleFormats(const std::string& what) const
+    {
+        std::vector<std::string> formats;
+        for (const std::string& line : Pactl("list " + what).value_or(std::vector<std::string>{})) {
+            std::istringstream words(line);
+            std::string key, spec, format, channels, rate;
+            if (words >> key >> spec >> format >> channels >> rate && key == "Sample" && spec == "Specification:")
+                formats.push_back(format + " " + rate);
+        }
+        return formats;
     }
 
     // The most streams seen over the time, asked every 100 ms.
@@ -99,15 +139,35 @@ private:
     pid_t server_ = 0;
 };
 
-TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysAndOneForAVideo)
+// The stream is in the sample format and at the rate the sink mixes at (the
+// null sink's 16-bit samples, not the mixer's float): the server converts
+// nothing, and the sound keeps its level.
+TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneForAVideo)
 {
+    // At full volume and without a fade-in the tone is heard as it was stored.
+    kolvarin::TKConfig config = StoredConfig();
+    config.Volume = 10000;
+    config.Fader.Enabled = false;
+    StoreConfig(config);
     ASSERT_TRUE(Start({}, SoundEnv()));
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "idle since the start";
+    const std::vector<std::string> sink = SampleFormats("sinks");
+    ASSERT_EQ(sink.size(), 1u);
 
-    const auto tracks = MakeTracks({"One"}, 3);
-    ASSERT_EQ(StartAgain(Arguments(tracks)), 0);
+    const auto tone = Home().parent_path() / "tone.wav";
+    ktest::audio::writeWav(tone, 44100, 2, ktest::audio::makeSamples(3 * 44100, 2, [](int i, int) {
+                               return 0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100);
+                           }));
+    // Recording from before the play keeps the null sink's latency low, so
+    // the tone reaches its monitor at once.
+    const auto heard = Home().parent_path() / "heard.raw";
+    const pid_t recorder = Record(heard);
+    ASSERT_EQ(StartAgain(Arguments({tone})), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "a track plays";
+    EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the track's stream";
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "the track has ended";
+    // The mixer's float samples, converted for the sink, keep their level.
+    EXPECT_NEAR(LoudestSample(recorder, heard), 16384, 164) << "a half-scale tone";
 
     const auto video = Home().parent_path() / "video.mp4";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
@@ -119,6 +179,7 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysAndOneForAVideo)
               0);
     ASSERT_EQ(StartAgain(Arguments({video})), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the video's sound plays";
+    EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the video's stream";
     EXPECT_EQ(MostStreams(std::chrono::seconds(2)), 1) << "one stream for the video";
     EXPECT_EQ(Terminate(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@ extern char** environ;
 
 namespace ktest {
 
-pid_t SpawnQuietly(std::vector<std::string> args, char** envp)
+pid_t Spawn(std::vector<std::string> args, char** envp, const std::string& out, const std::string& err)
 {
     std::vector<char*> argv;
     for (auto& a : args)
@@ -21,12 +22,17 @@ pid_t SpawnQuietly(std::vector<std::string> args, char** envp)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const int result = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? pid : -1;
+}
+
+pid_t SpawnQuietly(std::vector<std::string> args, char** envp)
+{
+    return Spawn(std::move(args), envp, "/dev/null", "/dev/null");
 }
 
 VirtualDisplay::VirtualDisplay(const std::string& screen)

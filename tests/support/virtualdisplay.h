@@ -7,8 +7,10 @@
 
 namespace ktest {
 
-// Starts the program (argv[0], a full path) with its output discarded; its
-// pid, or -1.
+// Starts the program (argv[0], a full path) with its standard output and
+// error written to the files (created or emptied); its pid, or -1.
+pid_t Spawn(std::vector<std::string> argv, char** envp, const std::string& out, const std::string& err);
+// The same with its output discarded.
 pid_t SpawnQuietly(std::vector<std::string> argv, char** envp);
 
 // A private Xvfb for one test, stopped on destruction. Servers in other mount

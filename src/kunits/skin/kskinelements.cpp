@@ -250,22 +250,22 @@ void SkinPlaceSeekBarThumb(const TKGUI&, TKImage& background, TKImage& thumb, TK
         return;
     const QRect bg = background.geometry();
     bar.Track = {bg.left(), bg.top(), bg.left() + bg.width(), bg.top() + bg.height()};
-    thumb.setGeometry(bg.left(), bg.top(), std::max(bar.BarSize.Width, 0), std::max(bar.BarSize.Height, 0));
+    const int width = std::max(bar.BarSize.Width, 0), height = std::max(bar.BarSize.Height, 0);
+    const bool vertical = IsVertical(bar.BarAlign);
+    int offset = 0;
+    if (bar.Max > bar.Min) {
+        const int64_t range = bar.Max - bar.Min;
+        const int64_t value = std::clamp(bar.Value, bar.Min, bar.Max);
+        bar.Travel = vertical ? bg.height() - height : bg.width() - width;
+        const int64_t travel = std::max(bar.Travel, 0);
+        const bool fromMax = bar.BarAlign == sbaDownToUp || bar.BarAlign == sbaRightToLeft;
+        offset = static_cast<int>(MulDivRound(fromMax ? bar.Max - value : value - bar.Min, travel, range));
+    }
+    // Placed in one step: the play timer places the thumb three times a
+    // second, and a detour through the track's start repainted it each time.
+    thumb.setGeometry(bg.left() + (vertical ? 0 : offset), bg.top() + (vertical ? offset : 0), width, height);
     background.setVisible(true);
     thumb.setVisible(true);
-    if (bar.Max <= bar.Min)
-        return;
-    const int64_t range = bar.Max - bar.Min;
-    const int64_t value = std::clamp(bar.Value, bar.Min, bar.Max);
-    const bool vertical = IsVertical(bar.BarAlign);
-    bar.Travel = vertical ? bg.height() - thumb.height() : bg.width() - thumb.width();
-    const int64_t travel = std::max(bar.Travel, 0);
-    const bool fromMax = bar.BarAlign == sbaDownToUp || bar.BarAlign == sbaRightToLeft;
-    const int offset = static_cast<int>(MulDivRound(fromMax ? bar.Max - value : value - bar.Min, travel, range));
-    if (vertical)
-        thumb.move(bg.left(), bg.top() + offset);
-    else
-        thumb.move(bg.left() + offset, bg.top());
 }
 
 void SkinSeekBarMouseDown(const TKGUI&, TKImage& thumb, TKSSeekBar& bar, TMouseButton, int x, int y)

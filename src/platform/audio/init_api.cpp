@@ -146,9 +146,9 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
     int error = bass::kOk;
     // One device period is both how far ahead the mixer runs and, on the
     // sound server, the stream's whole buffer: the buffer length the setting
-    // asks for lets the server sleep that long between wake-ups, where the
-    // update period (a twentieth of a second by default) woke it, and the
-    // mixer with it, twenty times a second even for silence.
+    // asks for lets the server sleep about half of it between wake-ups,
+    // where the update period (a twentieth of a second by default) woke it,
+    // and the mixer with it, twenty times a second even for silence.
     if (!output->open(
             rate, channels, engine.config.bufferMs,
             [&engine](float* out, int frames, int outChannels) { engine.render(out, frames, outChannels); }, error))

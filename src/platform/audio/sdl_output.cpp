@@ -1,9 +1,14 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "audio/bass.h"
 #include "audio/output.h"
@@ -76,15 +81,49 @@ void closeInBackground(SDL_AudioDeviceID device)
     }).detach();
 }
 
-// The nearest power of two, in frames, to the wished period (at least 5 ms,
-// at most 16384 frames: 372 ms at 44.1 kHz).
+// The wished period in frames (at least 5 ms, at most 16384 frames: 372 ms
+// at 44.1 kHz). Not rounded to a power of two: on PulseAudio the period is
+// the stream's whole buffer, and the server wakes about every half of it.
 Uint16 periodFrames(int rate, int periodMs)
 {
-    const int wanted = rate * std::max(periodMs, 5) / 1000;
-    Uint16 frames = 32;
-    while (frames < 16384 && frames * 3 / 2 < wanted)
-        frames = static_cast<Uint16>(frames * 2);
-    return frames;
+    return static_cast<Uint16>(std::clamp<std::int64_t>(std::int64_t{rate} * std::max(periodMs, 5) / 1000, 1, 16384));
+}
+
+// The sample format the device mixes at, where the backend tells it and we
+// can write it; else float. A stream in the device's own format costs the
+// sound server no conversion. Under sdlLock, the subsystem initialised.
+SDL_AudioFormat deviceFormat(const std::string& name)
+{
+    SDL_AudioSpec spec{};
+    if (name.empty()) {
+        if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) != 0)
+            return AUDIO_F32SYS;
+    } else {
+        // The list may change under the hot-plug thread: a name can be null.
+        const int count = SDL_GetNumAudioDevices(0);
+        int index = 0;
+        for (; index < count; ++index) {
+            const char* listed = SDL_GetAudioDeviceName(index, 0);
+            if (listed && name == listed)
+                break;
+        }
+        if (index == count || SDL_GetAudioDeviceSpec(index, 0, &spec) != 0)
+            return AUDIO_F32SYS;
+    }
+    return spec.format == AUDIO_S16SYS || spec.format == AUDIO_S32SYS ? spec.format : AUDIO_F32SYS;
+}
+
+// Float samples to a signed integer format, rounded and clipped as the sound
+// server would have converted them.
+template <typename Sample>
+void toInteger(const float* in, Uint8* out, std::size_t samples)
+{
+    constexpr double scale = -static_cast<double>(std::numeric_limits<Sample>::min());
+    constexpr long long low = std::numeric_limits<Sample>::min(), high = std::numeric_limits<Sample>::max();
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto s = static_cast<Sample>(std::clamp(std::llrint(in[i] * scale), low, high));
+        std::memcpy(out + i * sizeof(Sample), &s, sizeof(Sample));
+    }
 }
 
 class SdlOutput final : public Output {
@@ -97,7 +136,6 @@ public:
         render_ = std::move(render);
         want_ = SDL_AudioSpec{};
         want_.freq = rate;
-        want_.format = AUDIO_F32SYS;
         want_.channels = static_cast<Uint8>(channels);
         want_.samples = periodFrames(rate, periodMs);
         want_.callback = &SdlOutput::callback;
@@ -142,6 +180,8 @@ private:
             error = bass::kErrorDriver;
             return false;
         }
+        // Asked again at each resume: the device may have changed meanwhile.
+        want_.format = deviceFormat(name_);
         SDL_AudioSpec have{};
         device_ = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &want_, &have, 0);
         if (device_ == 0) {
@@ -152,6 +192,8 @@ private:
         rate_ = have.freq;
         channels_ = have.channels;
         period_ = have.samples;
+        format_ = have.format;
+        mix_.reserve(format_ == AUDIO_F32SYS ? 0 : static_cast<std::size_t>(period_) * channels_);
         const std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
         queued_ = driver == "disk" || driver == "dummy" ? 0 : period_;
         SDL_PauseAudioDevice(device_, 0);
@@ -162,7 +204,19 @@ private:
     {
         auto* self = static_cast<SdlOutput*>(user);
         const int channels = self->channels_;
-        self->render_(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float) * channels), channels);
+        const int frames = length / (SDL_AUDIO_BITSIZE(self->format_) / 8 * channels);
+        if (self->format_ == AUDIO_F32SYS) {
+            self->render_(reinterpret_cast<float*>(stream), frames, channels);
+            return;
+        }
+        // SDL asks for one period a call, which mix_ was sized for.
+        const std::size_t samples = static_cast<std::size_t>(frames) * channels;
+        self->mix_.resize(samples);
+        self->render_(self->mix_.data(), frames, channels);
+        if (self->format_ == AUDIO_S16SYS)
+            toInteger<Sint16>(self->mix_.data(), stream, samples);
+        else
+            toInteger<Sint32>(self->mix_.data(), stream, samples);
     }
 
     std::string name_;
@@ -172,6 +226,9 @@ private:
     int rate_ = 0;
     int channels_ = 2;
     int period_ = 0;
+    SDL_AudioFormat format_ = AUDIO_F32SYS;
+    // The float frames of one call, when the device takes another format.
+    std::vector<float> mix_;
     // Frames between a buffer's mixing and its first frame being heard: a
     // sound card plays the buffer before it; the disk and dummy drivers
     // take it at once.

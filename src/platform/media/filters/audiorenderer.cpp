@@ -236,7 +236,7 @@ private:
         int error = 0;
         // The clock allows for the device's latency, so a long period costs
         // the picture nothing and lets the sound server sleep between
-        // wake-ups (8192 frames: 186 ms at 44.1 kHz).
+        // wake-ups (200 ms: it wakes about every 80 ms).
         if (!out->open(
                 rate, channels, kPeriodMs, [this](float* o, int n, int c) { Mix(o, n, c); }, error))
             return false;
