@@ -53,6 +53,7 @@ void TKCDPlayer::Play(const std::u16string& fileName)
     if (ok) {
         SetupEqualizer();
         ApplyEqualizer();
+        ApplyStartAttributes(PlayingSet(), false);
         ok = BASS_ChannelPlay(channel_, false);
     }
     if (!ok) {
@@ -66,8 +67,6 @@ void TKCDPlayer::Play(const std::u16string& fileName)
     RemoveSyncs(channel_);
     state.EndSyncHandle =
         BASS_ChannelSetSync(channel_, bass::kSyncEnd | bass::kSyncOneTime, 0, &TKSystem::SyncEndProc, &System());
-    ApplyStartAttributes(PlayingSet());
-    FadeIn(false);
     EnterPlaying(fileName);
     if (Config && Config->OFPReadTime && state.CurrentItem) {
         state.CurrentItem->Time = TimeTextOfMilliseconds(state.ChannelLength * 1000 / kCDBytesPerSecond);

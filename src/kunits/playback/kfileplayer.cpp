@@ -136,6 +136,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     }
     SetupEqualizer();
     ApplyEqualizer();
+    ApplyStartAttributes(slot, true);
     if (!StreamSetPlay(slot, false, 0)) {
         Log(proc, "Play stream failed!");
         StreamSetFree(slot);
@@ -148,8 +149,6 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     View().SetAudioMenu(true, false);
     state.ChannelLength = StreamSetGetLength(slot);
     SetEndSyncs();
-    ApplyStartAttributes(slot);
-    FadeIn(true);
     EnterPlaying(fileName);
     FinishStart(true);
 }

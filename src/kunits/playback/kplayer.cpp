@@ -126,7 +126,7 @@ void TKPlayerBase::ShowPlaying()
     View().RestartScrollLabels();
 }
 
-void TKAudioPlayer::ApplyStartAttributes(const TStreamSet& set)
+void TKAudioPlayer::ApplyStartAttributes(const TStreamSet& set, bool honourMute)
 {
     TKPlayState& state = State();
     StreamSetGetAttributes(set, state.ChannelFrequency, state.ChannelVolume, state.ChannelBalance);
@@ -136,16 +136,10 @@ void TKAudioPlayer::ApplyStartAttributes(const TStreamSet& set)
     System().SetVolume(false, state.VolumeBar);
     // What starts now is not fading, whatever the slots still do.
     Slots().FadeRunning = false;
-}
-
-void TKAudioPlayer::FadeIn(bool honourMute)
-{
     if (!Config || !Config->Fader.Enabled || (honourMute && Config->Mute))
         return;
-    const TKPlayState& state = State();
-    StreamSetSetAttributes(PlayingSet(), state.ChannelFrequency, 0, state.ChannelBalance);
-    StreamSetSlideAttributes(PlayingSet(), state.ChannelFrequency, state.ChannelVolume, FadeTime(),
-                             state.ChannelBalance);
+    StreamSetSetAttributes(set, state.ChannelFrequency, 0, state.ChannelBalance);
+    StreamSetSlideAttributes(set, state.ChannelFrequency, state.ChannelVolume, FadeTime(), state.ChannelBalance);
 }
 
 bool TKAudioPlayer::GetSpectrumData(std::span<float> values)

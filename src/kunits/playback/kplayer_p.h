@@ -121,9 +121,10 @@ public:
 
 protected:
     virtual TStreamSet PlayingSet() const = 0;
-    // The started channel's own rate, volume and pan, then the skin's.
-    void ApplyStartAttributes(const TStreamSet& set);
-    void FadeIn(bool honourMute);
+    // The new channel's own rate, volume and pan, then the skin's, and its
+    // fade-in. Set before it plays: a period mixed in between would sound at
+    // the channel's own full volume.
+    void ApplyStartAttributes(const TStreamSet& set, bool honourMute);
     void RemoveSyncs(DWORD channel);
     // Position and time display of a channel that plays.
     void ShowProgress(const TStreamSet& set, bool poll);

@@ -169,6 +169,7 @@ void TKStreamPlayer::Play(const std::u16string& url)
     }
     SetupEqualizer();
     ApplyEqualizer();
+    ApplyStartAttributes(slot, true);
     if (!StreamSetPlay(slot, false, 0)) {
         StreamSetFree(slot);
         FailStart(TKErrorCode::StreamPlay, url, -1);
@@ -177,8 +178,6 @@ void TKStreamPlayer::Play(const std::u16string& url)
     View().HideVideoWindow();
     View().SetAudioMenu(true, true);
     state.ChannelLength = 0;
-    ApplyStartAttributes(slot);
-    FadeIn(true);
     EnterPlaying(url);
 
     TKey station;

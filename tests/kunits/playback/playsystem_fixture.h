@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,15 @@ public:
         VideoMenuEnabled = false;
     }
     void UpdateVideoMenu() override { VideoMenuEnabled = true; }
-    void SetAudioMenu(bool audioEnabled, bool) override { AudioMenuEnabled = audioEnabled; }
+    void SetAudioMenu(bool audioEnabled, bool) override
+    {
+        AudioMenuEnabled = audioEnabled;
+        if (WhileStarting)
+            WhileStarting();
+    }
+    // Runs where a starting player has its channel playing and shows its
+    // menus: what the device's thread could do at that moment.
+    std::function<void()> WhileStarting;
 };
 
 class PlaySystemTest : public TempHomeTest {

@@ -1,4 +1,6 @@
 // Playing, pausing, stopping and moving on, on the offline clock.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -188,6 +190,29 @@ TEST_F(PlayTest, MuteSkipsTheFadeIn)
     system->Play(0);
     const auto out = advance(100);
     EXPECT_LT(level(out, 0, 0, out.size() / 2), 0.001);
+}
+
+// The device's thread may mix a period the moment a channel plays, before
+// the player's next step: that period is never louder than the user's volume,
+// with or without a fade-in.
+TEST_F(PlayTest, TheFirstPeriodOfATrackIsNeverLouderThanTheVolume)
+{
+    add(dcWav("left.wav", 0.8, 0, 1000));
+    system->VolumeBar() = {10000, 2500};
+    for (const bool fade : {false, true}) {
+        SCOPED_TRACE(fade ? "fade-in" : "no fade-in");
+        Config->Fader.Enabled = fade;
+        float loudest = 0;
+        view.WhileStarting = [&] {
+            for (const float sample : kolvarin::audio::offlineRender(441))
+                loudest = std::max(loudest, std::abs(sample));
+        };
+        system->Play(0);
+        view.WhileStarting = nullptr;
+        ASSERT_TRUE(SysPlayed);
+        EXPECT_LE(loudest, 0.8f * 0.25f + 1e-4f);
+        system->Stop(true);
+    }
 }
 
 // A sync that fires just before the user's Stop must not start the next track.
