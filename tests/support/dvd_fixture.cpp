@@ -118,6 +118,17 @@ fs::path AuthorWide()
     return dir / "disc";
 }
 
+uint32_t ReadBigEndian(std::ifstream& in, std::streamoff at, int bytes)
+{
+    unsigned char b[4] = {};
+    in.seekg(at);
+    in.read(reinterpret_cast<char*>(b), bytes);
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | b[i];
+    return value;
+}
+
 } // namespace
 
 const fs::path& DvdFixture()
@@ -139,5 +150,37 @@ fs::path DvdCopy(const std::string& name)
     fs::copy(DvdFixture(), copy, fs::copy_options::recursive);
     return copy;
 }
+
+void Patch(const fs::path& file, std::streamoff at, const std::string& bytes)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PatchDvdCommand(const fs::path& disc, DvdCommandAt at, const std::string& command)
+{
+    const bool manager = at == DvdCommandAt::FirstPlay;
+    for (const char* extension : {".IFO", ".BUP"}) {
+        const fs::path file = disc / "VIDEO_TS" / ((manager ? "VIDEO_TS" : "VTS_01_0") + std::string(extension));
+        std::ifstream in(file, std::ios::binary);
+        std::streamoff chain = 0;
+        if (manager) {
+            chain = ReadBigEndian(in, 0x84, 4);
+        } else { // the second entry of the title chain table
+            const std::streamoff table = std::streamoff(ReadBigEndian(in, 0xCC, 4)) * 2048;
+            chain = table + ReadBigEndian(in, table + 8 + 8 + 4, 4);
+        }
+        // The chain's command table: the counts of its pre, post and cell
+        // commands, then the commands in that order.
+        const std::streamoff commands = chain + ReadBigEndian(in, chain + 0xE4, 2);
+        in.close();
+        if (at == DvdCommandAt::Title2Pre)
+            Patch(file, commands, std::string("\0\1\0\0", 4));
+        Patch(file, commands + 8, command);
+    }
+}
+
+std::string DvdJumpToTitle(int title) { return std::string("\x30\x02\0\0\0", 5) + char(title) + std::string(2, '\0'); }
 
 } // namespace ktest::media

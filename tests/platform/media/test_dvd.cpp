@@ -34,14 +34,6 @@ HRESULT Open(IBaseFilter* navigator, const fs::path& path)
 // Cuts a file down to its first bytes.
 void Truncate(const fs::path& file, size_t bytes) { fs::resize_file(file, bytes); }
 
-// Overwrites bytes of a file from an offset.
-void Patch(const fs::path& file, std::streamoff at, const std::string& bytes)
-{
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(at);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Sets the last-byte field of a manager file's title search table.
 void PatchTitleTableEnd(const fs::path& file, const std::string& bigEndian)
 {
@@ -50,7 +42,7 @@ void PatchTitleTableEnd(const fs::path& file, const std::string& bigEndian)
     in.seekg(0xC4);
     in.read(reinterpret_cast<char*>(sector), 4);
     const std::streamoff table = std::streamoff(sector[0] << 24 | sector[1] << 16 | sector[2] << 8 | sector[3]) * 2048;
-    Patch(file, table + 4, bigEndian);
+    fx::Patch(file, table + 4, bigEndian);
 }
 
 // Points the command table of a title set's first title chain past the
@@ -67,7 +59,7 @@ void BreakFirstTitleChain(const fs::path& file)
     const std::streamoff table = read32(0xCC) * 2048;
     const std::streamoff chain = table + read32(table + 8 + 4);
     in.close();
-    Patch(file, chain + 0xE4, "\xFF\x13");
+    fx::Patch(file, chain + 0xE4, "\xFF\x13");
 }
 
 } // namespace
@@ -243,8 +235,8 @@ TEST(DvdNavigator, BrokenInformationFilesAreReadFromTheirBackupsOrRefused)
          VFW_E_DVD_INVALID_DISC},
         {"manager-bad-magic",
          [](const fs::path& ts) {
-             Patch(ts / "VIDEO_TS.IFO", 0, "XXXXXXXXXXXX");
-             Patch(ts / "VIDEO_TS.BUP", 0, "XXXXXXXXXXXX");
+             fx::Patch(ts / "VIDEO_TS.IFO", 0, "XXXXXXXXXXXX");
+             fx::Patch(ts / "VIDEO_TS.BUP", 0, "XXXXXXXXXXXX");
          },
          VFW_E_DVD_INVALID_DISC},
     };

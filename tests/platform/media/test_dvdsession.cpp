@@ -1,0 +1,89 @@
+// A disc's own navigation command that breaks one of libdvdnav's assertions
+// (a title's chain that jumps to a title, which only the menus may): the
+// program goes on, the disc is no longer open and the break is reported
+// once, whether the machine met the command while reading or in a command.
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dvd_fixture.h"
+#include "media/dvddisc.h"
+#include "media/dvdsession.h"
+#include "media/graphif.h"
+
+using namespace kolvarin::media;
+namespace fx = ktest::media;
+using Step = DvdSession::Step;
+
+namespace {
+
+// Reads until the step wanted, an error or a stop; passes stills and waits
+// on the way.
+Step ReadUntil(DvdSession& session, Step wanted, std::vector<DvdEvent>* events)
+{
+    uint8_t buffer[2048];
+    for (int i = 0; i < 100000; ++i) {
+        DvdSession::Reading reading;
+        const Step step = session.Next(buffer, &reading);
+        events->insert(events->end(), reading.events.begin(), reading.events.end());
+        if (step == wanted || step == Step::Error || step == Step::Stop)
+            return step;
+        if (step == Step::Still)
+            session.SkipStill();
+        else if (step == Step::Wait)
+            session.SkipWait();
+    }
+    return Step::Nothing;
+}
+
+long Errors(const std::vector<DvdEvent>& events)
+{
+    return std::count_if(events.begin(), events.end(),
+                         [](const DvdEvent& e) { return e.code == EC_DVD_ERROR && e.param1 == DVD_ERROR_Unexpected; });
+}
+
+TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedOnce)
+{
+    // Title 2 is reached by the menu's second button, whose jump runs the
+    // title's pre command in the button's activation; a title played by
+    // the user does not run a jump of its pre command.
+    const struct {
+        const char* name;
+        fx::DvdCommandAt at;
+        HRESULT activated;
+    } cases[] = {
+        {"breaks-in-a-command", fx::DvdCommandAt::Title2Pre, E_UNEXPECTED},
+        {"breaks-while-reading", fx::DvdCommandAt::Title2Post, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto disc = fx::DvdCopy(c.name);
+        fx::PatchDvdCommand(disc, c.at, fx::DvdJumpToTitle(1));
+        DvdSession session;
+        ASSERT_TRUE(session.Open(DvdRootOf(disc.string())));
+        std::vector<DvdEvent> events;
+        ASSERT_EQ(ReadUntil(session, Step::Still, &events), Step::Still) << "the menu";
+        ASSERT_EQ(session.SelectButton(2), S_OK);
+        EXPECT_EQ(session.ActivateButton(), c.activated);
+        EXPECT_EQ(ReadUntil(session, Step::Stop, &events), Step::Error);
+        EXPECT_EQ(Errors(events), 1);
+        EXPECT_FALSE(session.IsOpen());
+        EXPECT_EQ(session.Domain(), DVD_DOMAIN_Stop);
+        EXPECT_EQ(session.PlayTitle(1), VFW_E_DVD_INVALIDDOMAIN);
+        EXPECT_EQ(session.ActivateButton(), VFW_E_DVD_NO_BUTTON);
+        events.clear();
+        EXPECT_EQ(ReadUntil(session, Step::Stop, &events), Step::Error);
+        EXPECT_EQ(Errors(events), 0) << "reported once";
+
+        // The same session opens and plays a sound disc.
+        ASSERT_TRUE(session.Open(DvdRootOf(fx::DvdFixture().string())));
+        ASSERT_EQ(ReadUntil(session, Step::Still, &events), Step::Still);
+        EXPECT_EQ(session.PlayTitle(2), S_OK);
+        EXPECT_EQ(ReadUntil(session, Step::Block, &events), Step::Block);
+        EXPECT_EQ(session.Domain(), DVD_DOMAIN_Title);
+    }
+}
+
+} // namespace
