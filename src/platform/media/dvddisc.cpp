@@ -284,6 +284,8 @@ DvdDiscResult ReadDvdDisc(const std::string& root, DvdDisc* disc)
     if (!table || table->nr_of_srpts == 0 || !table->title || titleSets == 0)
         return {DvdDiscStatus::NoTitles};
     DvdDisc d;
+    if (DVDDiscID(reader.get(), d.id.data()) != 0)
+        d.id = {};
     const vmgi_mat_t& m = *vmg->vmgi_mat;
     d.menus = Attributes(m.vmgm_video_attr, &m.vmgm_audio_attr, m.nr_of_vmgm_audio_streams, &m.vmgm_subp_attr,
                          m.nr_of_vmgm_subp_streams, 1);

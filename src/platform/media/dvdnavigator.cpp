@@ -101,7 +101,7 @@ public:
         folder_.clear();
         const std::string root = DvdRootOf(std::filesystem::path(path).string());
         DvdDisc disc;
-        if (ReadDvdDisc(root, &disc).status != DvdDiscStatus::Ok || !session_.Open(root))
+        if (ReadDvdDisc(root, &disc).status != DvdDiscStatus::Ok || !session_.Open(root, disc.id))
             return VFW_E_DVD_INVALID_DISC;
         disc_ = std::move(disc);
         folder_ = path;

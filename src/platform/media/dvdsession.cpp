@@ -50,17 +50,36 @@ bool IsAnnouncement(int event)
            event == DVDNAV_AUDIO_STREAM_CHANGE;
 }
 
-// A machine that broke stopped inside a call with its lock held and its
-// state half changed: closing it would wait on that lock for ever. It is
-// kept, reachable, for the life of the process, so that the leak checkers
-// do not take it for lost.
-void Abandon(dvdnav_t* nav)
-{
-    static Mutex lock;
-    static auto* const abandoned = new std::vector<dvdnav_t*>;
-    MutexLock hold(lock);
-    abandoned->push_back(nav);
-}
+// The machines that broke, and their discs. A machine that broke stopped
+// inside a call with its lock held and its state half changed: closing it
+// would wait on that lock for ever. It is kept, reachable, for the life of
+// the process, so that the leak checkers do not take it for lost.
+class Abandoned {
+public:
+    static Abandoned& Machines()
+    {
+        static auto* const machines = new Abandoned;
+        return *machines;
+    }
+    void Add(dvdnav_t* nav, const DvdDiscId& disc)
+    {
+        MutexLock hold(lock_);
+        navs_.push_back(nav);
+        if (disc != DvdDiscId{})
+            discs_.push_back(disc);
+    }
+    bool Broke(const DvdDiscId& disc)
+    {
+        MutexLock hold(lock_);
+        return std::find(discs_.begin(), discs_.end(), disc) != discs_.end();
+    }
+
+private:
+    // Guards both lists; taken alone.
+    Mutex lock_;
+    std::vector<dvdnav_t*> navs_ GUARDED_BY(lock_);
+    std::vector<DvdDiscId> discs_ GUARDED_BY(lock_);
+};
 
 } // namespace
 
@@ -69,7 +88,7 @@ R DvdSession::Nav(std::type_identity_t<R> failure, R (*function)(dvdnav_t*, P...
 {
     R result = failure;
     if (nav_ && !lazyload::CallRecovering(&result, function, nav_, args...)) {
-        Abandon(std::exchange(nav_, nullptr));
+        Abandoned::Machines().Add(std::exchange(nav_, nullptr), disc_);
         broken_ = true;
         domain_ = DVD_DOMAIN_Stop;
         lastButtons_ = lastButton_ = 0;
@@ -86,16 +105,18 @@ DvdSession::Step DvdSession::WithoutMachine(Reading* reading)
 
 DvdSession::~DvdSession() { Close(); }
 
-bool DvdSession::Open(const std::string& root)
+bool DvdSession::Open(const std::string& root, const DvdDiscId& disc)
 {
     Close();
     MutexLock lock(lock_);
     dvdnav_t* nav = nullptr;
     dvdnav_status_t opened = DVDNAV_STATUS_ERR;
-    if (root.empty() || !lazyload::CallRecovering(&opened, dvdnav_open2, &nav, nullptr, &kQuietLogger, root.c_str()) ||
+    if (root.empty() || Abandoned::Machines().Broke(disc) ||
+        !lazyload::CallRecovering(&opened, dvdnav_open2, &nav, nullptr, &kQuietLogger, root.c_str()) ||
         opened != DVDNAV_STATUS_OK)
         return false;
     nav_ = nav;
+    disc_ = disc;
     Nav(DVDNAV_STATUS_ERR, dvdnav_set_readahead_flag, 1);
     Nav(DVDNAV_STATUS_ERR, dvdnav_set_PGC_positioning_flag, 1);
     domain_ = DVD_DOMAIN_Stop;

@@ -13,7 +13,10 @@
 // call into the machine is made under a recovery point (lazyload/recover.h):
 // a machine that broke is abandoned, the disc is no longer open, the command
 // that broke it returns E_UNEXPECTED, and the next read reports
-// EC_DVD_ERROR (DVD_ERROR_Unexpected) and fails.
+// EC_DVD_ERROR (DVD_ERROR_Unexpected) and fails. An abandoned machine keeps
+// its memory and open files for good, so a disc whose machine broke is not
+// opened again by the process: it would break again, as often as a
+// repeating play mode brought it back.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "base/threadsafety.h"
+#include "media/dvddisc.h"
 #include "media/dvdif.h"
 
 struct dvdnav_s;
@@ -42,8 +46,9 @@ public:
     DvdSession(const DvdSession&) = delete;
     DvdSession& operator=(const DvdSession&) = delete;
 
-    // Opens the disc in root (see DvdRootOf); false leaves no disc open.
-    bool Open(const std::string& root);
+    // Opens the disc in root (see DvdRootOf), whose digest is disc; false
+    // leaves no disc open, and so does a disc whose machine broke before.
+    bool Open(const std::string& root, const DvdDiscId& disc);
     void Close();
     bool IsOpen() const;
 
@@ -143,6 +148,7 @@ private:
     mutable Mutex lock_;
     dvdnav_s* nav_ GUARDED_BY(lock_) = nullptr; // passed to libdvdnav by Nav only
     bool broken_ GUARDED_BY(lock_) = false; // the machine broke, not reported yet
+    DvdDiscId disc_ GUARDED_BY(lock_){};
     DVD_DOMAIN domain_ GUARDED_BY(lock_) = DVD_DOMAIN_Stop;
     uint32_t titleSet_ GUARDED_BY(lock_) = 0;
     uint32_t title_ GUARDED_BY(lock_) = 0, chapter_ GUARDED_BY(lock_) = 0;

@@ -423,3 +423,20 @@ TEST_F(VideoDvdTest, ADiscWhoseNavigationBreaksIsReportedAndTheNextEntryPlays)
         system->Stop(true);
     }
 }
+
+// A disc whose machine broke is not opened again: a play mode that repeats
+// it reports it once more, at its start, and stops rather than breaking a
+// new machine (each keeps its files and memory) over and over.
+TEST_F(VideoDvdTest, ADiscWhoseNavigationBrokeIsRefusedWhenThePlayModeRepeatsIt)
+{
+    Config->Notifications.ShowBalloonOnProblems = true;
+    Config->PlayMode.Enabled = true;
+    Config->PlayMode.Mode = 1; // repeat the entry
+    const auto disc = fx::DvdCopy("breaks-on-repeat");
+    fx::PatchDvdCommand(disc, fx::DvdCommandAt::FirstPlay, fx::DvdJumpToTitle(2));
+    fx::PatchDvdCommand(disc, fx::DvdCommandAt::Title2Post, fx::DvdJumpToTitle(2));
+    PlayDisc(disc);
+    ASSERT_TRUE(SysActive);
+    ASSERT_TRUE(WaitFor([&] { return view.Balloons.size() == 2 && !SysActive; }, 15000));
+    EXPECT_FALSE(WaitFor([&] { return SysActive || view.Balloons.size() > 2; }, 3000));
+}

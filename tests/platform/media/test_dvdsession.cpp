@@ -1,7 +1,8 @@
 // A disc's own navigation command that breaks one of libdvdnav's assertions
 // (a title's chain that jumps to a title, which only the menus may): the
 // program goes on, the disc is no longer open and the break is reported
-// once, whether the machine met the command while reading or in a command.
+// once, whether the machine met the command while reading or in a command;
+// the disc, wherever it lies, is not opened again.
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -12,12 +13,20 @@
 #include "media/dvddisc.h"
 #include "media/dvdsession.h"
 #include "media/graphif.h"
+#include "media_fixtures.h"
 
 using namespace kolvarin::media;
 namespace fx = ktest::media;
 using Step = DvdSession::Step;
 
 namespace {
+
+bool Open(DvdSession& session, const std::filesystem::path& folder)
+{
+    const std::string root = DvdRootOf(folder.string());
+    DvdDisc disc;
+    return ReadDvdDisc(root, &disc).status == DvdDiscStatus::Ok && session.Open(root, disc.id);
+}
 
 // Reads until the step wanted, an error or a stop; passes stills and waits
 // on the way.
@@ -62,7 +71,7 @@ TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedO
         const auto disc = fx::DvdCopy(c.name);
         fx::PatchDvdCommand(disc, c.at, fx::DvdJumpToTitle(1));
         DvdSession session;
-        ASSERT_TRUE(session.Open(DvdRootOf(disc.string())));
+        ASSERT_TRUE(Open(session, disc));
         std::vector<DvdEvent> events;
         ASSERT_EQ(ReadUntil(session, Step::Still, &events), Step::Still) << "the menu";
         ASSERT_EQ(session.SelectButton(2), S_OK);
@@ -77,8 +86,13 @@ TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedO
         EXPECT_EQ(ReadUntil(session, Step::Stop, &events), Step::Error);
         EXPECT_EQ(Errors(events), 0) << "reported once";
 
-        // The same session opens and plays a sound disc.
-        ASSERT_TRUE(session.Open(DvdRootOf(fx::DvdFixture().string())));
+        // The same session refuses the disc and its copy, and plays a sound disc.
+        EXPECT_FALSE(Open(session, disc));
+        const auto copy = fx::MediaFolder() / (std::string(c.name) + "-copy");
+        std::filesystem::remove_all(copy);
+        std::filesystem::copy(disc, copy, std::filesystem::copy_options::recursive);
+        EXPECT_FALSE(Open(session, copy));
+        ASSERT_TRUE(Open(session, fx::DvdFixture()));
         ASSERT_EQ(ReadUntil(session, Step::Still, &events), Step::Still);
         EXPECT_EQ(session.PlayTitle(2), S_OK);
         EXPECT_EQ(ReadUntil(session, Step::Block, &events), Step::Block);
