@@ -232,11 +232,12 @@ bool MenusRead(const pgci_ut_t* menus)
 
 // libdvdread leaves out a table it cannot read and goes on; libdvdnav's
 // machine then follows the information file's pointer into the missing
-// table. Every table the file points to must have been read.
+// table. Every table the file points to must have been read, and the
+// first-play chain must be there: the machine starts in it without looking.
 bool ManagerRead(const ifo_handle_t& vmg)
 {
     const vmgi_mat_t& m = *vmg.vmgi_mat;
-    return (m.first_play_pgc == 0 || vmg.first_play_pgc) && (m.vmgm_pgci_ut == 0 || MenusRead(vmg.pgci_ut)) &&
+    return vmg.first_play_pgc && (m.vmgm_pgci_ut == 0 || MenusRead(vmg.pgci_ut)) &&
            (m.vmgm_c_adt == 0 || vmg.menu_c_adt) && (m.vmgm_vobu_admap == 0 || vmg.menu_vobu_admap);
 }
 

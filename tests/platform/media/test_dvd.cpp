@@ -233,6 +233,14 @@ TEST(DvdNavigator, BrokenInformationFilesAreReadFromTheirBackupsOrRefused)
              BreakFirstTitleChain(ts / "VTS_01_0.BUP");
          },
          VFW_E_DVD_INVALID_DISC},
+        // The disc library's machine starts in the first-play chain without
+        // looking for it.
+        {"manager-without-first-play-chain",
+         [](const fs::path& ts) {
+             fx::Patch(ts / "VIDEO_TS.IFO", 0x84, std::string(4, '\0'));
+             fx::Patch(ts / "VIDEO_TS.BUP", 0x84, std::string(4, '\0'));
+         },
+         VFW_E_DVD_INVALID_DISC},
         {"manager-bad-magic",
          [](const fs::path& ts) {
              fx::Patch(ts / "VIDEO_TS.IFO", 0, "XXXXXXXXXXXX");
