@@ -175,12 +175,16 @@ void PatchDvdCommand(const fs::path& disc, DvdCommandAt at, const std::string& c
         // commands, then the commands in that order.
         const std::streamoff commands = chain + ReadBigEndian(in, chain + 0xE4, 2);
         in.close();
-        if (at == DvdCommandAt::Title2Pre)
+        if (at == DvdCommandAt::EmptyTitle2Pre)
+            Patch(file, chain + 2, std::string(2, '\0')); // the counts of programs and cells
+        if (at == DvdCommandAt::Title2Pre || at == DvdCommandAt::EmptyTitle2Pre)
             Patch(file, commands, std::string("\0\1\0\0", 4));
         Patch(file, commands + 8, command);
     }
 }
 
 std::string DvdJumpToTitle(int title) { return std::string("\x30\x02\0\0\0", 5) + char(title) + std::string(2, '\0'); }
+
+std::string DvdLinkNowhere() { return std::string("\x20\x01", 2) + std::string(6, '\0'); }
 
 } // namespace ktest::media

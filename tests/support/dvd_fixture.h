@@ -37,8 +37,9 @@ void Patch(const std::filesystem::path& file, std::streamoff at, const std::stri
 // Where PatchDvdCommand puts a navigation command in a copy of the fixture:
 // in place of the first-play chain's jump to the menu, as the one command
 // title 2's chain runs before it plays when a jump of the disc's reaches it
-// (its return to the menu is gone), or in place of that return.
-enum class DvdCommandAt { FirstPlay, Title2Pre, Title2Post };
+// (its return to the menu is gone), the same in a title 2 left without
+// programs and cells, or in place of that return.
+enum class DvdCommandAt { FirstPlay, Title2Pre, EmptyTitle2Pre, Title2Post };
 // Puts one navigation command (8 bytes) there, in the information file and
 // its backup.
 void PatchDvdCommand(const std::filesystem::path& disc, DvdCommandAt at, const std::string& command);
@@ -46,5 +47,9 @@ void PatchDvdCommand(const std::filesystem::path& disc, DvdCommandAt at, const s
 // video manager's menus only; libdvdnav fails an assertion when a title's
 // own chain runs it.
 std::string DvdJumpToTitle(int title);
+// The command that links to no place: libdvdnav stays in the chain it was
+// starting, before its first cell, and reads that cell in a chain without
+// cells through a null table.
+std::string DvdLinkNowhere();
 
 } // namespace ktest::media

@@ -1,12 +1,14 @@
 #pragma once
 
-// Recovery from a C library's failed assertion. Some libraries keep their
-// assertions in release builds and let the data they read break them
-// (libdvdnav's virtual machine runs a disc's own navigation commands), and
-// glibc then ends the whole program. The program defines __assert_fail
-// itself, exported so that the libraries it opens bind to it: inside a call
-// made through CallRecovering it returns to that call's caller; elsewhere it
-// prints glibc's message and aborts, as glibc does.
+// Recovery from a C library's failed assertion or fault. Some libraries keep
+// their assertions in release builds and let the data they read break them
+// (libdvdnav's virtual machine runs a disc's own navigation commands), or
+// read through a pointer such data left null, and the whole program ends.
+// The program defines __assert_fail itself, exported so that the libraries
+// it opens bind to it, and handles SIGSEGV, SIGBUS and SIGFPE from the first
+// recovering call on: inside a call made through CallRecovering both return
+// to that call's caller. Elsewhere an assertion prints glibc's message and
+// aborts, as glibc does, and a fault goes to the handler before ours.
 //
 // A call that failed stopped where the library stood, its locks held and its
 // objects half changed: what it was called on must never be used again, nor
@@ -21,12 +23,12 @@ namespace kolvarin::lazyload {
 
 namespace detail {
 // Runs call(context) under a recovery point of the calling thread; false
-// when an assertion failed inside it.
+// when an assertion failed or a fault was raised inside it.
 bool RunRecovering(void (*call)(void*), void* context);
 } // namespace detail
 
 // *result = function(args...) and true; false, *result untouched, when the
-// library failed one of its assertions inside the call.
+// library failed one of its assertions or faulted inside the call.
 template <class R, class... P>
 [[nodiscard]] bool CallRecovering(R* result, R (*function)(P...), std::type_identity_t<P>... args)
 {

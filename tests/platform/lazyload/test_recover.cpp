@@ -22,6 +22,26 @@ extern "C" int Halve(int even)
     return even / 2;
 }
 
+// A C function that reads through the pointer it is given, as a library
+// reads through one that bad data left null.
+extern "C" int Read(const volatile int* value) { return *value; }
+
+extern "C" int Divide(int dividend, const volatile int* divisor) { return dividend / *divisor; }
+
+TEST(Recover, AFaultInsideARecoveringCallReturnsToItsCaller)
+{
+    int read = -1;
+    EXPECT_FALSE(CallRecovering(&read, Read, static_cast<const volatile int*>(nullptr)));
+    const int zero = 0;
+    EXPECT_FALSE(CallRecovering(&read, Divide, 7, &zero));
+    EXPECT_EQ(read, -1) << "no result";
+    const int seven = 7;
+    EXPECT_TRUE(CallRecovering(&read, Read, &seven));
+    EXPECT_EQ(read, 7);
+    // Outside a recovering call a fault ends the program as it did.
+    EXPECT_DEATH(Read(nullptr), "");
+}
+
 TEST(Recover, AnAssertionInsideARecoveringCallReturnsToItsCaller)
 {
     int half = -1;

@@ -5,6 +5,7 @@
 // the disc, wherever it lies, is not opened again.
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,19 +58,23 @@ TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedO
 {
     // Title 2 is reached by the menu's second button, whose jump runs the
     // title's pre command in the button's activation; a title played by
-    // the user does not run a jump of its pre command.
+    // the user does not run a jump of its pre command. A link to nowhere
+    // leaves the machine to read through a null table (a fault, not an
+    // assertion).
     const struct {
         const char* name;
         fx::DvdCommandAt at;
+        std::string command;
         HRESULT activated;
     } cases[] = {
-        {"breaks-in-a-command", fx::DvdCommandAt::Title2Pre, E_UNEXPECTED},
-        {"breaks-while-reading", fx::DvdCommandAt::Title2Post, S_OK},
+        {"breaks-in-a-command", fx::DvdCommandAt::Title2Pre, fx::DvdJumpToTitle(1), E_UNEXPECTED},
+        {"breaks-while-reading", fx::DvdCommandAt::Title2Post, fx::DvdJumpToTitle(1), S_OK},
+        {"faults-while-reading", fx::DvdCommandAt::EmptyTitle2Pre, fx::DvdLinkNowhere(), S_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto disc = fx::DvdCopy(c.name);
-        fx::PatchDvdCommand(disc, c.at, fx::DvdJumpToTitle(1));
+        fx::PatchDvdCommand(disc, c.at, c.command);
         DvdSession session;
         ASSERT_TRUE(Open(session, disc));
         std::vector<DvdEvent> events;
