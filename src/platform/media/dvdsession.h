@@ -9,14 +9,14 @@
 // commands and queries come from the main thread. One lock serialises the
 // machine, so a command waits at most for one block to be read.
 //
-// A disc's navigation commands can break one of libdvdnav's assertions. Every
-// call into the machine is made under a recovery point (lazyload/recover.h):
-// a machine that broke is abandoned, the disc is no longer open, the command
-// that broke it returns E_UNEXPECTED, and the next read reports
-// EC_DVD_ERROR (DVD_ERROR_Unexpected) and fails. An abandoned machine keeps
-// its memory and open files for good, so a disc whose machine broke is not
-// opened again by the process: it would break again, as often as a
-// repeating play mode brought it back.
+// A disc's navigation commands can break one of libdvdnav's assertions, or
+// make it read through a null table. Every call into the machine is made
+// under a recovery point (lazyload/recover.h): a machine that broke is
+// abandoned, the disc is no longer open, the command that broke it returns
+// E_UNEXPECTED, and the next read reports EC_DVD_ERROR (DVD_ERROR_Unexpected)
+// and fails. An abandoned machine keeps its memory and open files for good,
+// so a disc whose machine broke is not opened again by the process: it would
+// break again, as often as a repeating play mode brought it back.
 
 #include <array>
 #include <cstdint>
