@@ -7,12 +7,14 @@
 #include <fstream>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 extern "C" {
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 }
 
+#include "lazyload/recover.h"
 #include "media/locale.h"
 
 namespace kolvarin::media {
@@ -32,6 +34,20 @@ struct IfoCloser {
     void operator()(ifo_handle_t* h) const { ifoClose(h); }
 };
 using IfoPtr = std::unique_ptr<ifo_handle_t, IfoCloser>;
+using ReaderPtr = std::unique_ptr<dvd_reader_t, ReaderCloser>;
+
+// libdvdread faults on some broken information files (a chain table that
+// names again a chain it could not read), so the disc is read under a
+// recovery point. A read that faulted refuses the disc and leaves its reader
+// as it stood, never closed.
+template <class R, class... P>
+bool Read(R* result, ReaderPtr& reader, R (*function)(dvd_reader_t*, P...), std::type_identity_t<P>... args)
+{
+    if (reader && lazyload::CallRecovering(result, function, reader.get(), args...))
+        return true;
+    (void)reader.release();
+    return false;
+}
 
 bool SameText(const std::string& a, const std::string& b)
 {
@@ -274,10 +290,14 @@ DvdDiscResult ReadDvdDisc(const std::string& root, DvdDisc* disc)
         return {DvdDiscStatus::NotFound};
     if (!InformationSound(root))
         return {DvdDiscStatus::BadManager};
-    std::unique_ptr<dvd_reader_t, ReaderCloser> reader(DVDOpen2(nullptr, &kQuietLogger, root.c_str()));
-    if (!reader)
+    dvd_reader_t* opened = nullptr;
+    if (!lazyload::CallRecovering(&opened, DVDOpen2, nullptr, &kQuietLogger, root.c_str()) || !opened)
         return {DvdDiscStatus::NotFound};
-    IfoPtr vmg(ifoOpen(reader.get(), 0));
+    ReaderPtr reader(opened);
+    ifo_handle_t* manager = nullptr;
+    if (!Read(&manager, reader, ifoOpen, 0))
+        return {DvdDiscStatus::BadManager};
+    IfoPtr vmg(manager);
     if (!vmg || !vmg->vmgi_mat || !ManagerRead(*vmg))
         return {DvdDiscStatus::BadManager};
     const tt_srpt_t* table = vmg->tt_srpt;
@@ -285,14 +305,20 @@ DvdDiscResult ReadDvdDisc(const std::string& root, DvdDisc* disc)
     if (!table || table->nr_of_srpts == 0 || !table->title || titleSets == 0)
         return {DvdDiscStatus::NoTitles};
     DvdDisc d;
-    if (DVDDiscID(reader.get(), d.id.data()) != 0)
+    int identified = -1;
+    if (!Read(&identified, reader, DVDDiscID, d.id.data()))
+        return {DvdDiscStatus::BadManager};
+    if (identified != 0)
         d.id = {};
     const vmgi_mat_t& m = *vmg->vmgi_mat;
     d.menus = Attributes(m.vmgm_video_attr, &m.vmgm_audio_attr, m.nr_of_vmgm_audio_streams, &m.vmgm_subp_attr,
                          m.nr_of_vmgm_subp_streams, 1);
     std::vector<IfoPtr> sets;
     for (unsigned n = 1; n <= titleSets; ++n) {
-        IfoPtr vts(ifoOpen(reader.get(), static_cast<int>(n)));
+        ifo_handle_t* titleSet = nullptr;
+        if (!Read(&titleSet, reader, ifoOpen, static_cast<int>(n)))
+            return {DvdDiscStatus::BadTitleSet, n};
+        IfoPtr vts(titleSet);
         if (!vts || !vts->vtsi_mat || !TitleSetRead(*vts))
             return {DvdDiscStatus::BadTitleSet, n};
         const vtsi_mat_t& v = *vts->vtsi_mat;

@@ -62,6 +62,33 @@ void BreakFirstTitleChain(const fs::path& file)
     fx::Patch(file, chain + 0xE4, "\xFF\x13");
 }
 
+// Names the video manager's one menu chain twice and points its command
+// table past the file: the disc library cannot read the chain, and then
+// counts a use of the chain it has not got.
+void NameTheMenuChainTwiceUnreadably(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    auto read = [&in](std::streamoff at, int bytes) {
+        unsigned char b[4] = {};
+        in.seekg(at);
+        in.read(reinterpret_cast<char*>(b), bytes);
+        std::streamoff value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | b[i];
+        return value;
+    };
+    const std::streamoff units = read(0xC8, 4) * 2048;
+    const std::streamoff chains = units + read(units + 8 + 4, 4); // the first language's chain table
+    const std::streamoff chain = chains + read(chains + 8 + 4, 4);
+    char entry[8];
+    in.seekg(chains + 8);
+    in.read(entry, sizeof entry);
+    in.close();
+    fx::Patch(file, chains, std::string("\0\2", 2));
+    fx::Patch(file, chains + 16, std::string(entry, sizeof entry));
+    fx::Patch(file, chain + 0xE4, "\xFF\x13");
+}
+
 } // namespace
 
 TEST(DvdNavigator, OpensTheDiscByAnyOfItsPathsAndDescribesTitlesAndStreams)
@@ -239,6 +266,13 @@ TEST(DvdNavigator, BrokenInformationFilesAreReadFromTheirBackupsOrRefused)
          [](const fs::path& ts) {
              fx::Patch(ts / "VIDEO_TS.IFO", 0x84, std::string(4, '\0'));
              fx::Patch(ts / "VIDEO_TS.BUP", 0x84, std::string(4, '\0'));
+         },
+         VFW_E_DVD_INVALID_DISC},
+        // The disc library faults on it; the fault is recovered from.
+        {"manager-menu-chain-named-twice-unreadably",
+         [](const fs::path& ts) {
+             NameTheMenuChainTwiceUnreadably(ts / "VIDEO_TS.IFO");
+             NameTheMenuChainTwiceUnreadably(ts / "VIDEO_TS.BUP");
          },
          VFW_E_DVD_INVALID_DISC},
         {"manager-bad-magic",
