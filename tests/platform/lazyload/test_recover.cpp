@@ -22,11 +22,15 @@ extern "C" int Halve(int even)
     return even / 2;
 }
 
-// A C function that reads through the pointer it is given, as a library
-// reads through one that bad data left null.
-extern "C" int Read(const volatile int* value) { return *value; }
+// C functions that fault on bad data, as a library reads through a pointer
+// such data left null or divides by a count it read; built as the libraries
+// are, without the checks of undefined behaviour.
+extern "C" __attribute__((no_sanitize("undefined"))) int Read(const volatile int* value) { return *value; }
 
-extern "C" int Divide(int dividend, const volatile int* divisor) { return dividend / *divisor; }
+extern "C" __attribute__((no_sanitize("undefined"))) int Divide(int dividend, const volatile int* divisor)
+{
+    return dividend / *divisor;
+}
 
 TEST(Recover, AFaultInsideARecoveringCallReturnsToItsCaller)
 {
