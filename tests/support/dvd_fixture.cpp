@@ -118,17 +118,6 @@ fs::path AuthorWide()
     return dir / "disc";
 }
 
-uint32_t ReadBigEndian(std::ifstream& in, std::streamoff at, int bytes)
-{
-    unsigned char b[4] = {};
-    in.seekg(at);
-    in.read(reinterpret_cast<char*>(b), bytes);
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | b[i];
-    return value;
-}
-
 } // namespace
 
 const fs::path& DvdFixture()
@@ -158,23 +147,33 @@ void Patch(const fs::path& file, std::streamoff at, const std::string& bytes)
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::streamoff ReadBigEndian(const fs::path& file, std::streamoff at, int bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[4] = {};
+    in.seekg(at);
+    in.read(reinterpret_cast<char*>(b), bytes);
+    std::streamoff value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | b[i];
+    return value;
+}
+
 void PatchDvdCommand(const fs::path& disc, DvdCommandAt at, const std::string& command)
 {
     const bool manager = at == DvdCommandAt::FirstPlay;
     for (const char* extension : {".IFO", ".BUP"}) {
         const fs::path file = disc / "VIDEO_TS" / ((manager ? "VIDEO_TS" : "VTS_01_0") + std::string(extension));
-        std::ifstream in(file, std::ios::binary);
         std::streamoff chain = 0;
         if (manager) {
-            chain = ReadBigEndian(in, 0x84, 4);
+            chain = ReadBigEndian(file, 0x84, 4);
         } else { // the second entry of the title chain table
-            const std::streamoff table = std::streamoff(ReadBigEndian(in, 0xCC, 4)) * 2048;
-            chain = table + ReadBigEndian(in, table + 8 + 8 + 4, 4);
+            const std::streamoff table = ReadBigEndian(file, 0xCC, 4) * 2048;
+            chain = table + ReadBigEndian(file, table + 8 + 8 + 4, 4);
         }
         // The chain's command table: the counts of its pre, post and cell
         // commands, then the commands in that order.
-        const std::streamoff commands = chain + ReadBigEndian(in, chain + 0xE4, 2);
-        in.close();
+        const std::streamoff commands = chain + ReadBigEndian(file, chain + 0xE4, 2);
         if (at == DvdCommandAt::EmptyTitle2Pre)
             Patch(file, chain + 2, std::string(2, '\0')); // the counts of programs and cells
         if (at == DvdCommandAt::Title2Pre || at == DvdCommandAt::EmptyTitle2Pre)

@@ -33,6 +33,8 @@ const std::filesystem::path& WideDvdFixture();
 std::filesystem::path DvdCopy(const std::string& name);
 // Overwrites bytes of a file from an offset.
 void Patch(const std::filesystem::path& file, std::streamoff at, const std::string& bytes);
+// The big-endian field of bytes (at most 4) at an offset of a file.
+std::streamoff ReadBigEndian(const std::filesystem::path& file, std::streamoff at, int bytes);
 
 // Where PatchDvdCommand puts a navigation command in a copy of the fixture:
 // in place of the first-play chain's jump to the menu, as the one command

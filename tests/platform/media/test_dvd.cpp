@@ -37,29 +37,23 @@ void Truncate(const fs::path& file, size_t bytes) { fs::resize_file(file, bytes)
 // Sets the last-byte field of a manager file's title search table.
 void PatchTitleTableEnd(const fs::path& file, const std::string& bigEndian)
 {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char sector[4] = {};
-    in.seekg(0xC4);
-    in.read(reinterpret_cast<char*>(sector), 4);
-    const std::streamoff table = std::streamoff(sector[0] << 24 | sector[1] << 16 | sector[2] << 8 | sector[3]) * 2048;
-    fx::Patch(file, table + 4, bigEndian);
+    fx::Patch(file, fx::ReadBigEndian(file, 0xC4, 4) * 2048 + 4, bigEndian);
 }
 
 // Points the command table of a title set's first title chain past the
 // chain, so the disc library cannot read the chain table.
 void BreakFirstTitleChain(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    auto read32 = [&in](std::streamoff at) {
-        unsigned char b[4] = {};
-        in.seekg(at);
-        in.read(reinterpret_cast<char*>(b), 4);
-        return std::streamoff(b[0]) << 24 | std::streamoff(b[1]) << 16 | std::streamoff(b[2]) << 8 | b[3];
-    };
-    const std::streamoff table = read32(0xCC) * 2048;
-    const std::streamoff chain = table + read32(table + 8 + 4);
-    in.close();
-    fx::Patch(file, chain + 0xE4, "\xFF\x13");
+    const std::streamoff table = fx::ReadBigEndian(file, 0xCC, 4) * 2048;
+    fx::Patch(file, table + fx::ReadBigEndian(file, table + 8 + 4, 4) + 0xE4, "\xFF\x13");
+}
+
+// Counts so many post commands in the first-play chain that they run past
+// the end of the file, after the pre command the disc library has read.
+void CountPostCommandsPastTheEnd(const fs::path& file)
+{
+    const std::streamoff chain = fx::ReadBigEndian(file, 0x84, 4);
+    fx::Patch(file, chain + fx::ReadBigEndian(file, chain + 0xE4, 2) + 2, "\x0F\xFF");
 }
 
 // Names the video manager's one menu chain twice and points its command
@@ -67,20 +61,11 @@ void BreakFirstTitleChain(const fs::path& file)
 // counts a use of the chain it has not got.
 void NameTheMenuChainTwiceUnreadably(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    auto read = [&in](std::streamoff at, int bytes) {
-        unsigned char b[4] = {};
-        in.seekg(at);
-        in.read(reinterpret_cast<char*>(b), bytes);
-        std::streamoff value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = value << 8 | b[i];
-        return value;
-    };
-    const std::streamoff units = read(0xC8, 4) * 2048;
-    const std::streamoff chains = units + read(units + 8 + 4, 4); // the first language's chain table
-    const std::streamoff chain = chains + read(chains + 8 + 4, 4);
+    const std::streamoff units = fx::ReadBigEndian(file, 0xC8, 4) * 2048;
+    const std::streamoff chains = units + fx::ReadBigEndian(file, units + 8 + 4, 4); // the first language's
+    const std::streamoff chain = chains + fx::ReadBigEndian(file, chains + 8 + 4, 4);
     char entry[8];
+    std::ifstream in(file, std::ios::binary);
     in.seekg(chains + 8);
     in.read(entry, sizeof entry);
     in.close();
@@ -273,6 +258,13 @@ TEST(DvdNavigator, BrokenInformationFilesAreReadFromTheirBackupsOrRefused)
          [](const fs::path& ts) {
              NameTheMenuChainTwiceUnreadably(ts / "VIDEO_TS.IFO");
              NameTheMenuChainTwiceUnreadably(ts / "VIDEO_TS.BUP");
+         },
+         VFW_E_DVD_INVALID_DISC},
+        // The disc library would free the commands it read twice.
+        {"manager-first-play-commands-past-the-end",
+         [](const fs::path& ts) {
+             CountPostCommandsPastTheEnd(ts / "VIDEO_TS.IFO");
+             CountPostCommandsPastTheEnd(ts / "VIDEO_TS.BUP");
          },
          VFW_E_DVD_INVALID_DISC},
         {"manager-bad-magic",
