@@ -186,4 +186,6 @@ std::string DvdJumpToTitle(int title) { return std::string("\x30\x02\0\0\0", 5) 
 
 std::string DvdLinkNowhere() { return std::string("\x20\x01", 2) + std::string(6, '\0'); }
 
+std::string DvdRestartChain() { return std::string("\x20\x01", 2) + std::string(5, '\0') + "\x09"; }
+
 } // namespace ktest::media

@@ -53,5 +53,8 @@ std::string DvdJumpToTitle(int title);
 // starting, before its first cell, and reads that cell in a chain without
 // cells through a null table.
 std::string DvdLinkNowhere();
+// The command that starts the chain over: as a pre command, libdvdnav runs
+// it for ever.
+std::string DvdRestartChain();
 
 } // namespace ktest::media

@@ -60,7 +60,8 @@ TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedO
     // title's pre command in the button's activation; a title played by
     // the user does not run a jump of its pre command. A link to nowhere
     // leaves the machine to read through a null table (a fault, not an
-    // assertion).
+    // assertion); a chain that starts itself over holds it in a loop until
+    // the call's time runs out.
     const struct {
         const char* name;
         fx::DvdCommandAt at;
@@ -70,6 +71,7 @@ TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedO
         {"breaks-in-a-command", fx::DvdCommandAt::Title2Pre, fx::DvdJumpToTitle(1), E_UNEXPECTED},
         {"breaks-while-reading", fx::DvdCommandAt::Title2Post, fx::DvdJumpToTitle(1), S_OK},
         {"faults-while-reading", fx::DvdCommandAt::EmptyTitle2Pre, fx::DvdLinkNowhere(), S_OK},
+        {"loops-in-a-command", fx::DvdCommandAt::Title2Pre, fx::DvdRestartChain(), E_UNEXPECTED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
