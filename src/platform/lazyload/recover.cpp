@@ -28,13 +28,14 @@ thread_local sigjmp_buf* t_recovery = nullptr;
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE};
 struct sigaction g_previous[std::size(kFaults)];
 
-// A call that has run this long is taken for a loop the library's data led
-// it into, and interrupted by the signal of a spent time limit; where the
+// A call that has kept the processor this long is taken for a loop the
+// library's data led it into (waiting for a slow drive takes none), and
+// interrupted by the signal of a spent processor time limit; where the
 // thread runs code that may hold a lock of the process, the C library's or
 // the program's own (the sanitizers' allocators are there), it is tried
 // again a little later.
 constexpr int kInterrupt = SIGXCPU;
-constexpr itimerspec kCallLimit{{0, 0}, {5, 0}}, kRetry{{0, 0}, {0, 10'000'000}}, kDisarmed{};
+constexpr itimerspec kCallLimit{{0, 0}, {2, 0}}, kRetry{{0, 0}, {0, 10'000'000}}, kDisarmed{};
 
 struct CodeRange {
     uintptr_t begin, end;
@@ -42,8 +43,8 @@ struct CodeRange {
 // Written once before the handlers are installed, read only after.
 std::vector<CodeRange> g_lockingCode;
 
-// The calling thread's timer, made on its first recovering call and
-// deleted when it ends.
+// The calling thread's processor time timer, made on its first recovering
+// call and deleted when it ends.
 thread_local timer_t t_timer;
 thread_local bool t_timed = false;
 struct TimerOwner {
@@ -152,7 +153,7 @@ void Arm(const itimerspec& when)
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = kInterrupt;
         event._sigev_un._tid = static_cast<pid_t>(gettid());
-        t_timed = timer_create(CLOCK_MONOTONIC, &event, &t_timer) == 0;
+        t_timed = timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &t_timer) == 0;
     }
     if (t_timed)
         timer_settime(t_timer, 0, &when, nullptr);

@@ -8,9 +8,9 @@
 // __assert_fail itself, exported so that the libraries it opens bind to it,
 // and handles SIGSEGV, SIGBUS and SIGFPE from the first recovering call on:
 // inside a call made through CallRecovering both return to that call's
-// caller, and so does a call still running after 5 seconds, once the thread
-// is found in the library's own code (not in the C library's or the
-// program's, which may hold a lock of the process). Elsewhere an assertion
+// caller, and so does a call that has used 2 seconds of the processor, once
+// the thread is found in the library's own code (not in the C library's or
+// the program's, which may hold a lock of the process). Elsewhere an assertion
 // prints glibc's message and aborts, as glibc does, and a fault goes to the
 // handler before ours. Recovering calls do not nest.
 //
