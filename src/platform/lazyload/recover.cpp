@@ -116,8 +116,15 @@ void OnFault(int signal, siginfo_t* info, void* context)
     }
 }
 
-void OnInterrupt(int, siginfo_t*, void* context)
+struct sigaction g_previousInterrupt;
+
+void OnInterrupt(int signal, siginfo_t* info, void* context)
 {
+    if (info->si_code != SI_TIMER) { // the process's own processor time limit: as before us
+        ::sigaction(signal, &g_previousInterrupt, nullptr);
+        raise(signal);
+        return;
+    }
     sigjmp_buf* point = t_recovery;
     if (!point || !t_timed)
         return; // the call ended meanwhile
@@ -142,7 +149,7 @@ void Install()
         ::sigaction(kFaults[i], &action, &g_previous[i]);
     action.sa_sigaction = OnInterrupt;
     action.sa_flags |= SA_RESTART;
-    ::sigaction(kInterrupt, &action, nullptr);
+    ::sigaction(kInterrupt, &action, &g_previousInterrupt);
 }
 
 void Arm(const itimerspec& when)
