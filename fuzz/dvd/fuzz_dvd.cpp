@@ -80,10 +80,10 @@ void Play(DvdSession& session, int steps)
     }
 }
 
-void Navigate(const std::string& root)
+void Navigate(const std::string& root, const DvdDisc& disc)
 {
     DvdSession session;
-    if (!session.Open(root))
+    if (!session.Open(root, disc.id))
         return;
     session.SetTimeCodeEvents(true);
     Play(session, kSteps);
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DvdDisc disc;
     if (ReadDvdDisc(root, &disc).status != DvdDiscStatus::Ok)
         return 0;
-    Navigate(root);
+    Navigate(root, disc);
     AskNavigator(root);
     return 0;
 }

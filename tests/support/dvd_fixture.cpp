@@ -140,4 +140,52 @@ fs::path DvdCopy(const std::string& name)
     return copy;
 }
 
+void Patch(const fs::path& file, std::streamoff at, const std::string& bytes)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::streamoff ReadBigEndian(const fs::path& file, std::streamoff at, int bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[4] = {};
+    in.seekg(at);
+    in.read(reinterpret_cast<char*>(b), bytes);
+    std::streamoff value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | b[i];
+    return value;
+}
+
+void PatchDvdCommand(const fs::path& disc, DvdCommandAt at, const std::string& command)
+{
+    const bool manager = at == DvdCommandAt::FirstPlay;
+    for (const char* extension : {".IFO", ".BUP"}) {
+        const fs::path file = disc / "VIDEO_TS" / ((manager ? "VIDEO_TS" : "VTS_01_0") + std::string(extension));
+        std::streamoff chain = 0;
+        if (manager) {
+            chain = ReadBigEndian(file, 0x84, 4);
+        } else { // the second entry of the title chain table
+            const std::streamoff table = ReadBigEndian(file, 0xCC, 4) * 2048;
+            chain = table + ReadBigEndian(file, table + 8 + 8 + 4, 4);
+        }
+        // The chain's command table: the counts of its pre, post and cell
+        // commands, then the commands in that order.
+        const std::streamoff commands = chain + ReadBigEndian(file, chain + 0xE4, 2);
+        if (at == DvdCommandAt::EmptyTitle2Pre)
+            Patch(file, chain + 2, std::string(2, '\0')); // the counts of programs and cells
+        if (at == DvdCommandAt::Title2Pre || at == DvdCommandAt::EmptyTitle2Pre)
+            Patch(file, commands, std::string("\0\1\0\0", 4));
+        Patch(file, commands + 8, command);
+    }
+}
+
+std::string DvdJumpToTitle(int title) { return std::string("\x30\x02\0\0\0", 5) + char(title) + std::string(2, '\0'); }
+
+std::string DvdLinkNowhere() { return std::string("\x20\x01", 2) + std::string(6, '\0'); }
+
+std::string DvdRestartChain() { return std::string("\x20\x01", 2) + std::string(5, '\0') + "\x09"; }
+
 } // namespace ktest::media

@@ -8,6 +8,8 @@
 // subpicture streams, "en" and "fr". After a title the menu comes back.
 
 #include <filesystem>
+#include <ios>
+#include <string>
 
 namespace ktest::media {
 
@@ -29,5 +31,30 @@ constexpr int kWideDvdTitle1Seconds = 30;
 const std::filesystem::path& WideDvdFixture();
 // A copy of the fixture's folder under a new name, for tests that damage it.
 std::filesystem::path DvdCopy(const std::string& name);
+// Overwrites bytes of a file from an offset.
+void Patch(const std::filesystem::path& file, std::streamoff at, const std::string& bytes);
+// The big-endian field of bytes (at most 4) at an offset of a file.
+std::streamoff ReadBigEndian(const std::filesystem::path& file, std::streamoff at, int bytes);
+
+// Where PatchDvdCommand puts a navigation command in a copy of the fixture:
+// in place of the first-play chain's jump to the menu, as the one command
+// title 2's chain runs before it plays when a jump of the disc's reaches it
+// (its return to the menu is gone), the same in a title 2 left without
+// programs and cells, or in place of that return.
+enum class DvdCommandAt { FirstPlay, Title2Pre, EmptyTitle2Pre, Title2Post };
+// Puts one navigation command (8 bytes) there, in the information file and
+// its backup.
+void PatchDvdCommand(const std::filesystem::path& disc, DvdCommandAt at, const std::string& command);
+// The command that jumps to a title: allowed in the first-play chain and the
+// video manager's menus only; libdvdnav fails an assertion when a title's
+// own chain runs it.
+std::string DvdJumpToTitle(int title);
+// The command that links to no place: libdvdnav stays in the chain it was
+// starting, before its first cell, and reads that cell in a chain without
+// cells through a null table.
+std::string DvdLinkNowhere();
+// The command that starts the chain over: as a pre command, libdvdnav runs
+// it for ever.
+std::string DvdRestartChain();
 
 } // namespace ktest::media

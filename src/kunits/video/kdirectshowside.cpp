@@ -8,6 +8,7 @@
 
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
+#include "core/system/kerrors.h"
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "http/fetcher.h"
@@ -97,6 +98,16 @@ void TKDirectShowSide::AttachGraphHandlers()
     // A graph aborted by an error plays no further and never completes: the
     // medium ends there, or the player would wait on it for ever.
     graph_->OnGraphErrorAbort = [this](HRESULT) { QTimer::singleShot(0, &Display(), [this] { GraphComplete(); }); };
+    // A disc whose navigation broke plays no further: it is reported as a
+    // disc that cannot be played, and its end of stream ends the medium.
+    graph_->OnDVDErrorUnexpected = [this] {
+        if (!SysActive || !system_ || system_->SystemType() != TSystemType::DVD)
+            return;
+        Log("TKSystem.Play.Play_DVD", "DVD navigation failed");
+        QTimer::singleShot(0, &Display(), [this, name = system_->CurrentEntry().FileName] {
+            system_->ShowMediaProblem(TKErrorCode::DirectShowInit, name, 0);
+        });
+    };
     graph_->OnGraphVideoSizeChanged = [this](uint16_t width, uint16_t height) {
         if (host_)
             host_->VideoSizeChanged(width, height);

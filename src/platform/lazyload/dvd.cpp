@@ -69,6 +69,7 @@ KOLVARIN_LAZY_FORWARD(libdvdnav, dvdnav_status_t, dvdnav_upper_button_select, (d
                       (self, pci))
 KOLVARIN_LAZY_FORWARD(libdvdnav, dvdnav_status_t, dvdnav_wait_skip, (dvdnav_t * self), (self))
 KOLVARIN_LAZY_FORWARD(libdvdread, void, DVDClose, (dvd_reader_t * dvd), (dvd))
+KOLVARIN_LAZY_FORWARD(libdvdread, int, DVDDiscID, (dvd_reader_t * dvd, unsigned char* discid), (dvd, discid))
 KOLVARIN_LAZY_FORWARD(libdvdread, dvd_reader_t*, DVDOpen2, (void* priv, const dvd_logger_cb* logger, const char* path),
                       (priv, logger, path))
 KOLVARIN_LAZY_FORWARD(libdvdread, void, ifoClose, (ifo_handle_t * ifo), (ifo))

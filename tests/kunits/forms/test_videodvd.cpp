@@ -49,6 +49,10 @@ public:
         ++ProgressCalls;
     }
     bool SeekBarDragging() const override { return Dragging; }
+    void ShowBalloon(const std::u16string&, const std::u16string& text, int, bool) override
+    {
+        Balloons.push_back(text);
+    }
     void ShowTime(int hours, int minutes, int seconds, bool) override
     {
         Seconds = seconds;
@@ -58,6 +62,7 @@ public:
     int ProgressTag = 0, Seconds = -1, Elapsed = -1, ProgressCalls = 0, TimeCalls = 0;
     int64_t ProgressMax = 0;
     bool Dragging = false;
+    std::vector<std::u16string> Balloons;
 };
 
 // Holds the graph's event notices back, as a window busy elsewhere would,
@@ -377,4 +382,61 @@ TEST_F(VideoDvdTest, AWideTitleShowsInItsOwnShape)
                std::abs(double(shape.width()) / shape.height() - 4.0 / 3) < 0.02;
     }));
     EXPECT_EQ(form->GetVideoSize(), QSize(720, 576));
+}
+
+// A disc whose own navigation breaks the disc library's machine, in a
+// title it runs into by itself or in one the user's click on a menu button
+// starts: the window reports the disc, and the play mode goes on to the
+// next entry.
+TEST_F(VideoDvdTest, ADiscWhoseNavigationBreaksIsReportedAndTheNextEntryPlays)
+{
+    Config->Notifications.ShowBalloonOnProblems = true;
+    Config->PlayMode.Enabled = true;
+    Config->PlayMode.Mode = 3; // next until the end
+    const struct {
+        const char* name;
+        bool click; // on the menu's second button
+    } cases[] = {{"breaks-while-playing", false}, {"breaks-at-a-click", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto disc = fx::DvdCopy(c.name);
+        if (c.click) {
+            fx::PatchDvdCommand(disc, fx::DvdCommandAt::Title2Pre, fx::DvdJumpToTitle(1));
+        } else {
+            fx::PatchDvdCommand(disc, fx::DvdCommandAt::FirstPlay, fx::DvdJumpToTitle(2));
+            fx::PatchDvdCommand(disc, fx::DvdCommandAt::Title2Post, fx::DvdJumpToTitle(1));
+        }
+        view.Balloons.clear();
+        PlayDisc(disc);
+        const int next = Add(fx::Mp4Fixture());
+        ASSERT_TRUE(SysActive);
+        if (c.click) {
+            ASSERT_TRUE(WaitFor([&] { return CurrentButton() == 1 && !form->GetVideoSize().isEmpty(); }));
+            QWidget& display = side->Display();
+            QTest::mouseMove(&display, InDisplay(Centre(fx::kDvdButton2)));
+            QTest::mouseRelease(&display, Qt::LeftButton, {}, InDisplay(Centre(fx::kDvdButton2)));
+        }
+        ASSERT_TRUE(WaitFor([&] { return SysActive && PlaylistPlayingIndex() == next; }, 15000));
+        EXPECT_EQ(system->SystemType(), TSystemType::DirectXVideo);
+        ASSERT_EQ(view.Balloons.size(), 1u);
+        EXPECT_EQ(view.Balloons[0], u"DVD \"VIDEO_TS.IFO\" could not be played!");
+        system->Stop(true);
+    }
+}
+
+// A disc whose machine broke is not opened again: a play mode that repeats
+// it reports it once more, at its start, and stops rather than breaking a
+// new machine (each keeps its files and memory) over and over.
+TEST_F(VideoDvdTest, ADiscWhoseNavigationBrokeIsRefusedWhenThePlayModeRepeatsIt)
+{
+    Config->Notifications.ShowBalloonOnProblems = true;
+    Config->PlayMode.Enabled = true;
+    Config->PlayMode.Mode = 1; // repeat the entry
+    const auto disc = fx::DvdCopy("breaks-on-repeat");
+    fx::PatchDvdCommand(disc, fx::DvdCommandAt::FirstPlay, fx::DvdJumpToTitle(2));
+    fx::PatchDvdCommand(disc, fx::DvdCommandAt::Title2Post, fx::DvdJumpToTitle(2));
+    PlayDisc(disc);
+    ASSERT_TRUE(SysActive);
+    ASSERT_TRUE(WaitFor([&] { return view.Balloons.size() == 2 && !SysActive; }, 15000));
+    EXPECT_FALSE(WaitFor([&] { return SysActive || view.Balloons.size() > 2; }, 3000));
 }

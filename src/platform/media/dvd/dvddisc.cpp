@@ -7,12 +7,14 @@
 #include <fstream>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 extern "C" {
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 }
 
+#include "lazyload/recover.h"
 #include "media/filters/locale.h"
 
 namespace kolvarin::media {
@@ -32,6 +34,20 @@ struct IfoCloser {
     void operator()(ifo_handle_t* h) const { ifoClose(h); }
 };
 using IfoPtr = std::unique_ptr<ifo_handle_t, IfoCloser>;
+using ReaderPtr = std::unique_ptr<dvd_reader_t, ReaderCloser>;
+
+// libdvdread faults on some broken information files (a chain table that
+// names again a chain it could not read), so the disc is read under a
+// recovery point. A read that faulted refuses the disc and leaves its reader
+// as it stood, never closed.
+template <class R, class... P>
+bool Read(R* result, ReaderPtr& reader, R (*function)(dvd_reader_t*, P...), std::type_identity_t<P>... args)
+{
+    if (reader && lazyload::CallRecovering(result, function, reader.get(), args...))
+        return true;
+    (void)reader.release();
+    return false;
+}
 
 bool SameText(const std::string& a, const std::string& b)
 {
@@ -67,6 +83,33 @@ struct TableField {
 constexpr TableField kManagerTables[] = {{0xC4, 4, 8}, {0xD8, 4, 8}, {0xDC, 0, 4}};
 constexpr TableField kTitleSetTables[] = {{0xC8, 4, 8}, {0xD8, 4, 8}, {0xDC, 0, 4}, {0xE0, 4, 8}, {0xE4, 0, 4}};
 
+// An information file read in big-endian fields.
+class InformationFile {
+public:
+    explicit InformationFile(const fs::path& file) : in_(file, std::ios::binary | std::ios::ate)
+    {
+        size_ = in_ ? static_cast<uint64_t>(in_.tellg()) : 0;
+    }
+    uint64_t Size() const { return size_; }
+    // The field of bytes (at most 4) at; false past the end.
+    bool Read(uint64_t at, int bytes, uint32_t& value)
+    {
+        uint8_t b[4];
+        if (at + bytes > size_ || !in_.seekg(static_cast<std::streamoff>(at)).read(reinterpret_cast<char*>(b), bytes))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | b[i];
+        return true;
+    }
+
+private:
+    std::ifstream in_;
+    uint64_t size_ = 0;
+};
+
+constexpr uint64_t kSector = 2048;
+
 // libdvdread sizes these tables from the last-byte field less the header:
 // a field below the header wraps to a size no allocation meets (and on that
 // failure it frees the title search table twice), a field far past the file
@@ -75,36 +118,50 @@ constexpr TableField kTitleSetTables[] = {{0xC8, 4, 8}, {0xD8, 4, 8}, {0xDC, 0, 
 // information file whose tables are not there in full is refused before
 // libdvdread reads it (it would try the backup after the file); one too
 // short for its own header is refused by libdvdread before any table.
-bool TablesSound(const fs::path& file, std::span<const TableField> tables)
+bool TablesSound(InformationFile& f, std::span<const TableField> tables)
 {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in)
-        return true; // a missing file is libdvdread's to report
-    const auto size = static_cast<uint64_t>(in.tellg());
-    constexpr uint64_t kInformationHeader = 512, kSector = 2048;
-    if (size < kInformationHeader)
-        return true;
-    auto read32 = [&in](uint64_t at, uint32_t& value) {
-        uint8_t b[4];
-        if (!in.seekg(static_cast<std::streamoff>(at)).read(reinterpret_cast<char*>(b), 4))
-            return false;
-        value = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-        return true;
-    };
     for (const TableField& t : tables) {
         uint32_t sector = 0, lastByte = 0;
-        if (!read32(t.pointer, sector))
+        if (!f.Read(t.pointer, 4, sector))
             return false;
         if (sector == 0)
             continue; // no such table
         const uint64_t table = uint64_t(sector) * kSector;
-        if (table + t.header > size || !read32(table + t.lastByte, lastByte))
+        if (!f.Read(table + t.lastByte, 4, lastByte) || table + t.header > f.Size())
             return false;
         const uint64_t end = table + uint64_t(lastByte) + 1;
-        if (end < table + t.header || (end + kSector - 1) / kSector * kSector > size)
+        if (end < table + t.header || (end + kSector - 1) / kSector * kSector > f.Size())
             return false;
     }
     return true;
+}
+
+// libdvdread reads a chain's pre, post and cell commands one kind after the
+// other, and frees the kinds read when a later one runs past the end of the
+// file; for the first-play chain it then frees them again with the chain.
+// Whether the commands of the chain at byte chain lie in the file; a chain
+// or command table that does not start in it libdvdread leaves out unharmed.
+bool CommandsInFile(InformationFile& f, uint64_t chain)
+{
+    uint32_t offset = 0, pre = 0, post = 0, cell = 0;
+    if (!f.Read(chain + 0xE4, 2, offset) || offset == 0)
+        return true;
+    const uint64_t table = chain + offset;
+    if (!f.Read(table, 2, pre) || !f.Read(table + 2, 2, post) || !f.Read(table + 4, 2, cell) || table + 8 > f.Size())
+        return true;
+    return table + 8 + 8 * (uint64_t(pre) + post + cell) <= f.Size();
+}
+
+bool InformationFileSound(const fs::path& file, bool manager)
+{
+    InformationFile f(file);
+    constexpr uint64_t kInformationHeader = 512;
+    if (f.Size() < kInformationHeader)
+        return true; // missing or too short: libdvdread's to report
+    if (!manager)
+        return TablesSound(f, kTitleSetTables);
+    uint32_t firstPlay = 0;
+    return TablesSound(f, kManagerTables) && (!f.Read(0x84, 4, firstPlay) || CommandsInFile(f, firstPlay));
 }
 
 // VTS_nn_0.IFO or its backup VTS_nn_0.BUP, in any case.
@@ -120,12 +177,12 @@ bool InformationSound(const fs::path& root)
     const fs::path folder = inner.empty() ? root : inner;
     for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
         const fs::path file = FindEntry(folder, name);
-        if (!file.empty() && !TablesSound(file, kManagerTables))
+        if (!file.empty() && !InformationFileSound(file, true))
             return false;
     }
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (IsTitleSetInformation(e.path().filename().string()) && !TablesSound(e.path(), kTitleSetTables))
+        if (IsTitleSetInformation(e.path().filename().string()) && !InformationFileSound(e.path(), false))
             return false;
     return true;
 }
@@ -232,11 +289,12 @@ bool MenusRead(const pgci_ut_t* menus)
 
 // libdvdread leaves out a table it cannot read and goes on; libdvdnav's
 // machine then follows the information file's pointer into the missing
-// table. Every table the file points to must have been read.
+// table. Every table the file points to must have been read, and the
+// first-play chain must be there: the machine starts in it without looking.
 bool ManagerRead(const ifo_handle_t& vmg)
 {
     const vmgi_mat_t& m = *vmg.vmgi_mat;
-    return (m.first_play_pgc == 0 || vmg.first_play_pgc) && (m.vmgm_pgci_ut == 0 || MenusRead(vmg.pgci_ut)) &&
+    return vmg.first_play_pgc && (m.vmgm_pgci_ut == 0 || MenusRead(vmg.pgci_ut)) &&
            (m.vmgm_c_adt == 0 || vmg.menu_c_adt) && (m.vmgm_vobu_admap == 0 || vmg.menu_vobu_admap);
 }
 
@@ -273,10 +331,14 @@ DvdDiscResult ReadDvdDisc(const std::string& root, DvdDisc* disc)
         return {DvdDiscStatus::NotFound};
     if (!InformationSound(root))
         return {DvdDiscStatus::BadManager};
-    std::unique_ptr<dvd_reader_t, ReaderCloser> reader(DVDOpen2(nullptr, &kQuietLogger, root.c_str()));
-    if (!reader)
+    dvd_reader_t* opened = nullptr;
+    if (!lazyload::CallRecovering(&opened, DVDOpen2, nullptr, &kQuietLogger, root.c_str()) || !opened)
         return {DvdDiscStatus::NotFound};
-    IfoPtr vmg(ifoOpen(reader.get(), 0));
+    ReaderPtr reader(opened);
+    ifo_handle_t* manager = nullptr;
+    if (!Read(&manager, reader, ifoOpen, 0))
+        return {DvdDiscStatus::BadManager};
+    IfoPtr vmg(manager);
     if (!vmg || !vmg->vmgi_mat || !ManagerRead(*vmg))
         return {DvdDiscStatus::BadManager};
     const tt_srpt_t* table = vmg->tt_srpt;
@@ -284,12 +346,20 @@ DvdDiscResult ReadDvdDisc(const std::string& root, DvdDisc* disc)
     if (!table || table->nr_of_srpts == 0 || !table->title || titleSets == 0)
         return {DvdDiscStatus::NoTitles};
     DvdDisc d;
+    int identified = -1;
+    if (!Read(&identified, reader, DVDDiscID, d.id.data()))
+        return {DvdDiscStatus::BadManager};
+    if (identified != 0)
+        d.id = {};
     const vmgi_mat_t& m = *vmg->vmgi_mat;
     d.menus = Attributes(m.vmgm_video_attr, &m.vmgm_audio_attr, m.nr_of_vmgm_audio_streams, &m.vmgm_subp_attr,
                          m.nr_of_vmgm_subp_streams, 1);
     std::vector<IfoPtr> sets;
     for (unsigned n = 1; n <= titleSets; ++n) {
-        IfoPtr vts(ifoOpen(reader.get(), static_cast<int>(n)));
+        ifo_handle_t* titleSet = nullptr;
+        if (!Read(&titleSet, reader, ifoOpen, static_cast<int>(n)))
+            return {DvdDiscStatus::BadTitleSet, n};
+        IfoPtr vts(titleSet);
         if (!vts || !vts->vtsi_mat || !TitleSetRead(*vts))
             return {DvdDiscStatus::BadTitleSet, n};
         const vtsi_mat_t& v = *vts->vtsi_mat;

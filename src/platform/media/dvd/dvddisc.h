@@ -6,6 +6,8 @@
 // a disc is opened, so the navigator answers questions about titles it is
 // not playing.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,12 @@ struct DvdTitle {
     uint32_t subpictureEnabled = 0;
 };
 
+// libdvdread's digest of a disc's information files; all zero when it
+// cannot be made.
+using DvdDiscId = std::array<uint8_t, 16>;
+
 struct DvdDisc {
+    DvdDiscId id{};
     std::vector<DvdTitle> titles; // title n is titles[n - 1]
     std::vector<DVD_TITLE_ATTRIBUTES> titleSets; // title set n is titleSets[n - 1]
     DVD_TITLE_ATTRIBUTES menus; // those of the video manager's menus

@@ -101,7 +101,7 @@ public:
         folder_.clear();
         const std::string root = DvdRootOf(std::filesystem::path(path).string());
         DvdDisc disc;
-        if (ReadDvdDisc(root, &disc).status != DvdDiscStatus::Ok || !session_.Open(root))
+        if (ReadDvdDisc(root, &disc).status != DvdDiscStatus::Ok || !session_.Open(root, disc.id))
             return VFW_E_DVD_INVALID_DISC;
         disc_ = std::move(disc);
         folder_ = path;
@@ -361,15 +361,19 @@ protected:
     void OnStop() override { streamer_->Stop(); }
 
 private:
+    // The reader reads on after a command that moved playback, and reports a
+    // machine that broke in a command.
     HRESULT Moved(HRESULT hr)
     {
-        if (Succeeded(hr))
+        if (Succeeded(hr) || hr == E_UNEXPECTED)
             streamer_->Wake();
         return hr;
     }
 
     HRESULT ButtonChanged(HRESULT hr)
     {
+        if (hr == E_UNEXPECTED) // a selected button may run its command
+            streamer_->Wake();
         if (Succeeded(hr)) {
             uint32_t available = 0, current = 0;
             session_.Buttons(&available, &current);

@@ -10,6 +10,8 @@ extern "C" {
 #include <dvdnav/dvdnav.h>
 }
 
+#include "lazyload/recover.h"
+
 namespace kolvarin::media {
 namespace {
 
@@ -48,20 +50,75 @@ bool IsAnnouncement(int event)
            event == DVDNAV_AUDIO_STREAM_CHANGE;
 }
 
+// The machines that broke, and their discs. A machine that broke stopped
+// inside a call with its lock held and its state half changed: closing it
+// would wait on that lock for ever. It is kept, reachable, for the life of
+// the process, so that the leak checkers do not take it for lost.
+class Abandoned {
+public:
+    static Abandoned& Machines()
+    {
+        static auto* const machines = new Abandoned;
+        return *machines;
+    }
+    void Add(dvdnav_t* nav, const DvdDiscId& disc)
+    {
+        MutexLock hold(lock_);
+        navs_.push_back(nav);
+        if (disc != DvdDiscId{})
+            discs_.push_back(disc);
+    }
+    bool Broke(const DvdDiscId& disc)
+    {
+        MutexLock hold(lock_);
+        return std::find(discs_.begin(), discs_.end(), disc) != discs_.end();
+    }
+
+private:
+    // Guards both lists; taken alone.
+    Mutex lock_;
+    std::vector<dvdnav_t*> navs_ GUARDED_BY(lock_);
+    std::vector<DvdDiscId> discs_ GUARDED_BY(lock_);
+};
+
 } // namespace
+
+template <class R, class... P>
+R DvdSession::Nav(std::type_identity_t<R> failure, R (*function)(dvdnav_t*, P...), std::type_identity_t<P>... args)
+{
+    R result = failure;
+    if (nav_ && !lazyload::CallRecovering(&result, function, nav_, args...)) {
+        Abandoned::Machines().Add(std::exchange(nav_, nullptr), disc_);
+        broken_ = true;
+        domain_ = DVD_DOMAIN_Stop;
+        lastButtons_ = lastButton_ = 0;
+    }
+    return result;
+}
+
+DvdSession::Step DvdSession::WithoutMachine(Reading* reading)
+{
+    if (std::exchange(broken_, false))
+        reading->events.push_back({EC_DVD_ERROR, DVD_ERROR_Unexpected, 0});
+    return Step::Error;
+}
 
 DvdSession::~DvdSession() { Close(); }
 
-bool DvdSession::Open(const std::string& root)
+bool DvdSession::Open(const std::string& root, const DvdDiscId& disc)
 {
     Close();
     MutexLock lock(lock_);
     dvdnav_t* nav = nullptr;
-    if (root.empty() || dvdnav_open2(&nav, nullptr, &kQuietLogger, root.c_str()) != DVDNAV_STATUS_OK)
+    dvdnav_status_t opened = DVDNAV_STATUS_ERR;
+    if (root.empty() || Abandoned::Machines().Broke(disc) ||
+        !lazyload::CallRecovering(&opened, dvdnav_open2, &nav, nullptr, &kQuietLogger, root.c_str()) ||
+        opened != DVDNAV_STATUS_OK)
         return false;
-    dvdnav_set_readahead_flag(nav, 1);
-    dvdnav_set_PGC_positioning_flag(nav, 1);
     nav_ = nav;
+    disc_ = disc;
+    Nav(DVDNAV_STATUS_ERR, dvdnav_set_readahead_flag, 1);
+    Nav(DVDNAV_STATUS_ERR, dvdnav_set_PGC_positioning_flag, 1);
     domain_ = DVD_DOMAIN_Stop;
     titleSet_ = title_ = chapter_ = 0;
     titleLength_ = time_ = 0;
@@ -77,9 +134,9 @@ bool DvdSession::Open(const std::string& root)
 void DvdSession::Close()
 {
     MutexLock lock(lock_);
-    if (nav_)
-        dvdnav_close(nav_);
+    Nav(DVDNAV_STATUS_ERR, dvdnav_close);
     nav_ = nullptr;
+    broken_ = false;
     domain_ = DVD_DOMAIN_Stop;
 }
 
@@ -93,21 +150,25 @@ DvdSession::Step DvdSession::Next(uint8_t* buffer, Reading* reading)
 {
     MutexLock lock(lock_);
     if (!nav_)
-        return Step::Error;
+        return WithoutMachine(reading);
     // libdvdnav keeps a still skip until it next reaches the end of a cell;
     // a jump before then would take it along and skip the still of the place
     // jumped to. So the skip and the reads that spend it share one lock.
     const bool skipping = std::exchange(skipStill_, false);
     if (skipping)
-        dvdnav_still_skip(nav_);
+        Nav(DVDNAV_STATUS_ERR, dvdnav_still_skip);
     int32_t event = 0, length = 0;
     do {
-        if (dvdnav_get_next_block(nav_, buffer, &event, &length) != DVDNAV_STATUS_OK) {
+        if (Nav(DVDNAV_STATUS_ERR, dvdnav_get_next_block, buffer, &event, &length) != DVDNAV_STATUS_OK) {
+            if (!nav_)
+                return WithoutMachine(reading);
             reading->events.push_back({EC_DVD_WARNING, DVD_WARNING_Read, 0});
             return Step::Error;
         }
         Track(event, buffer, reading);
     } while (skipping && IsAnnouncement(event));
+    if (!nav_)
+        return WithoutMachine(reading);
     switch (event) {
     case DVDNAV_BLOCK_OK:
         quietSteps_ = 0;
@@ -115,7 +176,9 @@ DvdSession::Step DvdSession::Next(uint8_t* buffer, Reading* reading)
         return Step::Block;
     case DVDNAV_NAV_PACKET: {
         quietSteps_ = 0;
-        const pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+        const pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+        if (!pci)
+            return WithoutMachine(reading);
         reading->vobuStart = pci->pci_gi.vobu_s_ptm;
         reading->vobuEnd = pci->pci_gi.vobu_e_ptm;
         return Step::VobuStart;
@@ -176,11 +239,13 @@ void DvdSession::Track(int event, const uint8_t* buffer, Reading* reading)
 
 void DvdSession::TrackButtons(Reading* reading)
 {
-    const pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+    const pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    if (!pci)
+        return;
     const uint32_t available = (pci->hli.hl_gi.hli_ss & 3) ? pci->hli.hl_gi.btn_ns & 0x3F : 0;
     int32_t button = 0;
     uint32_t current = 0;
-    if (available && dvdnav_get_current_highlight(nav_, &button) == DVDNAV_STATUS_OK && button > 0)
+    if (available && Nav(DVDNAV_STATUS_ERR, dvdnav_get_current_highlight, &button) == DVDNAV_STATUS_OK && button > 0)
         current = static_cast<uint32_t>(button);
     if (available == lastButtons_ && current == lastButton_)
         return;
@@ -192,14 +257,15 @@ void DvdSession::TrackButtons(Reading* reading)
 void DvdSession::TrackLocation(Reading* reading)
 {
     int32_t title = 0, part = 0;
-    if (domain_ != DVD_DOMAIN_Title || dvdnav_current_title_info(nav_, &title, &part) != DVDNAV_STATUS_OK || title <= 0)
+    if (domain_ != DVD_DOMAIN_Title ||
+        Nav(DVDNAV_STATUS_ERR, dvdnav_current_title_info, &title, &part) != DVDNAV_STATUS_OK || title <= 0)
         return;
     const bool newTitle = static_cast<uint32_t>(title) != title_;
     if (newTitle) {
         title_ = static_cast<uint32_t>(title);
         uint64_t* times = nullptr;
         titleLength_ = 0;
-        dvdnav_describe_title_chapters(nav_, title, &times, &titleLength_);
+        Nav(0u, dvdnav_describe_title_chapters, title, &times, &titleLength_);
         std::free(times);
         reportedSecond_ = UINT32_MAX;
         reading->events.push_back({EC_DVD_TITLE_CHANGE, title, 0});
@@ -212,7 +278,7 @@ void DvdSession::TrackLocation(Reading* reading)
 
 void DvdSession::TrackTime(Reading* reading)
 {
-    time_ = static_cast<uint64_t>(dvdnav_get_current_time(nav_));
+    time_ = static_cast<uint64_t>(Nav(int64_t(0), dvdnav_get_current_time));
     if (domain_ != DVD_DOMAIN_Title)
         return;
     const uint32_t second = static_cast<uint32_t>(time_ / 90000);
@@ -237,8 +303,7 @@ void DvdSession::SkipStill()
 void DvdSession::SkipWait()
 {
     MutexLock lock(lock_);
-    if (nav_)
-        dvdnav_wait_skip(nav_);
+    Nav(DVDNAV_STATUS_ERR, dvdnav_wait_skip);
 }
 
 bool DvdSession::TakeUserJump()
@@ -255,6 +320,8 @@ bool DvdSession::UserJumpPending() const
 
 HRESULT DvdSession::Command(bool ok)
 {
+    if (!nav_) // the machine broke in the command
+        return E_UNEXPECTED;
     if (!ok)
         return domain_ == DVD_DOMAIN_Stop ? VFW_E_DVD_INVALIDDOMAIN : VFW_E_DVD_OPERATION_INHIBITED;
     Jumped();
@@ -266,7 +333,7 @@ void DvdSession::Jumped()
     // Some jumps leave the old place's still standing, to be reported again
     // at the new place; the still skip would outlive the jump and skip the
     // new place's still. Activating no button ends the still and runs nothing.
-    dvdnav_button_activate_cmd(nav_, 0, nullptr);
+    Nav(DVDNAV_STATUS_ERR, dvdnav_button_activate_cmd, 0, nullptr);
     still_ = skipStill_ = false;
     userJump_ = true;
 }
@@ -274,15 +341,15 @@ void DvdSession::Jumped()
 HRESULT DvdSession::PlayTitle(uint32_t title)
 {
     MutexLock lock(lock_);
-    return nav_ ? Command(dvdnav_title_play(nav_, static_cast<int32_t>(title)) == DVDNAV_STATUS_OK)
+    return nav_ ? Command(Nav(DVDNAV_STATUS_ERR, dvdnav_title_play, static_cast<int32_t>(title)) == DVDNAV_STATUS_OK)
                 : VFW_E_DVD_INVALIDDOMAIN;
 }
 
 HRESULT DvdSession::PlayChapterInTitle(uint32_t title, uint32_t chapter)
 {
     MutexLock lock(lock_);
-    return nav_ ? Command(dvdnav_part_play(nav_, static_cast<int32_t>(title), static_cast<int32_t>(chapter)) ==
-                          DVDNAV_STATUS_OK)
+    return nav_ ? Command(Nav(DVDNAV_STATUS_ERR, dvdnav_part_play, static_cast<int32_t>(title),
+                              static_cast<int32_t>(chapter)) == DVDNAV_STATUS_OK)
                 : VFW_E_DVD_INVALIDDOMAIN;
 }
 
@@ -294,7 +361,7 @@ HRESULT DvdSession::PlayAtTime(const DVD_HMSF_TIMECODE& time)
     const uint64_t ticks = ((time.bHours * 60ull + time.bMinutes) * 60 + time.bSeconds) * 90000;
     if (titleLength_ && ticks >= titleLength_)
         return E_INVALIDARG;
-    return Command(dvdnav_time_search(nav_, ticks) == DVDNAV_STATUS_OK);
+    return Command(Nav(DVDNAV_STATUS_ERR, dvdnav_time_search, ticks) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::PlayPrevChapter()
@@ -302,7 +369,7 @@ HRESULT DvdSession::PlayPrevChapter()
     MutexLock lock(lock_);
     if (!nav_ || domain_ != DVD_DOMAIN_Title)
         return VFW_E_DVD_INVALIDDOMAIN;
-    return Command(dvdnav_prev_pg_search(nav_) == DVDNAV_STATUS_OK);
+    return Command(Nav(DVDNAV_STATUS_ERR, dvdnav_prev_pg_search) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::PlayNextChapter()
@@ -310,7 +377,7 @@ HRESULT DvdSession::PlayNextChapter()
     MutexLock lock(lock_);
     if (!nav_ || domain_ != DVD_DOMAIN_Title)
         return VFW_E_DVD_INVALIDDOMAIN;
-    return Command(dvdnav_next_pg_search(nav_) == DVDNAV_STATUS_OK);
+    return Command(Nav(DVDNAV_STATUS_ERR, dvdnav_next_pg_search) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::ShowMenu(DVD_MENU_ID menu)
@@ -320,7 +387,7 @@ HRESULT DvdSession::ShowMenu(DVD_MENU_ID menu)
         return VFW_E_DVD_INVALIDDOMAIN;
     if (menu < DVD_MENU_Title || menu > DVD_MENU_Chapter)
         return E_INVALIDARG;
-    return Command(dvdnav_menu_call(nav_, static_cast<DVDMenuID_t>(menu)) == DVDNAV_STATUS_OK);
+    return Command(Nav(DVDNAV_STATUS_ERR, dvdnav_menu_call, static_cast<DVDMenuID_t>(menu)) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::Resume()
@@ -328,7 +395,7 @@ HRESULT DvdSession::Resume()
     MutexLock lock(lock_);
     if (!nav_ || domain_ == DVD_DOMAIN_Title || domain_ == DVD_DOMAIN_Stop)
         return VFW_E_DVD_INVALIDDOMAIN;
-    return Command(dvdnav_menu_call(nav_, DVD_MENU_Escape) == DVDNAV_STATUS_OK);
+    return Command(Nav(DVDNAV_STATUS_ERR, dvdnav_menu_call, DVD_MENU_Escape) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::ReturnFromSubmenu()
@@ -336,7 +403,7 @@ HRESULT DvdSession::ReturnFromSubmenu()
     MutexLock lock(lock_);
     if (!nav_ || domain_ == DVD_DOMAIN_Title || domain_ == DVD_DOMAIN_Stop)
         return VFW_E_DVD_INVALIDDOMAIN;
-    return Command(dvdnav_go_up(nav_) == DVDNAV_STATUS_OK);
+    return Command(Nav(DVDNAV_STATUS_ERR, dvdnav_go_up) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::SelectRelativeButton(DVD_RELATIVE_BUTTON direction)
@@ -344,16 +411,16 @@ HRESULT DvdSession::SelectRelativeButton(DVD_RELATIVE_BUTTON direction)
     MutexLock lock(lock_);
     if (!nav_ || lastButtons_ == 0)
         return VFW_E_DVD_NO_BUTTON;
-    pci_t* pci = dvdnav_get_current_nav_pci(nav_);
-    dvdnav_status_t r = DVDNAV_STATUS_ERR;
+    pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    dvdnav_status_t (*select)(dvdnav_t*, pci_t*) = nullptr;
     switch (direction) {
-    case DVD_Relative_Upper: r = dvdnav_upper_button_select(nav_, pci); break;
-    case DVD_Relative_Lower: r = dvdnav_lower_button_select(nav_, pci); break;
-    case DVD_Relative_Left: r = dvdnav_left_button_select(nav_, pci); break;
-    case DVD_Relative_Right: r = dvdnav_right_button_select(nav_, pci); break;
+    case DVD_Relative_Upper: select = dvdnav_upper_button_select; break;
+    case DVD_Relative_Lower: select = dvdnav_lower_button_select; break;
+    case DVD_Relative_Left: select = dvdnav_left_button_select; break;
+    case DVD_Relative_Right: select = dvdnav_right_button_select; break;
     default: return E_INVALIDARG;
     }
-    return Selected(r == DVDNAV_STATUS_OK);
+    return Selected(Nav(DVDNAV_STATUS_ERR, select, pci) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::SelectButton(uint32_t button)
@@ -361,17 +428,30 @@ HRESULT DvdSession::SelectButton(uint32_t button)
     MutexLock lock(lock_);
     if (!nav_ || button == 0 || button > lastButtons_)
         return VFW_E_DVD_NO_BUTTON;
-    return Selected(dvdnav_button_select(nav_, dvdnav_get_current_nav_pci(nav_), static_cast<int32_t>(button)) ==
+    pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    return Selected(Nav(DVDNAV_STATUS_ERR, dvdnav_button_select, pci, static_cast<int32_t>(button)) ==
                     DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::Selected(bool ok)
 {
+    if (!nav_) // the machine broke: a selection may run the button's command
+        return E_UNEXPECTED;
     if (!ok)
         return VFW_E_DVD_NO_BUTTON;
     int32_t button = 0;
-    if (dvdnav_get_current_highlight(nav_, &button) == DVDNAV_STATUS_OK && button > 0)
+    if (Nav(DVDNAV_STATUS_ERR, dvdnav_get_current_highlight, &button) == DVDNAV_STATUS_OK && button > 0)
         lastButton_ = static_cast<uint32_t>(button);
+    return S_OK;
+}
+
+HRESULT DvdSession::Activated(bool ok)
+{
+    if (!nav_) // the machine broke in the button's command
+        return E_UNEXPECTED;
+    if (!ok)
+        return VFW_E_DVD_NO_BUTTON;
+    Jumped();
     return S_OK;
 }
 
@@ -380,10 +460,8 @@ HRESULT DvdSession::ActivateButton()
     MutexLock lock(lock_);
     if (!nav_ || lastButtons_ == 0)
         return VFW_E_DVD_NO_BUTTON;
-    if (dvdnav_button_activate(nav_, dvdnav_get_current_nav_pci(nav_)) != DVDNAV_STATUS_OK)
-        return VFW_E_DVD_NO_BUTTON;
-    Jumped();
-    return S_OK;
+    pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    return Activated(Nav(DVDNAV_STATUS_ERR, dvdnav_button_activate, pci) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::SelectAtPosition(POINT point)
@@ -391,7 +469,8 @@ HRESULT DvdSession::SelectAtPosition(POINT point)
     MutexLock lock(lock_);
     if (!nav_ || lastButtons_ == 0)
         return VFW_E_DVD_NO_BUTTON;
-    return Selected(dvdnav_mouse_select(nav_, dvdnav_get_current_nav_pci(nav_), point.x, point.y) == DVDNAV_STATUS_OK);
+    pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    return Selected(Nav(DVDNAV_STATUS_ERR, dvdnav_mouse_select, pci, point.x, point.y) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::ActivateAtPosition(POINT point)
@@ -399,10 +478,8 @@ HRESULT DvdSession::ActivateAtPosition(POINT point)
     MutexLock lock(lock_);
     if (!nav_ || lastButtons_ == 0)
         return VFW_E_DVD_NO_BUTTON;
-    if (dvdnav_mouse_activate(nav_, dvdnav_get_current_nav_pci(nav_), point.x, point.y) != DVDNAV_STATUS_OK)
-        return VFW_E_DVD_NO_BUTTON;
-    Jumped();
-    return S_OK;
+    pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    return Activated(Nav(DVDNAV_STATUS_ERR, dvdnav_mouse_activate, pci, point.x, point.y) == DVDNAV_STATUS_OK);
 }
 
 HRESULT DvdSession::SelectAngle(uint32_t angle)
@@ -410,7 +487,10 @@ HRESULT DvdSession::SelectAngle(uint32_t angle)
     MutexLock lock(lock_);
     if (!nav_ || domain_ != DVD_DOMAIN_Title)
         return VFW_E_DVD_INVALIDDOMAIN;
-    return dvdnav_angle_change(nav_, static_cast<int32_t>(angle)) == DVDNAV_STATUS_OK ? S_OK : E_INVALIDARG;
+    const dvdnav_status_t changed = Nav(DVDNAV_STATUS_ERR, dvdnav_angle_change, static_cast<int32_t>(angle));
+    if (!nav_)
+        return E_UNEXPECTED;
+    return changed == DVDNAV_STATUS_OK ? S_OK : E_INVALIDARG;
 }
 
 void DvdSession::SetTimeCodeEvents(bool hmsf)
@@ -455,50 +535,50 @@ bool DvdSession::SubpicturesShown() const
     return subpicturesShown_;
 }
 
-int DvdSession::AudioToPlay() const
+int DvdSession::AudioToPlay()
 {
     MutexLock lock(lock_);
     if (!nav_)
         return -1;
     if (domain_ != DVD_DOMAIN_Title)
         return 0; // menus have at most one audio stream
-    const int physical = dvdnav_get_audio_logical_stream(nav_, static_cast<uint8_t>(audio_));
+    const int physical = Nav(int8_t(-1), dvdnav_get_audio_logical_stream, static_cast<uint8_t>(audio_));
     if (physical >= 0)
         return physical;
     for (uint8_t i = 0; i < 8; ++i) // the chosen stream is not in this chain: its first one
-        if (const int p = dvdnav_get_audio_logical_stream(nav_, i); p >= 0)
+        if (const int p = Nav(int8_t(-1), dvdnav_get_audio_logical_stream, i); p >= 0)
             return p;
     return -1;
 }
 
-int DvdSession::SubpictureToPlay() const
+int DvdSession::SubpictureToPlay()
 {
     MutexLock lock(lock_);
     if (!nav_)
         return -1;
     if (domain_ != DVD_DOMAIN_Title) // a menu's buttons are drawn by its subpicture
-        return std::max<int>(0, dvdnav_get_active_spu_stream(nav_));
+        return std::max<int>(0, Nav(int8_t(-1), dvdnav_get_active_spu_stream));
     if (!subpicturesShown_)
         return -1;
-    return dvdnav_get_spu_logical_stream(nav_, static_cast<uint8_t>(subpicture_));
+    return Nav(int8_t(-1), dvdnav_get_spu_logical_stream, static_cast<uint8_t>(subpicture_));
 }
 
-bool DvdSession::AudioEnabled(uint32_t stream) const
+bool DvdSession::AudioEnabled(uint32_t stream)
 {
     MutexLock lock(lock_);
     if (!nav_ || stream > 7)
         return false;
     if (domain_ != DVD_DOMAIN_Title)
         return stream == 0;
-    return dvdnav_get_audio_logical_stream(nav_, static_cast<uint8_t>(stream)) >= 0;
+    return Nav(int8_t(-1), dvdnav_get_audio_logical_stream, static_cast<uint8_t>(stream)) >= 0;
 }
 
-bool DvdSession::SubpictureEnabled(uint32_t stream) const
+bool DvdSession::SubpictureEnabled(uint32_t stream)
 {
     MutexLock lock(lock_);
     if (!nav_ || stream > 31 || domain_ != DVD_DOMAIN_Title)
         return false;
-    return dvdnav_get_spu_logical_stream(nav_, static_cast<uint8_t>(stream)) >= 0;
+    return Nav(int8_t(-1), dvdnav_get_spu_logical_stream, static_cast<uint8_t>(stream)) >= 0;
 }
 
 DVD_DOMAIN DvdSession::Domain() const
@@ -507,13 +587,13 @@ DVD_DOMAIN DvdSession::Domain() const
     return domain_;
 }
 
-DVD_PLAYBACK_LOCATION2 DvdSession::Location() const
+DVD_PLAYBACK_LOCATION2 DvdSession::Location()
 {
     MutexLock lock(lock_);
     return LocationLocked();
 }
 
-DVD_PLAYBACK_LOCATION2 DvdSession::LocationLocked() const
+DVD_PLAYBACK_LOCATION2 DvdSession::LocationLocked()
 {
     DVD_PLAYBACK_LOCATION2 where;
     where.TitleNum = title_;
@@ -522,7 +602,8 @@ DVD_PLAYBACK_LOCATION2 DvdSession::LocationLocked() const
     where.TimeCode.bHours = static_cast<uint8_t>(std::min<uint64_t>(seconds / 3600, 255));
     where.TimeCode.bMinutes = static_cast<uint8_t>(seconds / 60 % 60);
     where.TimeCode.bSeconds = static_cast<uint8_t>(seconds % 60);
-    const bool pal = !nav_ || dvdnav_get_current_nav_dsi(nav_)->dsi_gi.c_eltm.frame_u >> 6 != 3;
+    const dsi_t* dsi = Nav<dsi_t*>(nullptr, dvdnav_get_current_nav_dsi);
+    const bool pal = !dsi || dsi->dsi_gi.c_eltm.frame_u >> 6 != 3;
     where.TimeCode.bFrames = static_cast<uint8_t>(time_ % 90000 * (pal ? 25 : 30) / 90000);
     where.TimeCodeFlags = pal ? DVD_TC_FLAG_25fps : DVD_TC_FLAG_30fps;
     return where;
@@ -547,14 +628,15 @@ void DvdSession::Buttons(uint32_t* available, uint32_t* current) const
     *current = lastButton_;
 }
 
-DvdHighlight DvdSession::Highlight() const
+DvdHighlight DvdSession::Highlight()
 {
     MutexLock lock(lock_);
     DvdHighlight h;
     dvdnav_highlight_area_t area{};
-    if (!nav_ || lastButtons_ == 0 || lastButton_ == 0 ||
-        dvdnav_get_highlight_area(dvdnav_get_current_nav_pci(nav_), static_cast<int32_t>(lastButton_), 0, &area) !=
-            DVDNAV_STATUS_OK)
+    if (lastButtons_ == 0 || lastButton_ == 0)
+        return h;
+    pci_t* pci = Nav<pci_t*>(nullptr, dvdnav_get_current_nav_pci);
+    if (!pci || dvdnav_get_highlight_area(pci, static_cast<int32_t>(lastButton_), 0, &area) != DVDNAV_STATUS_OK)
         return h;
     h.left = static_cast<int32_t>(area.sx);
     h.top = static_cast<int32_t>(area.sy);
@@ -564,12 +646,12 @@ DvdHighlight DvdSession::Highlight() const
     return h;
 }
 
-void DvdSession::Angles(uint32_t* available, uint32_t* current) const
+void DvdSession::Angles(uint32_t* available, uint32_t* current)
 {
     MutexLock lock(lock_);
     int32_t now = 1, count = 1;
-    if (nav_ && domain_ == DVD_DOMAIN_Title)
-        dvdnav_get_angle_info(nav_, &now, &count);
+    if (domain_ == DVD_DOMAIN_Title)
+        Nav(DVDNAV_STATUS_ERR, dvdnav_get_angle_info, &now, &count);
     *available = static_cast<uint32_t>(std::max(count, 1));
     *current = static_cast<uint32_t>(std::max(now, 1));
 }

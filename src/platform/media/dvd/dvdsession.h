@@ -8,14 +8,25 @@
 // Threads: Next, SkipStill and SkipWait belong to the streaming thread;
 // commands and queries come from the main thread. One lock serialises the
 // machine, so a command waits at most for one block to be read.
+//
+// A disc's navigation commands can break one of libdvdnav's assertions, or
+// make it read through a null table. Every call into the machine is made
+// under a recovery point (lazyload/recover.h): a machine that broke is
+// abandoned, the disc is no longer open, the command that broke it returns
+// E_UNEXPECTED, and the next read reports EC_DVD_ERROR (DVD_ERROR_Unexpected)
+// and fails. An abandoned machine keeps its memory and open files for good,
+// so a disc whose machine broke is not opened again by the process: it would
+// break again, as often as a repeating play mode brought it back.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/threadsafety.h"
+#include "media/dvd/dvddisc.h"
 #include "media/dvd/dvdif.h"
 
 struct dvdnav_s;
@@ -35,8 +46,9 @@ public:
     DvdSession(const DvdSession&) = delete;
     DvdSession& operator=(const DvdSession&) = delete;
 
-    // Opens the disc in root (see DvdRootOf); false leaves no disc open.
-    bool Open(const std::string& root);
+    // Opens the disc in root (see DvdRootOf), whose digest is disc; false
+    // leaves no disc open, and so does a disc whose machine broke before.
+    bool Open(const std::string& root, const DvdDiscId& disc);
     void Close();
     bool IsOpen() const;
 
@@ -67,7 +79,8 @@ public:
     bool UserJumpPending() const;
 
     // ---- commands: S_OK, or VFW_E_DVD_INVALIDDOMAIN / _OPERATION_INHIBITED /
-    // _NO_BUTTON / E_INVALIDARG when the machine refuses.
+    // _NO_BUTTON / E_INVALIDARG when the machine refuses, E_UNEXPECTED when
+    // it broke.
     HRESULT PlayTitle(uint32_t title);
     HRESULT PlayChapterInTitle(uint32_t title, uint32_t chapter);
     HRESULT PlayAtTime(const DVD_HMSF_TIMECODE& time);
@@ -92,39 +105,50 @@ public:
     uint32_t SelectedSubpicture() const;
     bool SubpicturesShown() const;
     // The physical stream (0..7 audio, 0..31 subpicture) to pass on now, or -1.
-    int AudioToPlay() const;
-    int SubpictureToPlay() const;
+    int AudioToPlay();
+    int SubpictureToPlay();
     // Whether the current program chain enables a logical stream.
-    bool AudioEnabled(uint32_t stream) const;
-    bool SubpictureEnabled(uint32_t stream) const;
+    bool AudioEnabled(uint32_t stream);
+    bool SubpictureEnabled(uint32_t stream);
 
     // ---- state
     DVD_DOMAIN Domain() const;
-    DVD_PLAYBACK_LOCATION2 Location() const;
+    DVD_PLAYBACK_LOCATION2 Location();
     uint32_t CurrentTitleSet() const;
     // 90 kHz length of the title being played, 0 outside a title.
     uint64_t TitleLength() const;
     void Buttons(uint32_t* available, uint32_t* current) const;
     // The current button's highlight; none without a current button.
-    DvdHighlight Highlight() const;
-    void Angles(uint32_t* available, uint32_t* current) const;
+    DvdHighlight Highlight();
+    void Angles(uint32_t* available, uint32_t* current);
 
 private:
+    // function(nav_, args...), or failure without a machine or when the
+    // machine broke in the call.
+    template <class R, class... P>
+    R Nav(std::type_identity_t<R> failure, R (*function)(dvdnav_s*, P...), std::type_identity_t<P>... args)
+        REQUIRES(lock_);
+    // The step of a session whose machine is gone: an error, reported once
+    // when the machine broke.
+    Step WithoutMachine(Reading* reading) REQUIRES(lock_);
     void Track(int event, const uint8_t* buffer, Reading* reading) REQUIRES(lock_);
     void TrackLocation(Reading* reading) REQUIRES(lock_);
     void TrackTime(Reading* reading) REQUIRES(lock_);
     void TrackButtons(Reading* reading) REQUIRES(lock_);
-    DVD_PLAYBACK_LOCATION2 LocationLocked() const REQUIRES(lock_);
+    DVD_PLAYBACK_LOCATION2 LocationLocked() REQUIRES(lock_);
     HRESULT Command(bool ok) REQUIRES(lock_);
     // After a command that moved playback.
     void Jumped() REQUIRES(lock_);
     // Keeps the highlighted button after a selection.
     HRESULT Selected(bool ok) REQUIRES(lock_);
+    HRESULT Activated(bool ok) REQUIRES(lock_);
 
     // Guards the machine and everything below. Taken alone, or after the
     // streamer's wake lock.
     mutable Mutex lock_;
-    dvdnav_s* nav_ GUARDED_BY(lock_) = nullptr;
+    dvdnav_s* nav_ GUARDED_BY(lock_) = nullptr; // passed to libdvdnav by Nav only
+    bool broken_ GUARDED_BY(lock_) = false; // the machine broke, not reported yet
+    DvdDiscId disc_ GUARDED_BY(lock_){};
     DVD_DOMAIN domain_ GUARDED_BY(lock_) = DVD_DOMAIN_Stop;
     uint32_t titleSet_ GUARDED_BY(lock_) = 0;
     uint32_t title_ GUARDED_BY(lock_) = 0, chapter_ GUARDED_BY(lock_) = 0;

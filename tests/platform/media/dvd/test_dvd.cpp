@@ -34,40 +34,44 @@ HRESULT Open(IBaseFilter* navigator, const fs::path& path)
 // Cuts a file down to its first bytes.
 void Truncate(const fs::path& file, size_t bytes) { fs::resize_file(file, bytes); }
 
-// Overwrites bytes of a file from an offset.
-void Patch(const fs::path& file, std::streamoff at, const std::string& bytes)
-{
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(at);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Sets the last-byte field of a manager file's title search table.
 void PatchTitleTableEnd(const fs::path& file, const std::string& bigEndian)
 {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char sector[4] = {};
-    in.seekg(0xC4);
-    in.read(reinterpret_cast<char*>(sector), 4);
-    const std::streamoff table = std::streamoff(sector[0] << 24 | sector[1] << 16 | sector[2] << 8 | sector[3]) * 2048;
-    Patch(file, table + 4, bigEndian);
+    fx::Patch(file, fx::ReadBigEndian(file, 0xC4, 4) * 2048 + 4, bigEndian);
 }
 
 // Points the command table of a title set's first title chain past the
 // chain, so the disc library cannot read the chain table.
 void BreakFirstTitleChain(const fs::path& file)
 {
+    const std::streamoff table = fx::ReadBigEndian(file, 0xCC, 4) * 2048;
+    fx::Patch(file, table + fx::ReadBigEndian(file, table + 8 + 4, 4) + 0xE4, "\xFF\x13");
+}
+
+// Counts so many post commands in the first-play chain that they run past
+// the end of the file, after the pre command the disc library has read.
+void CountPostCommandsPastTheEnd(const fs::path& file)
+{
+    const std::streamoff chain = fx::ReadBigEndian(file, 0x84, 4);
+    fx::Patch(file, chain + fx::ReadBigEndian(file, chain + 0xE4, 2) + 2, "\x0F\xFF");
+}
+
+// Names the video manager's one menu chain twice and points its command
+// table past the file: the disc library cannot read the chain, and then
+// counts a use of the chain it has not got.
+void NameTheMenuChainTwiceUnreadably(const fs::path& file)
+{
+    const std::streamoff units = fx::ReadBigEndian(file, 0xC8, 4) * 2048;
+    const std::streamoff chains = units + fx::ReadBigEndian(file, units + 8 + 4, 4); // the first language's
+    const std::streamoff chain = chains + fx::ReadBigEndian(file, chains + 8 + 4, 4);
+    char entry[8];
     std::ifstream in(file, std::ios::binary);
-    auto read32 = [&in](std::streamoff at) {
-        unsigned char b[4] = {};
-        in.seekg(at);
-        in.read(reinterpret_cast<char*>(b), 4);
-        return std::streamoff(b[0]) << 24 | std::streamoff(b[1]) << 16 | std::streamoff(b[2]) << 8 | b[3];
-    };
-    const std::streamoff table = read32(0xCC) * 2048;
-    const std::streamoff chain = table + read32(table + 8 + 4);
+    in.seekg(chains + 8);
+    in.read(entry, sizeof entry);
     in.close();
-    Patch(file, chain + 0xE4, "\xFF\x13");
+    fx::Patch(file, chains, std::string("\0\2", 2));
+    fx::Patch(file, chains + 16, std::string(entry, sizeof entry));
+    fx::Patch(file, chain + 0xE4, "\xFF\x13");
 }
 
 } // namespace
@@ -241,10 +245,32 @@ TEST(DvdNavigator, BrokenInformationFilesAreReadFromTheirBackupsOrRefused)
              BreakFirstTitleChain(ts / "VTS_01_0.BUP");
          },
          VFW_E_DVD_INVALID_DISC},
+        // The disc library's machine starts in the first-play chain without
+        // looking for it.
+        {"manager-without-first-play-chain",
+         [](const fs::path& ts) {
+             fx::Patch(ts / "VIDEO_TS.IFO", 0x84, std::string(4, '\0'));
+             fx::Patch(ts / "VIDEO_TS.BUP", 0x84, std::string(4, '\0'));
+         },
+         VFW_E_DVD_INVALID_DISC},
+        // The disc library faults on it; the fault is recovered from.
+        {"manager-menu-chain-named-twice-unreadably",
+         [](const fs::path& ts) {
+             NameTheMenuChainTwiceUnreadably(ts / "VIDEO_TS.IFO");
+             NameTheMenuChainTwiceUnreadably(ts / "VIDEO_TS.BUP");
+         },
+         VFW_E_DVD_INVALID_DISC},
+        // The disc library would free the commands it read twice.
+        {"manager-first-play-commands-past-the-end",
+         [](const fs::path& ts) {
+             CountPostCommandsPastTheEnd(ts / "VIDEO_TS.IFO");
+             CountPostCommandsPastTheEnd(ts / "VIDEO_TS.BUP");
+         },
+         VFW_E_DVD_INVALID_DISC},
         {"manager-bad-magic",
          [](const fs::path& ts) {
-             Patch(ts / "VIDEO_TS.IFO", 0, "XXXXXXXXXXXX");
-             Patch(ts / "VIDEO_TS.BUP", 0, "XXXXXXXXXXXX");
+             fx::Patch(ts / "VIDEO_TS.IFO", 0, "XXXXXXXXXXXX");
+             fx::Patch(ts / "VIDEO_TS.BUP", 0, "XXXXXXXXXXXX");
          },
          VFW_E_DVD_INVALID_DISC},
     };
