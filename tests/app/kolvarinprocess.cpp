@@ -48,8 +48,9 @@ KolvarinProcess::KolvarinProcess(const std::filesystem::path& home, std::vector<
         if (!chosen(entry.substr(0, entry.find('='))))
             env.push_back(entry);
     // The audio output the test chose (the dummy driver, or the disk driver and
-    // its file), and ThreadSanitizer's suppressions.
-    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "TSAN_OPTIONS"})
+    // its file), and the sanitizers' options and suppressions.
+    for (const char* name :
+         {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
         if (const char* value = std::getenv(name); value && !chosen(name))
             env.push_back(std::string(name) + "=" + value);
     env.insert(env.end(), extra.begin(), extra.end());
