@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
@@ -235,6 +236,12 @@ TConfigPageWidget* TfrmConfig::Page(TConfigPage page)
         box->setStyle(indicators_);
     for (QRadioButton* radio : built->findChildren<QRadioButton*>())
         radio->setStyle(indicators_);
+    // A page scrolls down where it is taller than its place, never sideways:
+    // where the fonts make it wider than the designed size, the dialog grows.
+    built->ensurePolished();
+    holder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    holder->setMinimumWidth(built->minimumSizeHint().width() + holder->verticalScrollBar()->sizeHint().width() +
+                            2 * holder->frameWidth());
     return built;
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -427,7 +428,9 @@ TEST_F(ConfigDialogTest, APreBufferAbove100IsStoredAndShownAs100)
     EXPECT_EQ(shown("edNetPreBuffer"), QStringLiteral("100"));
 }
 
-TEST_F(ConfigDialogTest, TheDialogHasTheDesignedSizeGrownWithTheFont)
+// The designed size, grown with the font; and wider where a page would not fit
+// its width otherwise: a page scrolls down, never sideways.
+TEST_F(ConfigDialogTest, TheDialogHasTheDesignedSizeGrownWithTheFontAndEveryPageFitsItsWidth)
 {
     const QSize designed(692, 469);
     const QFont tahoma8 = gdi::ToQFont(gdi::Font{.name = u"Tahoma", .size = 8});
@@ -440,8 +443,17 @@ TEST_F(ConfigDialogTest, TheDialogHasTheDesignedSizeGrownWithTheFont)
     const double scale = QFontMetricsF(twice).height() / QFontMetricsF(tahoma8).height();
     EXPECT_NEAR(grown.width(), designed.width() * scale, 1);
     EXPECT_NEAR(grown.height(), designed.height() * scale, 1);
-    form_->hide();
-    EXPECT_EQ(form_->size(), DesignedSize(designed, form_->font()));
+    const QSize ours = DesignedSize(designed, form_->font());
+    for (int page = 0; page < kConfigPageCount; ++page) {
+        SCOPED_TRACE(page);
+        form_->ShowPage(static_cast<TConfigPage>(page));
+        QCoreApplication::processEvents();
+        auto* holder = form_->findChild<QScrollArea*>(QString::fromLatin1(ConfigPageInfo(TConfigPage(page)).Name));
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->horizontalScrollBar()->maximum(), 0) << "the page is wider than its place";
+    }
+    EXPECT_GE(form_->width(), ours.width());
+    EXPECT_EQ(form_->height(), ours.height());
 }
 
 // Each node shows its own 32-pixel image, and whichever page is chosen its
