@@ -1,5 +1,6 @@
 // Closing the program each way a user can, then starting it again: the same
 // windows show and the playlist is kept.
+#include <optional>
 #include <set>
 
 #include "journey.h"
@@ -44,7 +45,11 @@ TEST_P(ClosingJourney, TheSameWindowsShowAgainWithThePlaylistKept)
     const kolvarin::TKSMain& skin = BuiltinSkin().Main;
     if (c.hidePlaylist) {
         ClickMain(skin.PlaylistCheckbox);
-        ASSERT_TRUE(WaitUntil([&] { return !X().Find(kPlaylistTitle) || !X().Find(kPlaylistTitle)->Viewable; }));
+        // One look at the windows: the window may go between two.
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::optional<TXWindowInfo> playlist = X().Find(kPlaylistTitle);
+            return !playlist || !playlist->Viewable;
+        }));
     }
     const std::set<std::string> before = ShownWindows();
     Shot("before");
