@@ -58,12 +58,13 @@ function(kolvarin_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
 
-# kolvarin_add_fuzzer(NAME SOURCES ... [LIBS ...]): a libFuzzer target in fuzz
-# builds. In test builds (fuzz builds too), when the folder
-# corpus/<NAME without "fuzz_"> is checked in beside it, the same sources are
-# linked with a replay main and the corpus is replayed as a test.
+# kolvarin_add_fuzzer(NAME SOURCES ... [LIBS ...] [TSAN_SKIP INPUT...]): a
+# libFuzzer target in fuzz builds. In test builds (fuzz builds too), when the
+# folder corpus/<NAME without "fuzz_"> is checked in beside it, the same
+# sources are linked with a replay main and the corpus is replayed as a test;
+# in ThreadSanitizer builds without the inputs named by TSAN_SKIP.
 function(kolvarin_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;TSAN_SKIP" ${ARGN})
   if(KOLVARIN_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
@@ -76,7 +77,13 @@ function(kolvarin_add_fuzzer name)
     add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
     target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
-    add_test(NAME FuzzCorpus.${short} COMMAND ${name}_replay ${corpus})
+    set(inputs ${corpus})
+    if(KOLVARIN_TSAN AND ARG_TSAN_SKIP)
+      file(GLOB inputs ${corpus}/*)
+      list(TRANSFORM ARG_TSAN_SKIP PREPEND ${corpus}/)
+      list(REMOVE_ITEM inputs ${ARG_TSAN_SKIP})
+    endif()
+    add_test(NAME FuzzCorpus.${short} COMMAND ${name}_replay ${inputs})
     set_tests_properties(FuzzCorpus.${short} PROPERTIES
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   endif()

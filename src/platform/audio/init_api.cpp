@@ -45,25 +45,9 @@ bool sdlDevices(std::vector<std::string>& names, std::string& driver)
 
 int speakersOfDevice(const std::string& name)
 {
-    int channels = 2;
     const audio::SdlAudioUse sdl;
-    if (!sdl.ok())
-        return channels;
-    SDL_AudioSpec spec{};
-    char* defaultName = nullptr;
-    int ok = -1;
-    if (name.empty())
-        ok = SDL_GetDefaultAudioInfo(&defaultName, &spec, 0);
-    else
-        for (int i = 0; i < SDL_GetNumAudioDevices(0); ++i)
-            if (const char* n = SDL_GetAudioDeviceName(i, 0); n && name == n) {
-                ok = SDL_GetAudioDeviceSpec(i, 0, &spec);
-                break;
-            }
-    SDL_free(defaultName);
-    if (ok == 0 && spec.channels >= 2)
-        channels = std::min(8, spec.channels & ~1);
-    return channels;
+    const int channels = sdl.ok() ? audio::listedDevice(name).channels : 0;
+    return channels >= 2 ? std::min(8, channels & ~1) : 2;
 }
 
 } // namespace

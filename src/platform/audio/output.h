@@ -3,6 +3,7 @@
 // Where the mixer's frames go: an SDL audio device, or the offline clock that
 // tests and tools pull from. The engine opens one output at BASS_Init.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,19 @@ private:
     std::unique_lock<std::mutex> lock_;
     bool ok_;
 };
+
+// What SDL lists for the named output device or, for the default (""), what
+// every listed device shares; 0 where they differ or nothing is listed. SDL's
+// own default lookup is not asked: its PulseAudio backend compares against
+// the default sink's name, which its hot-plug thread frees and renews without
+// a lock whenever that sink changes, as opening and closing a stream makes
+// it do. Called under an SdlAudioUse or an output's own hold of SDL.
+struct ListedDevice {
+    std::uint16_t format = 0; // an SDL_AudioFormat
+    int channels = 0;
+};
+ListedDevice listedDevice(const std::string& name);
+
 std::unique_ptr<Output> makeOfflineOutput();
 
 } // namespace kolvarin::audio

@@ -94,23 +94,8 @@ Uint16 periodFrames(int rate, int periodMs)
 // sound server no conversion. Under sdlLock, the subsystem initialised.
 SDL_AudioFormat deviceFormat(const std::string& name)
 {
-    SDL_AudioSpec spec{};
-    if (name.empty()) {
-        if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) != 0)
-            return AUDIO_F32SYS;
-    } else {
-        // The list may change under the hot-plug thread: a name can be null.
-        const int count = SDL_GetNumAudioDevices(0);
-        int index = 0;
-        for (; index < count; ++index) {
-            const char* listed = SDL_GetAudioDeviceName(index, 0);
-            if (listed && name == listed)
-                break;
-        }
-        if (index == count || SDL_GetAudioDeviceSpec(index, 0, &spec) != 0)
-            return AUDIO_F32SYS;
-    }
-    return spec.format == AUDIO_S16SYS || spec.format == AUDIO_S32SYS ? spec.format : AUDIO_F32SYS;
+    const SDL_AudioFormat format = listedDevice(name).format;
+    return format == AUDIO_S16SYS || format == AUDIO_S32SYS ? format : AUDIO_F32SYS;
 }
 
 // Float samples to a signed integer format, rounded and clipped as the sound
@@ -238,6 +223,35 @@ private:
 } // namespace
 
 std::unique_ptr<Output> makeSdlOutput(const std::string& deviceName) { return std::make_unique<SdlOutput>(deviceName); }
+
+ListedDevice listedDevice(const std::string& name)
+{
+    ListedDevice shared;
+    bool first = true;
+    // A listed name stays valid until the list is counted again, which only
+    // a holder of SDL does; it may be null for a device just unplugged.
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* listed = SDL_GetAudioDeviceName(i, 0);
+        if (!name.empty() && (!listed || name != listed))
+            continue;
+        SDL_AudioSpec spec{};
+        if (SDL_GetAudioDeviceSpec(i, 0, &spec) != 0)
+            continue;
+        if (first) {
+            shared = {spec.format, spec.channels};
+            first = false;
+        } else {
+            if (shared.format != spec.format)
+                shared.format = 0;
+            if (shared.channels != spec.channels)
+                shared.channels = 0;
+        }
+        if (!name.empty())
+            break;
+    }
+    return shared;
+}
 
 SdlAudioUse::SdlAudioUse()
 {

@@ -135,9 +135,9 @@ void OnInterrupt(int signal, siginfo_t* info, void* context)
     errno = saved;
 }
 
-// Nothing is blocked while a handler runs, so the jump back leaves the
-// thread's signal mask as it was; on the thread's alternate stack where it
-// has one.
+// On the thread's alternate stack where it has one. Ours block nothing, but
+// a sanitizer's handler in front of ours may block every signal, so the
+// jump back restores the mask the call began with.
 void Install()
 {
     FindLockingCode();
@@ -175,7 +175,7 @@ bool detail::RunRecovering(void (*call)(void*), void* context)
     sigjmp_buf point;
     Arm(kCallLimit);
     t_recovery = &point;
-    if (sigsetjmp(point, 0) != 0) {
+    if (sigsetjmp(point, 1) != 0) {
         t_recovery = nullptr;
         Arm(kDisarmed);
         return false;

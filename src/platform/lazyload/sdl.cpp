@@ -13,8 +13,6 @@ KOLVARIN_LAZY_FORWARD(libsdl, const char*, SDL_GetAudioDeviceName, (int index, i
 KOLVARIN_LAZY_FORWARD(libsdl, int, SDL_GetAudioDeviceSpec, (int index, int iscapture, SDL_AudioSpec* spec),
                       (index, iscapture, spec))
 KOLVARIN_LAZY_FORWARD(libsdl, const char*, SDL_GetCurrentAudioDriver, (), ())
-KOLVARIN_LAZY_FORWARD(libsdl, int, SDL_GetDefaultAudioInfo, (char** name, SDL_AudioSpec* spec, int iscapture),
-                      (name, spec, iscapture))
 KOLVARIN_LAZY_FORWARD(libsdl, int, SDL_GetNumAudioDevices, (int iscapture), (iscapture))
 KOLVARIN_LAZY_FORWARD(libsdl, int, SDL_InitSubSystem, (Uint32 flags), (flags))
 KOLVARIN_LAZY_FORWARD(libsdl, SDL_AudioDeviceID, SDL_OpenAudioDevice,
@@ -24,4 +22,3 @@ KOLVARIN_LAZY_FORWARD(libsdl, SDL_AudioDeviceID, SDL_OpenAudioDevice,
 KOLVARIN_LAZY_FORWARD(libsdl, void, SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
 KOLVARIN_LAZY_FORWARD(libsdl, void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 KOLVARIN_LAZY_FORWARD(libsdl, void, SDL_TLSCleanup, (), ())
-KOLVARIN_LAZY_FORWARD(libsdl, void, SDL_free, (void* mem), (mem))

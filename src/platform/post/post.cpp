@@ -3,14 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#if defined(__SANITIZE_THREAD__)
-#define KOLVARIN_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KOLVARIN_THREAD_SANITIZER 1
-#endif
-#endif
-
 #ifdef KOLVARIN_THREAD_SANITIZER
 #include <sanitizer/tsan_interface.h>
 #endif

@@ -75,6 +75,13 @@ TEST(DvdSession, ANavigationCommandThatBreaksTheMachineEndsTheDiscAndIsReportedO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef KOLVARIN_THREAD_SANITIZER
+        // ThreadSanitizer holds a signal back until the thread calls into
+        // the C library, which a loop inside the navigation library never
+        // does: there the time limit cannot interrupt it.
+        if (c.command == fx::DvdRestartChain())
+            continue;
+#endif
         const auto disc = fx::DvdCopy(c.name);
         fx::PatchDvdCommand(disc, c.at, c.command);
         DvdSession session;
