@@ -7,35 +7,25 @@
 // it runs in the same way against the same server and each figure of ours is
 // also given as a ratio to it ("before" figures on the same machine in the
 // same run).
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "ipc/pipe.h"
-
-extern char** environ;
+#include "processes.h"
 
 namespace {
 
@@ -49,46 +39,6 @@ constexpr int kVideoSeconds = 15;
 constexpr int kFirstSoundRuns = 5;
 // Long enough for a program that lets its output go while idle to have done so.
 constexpr auto kIdleSettle = 4s;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const char* out = nullptr)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp, argv;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = args;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(50ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -128,14 +78,14 @@ public:
     {
         fs::create_directories(dir_ / "runtime");
         socket_ = (dir_ / "runtime" / "native").string();
-        pid_ = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-                      "--log-target=stderr", "-L", "module-null-sink sink_name=bench rate=44100", "-L",
-                      "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                     Env(), (dir_ / "pulseaudio.log").c_str());
+        pid_ = kbench::Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                              "--log-target=stderr", "-L", "module-null-sink sink_name=bench rate=44100", "-L",
+                              "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
+                             kbench::InheritedEnv(Env()), dir_ / "pulseaudio.log");
         for (int i = 0; i < 100 && !fs::exists(socket_); ++i)
             std::this_thread::sleep_for(50ms);
     }
-    ~SoundServer() { Stop(pid_); }
+    ~SoundServer() { kbench::Stop(pid_); }
     bool Ready() const { return pid_ > 0 && fs::exists(socket_); }
     pid_t Pid() const { return pid_; }
     // What a client of this server needs in its environment.
@@ -151,39 +101,6 @@ private:
     pid_t pid_ = 0;
 };
 
-// Xvfb on a random high display, 1280 x 800.
-class XServer {
-public:
-    XServer()
-    {
-        std::mt19937 pick(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::time(nullptr)));
-        for (int attempt = 0; attempt < 10 && pid_ == 0; ++attempt) {
-            const int display = 200 + static_cast<int>(pick() % 700);
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-            if (fs::exists(socket))
-                continue;
-            pid_ = Spawn(
-                {"/usr/bin/Xvfb", ":" + std::to_string(display), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                {});
-            for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-                std::this_thread::sleep_for(50ms);
-            if (!fs::exists(socket)) {
-                Stop(pid_);
-                pid_ = 0;
-                continue;
-            }
-            name_ = ":" + std::to_string(display);
-        }
-    }
-    ~XServer() { Stop(pid_); }
-    bool Ready() const { return pid_ > 0; }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
-
 // Records the sink's monitor and tells when the first sound after silence
 // came: the time the sample reached the sink, as near as the recorder's
 // 5 ms fragments tell.
@@ -194,10 +111,7 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        std::vector<std::string> all;
-        for (char** e = environ; *e; ++e)
-            all.emplace_back(*e);
-        all.insert(all.end(), env.begin(), env.end());
+        std::vector<std::string> all = kbench::InheritedEnv(env);
         std::vector<char*> envp;
         for (auto& e : all)
             envp.push_back(e.data());
@@ -218,7 +132,7 @@ public:
     ~FirstSound()
     {
         stop_ = true;
-        Stop(pid_);
+        kbench::Stop(pid_);
         if (reader_.joinable())
             reader_.join();
         if (fd_ >= 0)
@@ -315,55 +229,25 @@ struct Figures {
     std::string problem;
 };
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Waits for a trace line holding text (UTF-16LE) on the viewer socket.
-bool WaitForTrace(int fd, const std::u16string& text)
-{
-    const std::string needle(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-    const auto end = Clock::now() + 30s;
-    std::string buffer(65536, '\0');
-    while (Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
-        if (n > 0 && std::string(buffer.data(), static_cast<size_t>(n)).find(needle) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 // One program from its start to its end against the server.
-Figures RunProgram(const std::string& exe, const Media& media, const SoundServer& sound, const XServer& x,
+Figures RunProgram(const std::string& exe, const Media& media, const SoundServer& sound, const kbench::Xvfb& x,
                    const fs::path& home)
 {
     Figures f;
     fs::create_directories(home);
     const std::string traceSocket = (home / "trace.socket").string();
-    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    traceSocket.copy(address.sun_path, sizeof address.sun_path - 1);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int fd = kbench::TraceSocket(traceSocket);
     std::vector<std::string> env = sound.Env();
-    env.insert(env.end(), {"KOLVARIN_HOME=" + home.string(), "HOME=" + home.string(), "DISPLAY=" + x.Name(),
+    env.insert(env.end(), {"KOLVARIN_HOME=" + home.string(), "HOME=" + home.string(), "DISPLAY=" + x.Display(),
                            "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=pulseaudio"});
-    const pid_t pid = Spawn({exe}, env, (home / "output.log").c_str());
-    const bool started = WaitForTrace(fd, u"Project - Run application...");
+    const pid_t pid = kbench::Spawn({exe}, kbench::InheritedEnv(env), home / "output.log");
+    const bool started = kbench::WaitForTrace(fd, u"Project - Run application...", 30s);
     // Nobody listens from now on: the program's trace lines cost it nothing more.
     close(fd);
     fs::remove(traceSocket);
     if (!started) {
         f.problem = "the program never reached its message loop";
-        Stop(pid);
+        kbench::Stop(pid);
         return f;
     }
     const auto play = [&](const fs::path& file) {
@@ -401,7 +285,7 @@ Figures RunProgram(const std::string& exe, const Media& media, const SoundServer
             firstSound.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
         }
     }
-    f.firstSoundMs = Median(firstSound);
+    f.firstSoundMs = kbench::Median(firstSound);
     if (f.problem.empty() && play(media.flac)) {
         std::this_thread::sleep_for(2s);
         f.flac = Measure(pid, sound.Pid(), kFlacSeconds);
@@ -410,7 +294,7 @@ Figures RunProgram(const std::string& exe, const Media& media, const SoundServer
         std::this_thread::sleep_for(3s);
         f.video = Measure(pid, sound.Pid(), kVideoSeconds);
     }
-    Stop(pid);
+    kbench::Stop(pid);
     return f;
 }
 
@@ -445,8 +329,8 @@ void BM_SoundServerCost(benchmark::State& state)
             break;
         }
         const SoundServer sound(dir / "pulse");
-        const XServer x;
-        if (!sound.Ready() || !x.Ready()) {
+        const kbench::Xvfb x("1280x800x24");
+        if (!sound.Ready() || x.Display().empty()) {
             state.SkipWithError("the sound server or the X server did not start");
             break;
         }
