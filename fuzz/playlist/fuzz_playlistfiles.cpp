@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/playlist/kplaylistfiles.h"
+#include "core/text/kfunctions.h"
 
 using namespace kolvarin;
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!ParseKplFile(written, again) || static_cast<int>(again.size()) != list.Count())
             std::abort();
     }
-    const std::u16string text = DecodeListText(bytes);
+    const std::u16string text = DecodeEightBitText(bytes);
     ParsePlsText(text, entries);
     ParseM3uText(text, u"/folder", entries);
     return 0;

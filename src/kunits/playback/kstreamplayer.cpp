@@ -17,14 +17,24 @@ namespace {
 constexpr TURLCreator kURLCreators[] = {&BASS_StreamCreateURL, &BASS_AAC_StreamCreateURL, &BASS_AC3_StreamCreateURL,
                                         &BASS_FLAC_StreamCreateURL};
 
-// The mask with every "%title%" (any letter case) replaced, made safe as a file name.
+// The mask with every "%title%" (any letter case) replaced, made safe as a
+// file name: cut to whole characters where a station's long title would
+// leave no room for the extension in a file name's 255 bytes.
 std::string RecordNameOf(const std::string& mask, const std::u16string& title)
 {
+    constexpr size_t kMostBytes = 240;
     std::u16string text = AnsiToUtf16(mask);
     const std::u16string key = u"%title%";
     for (int64_t pos = PosText(key, text); pos > 0; pos = PosText(key, text))
         text.replace(static_cast<size_t>(pos - 1), key.size(), title);
-    return Utf16ToUtf8(ReplaceInvalidFileNameChars(text));
+    std::string name = Utf16ToUtf8(ReplaceInvalidFileNameChars(text));
+    if (name.size() > kMostBytes) {
+        size_t cut = kMostBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name;
 }
 
 std::vector<TKey> StreamKeyValues(const TStreamSet& set)
@@ -183,7 +193,7 @@ void TKStreamPlayer::Play(const std::u16string& url)
     TKey station;
     FindKeyValue("icy-name", StreamKeyValues(slot), station);
     // Header values keep the blank after the colon; a caption or file name must not.
-    std::u16string stationName = TrimWide(AnsiToUtf16(station.Value));
+    std::u16string stationName = TrimWide(DecodeEightBitText(station.Value));
     if (!stationName.empty() && state.CurrentItem) {
         state.CurrentItem->Caption = stationName;
         state.CurrentEntry = *state.CurrentItem;
@@ -249,7 +259,7 @@ void TKStreamPlayer::Update()
     const int64_t position = StreamSetGetPosition(slot);
     TKey title;
     FindKeyValue("StreamTitle", StreamKeyValues(slot), title);
-    const std::u16string streamTitle = TrimWide(AnsiToUtf16(title.Value));
+    const std::u16string streamTitle = TrimWide(DecodeEightBitText(title.Value));
     const std::u16string titleText = streamTitle.empty() ? state.CurrentEntry.Caption : streamTitle;
     const std::u16string text = WideFormat(state.Texts.IsPlaying, titleText);
     if (text != View().StatusText() && !titleText.empty()) {

@@ -26,6 +26,17 @@ std::string fileBytes(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The second title as a station sends it today: UTF-8, Cyrillic with the
+// letters whose low bytes are those of "/" and ":" (U+042F, U+043A), a colon
+// and a slash, and longer than a file name can be.
+std::string secondTitle()
+{
+    std::string title = "\xD0\xAF \xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE: / "; // "Я кино: / "
+    for (int i = 0; i < 20; ++i)
+        title += "\xD0\x9A\xD1\x83\xD0\xBA\xD1\x83\xD1\x88\xD0\xBA\xD0\xB0"; // "Кукушка"
+    return title;
+}
+
 // The ICY body: after each interval of audio a metadata block, with a title
 // after interval 0 and another after interval `second`.
 std::string icyBody(const std::string& audio, size_t second)
@@ -36,7 +47,7 @@ std::string icyBody(const std::string& audio, size_t second)
         if (at + kInterval > audio.size())
             break;
         const std::string text = block == 0        ? "StreamTitle='First Song';"
-                                 : block == second ? "StreamTitle='Second Song';"
+                                 : block == second ? "StreamTitle='" + secondTitle() + "';"
                                                    : "";
         const size_t units = (text.size() + 15) / 16;
         body += static_cast<char>(units);
@@ -123,7 +134,7 @@ TEST_F(StreamTest, StationTitlesAndRecordingSplitAtEachTitle)
     ASSERT_TRUE(waitFor([&] { return downloaded() >= 8 * kInterval; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     system->Update();
-    EXPECT_EQ(view.Status, u"[ Second Song is playing ]");
+    EXPECT_EQ(view.Status, u"[ " + Utf8ToUtf16(secondTitle()) + u" is playing ]");
     phase = 3;
     ASSERT_TRUE(waitFor([&] { return downloaded() >= audio.size() && !system->RecorderState().Stream; }));
     system->Update(); // the same title again: no further split
@@ -132,7 +143,12 @@ TEST_F(StreamTest, StationTitlesAndRecordingSplitAtEachTitle)
     // The block that arrives with a split pending opens the new file: no byte is lost.
     const auto output = home() / "data" / "output";
     EXPECT_EQ(fileBytes(output / "First Song.mp3"), audio.substr(2 * kInterval, 6 * kInterval));
-    EXPECT_EQ(fileBytes(output / "Second Song.mp3"), audio.substr(8 * kInterval));
+    // Only the colon and the slash are replaced, and the name is cut to whole
+    // characters within 240 bytes.
+    std::string second = secondTitle();
+    second[11] = second[13] = '_';
+    second.resize(239);
+    EXPECT_EQ(fileBytes(output / (second + ".mp3")), audio.substr(8 * kInterval));
     system->Stop(true);
     EXPECT_FALSE(SysActive);
 }

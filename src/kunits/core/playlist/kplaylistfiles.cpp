@@ -12,6 +12,7 @@
 #include "core/system/kerrors.h"
 #include "core/system/kfilesave.h"
 #include "core/system/kglobals.h"
+#include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
 
 namespace kolvarin {
@@ -235,7 +236,7 @@ bool readListText(const std::string& fileName, std::u16string& text)
     std::string bytes;
     if (!ReadWholeFile(fileName, bytes))
         return false;
-    text = DecodeListText(bytes);
+    text = DecodeEightBitText(bytes);
     return true;
 }
 
@@ -319,15 +320,6 @@ int ChooseKplToken()
     for (int i = 0; i < rounds; ++i)
         token = std::rand() % 9;
     return token;
-}
-
-std::u16string DecodeListText(std::string_view bytes)
-{
-    if (!IsValidUtf8(bytes))
-        return AnsiToUtf16(bytes);
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
-    return Utf8ToUtf16(bytes);
 }
 
 int64_t ParsePlsText(std::u16string_view text, TKPlaylistEntries& entries)

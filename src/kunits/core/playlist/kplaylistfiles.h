@@ -45,10 +45,6 @@ std::string BuildKplFile(const TKPlaylist& playlist, int tokenIndex);
 // The token a save writes: r from 0 to 98, then r + 1 draws from 0 to 8; the last.
 int ChooseKplToken();
 
-// Text of an 8-bit list file: UTF-8 when the bytes are valid UTF-8 (the
-// system's 8-bit encoding here), else Windows-1252.
-std::u16string DecodeListText(std::string_view bytes);
-
 // The entries of a .pls text and its NumberOfEntries (a huge one saturates);
 // -1 when "[playlist]" or a numeric "NumberOfEntries" is missing. Entries
 // without a "File" line are skipped, so a count above the entries present

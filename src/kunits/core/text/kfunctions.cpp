@@ -116,20 +116,29 @@ std::u16string ReplaceInvalidFileNameChars(std::u16string_view text)
 {
     std::u16string out(text);
     for (auto& c : out) {
-        switch (static_cast<char>(c & 0xFF)) {
-        case '"':
-        case '*':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '\\':
-        case '|': c = u'_'; break;
+        switch (c) {
+        case u'"':
+        case u'*':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'\\':
+        case u'|': c = u'_'; break;
         default: break;
         }
     }
     return out;
+}
+
+std::u16string DecodeEightBitText(std::string_view bytes)
+{
+    if (!IsValidUtf8(bytes))
+        return AnsiToUtf16(bytes);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return Utf8ToUtf16(bytes);
 }
 
 bool SplitString(std::string_view text, std::string_view separator, std::vector<std::string>* list, bool append)

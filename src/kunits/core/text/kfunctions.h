@@ -31,9 +31,16 @@ int64_t LastPos(std::u16string_view sub, std::u16string_view text);
 
 std::string ReplaceChar(std::string_view text, char oldChar, char newChar);
 std::u16string ReplaceChar(std::u16string_view text, char16_t oldChar, char16_t newChar);
-// Each of " * / : < > ? \ | becomes "_" (tested on the low byte of each
-// character, as recording file names always were).
+// Each of " * / : < > ? \ | becomes "_". Whole characters are compared:
+// tested on their low byte, a Cyrillic "к" (U+043A) or "Я" (U+042F) would go
+// too.
 std::u16string ReplaceInvalidFileNameChars(std::u16string_view text);
+
+// Text of 8-bit bytes whose encoding nobody states (list files, a station's
+// names and titles): UTF-8 when the bytes are valid UTF-8 (the system's
+// 8-bit encoding here; a leading byte-order mark is dropped), else
+// Windows-1252.
+std::u16string DecodeEightBitText(std::string_view bytes);
 
 // Cuts Text at every occurrence of Separator and adds the pieces (empty
 // pieces too; an empty text adds nothing). The list is cleared first unless

@@ -295,13 +295,5 @@ TEST_F(PlaylistFilesTest, M3uDurations)
     }
 }
 
-TEST_F(PlaylistFilesTest, TextDecoding)
-{
-    EXPECT_EQ(DecodeListText("\xEF\xBB\xBF\xC3\xA9"), u"\u00e9");
-    EXPECT_EQ(DecodeListText("\xE9t\xE9"), u"\u00e9t\u00e9");
-    EXPECT_EQ(DecodeListText("\x80"), u"\u20ac");
-    EXPECT_EQ(DecodeListText("\xED\xA0\x80"), u"\u00ed\u00a0\u20ac") << "a surrogate is no UTF-8";
-}
-
 } // namespace
 } // namespace kolvarin

@@ -42,7 +42,13 @@ TEST(KUtilsText, PositionsAndCopies)
     EXPECT_EQ(LastPos(u"/", u"/a/b"), 3);
 
     EXPECT_EQ(ReplaceChar("a.b.c", '.', '_'), "a_b_c");
-    EXPECT_EQ(ReplaceInvalidFileNameChars(u"a\"*/:<>?\\|b\u013F"), u"a_________b_"); // U+013F has low byte '?'
+    // Only the characters themselves: U+013F, U+042F and U+043A have the low bytes of ?, / and :.
+    EXPECT_EQ(ReplaceInvalidFileNameChars(u"a\"*/:<>?\\|b\u013F\u042F\u043A"), u"a_________b\u013F\u042F\u043A");
+
+    EXPECT_EQ(DecodeEightBitText("\xEF\xBB\xBF\xC3\xA9"), u"\u00e9");
+    EXPECT_EQ(DecodeEightBitText("\xE9t\xE9"), u"\u00e9t\u00e9");
+    EXPECT_EQ(DecodeEightBitText("\x80"), u"\u20ac");
+    EXPECT_EQ(DecodeEightBitText("\xED\xA0\x80"), u"\u00ed\u00a0\u20ac") << "a surrogate is no UTF-8";
 }
 
 TEST(KUtilsText, Splitting)
