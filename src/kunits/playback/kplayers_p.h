@@ -115,6 +115,10 @@ protected:
 private:
     void SetRecordPlaying(bool playing);
     void StartRecorder(const std::u16string& stationName);
+    void CloseRecording() REQUIRES(recordMutex_);
+    void RecordingFailed(int error) REQUIRES(recordMutex_);
+    // Main thread: shows a failure the download thread noted, once.
+    void ReportRecordingFailure();
 
     std::string url_;
     double bufferPercent_ = 0;

@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
@@ -211,9 +213,8 @@ void TKStreamPlayer::Play(const std::u16string& url)
 void TKStreamPlayer::StartRecorder(const std::u16string& stationName)
 {
     MutexLock lock(recordMutex_);
-    if (recorder_.Stream)
-        std::fclose(recorder_.Stream);
-    recorder_.Stream = nullptr;
+    CloseRecording();
+    recorder_.Failed = false;
     recorder_.SplitPending = false;
     recorder_.Name = RecordNameOf(Config ? Config->LSAS.FormatMask : "%TITLE%", stationName);
     recorder_.Playing = true;
@@ -228,7 +229,11 @@ void TKStreamPlayer::Stop(bool)
     EndSlot(fade);
 }
 
-void TKStreamPlayer::Leaving() { RecordOff(); }
+void TKStreamPlayer::Leaving()
+{
+    RecordOff();
+    ReportRecordingFailure();
+}
 
 void TKStreamPlayer::Pause()
 {
@@ -244,6 +249,7 @@ void TKStreamPlayer::Resume()
 
 void TKStreamPlayer::Update()
 {
+    ReportRecordingFailure();
     TKPlayState& state = State();
     const TStreamSet& slot = Slots().Current();
     const DWORD flags = BASS_ChannelFlags(slot[0], 0, 0);
@@ -289,6 +295,7 @@ void TKStreamPlayer::RecordOn()
 {
     MutexLock lock(recordMutex_);
     recorder_.Enabled = true;
+    recorder_.Failed = false; // the user may have made room meanwhile
 }
 
 void TKStreamPlayer::RecordOff()
@@ -296,9 +303,7 @@ void TKStreamPlayer::RecordOff()
     MutexLock lock(recordMutex_);
     recorder_.Enabled = false;
     recorder_.Playing = false;
-    if (recorder_.Stream)
-        std::fclose(recorder_.Stream);
-    recorder_.Stream = nullptr;
+    CloseRecording();
 }
 
 void TKStreamPlayer::SetRecordPlaying(bool playing)
@@ -321,19 +326,16 @@ void TKStreamPlayer::RecordBlock(uint64_t source, const void* buffer, DWORD leng
     if (r.Name.empty() || !r.Playing || source != r.Source)
         return;
     if (r.SplitPending) {
-        if (r.Stream)
-            std::fclose(r.Stream);
-        r.Stream = nullptr;
+        CloseRecording();
         r.SplitPending = false;
+        r.Failed = false;
     }
     if (!buffer) {
         // The end of the download closes; it never creates an empty file.
-        if (r.Stream)
-            std::fclose(r.Stream);
-        r.Stream = nullptr;
+        CloseRecording();
         return;
     }
-    if (!r.Enabled)
+    if (!r.Enabled || r.Failed)
         return;
     if (!r.Stream) {
         std::string folder = UserPath + "data/output/";
@@ -344,10 +346,47 @@ void TKStreamPlayer::RecordBlock(uint64_t source, const void* buffer, DWORD leng
         r.FileName = folder + r.Name + RecordFormatExtension(r.Format);
         std::filesystem::remove(r.FileName, ec);
         r.Stream = std::fopen(r.FileName.c_str(), "wb");
-        if (!r.Stream)
+        if (!r.Stream) {
+            RecordingFailed(errno);
             return;
+        }
     }
-    std::fwrite(buffer, 1, length, r.Stream);
+    if (std::fwrite(buffer, 1, length, r.Stream) != length) {
+        RecordingFailed(errno);
+        std::fclose(r.Stream);
+        r.Stream = nullptr;
+    }
+}
+
+void TKStreamPlayer::CloseRecording()
+{
+    TKSystem::TKRecorder& r = recorder_;
+    // What the buffer still held is written now: a full disk shows here.
+    if (r.Stream && std::fclose(r.Stream) != 0)
+        RecordingFailed(errno);
+    r.Stream = nullptr;
+}
+
+void TKStreamPlayer::RecordingFailed(int error)
+{
+    TKSystem::TKRecorder& r = recorder_;
+    r.Failed = true;
+    r.Failure = "The recording could not be written to " + Quoted(r.FileName) + ": " +
+                std::generic_category().message(error) + ".";
+}
+
+void TKStreamPlayer::ReportRecordingFailure()
+{
+    std::string failure;
+    {
+        MutexLock lock(recordMutex_);
+        failure.swap(recorder_.Failure);
+    }
+    if (failure.empty())
+        return;
+    Log("TKStreamPlayer.ReportRecordingFailure", failure);
+    if (Config && Config->Notifications.ShowBalloonOnProblems)
+        View().ShowBalloon(u"Kolvarin Media Player", Utf8ToUtf16(failure), 10, true);
 }
 
 } // namespace kolvarin

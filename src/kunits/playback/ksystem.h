@@ -183,6 +183,11 @@ public:
         std::FILE* Stream = nullptr;
         uint64_t Source = 0; // the stream whose blocks go to Stream
         std::string FileName;
+        // A file that could not be opened or written takes no further block
+        // until the name changes or recording is switched on again; Failure
+        // waits for the main thread to report it.
+        bool Failed = false;
+        std::string Failure;
     };
     TKRecorder RecorderState() const;
     void SetRecordName(const std::string& name, bool split);

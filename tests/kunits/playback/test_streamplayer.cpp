@@ -186,6 +186,22 @@ TEST_F(StreamTest, RecorderEdgeCases)
     system->RecordBlock(source, nullptr, 0);
     EXPECT_EQ(fileBytes(output / "unknown.mp3"), "abcd");
     EXPECT_EQ(fileBytes(output / "next.mp3"), "efgh");
+
+    // A file that cannot be made is reported once, and the next title records again.
+    Config->Notifications.ShowBalloonOnProblems = true;
+    std::filesystem::create_directories(output / "blocked.mp3" / "in the way");
+    system->SetRecordName("blocked", true);
+    system->RecordBlock(source, "ijkl", 4);
+    system->RecordBlock(source, "ijkl", 4);
+    system->Update();
+    system->Update();
+    ASSERT_EQ(view.Balloons.size(), 1u);
+    EXPECT_NE(view.Balloons[0].find(u"blocked.mp3"), std::u16string::npos) << Utf16ToUtf8(view.Balloons[0]);
+    system->SetRecordName("free", true);
+    system->RecordBlock(source, "mnop", 4);
+    system->RecordBlock(source, nullptr, 0);
+    EXPECT_EQ(fileBytes(output / "free.mp3"), "mnop");
+    EXPECT_EQ(view.Balloons.size(), 1u);
     system->Stop(true);
 }
 
