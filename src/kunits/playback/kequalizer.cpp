@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "core/stream/kreadln.h"
 #include "core/text/kstrings.h"
@@ -71,7 +73,14 @@ int VideoEqualizerGain(int value)
 
 bool LoadEqualizerPreset(const std::u16string& fileName, TEqualizerValues& values)
 {
-    std::ifstream file(Utf16ToUtf8(fileName), std::ios::binary);
+    // A preset is some 400 bytes: anything much larger, or no file at all (a
+    // pipe, a device), is not read, so that it cannot hold the window.
+    constexpr std::uintmax_t kMostPresetBytes = 64 * 1024;
+    const std::filesystem::path path(Utf16ToUtf8(fileName));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMostPresetBytes)
+        return false;
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
     std::string line;

@@ -65,4 +65,10 @@ TEST(EqualizerTest, PresetReaderSkipsCommentsClampsAndKeepsBandsItCannotRead)
     EXPECT_FALSE(LoadEqualizerPreset(tagbytes::Name(dir.path() / "missing.keqp"), untouched));
     EXPECT_EQ(untouched.Band, TEqualizerValues{}.Band);
     EXPECT_FALSE(SaveEqualizerPreset(tagbytes::Name(dir.path() / "no" / "folder.keqp"), untouched));
+    // What cannot be a preset is not read at all: a folder, a device, a file far too large.
+    const std::string large = "EQBand0 [ 5 ]\r\n" + std::string(100 * 1024, '/');
+    for (const auto& path : {dir.path(), std::filesystem::path("/dev/zero"), dir.write("large.keqp", large)}) {
+        EXPECT_FALSE(LoadEqualizerPreset(tagbytes::Name(path), untouched)) << path;
+        EXPECT_EQ(untouched.Band, TEqualizerValues{}.Band) << path;
+    }
 }

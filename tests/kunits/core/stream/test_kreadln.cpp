@@ -24,3 +24,13 @@ TEST(ReadLnSkipCommentsTest, OnlyCommentsGiveAnEmptyLine)
     ReadLnSkipComments(file, line);
     EXPECT_EQ(line, "");
 }
+
+TEST(ReadLnSkipCommentsTest, AnOverlongLineKeepsItsFirstBytesAndTheNextLineFollows)
+{
+    std::istringstream file(std::string(kMostLineBytes + 100, 'x') + "y\r\nnext\n");
+    std::string line;
+    ReadLnSkipComments(file, line);
+    EXPECT_EQ(line, std::string(kMostLineBytes, 'x'));
+    ReadLnSkipComments(file, line);
+    EXPECT_EQ(line, "next");
+}
