@@ -158,13 +158,17 @@ void TKStreamPlayer::Play(const std::u16string& url)
     const int passes = Config ? Config->NumTrysURLStream : 0;
     for (int pass = 0; pass < passes && !connected; ++pass) {
         for (TURLCreator creator : kURLCreators) {
-            if (connected)
-                break;
             Log(proc, "Connect to " + Quoted(url_) + "...");
             recordSources_.push_back({this, ++lastRecordSource_});
             StreamSetCreateURL(creator, url_, 0, bass::kStreamStatus, slot, 0, &recordSources_.back(),
                                &RecordDownloadProc);
             connected = StreamSetAssigned(slot);
+            // Only a format one kind of stream refuses leaves the next kind a
+            // chance; a server that did not answer in time, or refused, would
+            // keep each of them waiting as long, and the window with them.
+            const int error = BASS_ErrorGetCode();
+            if (connected || (error != bass::kErrorFileForm && error != bass::kErrorCodec))
+                break;
         }
     }
     SetStreamInfo(state.StreamInfos, slot[0]);

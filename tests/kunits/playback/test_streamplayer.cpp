@@ -220,6 +220,25 @@ TEST_F(StreamTest, NoPassesOrNoServerReport203)
     EXPECT_EQ(view.Icon, TKStatusIcon::Stopped);
 }
 
+// A server that takes the connection and never answers: each pass waits for
+// the time-out once, not once for every kind of stream, all while the window
+// cannot be used.
+TEST_F(StreamTest, ASilentServerIsAskedOncePerPass)
+{
+    Config->TryURLTime = 200;
+    Config->NumTrysURLStream = 2;
+    std::atomic<int> connections{0};
+    ktest::LoopbackServer server([&](int, const std::string&, const std::atomic<bool>& stopping) {
+        ++connections;
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    PlaylistAdd(u"Silent", Utf8ToUtf16(server.url("/silent")), "", false, "00");
+    system->Play(0);
+    EXPECT_FALSE(SysActive);
+    EXPECT_EQ(connections, 2);
+}
+
 TEST(StreamTexts, HeadersMetadataAndRecordNames)
 {
     const char tags[] = "ICY 200 OK\0icy-name: Radio One\0icy-br:128\0";
