@@ -121,11 +121,19 @@ void HandleEntry(const std::u16string& name, uint8_t command)
     }
 }
 
-void HandleEntries(const std::u16string& name, uint8_t command)
+// The names the words of one option stand for: the whole when it exists,
+// else the names SplitJoinedNames finds; empty when nothing exists.
+std::vector<std::u16string> NamesOf(const std::u16string& joined)
 {
     std::error_code ec;
-    const std::vector<std::u16string> names =
-        fs::exists(fs::path(Utf16ToUtf8(name)), ec) ? std::vector<std::u16string>{} : SplitJoinedNames(name);
+    if (!joined.empty() && fs::exists(fs::path(Utf16ToUtf8(joined)), ec))
+        return {joined};
+    return SplitJoinedNames(joined);
+}
+
+void HandleEntries(const std::u16string& name, uint8_t command)
+{
+    const std::vector<std::u16string> names = NamesOf(name);
     if (names.empty()) {
         HandleEntry(name, command);
         return;
@@ -147,6 +155,12 @@ bool KLoadParameter()
     for (const auto& record : queue) {
         if (record.Option == optPlay || record.Option == optDVD) {
             Log(proc, "Handle play command: " + TKCmdParameterHandler::OptionText(record.Option));
+            // A name that is neither a file nor a folder (a typing error, a
+            // web address) would leave the list empty: the user's list stays.
+            if (NamesOf(record.Argument).empty()) {
+                HandleEntries(record.Argument, record.Option);
+                continue;
+            }
             if (playCount == 0) {
                 Log(proc, "First play entry, Clear playlist");
                 PlaylistClear();

@@ -176,3 +176,24 @@ TEST_F(HandOverTest, AReadOnlyUserFolderSaysSoAndEveryStartRuns)
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(second.Wait(), 0);
 }
+
+// "/play" with a name that is neither a file nor a folder (a typing error, a
+// web address) adds nothing, and the list the user had stays as it was.
+TEST_F(HandOverTest, APlayOfNothingThatExistsKeepsThePlaylist)
+{
+    ktest::WriteLoggingConfig(home());
+    const auto media = dir().write("music/kept.mp3", "not really audio");
+    ktest::KolvarinProcess first(home(), {"/add", media.string()});
+    ASSERT_TRUE(ktest::WaitForLogLine(Log(), "Project - Run application..."));
+    for (const std::string& name :
+         {(dir().path() / "music" / "no such.mp3").string(), std::string("http://127.0.0.1:9/radio")}) {
+        ktest::KolvarinProcess second(home(), {"/play", name});
+        EXPECT_EQ(second.Wait(), 0);
+    }
+    ASSERT_TRUE(ktest::WaitForLogLine(
+        Log(), "KLoadParameter - Parameter \"http://127.0.0.1:9/radio\" is either a directory or a file!"));
+    ktest::KolvarinProcess exit(home(), {"/exit"});
+    EXPECT_EQ(exit.Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(SavedPlaylist(), std::vector<std::u16string>{kolvarin::Utf8ToUtf16(media.string())});
+}
