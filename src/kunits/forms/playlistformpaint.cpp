@@ -57,6 +57,18 @@ struct TRowPainter {
     bool icons;
     int digitWidth;
 
+    // Where the caption starts after the number text: its width, but never
+    // on the parenthesis, which stands in the slot after the point. Where
+    // the font's "_" is narrower than its "9", the width of the padded text
+    // alone would put the caption of a long list over it.
+    int NumberColumnWidth(const std::u16string& number)
+    {
+        if (number.empty())
+            return 0;
+        const int parenthesis = static_cast<int>(number.size() - 3) * digitWidth;
+        return std::max(canvas.textWidth(number), parenthesis + canvas.textWidth(u") "));
+    }
+
     void SetRowStyle(bool selected)
     {
         const TKSPlaylistEditor& e = skin.Playlist.PlaylistEditor;
@@ -79,8 +91,8 @@ struct TRowPainter {
         }
         const std::u16string number = numbers ? PlaylistNumberText(index, count) : std::u16string();
         const std::u16string time = times ? std::u16string(entry.Time.begin(), entry.Time.end()) : std::u16string();
-        const int extra = canvas.textWidth(number + time);
-        const std::u16string caption = FitCaption(entry.Caption, width - extra - iconWidth,
+        const int captionX = iconWidth + NumberColumnWidth(number);
+        const std::u16string caption = FitCaption(entry.Caption, width - captionX - canvas.textWidth(time),
                                                   [this](const std::u16string& t) { return canvas.textWidth(t); });
         SetRowStyle(entry.Selected);
         if (entry.PlayState)
@@ -95,7 +107,7 @@ struct TRowPainter {
                 canvas.textOut(x, y, std::u16string(1, c));
             x += digitWidth;
         }
-        canvas.textOut(iconWidth + (numbers ? canvas.textWidth(number) : 0), y, caption);
+        canvas.textOut(captionX, y, caption);
         if (times)
             canvas.textOut(width - canvas.textWidth(time), y, time);
         if (icon >= 0) {

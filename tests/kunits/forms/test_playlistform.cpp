@@ -155,6 +155,34 @@ TEST_F(PlaylistForm, TheBuiltInSkinsSelectedRowStandsOut)
     EXPECT_GE(Contrast(edge(1), edge(2)), 3.0);
 }
 
+// In a list of five-digit numbers the padding before "1" is four "_", which
+// most fonts draw narrower than the digits whose slots they take: the caption
+// still starts after the number's parenthesis, never on it.
+TEST_F(PlaylistForm, ACaptionStartsAfterTheNumbersParenthesis)
+{
+    config_.PLDrawTime = false;
+    config_.PLDrawFileTypeIcons = false;
+    for (int i = 0; i < 10000; ++i)
+        PlaylistAdd(u"", u"/m/entry.mp3", "00:01:00", false, "00");
+    const auto inkColumns = [&] {
+        Layout(3);
+        const gdi::Bitmap& list = form_->imgPlaylist->Surface();
+        const gdi::Color background = list.pixel(list.width() - 1, RowY(0));
+        std::vector<bool> ink(static_cast<size_t>(list.width()));
+        for (int x = 0; x < list.width(); ++x)
+            for (int y = 0; y < form_->LineHeight(); ++y)
+                ink[static_cast<size_t>(x)] = ink[static_cast<size_t>(x)] || list.pixel(x, y) != background;
+        return ink;
+    };
+    const std::vector<bool> number = inkColumns();
+    PlaylistGetItem(0)->Caption = u"Wonderful";
+    const std::vector<bool> both = inkColumns();
+    const auto lastOfNumber = std::find(number.rbegin(), number.rend(), true).base() - number.begin();
+    const auto firstOfCaption = std::mismatch(number.begin(), number.end(), both.begin()).first - number.begin();
+    ASSERT_GT(lastOfNumber, 0);
+    EXPECT_GT(firstOfCaption, lastOfNumber);
+}
+
 TEST_F(PlaylistForm, ShiftSelectsTheRangeAndCtrlTogglesOneEntry)
 {
     Fill(8);
