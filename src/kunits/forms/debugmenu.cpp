@@ -1,7 +1,6 @@
 #include "forms/debugmenu.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,6 +16,7 @@
 #include "core/system/kfilesave.h"
 #include "core/system/kglobals.h"
 #include "core/system/kpaths.h"
+#include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "core/xml/lumoxml.h"
@@ -24,15 +24,6 @@
 namespace kolvarin {
 
 namespace {
-
-// The ASCII letters upper-cased, the other bytes kept.
-std::string UpperAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
-    });
-    return text;
-}
 
 std::string Lines(const std::vector<std::string>& lines)
 {

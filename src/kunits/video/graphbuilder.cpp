@@ -11,6 +11,7 @@
 #include "core/system/kerrors.h"
 #include "core/system/kfiles.h"
 #include "core/system/kpaths.h"
+#include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
 #include "media/core/graphif.h"
 #include "script/lumoscript.h"
@@ -26,13 +27,6 @@ using namespace media;
 namespace {
 
 constexpr const char* kScriptExtension = ".kgraph";
-
-std::string LowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 

@@ -7,6 +7,7 @@
 #include "core/system/kdebug.h"
 #include "core/system/kfiles.h"
 #include "core/system/kpaths.h"
+#include "core/text/kfunctions.h"
 #include "media/core/uuids.h"
 #include "script/lumoscript.h"
 #include "video/filterlibrary.h"
@@ -19,13 +20,6 @@ using execmem::HostCall;
 using execmem::ResultKind;
 
 namespace {
-
-std::string LowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 std::string Format(const char* format, const std::string& a, const std::string& b, const std::string& c = {},
                    const std::string& d = {})

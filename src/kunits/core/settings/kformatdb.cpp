@@ -15,14 +15,6 @@ TKFormatDatabase* VideoFormatDB = nullptr;
 
 namespace {
 
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
-
 // Hexadecimal digits with an optional leading '$'; false for anything else,
 // and for a number that does not fit 32 bits.
 bool ParseHexCode(std::string_view text, uint32_t& code)

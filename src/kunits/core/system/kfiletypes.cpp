@@ -12,6 +12,7 @@
 #include "core/system/kfilesave.h"
 #include "core/system/kpaths.h"
 #include "core/system/kprogramicon.h"
+#include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 
@@ -84,14 +85,6 @@ void RestoreDefault(TRegistry& reg, const std::string& key, const std::u16string
     } else {
         SetDefault(reg, HKCR, key, *backup);
     }
-}
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return text;
 }
 
 std::string EnvFolder(const char* variable, const char* fallback)

@@ -112,6 +112,22 @@ std::u16string ReplaceChar(std::u16string_view text, char16_t oldChar, char16_t 
     return replaceChar(text, oldChar, newChar);
 }
 
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::u16string ReplaceInvalidFileNameChars(std::u16string_view text)
 {
     std::u16string out(text);

@@ -29,6 +29,11 @@ int64_t PosText(std::u16string_view sub, std::u16string_view text);
 int64_t LastPos(std::string_view sub, std::string_view text);
 int64_t LastPos(std::u16string_view sub, std::u16string_view text);
 
+// The ASCII letters upper- or lower-cased, every other byte kept (file
+// extensions, four-character codes, graph names).
+std::string UpperAscii(std::string text);
+std::string LowerAscii(std::string text);
+
 std::string ReplaceChar(std::string_view text, char oldChar, char newChar);
 std::u16string ReplaceChar(std::u16string_view text, char16_t oldChar, char16_t newChar);
 // Each of " * / : < > ? \ | becomes "_". Whole characters are compared:

@@ -41,6 +41,8 @@ TEST(KUtilsText, PositionsAndCopies)
     EXPECT_EQ(LastPos("AB", "abcab"), 0);
     EXPECT_EQ(LastPos(u"/", u"/a/b"), 3);
 
+    EXPECT_EQ(UpperAscii("divx \xe9z"), "DIVX \xe9Z") << "only ASCII letters change";
+    EXPECT_EQ(LowerAscii(".MKV \xC9Z"), ".mkv \xC9z");
     EXPECT_EQ(ReplaceChar("a.b.c", '.', '_'), "a_b_c");
     // Only the characters themselves: U+013F, U+042F and U+043A have the low bytes of ?, / and :.
     EXPECT_EQ(ReplaceInvalidFileNameChars(u"a\"*/:<>?\\|b\u013F\u042F\u043A"), u"a_________b\u013F\u042F\u043A");
