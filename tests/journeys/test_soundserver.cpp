@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -108,16 +109,20 @@ protected:
     }
 
     // The sample format and rate of the sinks or of the streams ("sinks",
-    // "sink-inputs"), as "s16le 44100Hz". The channel count is left out: a
-    // mono video's stream stays mono.
+    // "sink-inputs"), as "s16le 44100Hz", from the short list's words
+    // "<format> <n>ch <rate>Hz". The channel count is left out: a mono
+    // video's stream stays mono.
     std::vector<std::string> SampleFormats(const std::string& what) const
     {
         std::vector<std::string> formats;
-        for (const std::string& line : Pactl("list " + what).value_or(std::vector<std::string>{})) {
-            std::istringstream words(line);
-            std::string key, spec, format, channels, rate;
-            if (words >> key >> spec >> format >> channels >> rate && key == "Sample" && spec == "Specification:")
-                formats.push_back(format + " " + rate);
+        for (const std::string& line : Pactl("list short " + what).value_or(std::vector<std::string>{})) {
+            std::istringstream in(line);
+            const std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+            for (size_t i = 2; i < words.size(); ++i)
+                if (words[i].ends_with("Hz") && words[i - 1].ends_with("ch")) {
+                    formats.push_back(words[i - 2] + " " + words[i]);
+                    break;
+                }
         }
         return formats;
     }
