@@ -21,6 +21,7 @@
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "forms/videomenus.h"
+#include "shell/windows.h"
 
 namespace kolvarin {
 
@@ -62,6 +63,9 @@ void TKForms::InstallHooks()
     TfrmVideo& video = Video();
     TfrmPlaylist& playlist = Playlist();
     ConnectVideoMenu(main, video);
+    // The main window carries the program's one taskbar entry; the tray mode
+    // shows or hides it.
+    shell::CarryTaskbarEntry(&main);
     FullscreenBar().OnClose = While(video, [](TfrmVideo& v) { v.Windowmode1Click(); });
     // The configuration item (and the button that triggers it) builds the
     // dialog on first use.

@@ -112,6 +112,8 @@ std::vector<TXWindowInfo> TXSession::Windows() const
         return windows;
     const auto* ids = reinterpret_cast<const unsigned long*>(data);
     const unsigned long hidden = Intern("_NET_WM_STATE_HIDDEN");
+    const unsigned long skipTaskbar = Intern("_NET_WM_STATE_SKIP_TASKBAR");
+    const unsigned long skipPager = Intern("_NET_WM_STATE_SKIP_PAGER");
     for (unsigned long i = 0; i < count; ++i) {
         TXWindowInfo info;
         info.Id = ids[i];
@@ -123,8 +125,11 @@ std::vector<TXWindowInfo> TXSession::Windows() const
                                &stateCount, &after, &states) == Success &&
             states) {
             const auto* atoms = reinterpret_cast<const unsigned long*>(states);
-            for (unsigned long s = 0; s < stateCount; ++s)
+            for (unsigned long s = 0; s < stateCount; ++s) {
                 info.Minimised = info.Minimised || atoms[s] == hidden;
+                info.SkipsTaskbar = info.SkipsTaskbar || atoms[s] == skipTaskbar;
+                info.SkipsPager = info.SkipsPager || atoms[s] == skipPager;
+            }
             XFree(states);
         }
         windows.push_back(info);
@@ -250,6 +255,25 @@ bool TXSession::Activate(XWindow window)
         }
         return false;
     });
+}
+
+void TXSession::Minimise(XWindow window)
+{
+    XIconifyWindow(display_, window, DefaultScreen(display_));
+    Sync();
+}
+
+void TXSession::Close(XWindow window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Sync();
 }
 
 void TXSession::MoveTo(int x, int y)

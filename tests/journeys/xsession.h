@@ -37,6 +37,9 @@ struct TXWindowInfo {
     std::string Title; // UTF-8
     bool Viewable = false; // mapped (and not minimised)
     bool Minimised = false; // the window manager keeps it iconic
+    // The window asks the panel and the pager to leave it out.
+    bool SkipsTaskbar = false;
+    bool SkipsPager = false;
 };
 
 // Xvfb on a free display, 1280 x 800, and openbox managing it.
@@ -74,6 +77,11 @@ public:
     XWindow Focus() const;
     // Asks the window manager to activate the window and waits until the focus is in it.
     bool Activate(XWindow window);
+    // Asks the window manager to minimise the window, as a click on its
+    // taskbar entry does while it is active.
+    void Minimise(XWindow window);
+    // Asks the window manager to close the window, as its close button does.
+    void Close(XWindow window);
 
     // --- the user's hands ------------------------------------------------------
     void MoveTo(int x, int y);

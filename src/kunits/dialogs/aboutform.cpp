@@ -148,6 +148,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
 
     btnOK_->setGeometry(FormWidth - 16 - 90, 338, 90, 28);
     QObject::connect(btnOK_, &QPushButton::clicked, this, [this] { close(); });
+    CloseOnEscape(*this, [this] { btnOK_->click(); });
     scrollTimer_.setInterval(50);
     QObject::connect(&scrollTimer_, &QTimer::timeout, this, [this] { ScrollTimerTimer(); });
 }

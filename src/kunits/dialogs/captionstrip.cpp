@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "gdi/canvas.h"
@@ -135,8 +136,18 @@ void PlaceCentred(QWidget& window, const QWidget* around)
 void ShowInFront(QWidget& window)
 {
     window.show();
+    // Showing, raising and activating leave a minimised window minimised.
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.raise();
     window.activateWindow();
+}
+
+void CloseOnEscape(QWidget& window, const std::function<void()>& close)
+{
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &window, close);
 }
 
 } // namespace kolvarin

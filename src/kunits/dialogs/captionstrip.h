@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFont>
 #include <QPalette>
 #include <QPoint>
@@ -58,7 +60,9 @@ QSize DesignedSize(QSize designed, const QFont& font);
 // work area without one), kept inside the work area of the screen there:
 // a window near an edge must not push it off the screen.
 void PlaceCentred(QWidget& window, const QWidget* around);
-// Shows a window, raised and active.
+// Shows a window, raised and active; a minimised one comes back.
 void ShowInFront(QWidget& window);
+// Esc anywhere in the window runs the close action (its Cancel or OK).
+void CloseOnEscape(QWidget& window, const std::function<void()>& close);
 
 } // namespace kolvarin

@@ -1,6 +1,7 @@
 #include "dialogs/configform.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -13,6 +14,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -168,6 +170,7 @@ void TfrmConfig::BuildFrame()
         holders_[static_cast<size_t>(i)] = holder;
         stack_->addWidget(holder);
     }
+    tree_->viewport()->installEventFilter(this);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
         if (node)
             ShowPage(static_cast<TConfigPage>(node->data(0, Qt::UserRole).toInt()));
@@ -205,6 +208,7 @@ void TfrmConfig::BuildFrame()
             hide();
     });
     connect(cancel_, &QPushButton::clicked, this, &QWidget::hide);
+    CloseOnEscape(*this, [this] { cancel_->click(); });
     connect(defaults_, &QPushButton::clicked, this, [this] { RestoreDefaults(); });
 }
 
@@ -255,12 +259,10 @@ void TfrmConfig::ShowPage(TConfigPage page)
             return;
     }
     current_ = page;
-    // Only the chosen page's branch stands open: all eighteen rows of
-    // 32-pixel images would not fit in the dialog's height.
-    const TConfigPage branch = kPages[index].Parent == kTop ? page : kPages[index].Parent;
-    for (size_t i = 0; i < nodes_.size(); ++i)
-        if (kPages[i].Parent == kTop)
-            nodes_[i]->setExpanded(static_cast<TConfigPage>(i) == branch);
+    // A click chose the node: the rows move only once its button is up, or
+    // the release would land on the row moved under the mouse.
+    if (!treePressed_)
+        OpenBranchOf(page);
     const bool built = pages_[index] != nullptr;
     TConfigPageWidget* shown = Page(page);
     // Choosing the node starts the hot-key editor afresh.
@@ -272,6 +274,33 @@ void TfrmConfig::ShowPage(TConfigPage page)
     if (page == TConfigPage::Video)
         if (TConfigPageWidget* filters = pages_[static_cast<size_t>(TConfigPage::VideoFilter)])
             RefillGraphScriptTable(*filters);
+}
+
+void TfrmConfig::OpenBranchOf(TConfigPage page)
+{
+    // Only the chosen page's branch stands open: all eighteen rows of
+    // 32-pixel images would not fit in the dialog's height.
+    const auto index = static_cast<size_t>(page);
+    const TConfigPage branch = kPages[index].Parent == kTop ? page : kPages[index].Parent;
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (kPages[i].Parent == kTop)
+            nodes_[i]->setExpanded(static_cast<TConfigPage>(i) == branch);
+}
+
+bool TfrmConfig::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tree_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            treePressed_ = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            // After the tree has handled the release.
+            QTimer::singleShot(0, this, [this] {
+                treePressed_ = false;
+                OpenBranchOf(current_);
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmConfig::Message(const QString& text) const

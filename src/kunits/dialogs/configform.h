@@ -86,11 +86,13 @@ public:
     const std::array<QIcon, kConfigPageCount> imglstConfigNodes32 = ConfigNodeImages();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildFrame();
+    void OpenBranchOf(TConfigPage page);
     void ShowError(const TFieldError& error);
     void ClearError();
     void RestoreDefaults();
@@ -105,6 +107,7 @@ private:
     std::array<QWidget*, kConfigPageCount> holders_{};
     TConfigAreas marked_;
     TConfigPage current_ = TConfigPage::General;
+    bool treePressed_ = false; // a mouse button is down on the tree
     QTreeWidget* tree_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QLabel* title_ = nullptr;

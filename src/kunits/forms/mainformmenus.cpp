@@ -331,6 +331,13 @@ void TfrmMain::changeEvent(QEvent* event)
 {
     TKSkinnedMain::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
+        // Minimised or restored through the taskbar entry or the window
+        // manager: the other windows go and come with this one.
+        const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        if (isMinimized() && !was)
+            MinimizeApplication();
+        else if (!isMinimized() && was && isVisible())
+            BringApplicationToFront();
         Restore1->setEnabled(isMinimized());
         Minimize1->setEnabled(!isMinimized());
         SetTrayMode();

@@ -300,7 +300,9 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
 
 void TfrmPlaylist::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y();
+    // The hook sees every turn of the wheel and scrolls the active list
+    // itself: a notch scrolls once.
+    const int delta = IsActive ? 0 : event->angleDelta().y();
     if (delta < 0)
         ScrollDown();
     else if (delta > 0)

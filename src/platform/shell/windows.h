@@ -10,8 +10,14 @@ namespace kolvarin::shell {
 // Main thread only; a null window gives false.
 bool RaiseWindow(QWidget* window);
 
-// Shows or hides the window's taskbar entry. A hidden entry makes the window a
-// tool window; a window that was visible is shown again at its place.
+// One taskbar entry for the whole program: from now on every other
+// top-level window asks the taskbar and the pager to leave it out each time
+// it shows, as docked tool windows do. The carrier's own entry follows
+// SetTaskbarEntry. Main thread only.
+void CarryTaskbarEntry(QWidget* carrier);
+
+// Shows or hides the window's entry in the taskbar and the pager, at once
+// and each time the window shows again. The window keeps its kind and place.
 void SetTaskbarEntry(QWidget* window, bool show);
 
 } // namespace kolvarin::shell

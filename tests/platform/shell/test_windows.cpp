@@ -6,18 +6,20 @@
 
 using namespace kolvarin::shell;
 
-TEST(ShellWindows, TaskbarEntryTogglesWithoutHidingTheWindow)
+// The entry is a wish to the window manager (the journeys read it under
+// one): the window itself stays as it was.
+TEST(ShellWindows, TaskbarEntryTogglesWithoutChangingTheWindow)
 {
     QWidget window;
     window.setGeometry(40, 50, 200, 100);
     window.show();
-    SetTaskbarEntry(&window, false);
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.geometry(), QRect(40, 50, 200, 100));
-    SetTaskbarEntry(&window, true);
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::Tool));
-    EXPECT_TRUE(window.isVisible());
+    const Qt::WindowFlags flags = window.windowFlags();
+    for (const bool entry : {false, true}) {
+        SetTaskbarEntry(&window, entry);
+        EXPECT_EQ(window.windowFlags(), flags);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.geometry(), QRect(40, 50, 200, 100));
+    }
 
     QWidget hidden;
     SetTaskbarEntry(&hidden, false);

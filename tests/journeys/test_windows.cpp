@@ -1,0 +1,198 @@
+// The player's windows under a window manager: one taskbar entry that
+// minimises and restores them together, the wheel over the playlist, and the
+// dialogs coming back and going away as a user expects.
+#include <thread>
+
+#include "journey.h"
+
+namespace ktest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowsJourney : public Journey {
+protected:
+    // Starts with the three skinned windows showing; false on a failure.
+    bool StartShowing(std::vector<std::string> args = {})
+    {
+        if (!Start(std::move(args)))
+            return false;
+        main_ = Main().Id;
+        const auto playlist = X().WaitForWindow(kPlaylistTitle);
+        const auto controls = X().WaitForWindow(kMediaControlsTitle);
+        if (!playlist || !controls)
+            return false;
+        playlist_ = playlist->Id;
+        controls_ = controls->Id;
+        return true;
+    }
+
+    // The player's windows the window manager lists, by id.
+    std::optional<TXWindowInfo> Info(XWindow window)
+    {
+        for (const TXWindowInfo& w : X().Windows())
+            if (w.Id == window)
+                return w;
+        return std::nullopt;
+    }
+
+    // Waits until each window is minimised (or each shows, not minimised).
+    bool AllMinimised(const std::vector<XWindow>& windows, bool minimised)
+    {
+        return WaitUntil(
+            [&] {
+                for (XWindow window : windows) {
+                    const auto info = Info(window);
+                    if (!info || info->Minimised != minimised || info->Viewable == minimised)
+                        return false;
+                }
+                return true;
+            },
+            5s);
+    }
+
+    std::vector<std::string> Entries()
+    {
+        std::vector<std::string> entries;
+        for (const TXWindowInfo& w : X().Windows())
+            if (!w.SkipsTaskbar || !w.SkipsPager)
+                entries.push_back(w.Title + (w.SkipsTaskbar ? " (in the pager)" : ""));
+        return entries;
+    }
+
+    // Chooses the main menu's item reached with that many key steps
+    // ("Down" from the top, "Up" from the bottom).
+    void MainMenu(const std::string& key, int steps)
+    {
+        const kolvarin::TKSMain& skin = BuiltinSkin().Main;
+        ASSERT_TRUE(OpenMenu(main_, skin.CaptionBar.FormPos.X + 8,
+                             skin.CaptionBar.FormPos.Y + skin.CaptionBar.Size.Height / 2));
+        for (int i = 0; i < steps; ++i)
+            X().Press(key);
+        X().Press("Return");
+    }
+
+    bool Gone(const std::string& title)
+    {
+        return WaitUntil([&] {
+            const auto window = X().Find(title);
+            return !window || !window->Viewable;
+        });
+    }
+
+    XWindow main_ = 0;
+    XWindow playlist_ = 0;
+    XWindow controls_ = 0;
+};
+
+TEST_F(WindowsJourney, OneTaskbarEntryMinimisesAndRestoresEveryWindow)
+{
+    ASSERT_TRUE(StartShowing(Arguments(MakeTracks({"Amber", "Cobalt"}, 60))));
+    ASSERT_TRUE(OpenConfiguration());
+    const XWindow config = X().Find("Configuration")->Id;
+    // The panel lists the main window alone; the others stay out of the
+    // taskbar and the pager.
+    ASSERT_TRUE(WaitUntil([&] { return Entries().size() == 1; }, 5s));
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(Entries()[0].starts_with(kMainTitle)) << Entries()[0];
+    Shot("four windows");
+
+    // A click on the entry of the active window minimises it: all go.
+    ASSERT_TRUE(X().Activate(main_));
+    X().Minimise(main_);
+    EXPECT_TRUE(AllMinimised({main_, playlist_, controls_, config}, true));
+    // A click on the entry again brings them all back.
+    ASSERT_TRUE(X().Activate(main_));
+    EXPECT_TRUE(AllMinimised({main_, playlist_, controls_, config}, false));
+    // The main menu's "Minimize" and the window manager's restore, too; the
+    // menu's "Restore" is greyed again and "Minimize" works once more.
+    MainMenu("Up", 2); // "Close", then "Minimize"
+    EXPECT_TRUE(AllMinimised({main_, playlist_, controls_, config}, true));
+    ASSERT_TRUE(X().Activate(main_));
+    EXPECT_TRUE(AllMinimised({main_, playlist_, controls_, config}, false));
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(WindowsJourney, TheTrayModeHidesTheOneEntry)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.ShowKolvarinIn = 1; // the tray icon alone
+    StoreConfig(config);
+    ASSERT_TRUE(StartShowing());
+    EXPECT_TRUE(WaitUntil([&] { return Entries().empty(); }, 5s));
+    for (const std::string& entry : Entries())
+        ADD_FAILURE() << "an entry: " << entry;
+}
+
+TEST_F(WindowsJourney, OneWheelNotchOverThePlaylistScrollsTenRows)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("Track" + std::to_string(100 + i));
+    ASSERT_TRUE(StartShowing(Arguments(MakeTracks(names, 2))));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"0\""));
+    ASSERT_TRUE(X().Activate(playlist_));
+    const TXRect area = X().Geometry(playlist_);
+    X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
+    // A double click on the first row shown plays it.
+    const kolvarin::TKSPlaylist& skin = BuiltinSkin().Playlist;
+    const int firstRow = skin.ResizeForm.Edges[kolvarin::eTop].Height + skin.PlaylistEditor.Borders.Top + 5;
+    std::this_thread::sleep_for(300ms);
+    X().DoubleClick(playlist_, area.Width / 3, firstRow);
+    std::string played;
+    WaitUntil(
+        [&] {
+            for (const std::string& line : Log())
+                if (line.find("TKSystem.Play - Enter with Index=") != std::string::npos &&
+                    line.find("Index=\"0\"") == std::string::npos)
+                    played = line;
+            return !played.empty();
+        },
+        5s);
+    EXPECT_NE(played.find("Index=\"10\""), std::string::npos) << played;
+    Shot("scrolled");
+}
+
+TEST_F(WindowsJourney, TheConfigurationComesBackAfterMinimiseAndClose)
+{
+    ASSERT_TRUE(StartShowing());
+    auto dialog = OpenConfiguration();
+    ASSERT_TRUE(dialog);
+    // Minimised by the window manager, then chosen again from the menu.
+    X().Minimise(dialog->Id);
+    ASSERT_TRUE(WaitUntil([&] { return !X().Viewable(dialog->Id); }));
+    dialog = OpenConfiguration();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(Info(dialog->Id)->Minimised);
+    // Closed by the window manager, then chosen again.
+    X().Close(dialog->Id);
+    ASSERT_TRUE(Gone("Configuration"));
+    dialog = OpenConfiguration();
+    ASSERT_TRUE(dialog);
+    Shot("reopened");
+    // Esc closes it.
+    X().Press("Escape");
+    EXPECT_TRUE(Gone("Configuration"));
+}
+
+TEST_F(WindowsJourney, TheAboutWindowComesCentredOnTheMainWindowAndEscClosesIt)
+{
+    ASSERT_TRUE(StartShowing());
+    MainMenu("Down", 1); // "About"
+    const auto about = X().WaitForWindow("About");
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(X().Activate(about->Id));
+    Shot("about");
+    const TXRect shown = X().Geometry(about->Id);
+    const TXRect main = X().Geometry(main_);
+    // Centred on the main window, as far as the screen allows.
+    const int x = std::clamp(main.X + main.Width / 2 - shown.Width / 2, 0, 1280 - shown.Width);
+    const int y = std::clamp(main.Y + main.Height / 2 - shown.Height / 2, 0, 800 - shown.Height);
+    EXPECT_NEAR(shown.X, x, 2);
+    EXPECT_NEAR(shown.Y, y, 2);
+    X().Press("Escape");
+    EXPECT_TRUE(Gone("About"));
+}
+
+} // namespace
+} // namespace ktest

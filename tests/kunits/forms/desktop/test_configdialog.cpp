@@ -1,0 +1,92 @@
+// The configuration dialog under a window manager, clicked through the X
+// server: the page tree highlights the page it shows.
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "core/settings/kconfig.h"
+#include "core/system/kpaths.h"
+#include "core/text/klanguage.h"
+#include "desktop.h"
+#include "dialogs/configform.h"
+#include "temphome.h"
+
+using namespace kolvarin;
+
+namespace {
+
+class ConfigDialogDesktopTest : public ktest::TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        UserPath = home().string() + "/";
+        ApplicationPath = (dir().path() / "app").string() + "/";
+        config_.SetDefaults();
+        Config = &config_;
+        SetDefaultLanguage(Language);
+        form_ = std::make_unique<TfrmConfig>();
+        form_->ShowOn(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        Config = nullptr;
+        TempHomeTest::TearDown();
+    }
+
+    QTreeWidgetItem* Node(const QString& text) const
+    {
+        const auto found = form_->tvConfigNodes()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    // A click on the middle of the node's row, through the X server.
+    void Click(QTreeWidgetItem* node) const
+    {
+        QTreeWidget& tree = *form_->tvConfigNodes();
+        const QPoint at = tree.viewport()->mapTo(form_.get(), tree.visualItemRect(node).center());
+        ktest::Desktop().Click(form_->winId(), at.x(), at.y());
+    }
+
+    TKConfig config_;
+    std::unique_ptr<TfrmConfig> form_;
+};
+
+// Choosing a page opens its branch and closes the others, which moves the
+// rows under the mouse while its button is down: the row released on is
+// still the one pressed.
+TEST_F(ConfigDialogDesktopTest, TheTreeHighlightsThePageAClickShows)
+{
+    const std::pair<TConfigPage, const char*> clicks[] = {
+        {TConfigPage::Playlist, "Audio"},
+        {TConfigPage::Audio, "Video"},
+        {TConfigPage::VideoOSD, "General"},
+        {TConfigPage::General, "Playlist"},
+    };
+    for (const auto& [from, to] : clicks) {
+        form_->ShowPage(from);
+        QTest::qWait(100);
+        QTreeWidgetItem* node = Node(QString::fromLatin1(to));
+        ASSERT_NE(node, nullptr) << to;
+        Click(node);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form_->lblBookTitle()->text() == QString::fromLatin1(to); }, 3000))
+            << to << ": " << form_->lblBookTitle()->text().toStdString();
+        QTest::qWait(200);
+        QTreeWidget& tree = *form_->tvConfigNodes();
+        ASSERT_NE(tree.currentItem(), nullptr);
+        EXPECT_EQ(tree.currentItem()->text(0).toStdString(), to);
+        const auto selected = tree.selectedItems();
+        ASSERT_EQ(selected.size(), 1) << to;
+        EXPECT_EQ(selected.front()->text(0).toStdString(), to);
+        // Then its branch alone stands open.
+        const QTreeWidgetItem* branch = node->parent() ? node->parent() : node;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            EXPECT_EQ(tree.topLevelItem(i)->isExpanded(), tree.topLevelItem(i) == branch)
+                << to << ": " << tree.topLevelItem(i)->text(0).toStdString();
+    }
+}
+
+} // namespace
