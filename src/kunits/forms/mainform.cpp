@@ -425,6 +425,10 @@ void TfrmMain::SetStatusText(const std::u16string& text)
     statusText_ = text;
     for (TKTransportPanel* panel : Panels())
         panel->ShowStatus(text);
+    // A text longer than the label scrolls; the timer rests again by itself
+    // when it does not.
+    if (!AnalyzerSLTimer.isActive())
+        AnalyzerSLTimer.start();
     const std::u16string shown = WideFormat(u"Kolvarin - %s", text);
     KTrayIcon1.SetHint(shown);
     KTrayIcon1.SetShowHint(true);

@@ -140,11 +140,12 @@ void TKSkinnedMain::AnalyzerSLTimerTimer()
         return;
     }
     // A label that does not move was drawn when its text was set.
-    Panel().ScrollStep();
+    bool moved = Panel().ScrollStep();
     if (FullscreenControl && FullscreenControl->isVisible())
-        FullscreenControl->Panel().ScrollStep();
-    // Nothing to animate while nothing plays: the last frame stays.
-    if (!PaintAnalyzer() && !SysPlayed)
+        moved = FullscreenControl->Panel().ScrollStep() || moved;
+    // Nothing to animate while nothing plays and nothing moves: the last
+    // frame stays.
+    if (!PaintAnalyzer() && !SysPlayed && !moved)
         AnalyzerSLTimer.stop();
 }
 

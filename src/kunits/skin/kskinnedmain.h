@@ -33,8 +33,9 @@ public:
     // 45 ms, running from creation: one step of the scroll labels and one
     // analyzer frame (AnalyzerSLTimerTimer), once start-up has finished. It
     // rests while neither this window nor the full-screen bar can be seen,
-    // and runs again when one of them shows; it rests too once nothing plays
-    // and the analyzer's frame stands still, until a play starts it.
+    // and runs again when one of them shows; it rests too once nothing plays,
+    // no status label scrolls and the analyzer's frame stands still, until a
+    // play or a new status text starts it.
     QTimer AnalyzerSLTimer;
     // Where the analyzer's frames come from: fills 512 values and returns
     // true while a medium plays; unset or false shows the background.

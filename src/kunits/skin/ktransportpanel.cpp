@@ -13,10 +13,12 @@ void TKTransportPanel::ShowStatus(const std::u16string& text)
 
 void TKTransportPanel::RestartScroll() { SkinScrollLabelSetText(skin_, label_); }
 
-void TKTransportPanel::ScrollStep()
+bool TKTransportPanel::ScrollStep()
 {
-    if (skin_.Loaded && SkinScrollLabelMoves(label_))
-        SkinScrollLabelPaint(skin_, imgScrolllabel_, imgScrollabelBackground_, labelBackground_, label_);
+    if (!skin_.Loaded || !SkinScrollLabelMoves(label_))
+        return false;
+    SkinScrollLabelPaint(skin_, imgScrolllabel_, imgScrollabelBackground_, labelBackground_, label_);
+    return true;
 }
 
 void TKTransportPanel::SetProgressRange(int tag, bool enabled, int64_t max)

@@ -55,8 +55,8 @@ public:
     void ShowStatus(const std::u16string& text);
     // The label scrolls its text from the start.
     void RestartScroll();
-    // One scroll step, drawn only when the text moves.
-    void ScrollStep();
+    // One scroll step, drawn only when the text moves; whether it moved.
+    bool ScrollStep();
 
     // Tag -1 makes the progress controls ignore the mouse.
     void SetProgressRange(int tag, bool enabled, int64_t max);

@@ -272,14 +272,27 @@ TEST_F(MainFormTest, TheTimersRepaintWhatChangedAndTheAnalyzerRestsUnseen)
     EXPECT_TRUE(main->AnalyzerSLTimer.isActive());
 }
 
-// Nothing animates while nothing plays: the 45 ms timer rests once the
-// analyzer stands still, a play starts it, and it runs on through a steady
-// frame while playing; stopping and pausing let it rest again.
-TEST_F(MainFormTest, TheAnalyzerTimerRestsWhileNothingPlays)
+// Nothing animates while nothing moves: the 45 ms timer rests once the
+// analyzer stands still and the status text fits its label, a play starts
+// it, and it runs on through a steady frame while playing; stopping and
+// pausing let it rest again. A status text longer than the label keeps
+// scrolling while nothing plays.
+TEST_F(MainFormTest, TheAnalyzerTimerRestsOnlyWhenNothingMoves)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     const auto rests = [&] { return QTest::qWaitFor([&] { return !main->AnalyzerSLTimer.isActive(); }, 3000); };
     EXPECT_TRUE(rests()) << "idle since the start";
+
+    Config->SLMoveProg = 1;
+    ApplyScrollSetting(GUI.Main.Scrolllabel);
+    main->SetStatusText(u"A status text far too long for the label, which scrolls it to be read whole");
+    ASSERT_GT(GUI.Main.Scrolllabel.TextWidth, GUI.Main.Scrolllabel.Size.Width);
+    const int start = GUI.Main.Scrolllabel.X1;
+    QTest::qWait(400);
+    EXPECT_TRUE(main->AnalyzerSLTimer.isActive()) << "the label scrolls";
+    EXPECT_NE(GUI.Main.Scrolllabel.X1, start) << "the label scrolls";
+    main->SetStatusText(u"Ready");
+    EXPECT_TRUE(rests()) << "a text that fits";
 
     const std::filesystem::path file = home() / "silence.wav";
     WriteSilence(file, 20);
