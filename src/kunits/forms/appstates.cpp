@@ -113,7 +113,7 @@ void StartElementStates(const TKPlayerWindows& w)
     if (GUI.Loaded) {
         m.PlayButton.State = 1;
         SkinShowButton(GUI, *w.Main.imgPlayButton, m.PlayButton);
-        w.Main.imgStatus->SetPicture(m.StatusIconReady.Bitmap);
+        w.Main.SetStatusIcon(TKStatusIcon::Ready);
         w.Main.SetStatusText(StatusLanguageText(txtReady));
     }
     PlaceBars(w);

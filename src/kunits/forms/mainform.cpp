@@ -445,6 +445,7 @@ void TfrmMain::SetStatusIcon(TKStatusIcon icon)
     case TKStatusIcon::Wait: image = &m.StatusIconWait; break;
     case TKStatusIcon::Play: image = &m.StatusIconPlay; break;
     case TKStatusIcon::Paused: image = &m.StatusIconPause; break;
+    case TKStatusIcon::Ready: image = &m.StatusIconReady; break;
     }
     imgStatus->SetPicture(image->Bitmap);
 }

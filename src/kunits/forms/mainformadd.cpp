@@ -24,7 +24,7 @@ void TfrmMain::BeginAdding(const std::u16string& status, std::function<void(size
     // A run under way ends here, keeping what it added.
     Adder.Cancel();
     SavedStatusText = statusText_;
-    imgStatus->SetPicture(Skin().Main.StatusIconWait.Bitmap);
+    SetStatusIcon(TKStatusIcon::Wait);
     SetStatusText(status);
     Adder.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
@@ -32,7 +32,7 @@ void TfrmMain::BeginAdding(const std::u16string& status, std::function<void(size
     };
     Adder.OnDone = [this, after = std::move(after)](size_t added, bool) {
         RefreshPlaylist();
-        imgStatus->SetPicture(Skin().Main.StatusIconReady.Bitmap);
+        SetStatusIcon(TKStatusIcon::Ready);
         SetStatusText(SavedStatusText);
         if (after)
             after(added);

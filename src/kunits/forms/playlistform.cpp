@@ -47,7 +47,7 @@ public:
         if (!PlaySystem)
             return;
         TKPlayerView& view = PlaySystem->View();
-        view.SetStatusIcon(PlaySystem->SystemType() != TSystemType::None ? TKStatusIcon::Play : TKStatusIcon::Stopped);
+        view.SetStatusIcon(SysPlayed ? TKStatusIcon::Play : TKStatusIcon::Ready);
         view.SetStatusText(kept_);
     }
     TBusyStatus(const TBusyStatus&) = delete;
@@ -84,6 +84,8 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
         PlaceThumb();
         RefreshPlaylist();
     });
+    // Its texts ("No entrys in playlist.", the status bar) in the new language.
+    QObject::connect(&events, &TKWindowEvents::LanguageApplied, this, [this] { RefreshPlaylist(); });
     // The played entry scrolled into view.
     QObject::connect(&events, &TKWindowEvents::MediumStarted, this, [this] { ScrollToIndex(PlaylistPlayingIndex()); });
     QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {

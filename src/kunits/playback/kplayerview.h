@@ -18,7 +18,8 @@ enum class TKPlayTimer {
     MoveOnTimer, // 1 ms: TKSystem::MoveOnTimerTimer
 };
 
-enum class TKStatusIcon { Stopped, Wait, Play, Paused };
+// Ready: nothing plays after a step of the playlist (adding, sorting).
+enum class TKStatusIcon { Stopped, Wait, Play, Paused, Ready };
 
 class TKPlayerView {
 public:

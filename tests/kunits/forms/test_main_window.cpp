@@ -55,6 +55,31 @@ TEST_F(MainFormTest, AReleaseWhereAnotherControlCoversTheButtonIsNoClick)
     EXPECT_EQ(play.State, 1);
 }
 
+// After the playlist's sorting or a drop on it, the status icon shows Play
+// while a medium plays and Ready otherwise, paused too.
+TEST_F(MainFormTest, AfterAPlaylistStepTheStatusIconIsPlayOnlyWhilePlaying)
+{
+    TfrmPlaylist playlist;
+    const std::filesystem::path file = home() / "silence.wav";
+    WriteSilence(file, 20);
+    PlaylistAdd(u"silence", file.u16string(), "00:00:20", false, "00");
+    const auto sortThenDrop = [&](const char* when, TKStatusIcon icon, const TKSImage& image) {
+        playlist.SortPlaylist(0);
+        EXPECT_EQ(main->StatusIcon(), icon) << when << ", sorted";
+        playlist.DropFiles({});
+        EXPECT_EQ(main->StatusIcon(), icon) << when << ", dropped";
+        EXPECT_TRUE(main->imgStatus->Picture() == image.Bitmap) << when;
+    };
+    sortThenDrop("idle", TKStatusIcon::Ready, GUI.Main.StatusIconReady);
+    system->Play(0);
+    ASSERT_TRUE(SysPlayed);
+    sortThenDrop("playing", TKStatusIcon::Play, GUI.Main.StatusIconPlay);
+    system->Pause();
+    ASSERT_TRUE(SysPaused);
+    sortThenDrop("paused", TKStatusIcon::Ready, GUI.Main.StatusIconReady);
+    system->Stop(true);
+}
+
 TEST_F(MainFormTest, CheckBoxesSwitchTheirSettingAndShowIt)
 {
     TfrmPlaylist playlist;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/system/kglobals.h"
+#include "dialogs/windowevents.h"
 #include "forms/appstates.h"
 #include "forms/edititemform.h"
 #include "playlistfixture.h"
@@ -276,6 +277,26 @@ TEST_F(PlaylistForm, KeysMoveTheFocusAndPageTheList)
     EXPECT_EQ(Selected().size(), 25u);
     QTest::keyClick(form_.get(), Qt::Key_Delete);
     EXPECT_EQ(PlaylistCount(), 0);
+}
+
+// A language Apply redraws the list's empty text and the status bar at once.
+TEST_F(PlaylistForm, ALanguageApplyRepaintsTheListAndItsStatusBar)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    QTest::qWait(50);
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } list, bar;
+    form_->imgPlaylist->installEventFilter(&list);
+    form_->imgStatusbar->installEventFilter(&bar);
+    emit WindowEvents().LanguageApplied();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.Count > 0 && bar.Count > 0; }, 2000))
+        << list.Count << " list paints, " << bar.Count << " status bar paints";
 }
 
 TEST_F(PlaylistForm, TheWheelScrollsTenRowsClamped)
