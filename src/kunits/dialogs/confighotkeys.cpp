@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "core/settings/khotkeys.h"
@@ -64,9 +65,12 @@ public:
         list_->setHeaderLabels({Text(389), Text(390), Text(396)});
         list_->setRootIsDecorated(false);
         list_->setItemDelegate(new TListRowDelegate(list_));
-        list_->setMinimumSize(220, 300);
-        list_->header()->resizeSection(0, 140);
-        list_->header()->resizeSection(1, 80);
+        // All three columns in view: the list is as wide as they are.
+        constexpr int kColumns[] = {230, 110, 60};
+        for (int column = 0; column < 3; ++column)
+            list_->header()->resizeSection(column, kColumns[column]);
+        list_->setMinimumSize(230 + 110 + 60 + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width(),
+                              300);
         AddRow(g, {}, list_);
 
         g = AddGroup(nullptr, -1, 1);
@@ -212,7 +216,7 @@ private:
         const bool action = actions_->currentIndex() > 0;
         add_->setEnabled(HotKeys && typedKey_ > 0 && action && bound == 0);
         change_->setEnabled(selected_ >= 0 && typedKey_ > 0 && action && !conflict);
-        delete_->setEnabled(selected_ >= 0);
+        delete_->setEnabled(selected_ >= 0 && action && !conflict);
     }
 
     QTreeWidget* list_;

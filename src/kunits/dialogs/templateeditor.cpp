@@ -78,6 +78,8 @@ std::string EditTemplate(TKTemplateLoader& tmpl, const std::string& fileName, QW
     for (size_t at = shown.find(u"\r\n"); at != std::u16string::npos; at = shown.find(u"\r\n", at))
         shown.erase(at, 1);
     editor.SetTemplateText(shown);
+    // On the middle of the screen, not of the page that opened it.
+    PlaceCentred(editor, nullptr);
     if (!(runModal ? runModal(editor) : editor.exec() == QDialog::Accepted))
         return {};
     std::u16string text;

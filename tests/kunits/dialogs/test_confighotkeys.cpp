@@ -118,6 +118,18 @@ TEST_F(HotKeyEditorTest, TheChosenRowIsNavyAndChoosingTheNodeStartsTheEditorAfre
     EXPECT_FALSE(button("btnEditHotkey")->isEnabled());
 }
 
+// "Del" and "Edit" need a chosen row and an action.
+TEST_F(HotKeyEditorTest, DelNeedsAChosenAction)
+{
+    list_->setCurrentItem(list_->topLevelItem(1));
+    EXPECT_TRUE(button("btnDelHotkey")->isEnabled());
+    actions_->setCurrentIndex(0);
+    EXPECT_FALSE(button("btnDelHotkey")->isEnabled());
+    EXPECT_FALSE(button("btnEditHotkey")->isEnabled());
+    action(table_.GetItem(1).Action);
+    EXPECT_TRUE(button("btnDelHotkey")->isEnabled());
+}
+
 TEST_F(HotKeyEditorTest, EditsDeletesAndResets)
 {
     list_->setCurrentItem(list_->topLevelItem(2));

@@ -1,16 +1,22 @@
 // The configuration dialog under a window manager, clicked through the X
 // server: the page tree highlights the page it shows.
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include "core/settings/kconfig.h"
+#include "core/settings/khotkeys.h"
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "desktop.h"
+#include "core/text/ktemplates.h"
 #include "dialogs/configform.h"
+#include "dialogs/templateeditor.h"
 #include "temphome.h"
 
 using namespace kolvarin;
@@ -87,6 +93,49 @@ TEST_F(ConfigDialogDesktopTest, TheTreeHighlightsThePageAClickShows)
             EXPECT_EQ(tree.topLevelItem(i)->isExpanded(), tree.topLevelItem(i) == branch)
                 << to << ": " << tree.topLevelItem(i)->text(0).toStdString();
     }
+}
+
+// The hot-key list shows its three columns whole, "Global" too, in a
+// dialog on the screen.
+TEST_F(ConfigDialogDesktopTest, TheHotKeyListShowsItsThreeColumns)
+{
+    TKHotKeys table;
+    HotKeys = &table;
+    form_->ShowPage(TConfigPage::Shortcuts);
+    auto* list = form_->findChild<QTreeWidget*>(QStringLiteral("lvHotkeys"));
+    ASSERT_NE(list, nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(list->header()->sectionSize(0), 230);
+    EXPECT_EQ(list->header()->sectionSize(1), 110);
+    EXPECT_GE(list->header()->sectionSize(2), 60);
+    EXPECT_LE(list->header()->sectionViewportPosition(2) + 60, list->viewport()->width());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form_->frameGeometry())) << form_->width() << " x " << form_->height();
+    // For a person to look at.
+    ktest::Desktop().Screenshot(std::filesystem::path(KOLVARIN_JOURNEY_SHOTS) / "ConfigDialog-shortcuts.png",
+                                form_->winId());
+    form_.reset();
+    HotKeys = nullptr;
+}
+
+// The template editor comes in the middle of the screen, wherever the
+// dialog that opens it stands.
+TEST_F(ConfigDialogDesktopTest, TheTemplateEditorComesCentredOnTheScreen)
+{
+    form_->move(0, 0);
+    TKTemplateLoader balloon;
+    QRect shown;
+    EditTemplate(balloon, (home() / "balloon.ktpl").string(), form_.get(), [&](TfrmTemplateEditor& editor) {
+        editor.show();
+        if (QTest::qWaitForWindowExposed(&editor) && QTest::qWaitFor([&] { return editor.pos() != QPoint(); }, 1000))
+            QTest::qWait(200);
+        shown = editor.frameGeometry();
+        ktest::Desktop().Screenshot(std::filesystem::path(KOLVARIN_JOURNEY_SHOTS) / "ConfigDialog-templateeditor.png");
+        return false;
+    });
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((shown.center() - screen.center()).manhattanLength(), 4)
+        << shown.x() << "," << shown.y() << " " << shown.width() << " x " << shown.height();
 }
 
 } // namespace
