@@ -3,6 +3,8 @@
 // dialogs coming back and going away as a user expects.
 #include <thread>
 
+#include <QImage>
+
 #include "journey.h"
 
 namespace ktest {
@@ -70,6 +72,13 @@ protected:
         for (int i = 0; i < steps; ++i)
             X().Press(key);
         X().Press("Return");
+    }
+
+    // A part of a window as the screen shows it, kept for a person to look at.
+    QImage Part(XWindow window, QRect part, const std::string& label)
+    {
+        const TXRect at = X().Geometry(window);
+        return QImage(QString::fromStdString(Shot(label).string())).copy(part.translated(at.X, at.Y));
     }
 
     bool Gone(const std::string& title)
@@ -192,6 +201,24 @@ TEST_F(WindowsJourney, TheAboutWindowComesCentredOnTheMainWindowAndEscClosesIt)
     EXPECT_NEAR(shown.Y, y, 2);
     X().Press("Escape");
     EXPECT_TRUE(Gone("About"));
+}
+
+// A jump while paused shows the new time at once, not when playing goes on.
+TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTime)
+{
+    ASSERT_TRUE(StartShowing(Arguments(MakeTracks({"Amber"}, 60))));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"0\""));
+    ASSERT_TRUE(X().Activate(main_));
+    X().Press("space");
+    ASSERT_TRUE(WaitForLog("TKSystem.Pause - Enter"));
+    std::this_thread::sleep_for(500ms);
+    const kolvarin::TKSTime& time = BuiltinSkin().Main.Time;
+    const QRect digits(time.FormPos.X, time.FormPos.Y, 9 * (time.Chars[kolvarin::tcSpace].Width + time.FormBorder),
+                       time.Chars[kolvarin::tcSpace].Height);
+    const QImage before = Part(main_, digits, "paused");
+    ASSERT_FALSE(before.isNull());
+    X().Press("Right");
+    EXPECT_TRUE(WaitUntil([&] { return Part(main_, digits, "jumped") != before; }, 3s));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
 #include "playback/kplayers_p.h"
 
 namespace kolvarin {
@@ -30,7 +31,13 @@ void TKSystem::SetVolume(bool noApply, TKBar& bar)
     Current().SetVolume(noApply, bar, Config && Config->Mute);
 }
 
-void TKSystem::SetPosition(const TKBar& bar) { Current().SetPosition(bar.Position); }
+void TKSystem::SetPosition(const TKBar& bar)
+{
+    Current().SetPosition(bar.Position);
+    // The play timer rests while paused: the time shows the new place now.
+    if (SysPaused)
+        Current().RefreshTime();
+}
 
 int64_t TKSystem::JumpedPosition(int64_t position, int64_t max, int sign)
 {
