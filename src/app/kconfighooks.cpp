@@ -2,8 +2,10 @@
 
 #include <QMessageBox>
 
+#include "core/system/kglobals.h"
 #include "dialogs/configform.h"
 #include "dialogs/windowevents.h"
+#include "forms/useractions.h"
 #include "kapp.h"
 #include "kforms.h"
 #include "playback/ksystem.h"
@@ -36,6 +38,10 @@ void InstallConfigHooks(TfrmConfig& form)
     hooks.ArrangeWindows = [] {
         if (Forms)
             Forms->ArrangeSkinnedWindows();
+    };
+    hooks.Activated = [] {
+        if (GUI.Loaded && !AppKilled)
+            ShowCaptionsActive(GUI, nullptr);
     };
     hooks.ShowMessage = [&form](const QString& text) {
         QMessageBox::information(&form, QStringLiteral("Kolvarin"), text);

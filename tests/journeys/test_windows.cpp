@@ -203,6 +203,37 @@ TEST_F(WindowsJourney, TheAboutWindowComesCentredOnTheMainWindowAndEscClosesIt)
     EXPECT_TRUE(Gone("About"));
 }
 
+// A press on a window's caption bar lights its caption and dims the others';
+// the configuration dialog coming to the front dims them all.
+TEST_F(WindowsJourney, TheActiveCaptionFollowsTheWindowPressed)
+{
+    ASSERT_TRUE(StartShowing());
+    const kolvarin::TKSCaptionBar& mainBar = BuiltinSkin().Main.CaptionBar;
+    const QRect mainCaption(mainBar.FormPos.X, mainBar.FormPos.Y, mainBar.Size.Width, mainBar.Size.Height);
+    const QRect playlistCaption(0, 0, X().Geometry(playlist_).Width, BuiltinSkin().Playlist.CaptionBar.Size.Height);
+    // A press on the main caption's left end, clear of its buttons.
+    X().Click(main_, mainCaption.x() + 30, mainCaption.center().y());
+    std::this_thread::sleep_for(300ms);
+    const QImage mainLit = Part(main_, mainCaption, "main pressed");
+    const QImage playlistDim = Part(playlist_, playlistCaption, "main pressed");
+
+    X().Click(playlist_, 20, playlistCaption.center().y());
+    EXPECT_TRUE(WaitUntil([&] { return Part(playlist_, playlistCaption, "playlist pressed") != playlistDim; }, 3s))
+        << "the playlist's caption lights";
+    const QImage mainDim = Part(main_, mainCaption, "playlist pressed");
+    EXPECT_NE(mainDim, mainLit) << "the main caption dims";
+
+    const auto dialog = OpenConfiguration();
+    ASSERT_TRUE(dialog);
+    // Below the two captions, which stay in sight.
+    const TXRect playlistAt = X().Geometry(playlist_);
+    X().Move(dialog->Id, 0, playlistAt.Y + playlistCaption.height() + 10);
+    ASSERT_TRUE(WaitUntil([&] { return X().Geometry(dialog->Id).Y > playlistAt.Y + playlistCaption.height(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Part(playlist_, playlistCaption, "configuration") == playlistDim; }, 3s))
+        << "the playlist's caption dims";
+    EXPECT_EQ(Part(main_, mainCaption, "configuration"), mainDim) << "the main caption stays dim";
+}
+
 // A jump while paused shows the new time at once, not when playing goes on.
 TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTime)
 {

@@ -276,6 +276,21 @@ void TXSession::Close(XWindow window)
     Sync();
 }
 
+void TXSession::Move(XWindow window, int x, int y)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("_NET_MOVERESIZE_WINDOW");
+    event.xclient.format = 32;
+    // The gravity of the window's hints, x and y given, from a pager.
+    event.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Sync();
+}
+
 void TXSession::MoveTo(int x, int y)
 {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);

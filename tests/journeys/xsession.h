@@ -82,6 +82,8 @@ public:
     void Minimise(XWindow window);
     // Asks the window manager to close the window, as its close button does.
     void Close(XWindow window);
+    // Asks the window manager to move the window's frame there, as a pager does.
+    void Move(XWindow window, int x, int y);
 
     // --- the user's hands ------------------------------------------------------
     void MoveTo(int x, int y);

@@ -424,6 +424,13 @@ void TfrmConfig::showEvent(QShowEvent* event)
         ShowPage(TConfigPage::General);
 }
 
+void TfrmConfig::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && Hooks.Activated)
+        Hooks.Activated();
+}
+
 void TfrmConfig::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);

@@ -81,6 +81,9 @@ struct TKConfigHooks {
     // Shows the template editor modally; true when closed with OK. Empty
     // runs its own event loop.
     std::function<bool(class TfrmTemplateEditor& editor)> RunTemplateEditor;
+    // The dialog became the active window: the skinned windows' caption
+    // bars show inactive.
+    std::function<void()> Activated;
 };
 
 } // namespace kolvarin

@@ -312,6 +312,17 @@ void TfrmPlaylist::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TfrmPlaylist::FormActivate()
+{
+    if (!Skin().Loaded || AppKilled)
+        return;
+    ShowCaptionsActive(Skin(), this);
+    // Raising never activates.
+    for (QWidget* window : {PlayerWindow("frmMain"), PlayerWindow("frmMediaControls"), static_cast<QWidget*>(this)})
+        if (window && window->isVisible())
+            window->raise();
+}
+
 void TfrmPlaylist::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange)
