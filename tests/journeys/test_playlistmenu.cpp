@@ -107,6 +107,42 @@ TEST_F(PlaylistMenuJourney, AddFilesAndAddDirectoryRunTheMainWindowsActions)
               (std::vector<std::u16string>{U(tracks[0]), U(tracks[2]), U(tracks[0]), U(tracks[1]), U(tracks[2])}));
 }
 
+// The add dialogs open in the user's home the first time, then in the
+// folder used last: a bare file or folder name typed there is found.
+TEST_F(PlaylistMenuJourney, TheAddDialogsOpenAtHomeThenInTheLastFolder)
+{
+    const auto tracks = MakeTracks({"Amber", "Cobalt"}, 1);
+    const auto amber = Home() / "Amber.wav";
+    const auto cobalt = Home() / "Albums" / "Cobalt.wav";
+    std::filesystem::create_directories(cobalt.parent_path());
+    std::filesystem::copy_file(tracks[0], amber);
+    std::filesystem::copy_file(tracks[1], cobalt);
+    ASSERT_TRUE(Start());
+
+    OpenPlaylistMenu();
+    Choose("Down", 1); // "Add files..."
+    ASSERT_TRUE(Dialog("Add files..."));
+    Shot("add files");
+    X().Type("Amber.wav\n");
+    ASSERT_TRUE(DialogGone("Add files..."));
+
+    OpenPlaylistMenu();
+    Choose("Down", 2); // "Add directory..."
+    ASSERT_TRUE(Dialog("Choose directory"));
+    X().Type("Albums\n");
+    ASSERT_TRUE(DialogGone("Choose directory"));
+    ASSERT_TRUE(WaitUntil([&] { return X().Title(Main().Id).starts_with("Kolvarin - Ready"); }));
+
+    OpenPlaylistMenu();
+    Choose("Down", 1);
+    ASSERT_TRUE(Dialog("Add files..."));
+    X().Type("Cobalt.wav\n");
+    ASSERT_TRUE(DialogGone("Add files..."));
+
+    ASSERT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{U(amber), U(cobalt), U(cobalt)}));
+}
+
 TEST_F(PlaylistMenuJourney, SearchAndAddUrlTakeTheTypedKeysInTheirEditField)
 {
     const auto tracks = MakeTracks({"Amber", "Cobalt", "Umber"}, 30);

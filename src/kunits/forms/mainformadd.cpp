@@ -1,8 +1,12 @@
 // The main window's ways of adding to the playlist: dropped files, the
 // add-files and eject actions, a folder.
+#include <filesystem>
+
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -71,13 +75,25 @@ void TfrmMain::AddFiles(std::vector<std::u16string> names, bool clear)
 
 namespace {
 
+// Where the add dialogs open: the folder used last, else the user's home
+// (the settings' first value, the root, holds no one's media).
+std::u16string StartFolder()
+{
+    const std::u16string last = Config ? Config->LastDir : std::u16string();
+    std::error_code ec;
+    if (!last.empty() && last != u"/" && std::filesystem::is_directory(std::filesystem::path(last), ec))
+        return last;
+    return QDir::homePath().toStdU16String();
+}
+
 std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
 {
-    const std::u16string start = Config ? Config->LastDir : std::u16string();
     std::vector<std::u16string> names;
-    for (const QString& file :
-         QFileDialog::getOpenFileNames(owner, QStringLiteral("Add files..."), QString::fromStdU16String(start), filter))
+    for (const QString& file : QFileDialog::getOpenFileNames(owner, QStringLiteral("Add files..."),
+                                                             QString::fromStdU16String(StartFolder()), filter))
         names.push_back(file.toStdU16String());
+    if (Config && !names.empty())
+        Config->LastDir = QFileInfo(QString::fromStdU16String(names.front())).absolutePath().toStdU16String();
     return names;
 }
 
@@ -99,7 +115,7 @@ void TfrmMain::AddFromEjectExecute()
 
 void TfrmMain::AddDirExecute()
 {
-    std::u16string folder = Config ? Config->LastDir : std::u16string();
+    std::u16string folder = StartFolder();
     if (BrowseForFolder(this, folder, StatusLanguageText(txtChooseDirectory), folder))
         AddDirectory(folder);
 }
