@@ -39,18 +39,24 @@ protected:
     }
 
     // Waits until each window is minimised (or each shows, not minimised).
-    bool AllMinimised(const std::vector<XWindow>& windows, bool minimised)
+    ::testing::AssertionResult AllMinimised(const std::vector<XWindow>& windows, bool minimised)
     {
-        return WaitUntil(
-            [&] {
-                for (XWindow window : windows) {
-                    const auto info = Info(window);
-                    if (!info || info->Minimised != minimised || info->Viewable == minimised)
-                        return false;
-                }
-                return true;
-            },
-            5s);
+        if (WaitUntil(
+                [&] {
+                    for (XWindow window : windows) {
+                        const auto info = Info(window);
+                        if (!info || info->Minimised != minimised || info->Viewable == minimised)
+                            return false;
+                    }
+                    return true;
+                },
+                5s))
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure();
+        for (XWindow window : windows)
+            if (const auto info = Info(window))
+                failure << "\n" << info->Title << ": minimised " << info->Minimised << ", viewable " << info->Viewable;
+        return failure;
     }
 
     std::vector<std::string> Entries()

@@ -1,5 +1,6 @@
 #include "xsession.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -230,17 +231,22 @@ XWindow TXSession::Focus() const
     return focus;
 }
 
-bool TXSession::Activate(XWindow window)
+void TXSession::AskWindowManager(XWindow window, const char* message, std::initializer_list<long> data)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+    event.xclient.message_type = Intern(message);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // from a pager: the window manager obeys without asking
-    event.xclient.data.l[1] = CurrentTime;
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
     XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     Sync();
+}
+
+bool TXSession::Activate(XWindow window)
+{
+    // From a pager: the window manager obeys without asking.
+    AskWindowManager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
     return WaitUntil([&] {
         for (::Window w = Focus(); w > PointerRoot;) {
             if (w == window)
@@ -263,32 +269,12 @@ void TXSession::Minimise(XWindow window)
     Sync();
 }
 
-void TXSession::Close(XWindow window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // from a pager
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    Sync();
-}
+void TXSession::Close(XWindow window) { AskWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
 
 void TXSession::Move(XWindow window, int x, int y)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = Intern("_NET_MOVERESIZE_WINDOW");
-    event.xclient.format = 32;
     // The gravity of the window's hints, x and y given, from a pager.
-    event.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);
-    event.xclient.data.l[1] = x;
-    event.xclient.data.l[2] = y;
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    Sync();
+    AskWindowManager(window, "_NET_MOVERESIZE_WINDOW", {(1 << 8) | (1 << 9) | (2 << 12), x, y});
 }
 
 void TXSession::MoveTo(int x, int y)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,8 @@ public:
 
 private:
     unsigned long Intern(const char* name) const;
+    // Sends the window manager a client message about the window (32-bit data).
+    void AskWindowManager(XWindow window, const char* message, std::initializer_list<long> data);
     void Sync() const;
 
     VirtualDisplay server_;

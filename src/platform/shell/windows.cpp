@@ -101,12 +101,14 @@ void ApplyEntry(QWidget& window, bool mapped)
 #endif
 }
 
-// Sees every window show, before the window system maps it.
+// Sees every window the program shows, before the window system maps it. A
+// window coming back from minimised shows too (a spontaneous event): the
+// window manager kept its states then, and owns them while it is mapped.
 class TEntryFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
             const Qt::WindowType type = window->windowType();
             if (window->isWindow() && type != Qt::Popup && type != Qt::ToolTip)
