@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -65,31 +66,40 @@ public:
         list_->setHeaderLabels({Text(389), Text(390), Text(396)});
         list_->setRootIsDecorated(false);
         list_->setItemDelegate(new TListRowDelegate(list_));
-        // All three columns in view: the list is as wide as they are.
+        // All three columns in view: the list is as wide as they are, and the
+        // editor stands under it, so the page fits the dialog's width.
         constexpr int kColumns[] = {230, 110, 60};
         for (int column = 0; column < 3; ++column)
             list_->header()->resizeSection(column, kColumns[column]);
         list_->setMinimumSize(230 + 110 + 60 + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width(),
-                              300);
+                              150);
         AddRow(g, {}, list_);
 
-        g = AddGroup(nullptr, -1, 1);
+        g = AddGroup(nullptr, -1);
         g->setTitle(Text(394));
         actions_ = new QComboBox(g);
         actions_->setObjectName(QStringLiteral("cbHotkeyPrograms"));
         actions_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         actions_->setMinimumContentsLength(10);
         AddRow(g, Text(389), actions_);
-        edit_ = new THotKeyEdit(g);
+        auto* keyField = new QWidget(g);
+        auto* keyRow = new QHBoxLayout(keyField);
+        keyRow->setContentsMargins(0, 0, 0, 0);
+        edit_ = new THotKeyEdit(keyField);
         edit_->setObjectName(QStringLiteral("editHotkey"));
-        AddRow(g, Text(390), edit_);
-        global_ = new QCheckBox(Text(397), g);
+        keyRow->addWidget(edit_, 1);
+        global_ = new QCheckBox(Text(397), keyField);
         global_->setObjectName(QStringLiteral("cbHKeySystemwide"));
-        AddRow(g, {}, global_);
-        add_ = Button(g, "btnAddHotkey", 392);
-        change_ = Button(g, "btnEditHotkey", 394);
-        delete_ = Button(g, "btnDelHotkey", 393);
-        reset_ = Button(g, "btnDefaultHotkey", 391);
+        keyRow->addWidget(global_);
+        AddRow(g, Text(390), keyField);
+        auto* buttons = new QWidget(g);
+        auto* buttonRow = new QHBoxLayout(buttons);
+        buttonRow->setContentsMargins(0, 0, 0, 0);
+        add_ = Button(*buttonRow, "btnAddHotkey", 392);
+        change_ = Button(*buttonRow, "btnEditHotkey", 394);
+        delete_ = Button(*buttonRow, "btnDelHotkey", 393);
+        reset_ = Button(*buttonRow, "btnDefaultHotkey", 391);
+        AddRow(g, {}, buttons);
         FinishColumns();
 
         edit_->OnKey = [this](uint16_t key, uint8_t shift) {
@@ -130,11 +140,11 @@ public:
     }
 
 private:
-    QPushButton* Button(QGroupBox* group, const char* name, int caption)
+    QPushButton* Button(QHBoxLayout& row, const char* name, int caption)
     {
-        auto* button = new QPushButton(Text(caption), group);
+        auto* button = new QPushButton(Text(caption));
         button->setObjectName(QString::fromLatin1(name));
-        AddRow(group, {}, button);
+        row.addWidget(button);
         return button;
     }
 

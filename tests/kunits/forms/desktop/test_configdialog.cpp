@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -96,11 +98,12 @@ TEST_F(ConfigDialogDesktopTest, TheTreeHighlightsThePageAClickShows)
 }
 
 // The hot-key list shows its three columns whole, "Global" too, in a
-// dialog on the screen.
+// dialog that keeps its size.
 TEST_F(ConfigDialogDesktopTest, TheHotKeyListShowsItsThreeColumns)
 {
     TKHotKeys table;
     HotKeys = &table;
+    const QSize size = form_->size();
     form_->ShowPage(TConfigPage::Shortcuts);
     auto* list = form_->findChild<QTreeWidget*>(QStringLiteral("lvHotkeys"));
     ASSERT_NE(list, nullptr);
@@ -109,8 +112,10 @@ TEST_F(ConfigDialogDesktopTest, TheHotKeyListShowsItsThreeColumns)
     EXPECT_EQ(list->header()->sectionSize(1), 110);
     EXPECT_GE(list->header()->sectionSize(2), 60);
     EXPECT_LE(list->header()->sectionViewportPosition(2) + 60, list->viewport()->width());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(form_->frameGeometry())) << form_->width() << " x " << form_->height();
+    EXPECT_EQ(form_->size(), size);
+    auto* page = list->window()->findChild<QScrollArea*>(QStringLiteral("Shortcuts"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->verticalScrollBar()->isVisible()) << "the page shows whole";
     // For a person to look at.
     ktest::Desktop().Screenshot(std::filesystem::path(KOLVARIN_JOURNEY_SHOTS) / "ConfigDialog-shortcuts.png",
                                 form_->winId());
