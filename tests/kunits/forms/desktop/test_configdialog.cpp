@@ -74,8 +74,9 @@ TEST_F(ConfigDialogDesktopTest, TheTreeHighlightsThePageAClickShows)
         {TConfigPage::VideoOSD, "General"},
         {TConfigPage::General, "Playlist"},
     };
-    for (const auto& [from, to] : clicks) {
-        form_->ShowPage(from);
+    for (const auto& click : clicks) {
+        const char* const to = click.second;
+        form_->ShowPage(click.first);
         QTest::qWait(100);
         QTreeWidgetItem* node = Node(QString::fromLatin1(to));
         ASSERT_NE(node, nullptr) << to;
