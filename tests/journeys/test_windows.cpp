@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "journey.h"
+#include "media_fixtures.h"
 
 namespace ktest {
 namespace {
@@ -86,6 +87,9 @@ protected:
         const TXRect at = X().Geometry(window);
         return QImage(QString::fromStdString(Shot(label).string())).copy(part.translated(at.X, at.Y));
     }
+
+    // Pauses what plays, jumps forward and sees the time display change.
+    void SeekWhilePaused();
 
     bool Gone(const std::string& title)
     {
@@ -240,11 +244,24 @@ TEST_F(WindowsJourney, TheActiveCaptionFollowsTheWindowPressed)
     EXPECT_EQ(Part(main_, mainCaption, "configuration"), mainDim) << "the main caption stays dim";
 }
 
-// A jump while paused shows the new time at once, not when playing goes on.
+// A jump while paused shows the new time at once, not when playing goes on:
+// a sound file and a video.
 TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTime)
 {
     ASSERT_TRUE(StartShowing(Arguments(MakeTracks({"Amber"}, 60))));
-    ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"0\""));
+    SeekWhilePaused();
+}
+
+TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTimeOfAVideo)
+{
+    ASSERT_TRUE(StartShowing({media::TimedClip("paused.mp4", 30, 160, 120, 25).string()}));
+    ASSERT_TRUE(X().WaitForWindow("Video"));
+    SeekWhilePaused();
+}
+
+void WindowsJourney::SeekWhilePaused()
+{
+    ASSERT_TRUE(WaitForLog("TKSystem.Play - Leave"));
     ASSERT_TRUE(X().Activate(main_));
     X().Press("space");
     ASSERT_TRUE(WaitForLog("TKSystem.Pause - Enter"));
@@ -252,10 +269,14 @@ TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTime)
     const kolvarin::TKSTime& time = BuiltinSkin().Main.Time;
     const QRect digits(time.FormPos.X, time.FormPos.Y, 9 * (time.Chars[kolvarin::tcSpace].Width + time.FormBorder),
                        time.Chars[kolvarin::tcSpace].Height);
-    const QImage before = Part(main_, digits, "paused");
-    ASSERT_FALSE(before.isNull());
-    X().Press("Right");
-    EXPECT_TRUE(WaitUntil([&] { return Part(main_, digits, "jumped") != before; }, 3s));
+    // Each jump shows a time of its own: the place it jumped to.
+    QImage shown = Part(main_, digits, "paused");
+    ASSERT_FALSE(shown.isNull());
+    for (const char* jump : {"jumped", "jumped again"}) {
+        const QImage before = shown;
+        X().Press("Right");
+        EXPECT_TRUE(WaitUntil([&] { return (shown = Part(main_, digits, jump)) != before; }, 3s)) << jump;
+    }
 }
 
 } // namespace

@@ -234,8 +234,14 @@ void TKVideoPlayer::Update()
 
 void TKVideoPlayer::RefreshTime()
 {
-    if (kind_ != Kind::DVD)
-        ShowVideoTime(State().VideoPosition < kVideoUnitsPerSecond ? 0 : State().VideoPosition);
+    if (kind_ == Kind::DVD)
+        return;
+    // Where the graph stands now: a jump while paused moved it since the
+    // last update.
+    TKPlayState& state = State();
+    if (int64_t position = 0; Video().Position(position))
+        state.VideoPosition = position;
+    ShowVideoTime(state.VideoPosition < kVideoUnitsPerSecond ? 0 : state.VideoPosition);
 }
 
 void TKVideoPlayer::ShowVideoTime(int64_t position)
