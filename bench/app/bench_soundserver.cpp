@@ -26,6 +26,7 @@
 
 #include "ipc/pipe.h"
 #include "processes.h"
+#include "soundserver.h"
 
 namespace {
 
@@ -70,36 +71,6 @@ Cost Measure(pid_t program, pid_t server, int seconds)
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     return {(CpuSeconds(program) - p0) / wall * 100, (CpuSeconds(server) - s0) / wall * 100};
 }
-
-// A private PulseAudio server with one null sink, 44.1 kHz stereo.
-class SoundServer {
-public:
-    explicit SoundServer(const fs::path& dir) : dir_(dir)
-    {
-        fs::create_directories(dir_ / "runtime");
-        socket_ = (dir_ / "runtime" / "native").string();
-        pid_ = kbench::Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-                              "--log-target=stderr", "-L", "module-null-sink sink_name=bench rate=44100", "-L",
-                              "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                             kbench::InheritedEnv(Env()), dir_ / "pulseaudio.log");
-        for (int i = 0; i < 100 && !fs::exists(socket_); ++i)
-            std::this_thread::sleep_for(50ms);
-    }
-    ~SoundServer() { kbench::Stop(pid_); }
-    bool Ready() const { return pid_ > 0 && fs::exists(socket_); }
-    pid_t Pid() const { return pid_; }
-    // What a client of this server needs in its environment.
-    std::vector<std::string> Env() const
-    {
-        return {"PULSE_RUNTIME_PATH=" + (dir_ / "runtime").string(), "PULSE_SERVER=unix:" + socket_,
-                "PULSE_COOKIE=" + (dir_ / "cookie").string()};
-    }
-
-private:
-    fs::path dir_;
-    std::string socket_;
-    pid_t pid_ = 0;
-};
 
 // Records the sink's monitor and tells when the first sound after silence
 // came: the time the sample reached the sink, as near as the recorder's
@@ -230,7 +201,7 @@ struct Figures {
 };
 
 // One program from its start to its end against the server.
-Figures RunProgram(const std::string& exe, const Media& media, const SoundServer& sound, const kbench::Xvfb& x,
+Figures RunProgram(const std::string& exe, const Media& media, const kbench::SoundServer& sound, const kbench::Xvfb& x,
                    const fs::path& home)
 {
     Figures f;
@@ -328,7 +299,7 @@ void BM_SoundServerCost(benchmark::State& state)
             state.SkipWithError("ffmpeg could not make the media");
             break;
         }
-        const SoundServer sound(dir / "pulse");
+        const kbench::SoundServer sound(dir / "pulse");
         const kbench::Xvfb x("1280x800x24");
         if (!sound.Ready() || x.Display().empty()) {
             state.SkipWithError("the sound server or the X server did not start");
