@@ -24,20 +24,20 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
-#include <type_traits>
-#include <utility>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audio/offline.h"
 #include "audio/output.h"
-#include "soundserver.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "playback/ksystem.h"
+#include "soundserver.h"
 
 namespace {
 
@@ -57,11 +57,12 @@ std::filesystem::path tempFile(const std::string& name)
     return std::filesystem::temp_directory_path() / ("kolvarin-bench-" + name);
 }
 
-// A 16-bit stereo WAV of constant levels.
-std::string dcWav(const std::string& name, double left, double right, int ms)
+// A 16-bit stereo WAV at 44.1 kHz of frames frames; sample(frame, channel)
+// in -1 .. 1.
+std::string wavFile(const std::string& name, uint32_t frames, const std::function<double(uint32_t, int)>& sample)
 {
     const std::string file = tempFile(name).string();
-    const uint32_t frames = 44100u * ms / 1000, data = frames * 4;
+    const uint32_t data = frames * 4;
     std::string b = "RIFF";
     auto le = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
@@ -73,10 +74,16 @@ std::string dcWav(const std::string& name, double left, double right, int ms)
     b += "data";
     le(data, 4);
     for (uint32_t i = 0; i < frames; ++i)
-        le(static_cast<uint16_t>(static_cast<int16_t>(left * 32767)), 2),
-            le(static_cast<uint16_t>(static_cast<int16_t>(right * 32767)), 2);
+        for (int c = 0; c < 2; ++c)
+            le(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(sample(i, c) * 32767))), 2);
     std::ofstream(file, std::ios::binary) << b;
     return file;
+}
+
+// A 16-bit stereo WAV of constant levels.
+std::string dcWav(const std::string& name, double left, double right, int ms)
+{
+    return wavFile(name, 44100u * ms / 1000, [&](uint32_t, int c) { return c == 0 ? left : right; });
 }
 
 // Where the mixed frames go: pulled from the offline clock, or played in real
@@ -353,24 +360,8 @@ double sineAt(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * fr
 // A 16-bit stereo WAV of frames [from, to) of the sine.
 std::string sineWav(const std::string& name, int from, int to)
 {
-    const std::string file = tempFile(name).string();
-    const uint32_t frames = static_cast<uint32_t>(to - from), data = frames * 4;
-    std::string b = "RIFF";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b += static_cast<char>(v >> (8 * i) & 0xFF);
-    };
-    le(36 + data, 4);
-    b += "WAVEfmt ";
-    le(16, 4), le(1, 2), le(2, 2), le(44100, 4), le(44100 * 4, 4), le(4, 2), le(16, 2);
-    b += "data";
-    le(data, 4);
-    for (int i = from; i < to; ++i) {
-        const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lrint(sineAt(i) * 32767)));
-        le(v, 2), le(v, 2);
-    }
-    std::ofstream(file, std::ios::binary) << b;
-    return file;
+    return wavFile(name, static_cast<uint32_t>(to - from),
+                   [&](uint32_t i, int) { return sineAt(from + static_cast<int>(i)); });
 }
 
 // The half in the format; empty when the encoder failed.
@@ -381,9 +372,9 @@ std::string sineHalf(Format format, bool second)
     if (format == Format::Wav)
         return wav;
     const std::string out = tempFile(stem + (format == Format::Flac ? ".flac" : ".mp3")).string();
-    const std::string command =
-        format == Format::Flac ? "ffmpeg -nostdin -y -hide_banner -loglevel error -i '" + wav + "' -c:a flac '" + out + "'"
-                               : "lame --quiet -b 192 '" + wav + "' '" + out + "'";
+    const std::string command = format == Format::Flac ? "ffmpeg -nostdin -y -hide_banner -loglevel error -i '" + wav +
+                                                             "' -c:a flac '" + out + "'"
+                                                       : "lame --quiet -b 192 '" + wav + "' '" + out + "'";
     return std::system(command.c_str()) == 0 ? out : std::string();
 }
 
@@ -545,8 +536,20 @@ BENCHMARK(BM_SineJoin)
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: the clock (0 offline, 1 disk driver, 2 sound server), then the fade time.
-BENCHMARK(BM_Gap<playSystemRun>)->Name("Gap/PlaySystem")->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gap<referenceRun>)->Name("Gap/Reference")->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gap<playSystemRun>)
+    ->Name("Gap/PlaySystem")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gap<referenceRun>)
+    ->Name("Gap/Reference")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossFade<playSystemRun>)
     ->Name("CrossFade/PlaySystem")
     ->Args({0, 200})

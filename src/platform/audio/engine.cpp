@@ -56,8 +56,7 @@ void Engine::render(float* out, int frames, int layout)
     syncs.post(events_);
 }
 
-void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from,
-                        int frames)
+void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames)
 {
     const bool endedBefore = c.ended();
     const std::size_t firstEvent = events_.size();

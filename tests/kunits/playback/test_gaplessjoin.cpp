@@ -2,6 +2,7 @@
 // sounds from the frame after the last one of the entry before, and what
 // the user or the playlist changes meanwhile is followed.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -89,6 +90,45 @@ TEST_F(GaplessTest, TwoHalvesOfASineJoinSampleForSample)
     }
 }
 
+// An album ripped by LAME: each file's header gives the encoder's delay and
+// padding. The pair joins as the two files decoded one after the other, and
+// each shows its own length, not its padded one.
+TEST_F(GaplessTest, AnMp3PairByLameJoinsAsItsFilesDecode)
+{
+    constexpr int kCut = kRate + 301, kTotal = 2 * kRate + 150;
+    std::vector<std::filesystem::path> files;
+    for (const bool second : {false, true}) {
+        const auto wav = sinePart(second ? "lame-second" : "lame-first", second ? kCut : 0, second ? kTotal : kCut, "");
+        auto mp3 = wav;
+        mp3.replace_extension(".mp3");
+        if (!std::filesystem::exists(mp3)) {
+            const std::string command = "lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the lame command (Debian package lame)";
+        }
+        files.push_back(mp3);
+    }
+    // Each file on its own, to its end.
+    std::vector<float> wanted;
+    for (const auto& file : files) {
+        const HSTREAM stream = BASS_StreamCreateFile(false, file.c_str(), 0, 0, 0);
+        ASSERT_NE(stream, 0u);
+        const auto frames = static_cast<int>(BASS_ChannelGetLength(stream, bass::kPosByte) / 4);
+        EXPECT_EQ(frames, file == files[0] ? kCut : kTotal - kCut);
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+        const std::vector<float> part = audio::offlineRender(frames);
+        wanted.insert(wanted.end(), part.begin(), part.end());
+        BASS_StreamFree(stream);
+    }
+    for (const auto& file : files)
+        add(file);
+    system->Play(0);
+    EXPECT_EQ(view.ProgressMax, int64_t{kCut} * 4);
+    const std::vector<float> out = advance(1000.0 * kTotal / kRate + 100);
+    for (size_t i = 0; i < wanted.size(); ++i)
+        ASSERT_FLOAT_EQ(out[i], wanted[i]) << "frame " << i / 2;
+    EXPECT_EQ(out[wanted.size()], 0.0f);
+}
+
 // The track change the design describes still happens, only later than the
 // sound: the end sync's timer moves the play mode on and the start shows the
 // next entry, which keeps sounding from where the mixer took it.
@@ -131,8 +171,7 @@ TEST_F(GaplessTest, StopOrAnotherEntryEndsTheSoundingTrack)
             system->Play(2);
         const auto out = advance(100);
         const char* name[] = {"stop", "next", "another"};
-        EXPECT_NEAR(level(out, 1, 0, out.size() / 2), action == 0 ? 0 : action == 1 ? 0.5 : 0.25, 1e-3)
-            << name[action];
+        EXPECT_NEAR(level(out, 1, 0, out.size() / 2), action == 0 ? 0 : action == 1 ? 0.5 : 0.25, 1e-3) << name[action];
         if (action == 1) {
             EXPECT_EQ(StreamSetGetPosition(system->ChannelSlots()[0]), 4 * 441 * 20) << "not started again";
         }
