@@ -181,7 +181,8 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
     }
     const AVRational frames{1, rate_};
     std::int64_t delay = 0;
-    if (stream->duration != AV_NOPTS_VALUE && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+        fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         // The container's count holds the encoder's delay, which the decoder
         // drops (a LAME or iTunes header, shown as the start time), and the
         // padding after the last sample (trailing padding, or an MP4 edit
@@ -190,8 +191,11 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
         length_ = av_rescale_q(stream->duration, stream->time_base, frames);
         if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0)
             delay = std::min(length_, av_rescale_q(stream->start_time, stream->time_base, frames));
-        length_ = std::max<std::int64_t>(0, length_ - delay - std::max(par->trailing_padding, 0));
-        endsAtLength_ = true;
+        length_ -= delay + std::max(par->trailing_padding, 0);
+        // A header that leaves nothing is not believed: the end is found by decoding.
+        endsAtLength_ = length_ > 0;
+        if (!endsAtLength_)
+            length_ = -1;
     } else if (seekable_) {
         length_ = scanLength();
     }
