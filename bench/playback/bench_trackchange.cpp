@@ -252,7 +252,7 @@ public:
             }
             ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
             recorder_ = kbench::Spawn({"/usr/bin/parec", "-d", "bench.monitor", "--raw", "--format=s16le",
-                                       "--channels=2", "--rate=44100", "--latency-msec=20"},
+                                       "--channels=2", "--rate=44100", "--latency-msec=100"},
                                       kbench::InheritedEnv({}), capture_.string());
             // The recorder delivers: its first stretch is gone before it does.
             std::error_code error;
@@ -438,21 +438,22 @@ double largestStep(const std::vector<float>& v, int64_t from, int64_t to)
 }
 
 // The halves' join in out against want, the whole as it should sound. The
-// sine repeats every 2205 frames, so frames are matched within half of that
-// around where the lengths put them.
+// sine repeats every 2205 frames, so the second half is looked for within
+// half of that around where the first one puts it; when it is not there
+// (a gap of more), the lengths of the two sounds tell the frames inserted.
 Join measureJoin(const std::vector<float>& out, const std::vector<float>& want, int64_t cut)
 {
     constexpr int64_t kReach = 1100;
     const auto [outFirst, outLast] = soundSpan(out);
     const auto [wantFirst, wantLast] = soundSpan(want);
     Join j;
-    j.inserted = (outLast - outFirst) - (wantLast - wantFirst);
     double error = 0;
     const int64_t start = bestMatch(out, outFirst - wantFirst, kReach, want, 0, error);
-    const int64_t second = bestMatch(out, start + cut + j.inserted, kReach, want, cut, error);
-    if (start < 0 || second < 0)
-        return {j.inserted, 0, 0, 1};
+    const int64_t second = bestMatch(out, start + cut, kReach, want, cut, error);
     j.error = std::sqrt(error);
+    if (start < 0 || second < 0 || j.error > 0.01)
+        return {(outLast - outFirst) - (wantLast - wantFirst), 0, 0, j.error};
+    j.inserted = second - start - cut;
     const double atJoin = largestStep(out, start + cut - 8, second + 8);
     j.stepVsElsewhere = atJoin / largestStep(out, start + 1000, start + cut - 1000);
     j.stepVsWanted = atJoin / largestStep(want, cut - 8, cut + 8);
