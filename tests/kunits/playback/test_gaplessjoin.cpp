@@ -179,6 +179,25 @@ TEST_F(GaplessTest, StopOrAnotherEntryEndsTheSoundingTrack)
     }
 }
 
+// Next before the join: the opened entry is not sounding yet, so it starts
+// as any Next starts it, at once and from its beginning, and the join after
+// it still comes without a gap.
+TEST_F(GaplessTest, NextBeforeTheJoinStartsTheOpenedEntryAtOnce)
+{
+    add(dcWav("gapless-left.wav", 0.5, 0, 2500));
+    add(dcWav("gapless-right300.wav", 0, 0.5, 300));
+    add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
+    system->Play(0);
+    advance(1000); // the second entry is open
+    system->PlayNext(true);
+    EXPECT_EQ(PlaylistPlayingIndex(), 1);
+    const auto out = advance(600);
+    EXPECT_LT(level(out, 0, 0, 441 * 30), 1e-3);
+    EXPECT_NEAR(level(out, 1, 0, 441 * 30), 0.5, 1e-3);
+    for (size_t i = 441 * 30 - 441; i < 441 * 30 + 441; ++i)
+        ASSERT_NEAR(out[2 * i], i < 441 * 30 ? 0 : 0.25, 1e-4) << i;
+}
+
 // Opened ahead but not sounding yet: a playlist edit or another play mode
 // picks the next entry again, and the join plays that one.
 TEST_F(GaplessTest, AnEditOrAnotherPlayModeRepicksTheNextEntry)
