@@ -56,6 +56,23 @@ protected:
     // Renders past the end of the playing track without running a timer:
     // the mixer has started the next track, the play system not yet heard of it.
     std::vector<float> mixOnly(int ms) { return audio::offlineRender(kRate * ms / 1000); }
+    // The left side is `before` up to frame `at` and `after` from it on, for
+    // 10 ms either way: a join without a frame between.
+    // A 2.5 s first entry, the given second one and a third, played for a
+    // second: the second entry is open, not yet sounding.
+    void playWithSecondOpen(const std::filesystem::path& second)
+    {
+        add(dcWav("gapless-left.wav", 0.5, 0, 2500));
+        add(second);
+        add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
+        system->Play(0);
+        advance(1000);
+    }
+    static void expectJoinAt(const std::vector<float>& out, size_t at, double before, double after)
+    {
+        for (size_t i = at - 441; i < at + 441; ++i)
+            ASSERT_NEAR(out[2 * i], i < at ? before : after, 1e-4) << "frame " << i;
+    }
 };
 
 // A sine cut in two at an odd frame, played as two entries: the output is the
@@ -184,18 +201,13 @@ TEST_F(GaplessTest, StopOrAnotherEntryEndsTheSoundingTrack)
 // it still comes without a gap.
 TEST_F(GaplessTest, NextBeforeTheJoinStartsTheOpenedEntryAtOnce)
 {
-    add(dcWav("gapless-left.wav", 0.5, 0, 2500));
-    add(dcWav("gapless-right300.wav", 0, 0.5, 300));
-    add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
-    system->Play(0);
-    advance(1000); // the second entry is open
+    playWithSecondOpen(dcWav("gapless-right300.wav", 0, 0.5, 300));
     system->PlayNext(true);
     EXPECT_EQ(PlaylistPlayingIndex(), 1);
     const auto out = advance(600);
     EXPECT_LT(level(out, 0, 0, 441 * 30), 1e-3);
     EXPECT_NEAR(level(out, 1, 0, 441 * 30), 0.5, 1e-3);
-    for (size_t i = 441 * 30 - 441; i < 441 * 30 + 441; ++i)
-        ASSERT_NEAR(out[2 * i], i < 441 * 30 ? 0 : 0.25, 1e-4) << i;
+    expectJoinAt(out, 441 * 30, 0, 0.25);
 }
 
 // Opened ahead but not sounding yet: a playlist edit or another play mode
@@ -237,17 +249,12 @@ TEST_F(GaplessTest, AnEditOrAnotherPlayModeRepicksTheNextEntry)
 // that one joins without a gap.
 TEST_F(GaplessTest, ARepickedEntryJoinsWithoutAGapToo)
 {
-    add(dcWav("gapless-left.wav", 0.5, 0, 2500));
-    add(dcWav("gapless-right.wav", 0, 0.5, 1000));
-    add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
-    system->Play(0);
-    auto out = advance(1000); // the next entry opened
+    playWithSecondOpen(dcWav("gapless-right.wav", 0, 0.5, 1000));
     PlaylistGetItem(1)->Selected = true;
     PlaylistDeleteSelected(false);
-    out = advance(1800);
+    const auto out = advance(1800);
     const size_t end = 44100 * 1500 / 1000; // of the first entry, in this stretch
-    for (size_t i = end - 441; i < end + 441; ++i)
-        ASSERT_NEAR(out[2 * i], i < end ? 0.5 : 0.25, 1e-4) << i;
+    expectJoinAt(out, end, 0.5, 0.25);
     EXPECT_LT(level(out, 1, 0, end), 1e-3);
 }
 
