@@ -3,15 +3,20 @@
 // the CPU time of both is read from the kernel while the program is idle
 // (nothing played since its start), plays a FLAC file and plays a 720p H.264
 // video; then the time from a Play command to the first sound that reaches
-// the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
+// the sink, and from a volume step, a time jump and a Play while a file
+// plays to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
 // it runs in the same way against the same server and each figure of ours is
 // also given as a ratio to it ("before" figures on the same machine in the
 // same run).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +31,7 @@
 
 #include "ipc/pipe.h"
 #include "processes.h"
+#include "soundserver.h"
 
 namespace {
 
@@ -70,36 +76,6 @@ Cost Measure(pid_t program, pid_t server, int seconds)
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     return {(CpuSeconds(program) - p0) / wall * 100, (CpuSeconds(server) - s0) / wall * 100};
 }
-
-// A private PulseAudio server with one null sink, 44.1 kHz stereo.
-class SoundServer {
-public:
-    explicit SoundServer(const fs::path& dir) : dir_(dir)
-    {
-        fs::create_directories(dir_ / "runtime");
-        socket_ = (dir_ / "runtime" / "native").string();
-        pid_ = kbench::Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-                              "--log-target=stderr", "-L", "module-null-sink sink_name=bench rate=44100", "-L",
-                              "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                             kbench::InheritedEnv(Env()), dir_ / "pulseaudio.log");
-        for (int i = 0; i < 100 && !fs::exists(socket_); ++i)
-            std::this_thread::sleep_for(50ms);
-    }
-    ~SoundServer() { kbench::Stop(pid_); }
-    bool Ready() const { return pid_ > 0 && fs::exists(socket_); }
-    pid_t Pid() const { return pid_; }
-    // What a client of this server needs in its environment.
-    std::vector<std::string> Env() const
-    {
-        return {"PULSE_RUNTIME_PATH=" + (dir_ / "runtime").string(), "PULSE_SERVER=unix:" + socket_,
-                "PULSE_COOKIE=" + (dir_ / "cookie").string()};
-    }
-
-private:
-    fs::path dir_;
-    std::string socket_;
-    pid_t pid_ = 0;
-};
 
 // Records the sink's monitor and tells when the first sound after silence
 // came: the time the sample reached the sink, as near as the recorder's
@@ -149,6 +125,32 @@ public:
         }
         return false;
     }
+    // The first 10 ms block after `after` whose level leaves the level of
+    // the 100 ms before it (by more than four times their own spread, and a
+    // ten-thousandth), waiting up to 3 s: when a change the program made,
+    // even the first step of a slide, reached the sink.
+    std::optional<Clock::time_point> WaitForChange(Clock::time_point after)
+    {
+        const auto end = Clock::now() + 3s;
+        while (Clock::now() < end) {
+            {
+                std::lock_guard lock(levelsMutex_);
+                double low = 1e30, high = 0;
+                for (const Level& l : levels_)
+                    if (l.at < after && l.at >= after - 100ms) {
+                        low = std::min(low, l.rms);
+                        high = std::max(high, l.rms);
+                    }
+                const double before = (low + high) / 2, margin = std::max(4 * (high - low), before / 10000);
+                if (high > 0)
+                    for (const Level& l : levels_)
+                        if (l.at >= after && std::abs(l.rms - before) > margin)
+                            return l.at;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
     // The first sound after `after`, waiting up to 5 s.
     std::optional<Clock::time_point> WaitForSound(Clock::time_point after)
     {
@@ -176,6 +178,7 @@ private:
                 return;
             const auto now = Clock::now();
             const size_t samples = static_cast<size_t>(n) / sizeof(int16_t);
+            AddLevels(buffer.data(), samples, now);
             size_t first = samples;
             for (size_t i = 0; i < samples; ++i)
                 if (std::abs(buffer[i]) > 64) {
@@ -197,6 +200,34 @@ private:
         }
     }
 
+    // The left side in blocks of 441 frames (ten periods of the 1 kHz tone,
+    // so a steady tone has a steady level), each stamped with when its last
+    // frame arrived.
+    void AddLevels(const int16_t* stereo, size_t samples, Clock::time_point now)
+    {
+        std::lock_guard lock(levelsMutex_);
+        for (size_t i = 0; i + 1 < samples; i += 2) {
+            block_ += static_cast<double>(stereo[i]) * stereo[i];
+            if (++blockFrames_ < 441)
+                continue;
+            const auto behind = std::chrono::microseconds((samples - i) / 2 * 1000000 / 44100);
+            levels_.push_back({now - behind, std::sqrt(block_ / 441)});
+            if (levels_.size() > 3000)
+                levels_.pop_front();
+            block_ = 0;
+            blockFrames_ = 0;
+        }
+    }
+
+    struct Level {
+        Clock::time_point at;
+        double rms;
+    };
+    // Guards the levels; taken alone.
+    std::mutex levelsMutex_;
+    std::deque<Level> levels_;
+    double block_ = 0;
+    int blockFrames_ = 0;
     pid_t pid_ = 0;
     int fd_ = -1;
     std::thread reader_;
@@ -207,18 +238,24 @@ private:
 
 struct Media {
     fs::path flac, shortFlac, video;
+    // A 1 kHz tone at a steady level, and one whose level steps every 5 s.
+    fs::path steady, steps;
 };
 
 std::optional<Media> MakeMedia(const fs::path& dir)
 {
-    Media m{dir / "music.flac", dir / "short.flac", dir / "video.mp4"};
+    Media m{dir / "music.flac", dir / "short.flac", dir / "video.mp4", dir / "steady.flac", dir / "steps.flac"};
     const std::string ff = "ffmpeg -nostdin -y -hide_banner -loglevel error ";
     const std::string tone = "-f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=";
     if (!Run(ff + tone + std::to_string(kFlacSeconds + 20) + "' -ac 2 -c:a flac '" + m.flac.string() + "'") ||
         !Run(ff + tone + "1' -ac 2 -c:a flac '" + m.shortFlac.string() + "'") ||
         !Run(ff + "-f lavfi -i 'testsrc2=size=1280x720:rate=30:duration=" + std::to_string(kVideoSeconds + 20) + "' " +
              tone + std::to_string(kVideoSeconds + 20) +
-             "' -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 '" + m.video.string() + "'"))
+             "' -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 '" + m.video.string() + "'") ||
+        !Run(ff + "-f lavfi -i 'sine=frequency=1000:sample_rate=44100:duration=60' -af volume=2 -ac 2 -c:a flac '" +
+             m.steady.string() + "'") ||
+        !Run(ff + "-f lavfi -i 'sine=frequency=1000:sample_rate=44100:duration=60' " +
+             "-af \"volume='if(lt(mod(t,10),5),0.8,1.6)':eval=frame\" -ac 2 -c:a flac '" + m.steps.string() + "'"))
         return std::nullopt;
     return m;
 }
@@ -226,11 +263,52 @@ std::optional<Media> MakeMedia(const fs::path& dir)
 struct Figures {
     Cost idle, flac, video;
     double firstSoundMs = 0;
+    // From the command to the change at the sink (medians): a volume step,
+    // a time jump, a Play while another file plays.
+    double volumeHeardMs = 0, seekHeardMs = 0, playRunningHeardMs = 0;
     std::string problem;
 };
 
+constexpr int kResponseRuns = 5;
+
+// How long after a command its change is heard, while a tone plays: a
+// volume step and a Play of another file on the steady tone, a time jump of
+// 5 s on the tone whose level steps every 5 s (sent well inside a step).
+// Pause, mute and the equalizer have no command of their own; in the mixer
+// they take the volume's way (a change of the channel that the next render
+// call mixes).
+template <typename Command>
+void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer& sound, const Command& command)
+{
+    FirstSound recorder(sound.Env());
+    const auto heardAfter = [&](const std::string& args, std::vector<double>& times) {
+        const auto sent = Clock::now();
+        if (!command(args)) {
+            f.problem = "the program took no command " + args;
+            return;
+        }
+        if (const auto heard = recorder.WaitForChange(sent))
+            times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
+    };
+    std::vector<double> volume, seek, playRunning;
+    for (int run = 0; run < kResponseRuns && f.problem.empty(); ++run) {
+        command("/play " + media.steady.string());
+        std::this_thread::sleep_for(2s);
+        heardAfter(run % 2 ? "/vup" : "/vdown", volume);
+        std::this_thread::sleep_for(1s);
+        heardAfter("/play " + media.steps.string(), playRunning);
+        // The steps tone from its start: a time jump 1.5 s into a step.
+        std::this_thread::sleep_for(1500ms);
+        heardAfter("/tjforward", seek);
+        std::this_thread::sleep_for(1s);
+    }
+    f.volumeHeardMs = kbench::Median(volume);
+    f.seekHeardMs = kbench::Median(seek);
+    f.playRunningHeardMs = kbench::Median(playRunning);
+}
+
 // One program from its start to its end against the server.
-Figures RunProgram(const std::string& exe, const Media& media, const SoundServer& sound, const kbench::Xvfb& x,
+Figures RunProgram(const std::string& exe, const Media& media, const kbench::SoundServer& sound, const kbench::Xvfb& x,
                    const fs::path& home)
 {
     Figures f;
@@ -250,15 +328,15 @@ Figures RunProgram(const std::string& exe, const Media& media, const SoundServer
         kbench::Stop(pid);
         return f;
     }
-    const auto play = [&](const fs::path& file) {
+    const auto command = [&](const std::string& args) {
         try {
-            kolvarin::ipc::TKPipeClient(home.string() + "/kolvarin.pipe")
-                .SendString('"' + exe + "\" /play " + file.string(), 1000);
+            kolvarin::ipc::TKPipeClient(home.string() + "/kolvarin.pipe").SendString('"' + exe + "\" " + args, 1000);
             return true;
         } catch (const kolvarin::ipc::EPipeError&) {
             return false;
         }
     };
+    const auto play = [&](const fs::path& file) { return command("/play " + file.string()); };
     std::this_thread::sleep_for(kIdleSettle);
     f.idle = Measure(pid, sound.Pid(), kIdleSeconds);
 
@@ -290,6 +368,8 @@ Figures RunProgram(const std::string& exe, const Media& media, const SoundServer
         std::this_thread::sleep_for(2s);
         f.flac = Measure(pid, sound.Pid(), kFlacSeconds);
     }
+    if (f.problem.empty())
+        MeasureResponses(f, media, sound, command);
     if (f.problem.empty() && play(media.video)) {
         std::this_thread::sleep_for(3s);
         f.video = Measure(pid, sound.Pid(), kVideoSeconds);
@@ -309,6 +389,9 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "video_program_pct"] = f.video.program;
     state.counters[prefix + "video_server_pct"] = f.video.server;
     state.counters[prefix + "first_sound_ms"] = f.firstSoundMs;
+    state.counters[prefix + "volume_heard_ms"] = f.volumeHeardMs;
+    state.counters[prefix + "seek_heard_ms"] = f.seekHeardMs;
+    state.counters[prefix + "play_running_heard_ms"] = f.playRunningHeardMs;
 }
 
 void BM_SoundServerCost(benchmark::State& state)
@@ -328,7 +411,7 @@ void BM_SoundServerCost(benchmark::State& state)
             state.SkipWithError("ffmpeg could not make the media");
             break;
         }
-        const SoundServer sound(dir / "pulse");
+        const kbench::SoundServer sound(dir / "pulse");
         const kbench::Xvfb x("1280x800x24");
         if (!sound.Ready() || x.Display().empty()) {
             state.SkipWithError("the sound server or the X server did not start");
@@ -353,6 +436,9 @@ void BM_SoundServerCost(benchmark::State& state)
             ratio(ours.flac.program + ours.flac.server, before.flac.program + before.flac.server);
         state.counters["video_server_vs_before"] = ratio(ours.video.server, before.video.server);
         state.counters["first_sound_vs_before"] = ratio(ours.firstSoundMs, before.firstSoundMs);
+        state.counters["volume_heard_vs_before"] = ratio(ours.volumeHeardMs, before.volumeHeardMs);
+        state.counters["seek_heard_vs_before"] = ratio(ours.seekHeardMs, before.seekHeardMs);
+        state.counters["play_running_heard_vs_before"] = ratio(ours.playRunningHeardMs, before.playRunningHeardMs);
     }
 }
 

@@ -1,10 +1,15 @@
 // Track changes, on the offline clock and in real time through SDL's disk
-// driver: the silence between two tracks without cross-fade, and the overlap
-// of a cross-fade, each against a reference that chains the streams directly
-// in the audio layer's sync callback. Offline, the output advances one 10 ms
-// period at a time with the main-thread timers run between periods, as the
-// event loop would; in real time the benchmark's thread is the main thread
-// and runs the timers every millisecond while the device plays.
+// driver and through a private PulseAudio server (recorded from its sink's
+// monitor): the silence between two tracks without cross-fade, and the
+// overlap of a cross-fade, each against a reference that chains the streams
+// directly in the audio layer's sync callback; and two halves of one sine
+// (WAV, FLAC, an MP3 pair made by LAME) played as two entries, against the
+// whole sine or the two MP3 files decoded one by one: the frames inserted at
+// the join and its largest step against the largest elsewhere. Offline, the
+// output advances one 10 ms period at a time with the main-thread timers run
+// between periods, as the event loop would; in real time the benchmark's
+// thread is the main thread and runs the timers every millisecond while the
+// device plays.
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +23,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numbers>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audio/offline.h"
@@ -29,6 +37,7 @@
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "playback/ksystem.h"
+#include "soundserver.h"
 
 namespace {
 
@@ -48,11 +57,12 @@ std::filesystem::path tempFile(const std::string& name)
     return std::filesystem::temp_directory_path() / ("kolvarin-bench-" + name);
 }
 
-// A 16-bit stereo WAV of constant levels.
-std::string dcWav(const std::string& name, double left, double right, int ms)
+// A 16-bit stereo WAV at 44.1 kHz of frames frames; sample(frame, channel)
+// in -1 .. 1.
+std::string wavFile(const std::string& name, uint32_t frames, const std::function<double(uint32_t, int)>& sample)
 {
     const std::string file = tempFile(name).string();
-    const uint32_t frames = 44100u * ms / 1000, data = frames * 4;
+    const uint32_t data = frames * 4;
     std::string b = "RIFF";
     auto le = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
@@ -64,15 +74,21 @@ std::string dcWav(const std::string& name, double left, double right, int ms)
     b += "data";
     le(data, 4);
     for (uint32_t i = 0; i < frames; ++i)
-        le(static_cast<uint16_t>(static_cast<int16_t>(left * 32767)), 2),
-            le(static_cast<uint16_t>(static_cast<int16_t>(right * 32767)), 2);
+        for (int c = 0; c < 2; ++c)
+            le(static_cast<uint16_t>(static_cast<int16_t>(std::lrint(sample(i, c) * 32767))), 2);
     std::ofstream(file, std::ios::binary) << b;
     return file;
 }
 
+// A 16-bit stereo WAV of constant levels.
+std::string dcWav(const std::string& name, double left, double right, int ms)
+{
+    return wavFile(name, 44100u * ms / 1000, [&](uint32_t, int c) { return c == 0 ? left : right; });
+}
+
 // Where the mixed frames go: pulled from the offline clock, or played in real
-// time by SDL's disk driver into a file.
-enum class Clock { Offline, RealTime };
+// time by SDL's disk driver into a file or to a private sound server.
+enum class Clock { Offline, Disk, Pulse };
 
 // Runs the output for ms of its time, calling step between offline periods
 // or every millisecond in real time; returns the stereo frames.
@@ -99,7 +115,40 @@ std::vector<float> runOutput(Clock clock, int ms, const std::function<void()>& s
 class LoopView : public TKPlayerView {
 public:
     std::atomic<bool> fade{false}, end{false};
+    bool playTimer = false;
     void StartTimerFromSync(TKPlayTimer t) override { (t == TKPlayTimer::SyncEndProcStartTimer ? end : fade) = true; }
+    void SetTimer(TKPlayTimer t, bool enabled, int) override
+    {
+        if (t == TKPlayTimer::PlayTimer)
+            playTimer = enabled;
+    }
+};
+
+// The event loop of the play system's main window: the timers the syncs
+// started, and the play timer every 333 ms of the output's time.
+class EventLoop {
+public:
+    EventLoop(TKSystem& system, LoopView& view, Clock clock) : system_(system), view_(view), clock_(clock) {}
+    void operator()()
+    {
+        if (view_.fade.exchange(false))
+            system_.SyncFadeOutProcStartTimerTimer();
+        if (view_.end.exchange(false))
+            system_.SyncEndProcStartTimerTimer();
+        // Offline, a call is one 10 ms period; in real time one millisecond.
+        ticks_ += clock_ == Clock::Offline ? 10 : 1;
+        if (ticks_ >= 333) {
+            ticks_ = 0;
+            if (view_.playTimer)
+                system_.PlayTimerTimer();
+        }
+    }
+
+private:
+    TKSystem& system_;
+    LoopView& view_;
+    Clock clock_;
+    int ticks_ = 0;
 };
 
 struct Envelope {
@@ -133,12 +182,7 @@ std::vector<float> playSystemRun(Clock clock, bool crossFade, int fadeMs)
     system.SetView(&view);
     system.VolumeBar() = {10000, 10000};
     system.Play(0);
-    auto out = runOutput(clock, runMs(fadeMs), [&] {
-        if (view.fade.exchange(false))
-            system.SyncFadeOutProcStartTimerTimer();
-        if (view.end.exchange(false))
-            system.SyncEndProcStartTimerTimer();
-    });
+    auto out = runOutput(clock, runMs(fadeMs), EventLoop(system, view, clock));
     system.Stop(true);
     return out;
 }
@@ -174,13 +218,26 @@ std::vector<float> referenceRun(Clock clock, bool crossFade, int fadeMs)
     return out;
 }
 
+// Samples of a raw capture: the disk driver's floats, or the 16-bit
+// integers the recorder of the sound server's monitor wrote.
+template <typename Sample>
 std::vector<float> readCapture(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::copy_n(reinterpret_cast<const float*>(bytes.data()), samples.size(), samples.data());
+    std::vector<Sample> raw(bytes.size() / sizeof(Sample));
+    std::copy_n(reinterpret_cast<const Sample*>(bytes.data()), raw.size(), raw.data());
+    std::vector<float> samples(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i)
+        samples[i] = std::is_same_v<Sample, float> ? static_cast<float>(raw[i]) : static_cast<float>(raw[i]) / 32768.0f;
     return samples;
+}
+
+// One private sound server for the whole run, started when first needed.
+const kbench::SoundServer& soundServer()
+{
+    static const kbench::SoundServer server(tempFile("pulse"));
+    return server;
 }
 
 // Settings, playlist and the audio library on the chosen clock.
@@ -188,6 +245,20 @@ class Setup {
 public:
     explicit Setup(Clock clock) : clock_(clock)
     {
+        if (clock_ == Clock::Pulse) {
+            for (const std::string& e : soundServer().Env()) {
+                const size_t eq = e.find('=');
+                ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+            ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+            recorder_ = kbench::Spawn({"/usr/bin/parec", "-d", "bench.monitor", "--raw", "--format=s16le",
+                                       "--channels=2", "--rate=44100", "--latency-msec=100"},
+                                      kbench::InheritedEnv({}), capture_.string());
+            // The recorder delivers: its first stretch is gone before it does.
+            std::error_code error;
+            for (int i = 0; i < 500 && std::filesystem::file_size(capture_, error) < 44100 * 4; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         Config = new TKConfig();
         Config->SetDefaults();
         TKConfig::FillKnownExtensions(Config->AcceptedExtensions);
@@ -195,28 +266,40 @@ public:
         Config->Fader.VolumeEnabled = false;
         Config->PlayMode.Mode = 3;
         Playlist = new TKPlaylist();
-        if (clock_ == Clock::RealTime) {
+        AppInitialized = true; // the play timer acts only after start-up
+        if (clock_ == Clock::Disk) {
             ::setenv("SDL_AUDIODRIVER", "disk", 1);
             ::setenv("SDL_DISKAUDIOFILE", capture_.c_str(), 1);
-            // The buffer length of the default playback priority, and so the output period: 250 ms.
-            BASS_SetConfig(bass::kConfigBuffer, 250);
         }
+        // The buffer length of the default playback priority, and so the output period: 250 ms.
+        BASS_SetConfig(bass::kConfigBuffer, 250);
         BASS_Init(clock_ == Clock::Offline ? 0 : -1, 44100, 0, nullptr, nullptr);
     }
     ~Setup()
     {
+        kbench::Stop(recorder_);
+        AppInitialized = false;
         delete Playlist;
         delete Config;
         std::filesystem::remove(capture_);
     }
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
     // Ends the audio library; what the output played.
     std::vector<float> finish(std::vector<float> pulled)
     {
         BASS_Free();
         if (clock_ == Clock::Offline)
             return pulled;
-        const audio::SdlAudioUse closed; // the device has written and closed its file
-        return readCapture(capture_);
+        {
+            const audio::SdlAudioUse closed; // the device has written and closed its file
+        }
+        if (clock_ == Clock::Disk)
+            return readCapture<float>(capture_);
+        // What the server still held has reached its monitor.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        kbench::Stop(std::exchange(recorder_, 0));
+        return readCapture<int16_t>(capture_);
     }
     int periodFrames() const
     {
@@ -228,6 +311,7 @@ public:
 private:
     Clock clock_;
     std::filesystem::path capture_ = tempFile("capture.raw");
+    pid_t recorder_ = 0;
 };
 
 using Run = std::vector<float> (*)(Clock, bool, int);
@@ -267,15 +351,213 @@ void BM_CrossFade(benchmark::State& state)
     TrackChange<run>(state, true, "overlap_ms", [](const Envelope& e, int) { return static_cast<double>(e.overlap); });
 }
 
-// Arguments: the clock (0 offline, 1 real time), then the fade time.
-BENCHMARK(BM_Gap<playSystemRun>)->Name("Gap/PlaySystem")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gap<referenceRun>)->Name("Gap/Reference")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Two halves of one 440 Hz sine, cut at frame 132,301 of 264,600.
+constexpr int kSineCut = 132301, kSineFrames = 264600;
+enum class Format { Wav, Flac, LameMp3 };
+
+double sineAt(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * frame / 44100.0); }
+
+// A 16-bit stereo WAV of frames [from, to) of the sine.
+std::string sineWav(const std::string& name, int from, int to)
+{
+    return wavFile(name, static_cast<uint32_t>(to - from),
+                   [&](uint32_t i, int) { return sineAt(from + static_cast<int>(i)); });
+}
+
+// The half in the format; empty when the encoder failed.
+std::string sineHalf(Format format, bool second)
+{
+    const std::string stem = second ? "second" : "first";
+    const std::string wav = sineWav(stem + ".wav", second ? kSineCut : 0, second ? kSineFrames : kSineCut);
+    if (format == Format::Wav)
+        return wav;
+    const std::string out = tempFile(stem + (format == Format::Flac ? ".flac" : ".mp3")).string();
+    const std::string command = format == Format::Flac ? "ffmpeg -nostdin -y -hide_banner -loglevel error -i '" + wav +
+                                                             "' -c:a flac '" + out + "'"
+                                                       : "lame --quiet -b 192 '" + wav + "' '" + out + "'";
+    return std::system(command.c_str()) == 0 ? out : std::string();
+}
+
+// The left side of a stereo capture.
+std::vector<float> leftSide(const std::vector<float>& stereo)
+{
+    std::vector<float> left(stereo.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = stereo[2 * i];
+    return left;
+}
+
+// Where in out the span of want starting at wantAt matches best, searched
+// from around (both within out); its mean squared error in error.
+int64_t bestMatch(const std::vector<float>& out, int64_t around, int64_t reach, const std::vector<float>& want,
+                  int64_t wantAt, double& error)
+{
+    constexpr int64_t kSpan = 2048;
+    int64_t best = -1;
+    error = 1e30;
+    for (int64_t at = std::max<int64_t>(0, around - reach); at <= around + reach; ++at) {
+        if (at + kSpan > static_cast<int64_t>(out.size()) || wantAt + kSpan > static_cast<int64_t>(want.size()))
+            break;
+        double e = 0;
+        for (int64_t i = 0; i < kSpan && e < error * kSpan; ++i) {
+            const double d = out[static_cast<size_t>(at + i)] - want[static_cast<size_t>(wantAt + i)];
+            e += d * d;
+        }
+        if (e / kSpan < error) {
+            error = e / kSpan;
+            best = at;
+        }
+    }
+    return best;
+}
+
+struct Join {
+    int64_t inserted = 0; // frames the halves' sound is longer than the whole's
+    double stepVsElsewhere = 0; // largest step at the join / largest step elsewhere
+    double stepVsWanted = 0; // largest step at the join / the wanted whole's there
+    double error = 0; // root mean square against the wanted whole after the join
+};
+
+// The first and last frames louder than -60 dB.
+std::pair<int64_t, int64_t> soundSpan(const std::vector<float>& v)
+{
+    int64_t first = 0, last = static_cast<int64_t>(v.size()) - 1;
+    while (first <= last && std::fabs(v[static_cast<size_t>(first)]) < 1e-3)
+        ++first;
+    while (last >= first && std::fabs(v[static_cast<size_t>(last)]) < 1e-3)
+        --last;
+    return {first, last};
+}
+
+double largestStep(const std::vector<float>& v, int64_t from, int64_t to)
+{
+    double step = 0;
+    for (int64_t i = std::max<int64_t>(from, 0); i + 1 < std::min<int64_t>(to, static_cast<int64_t>(v.size())); ++i)
+        step = std::max<double>(step, std::fabs(v[static_cast<size_t>(i + 1)] - v[static_cast<size_t>(i)]));
+    return step;
+}
+
+// The halves' join in out against want, the whole as it should sound. The
+// sine repeats every 2205 frames, so the second half is looked for within
+// half of that around where the first one puts it; when it is not there
+// (a gap of more), the lengths of the two sounds tell the frames inserted.
+Join measureJoin(const std::vector<float>& out, const std::vector<float>& want, int64_t cut)
+{
+    constexpr int64_t kReach = 1100;
+    const auto [outFirst, outLast] = soundSpan(out);
+    const auto [wantFirst, wantLast] = soundSpan(want);
+    Join j;
+    double error = 0;
+    const int64_t start = bestMatch(out, outFirst - wantFirst, kReach, want, 0, error);
+    const int64_t second = bestMatch(out, start + cut, kReach, want, cut, error);
+    j.error = std::sqrt(error);
+    if (start < 0 || second < 0 || j.error > 0.01)
+        return {(outLast - outFirst) - (wantLast - wantFirst), 0, 0, j.error};
+    j.inserted = second - start - cut;
+    const double atJoin = largestStep(out, start + cut - 8, second + 8);
+    j.stepVsElsewhere = atJoin / largestStep(out, start + 1000, start + cut - 1000);
+    j.stepVsWanted = atJoin / largestStep(want, cut - 8, cut + 8);
+    return j;
+}
+
+// What the halves should sound like together: the sine, or the MP3 files
+// each decoded to its end by the audio library on the offline clock.
+std::vector<float> wantedWhole(Format format, const std::string& a, const std::string& b, int64_t& cut)
+{
+    std::vector<float> whole;
+    if (format != Format::LameMp3) {
+        for (int i = 0; i < kSineFrames; ++i)
+            whole.push_back(static_cast<float>(std::lrint(sineAt(i) * 32767) / 32768.0));
+        cut = kSineCut;
+        return whole;
+    }
+    BASS_Init(0, 44100, 0, nullptr, nullptr);
+    for (const std::string& file : {a, b}) {
+        const std::u16string name = Utf8ToUtf16(file);
+        const HSTREAM s = BASS_StreamCreateFile(false, name.c_str(), 0, 0, bass::kUnicode);
+        const auto frames = static_cast<int>(BASS_ChannelGetLength(s, bass::kPosByte) / 4);
+        BASS_ChannelPlay(s, false);
+        const auto part = leftSide(audio::offlineRender(frames));
+        whole.insert(whole.end(), part.begin(), part.end());
+        if (file == a)
+            cut = static_cast<int64_t>(whole.size());
+        BASS_StreamFree(s);
+    }
+    BASS_Free();
+    return whole;
+}
+
+void BM_SineJoin(benchmark::State& state)
+{
+    const auto format = static_cast<Format>(state.range(0));
+    const auto clock = static_cast<Clock>(state.range(1));
+    const std::string a = sineHalf(format, false), b = sineHalf(format, true);
+    if (a.empty() || b.empty()) {
+        state.SkipWithError("the encoder failed (ffmpeg, lame: scripts/packages/bench)");
+        return;
+    }
+    int64_t cut = 0;
+    const std::vector<float> want = wantedWhole(format, a, b, cut);
+    Join worst;
+    for (auto _ : state) {
+        Setup setup(clock);
+        Config->Fader.Enabled = false;
+        Playlist->Clear();
+        PlaylistAdd(u"a", Utf8ToUtf16(a), "", false, "00");
+        PlaylistAdd(u"b", Utf8ToUtf16(b), "", false, "00");
+        LoopView view;
+        std::vector<float> pulled;
+        {
+            TKSystem system;
+            system.SetView(&view);
+            system.VolumeBar() = {10000, 10000};
+            system.Play(0);
+            pulled = runOutput(clock, kSineFrames * 10 / 441 + 700, EventLoop(system, view, clock));
+            system.Stop(true);
+        }
+        const Join j = measureJoin(leftSide(setup.finish(std::move(pulled))), want, cut);
+        if (std::abs(j.inserted) >= std::abs(worst.inserted))
+            worst.inserted = j.inserted;
+        worst.stepVsElsewhere = std::max(worst.stepVsElsewhere, j.stepVsElsewhere);
+        worst.stepVsWanted = std::max(worst.stepVsWanted, j.stepVsWanted);
+        worst.error = std::max(worst.error, j.error);
+    }
+    state.counters["inserted_frames"] = static_cast<double>(worst.inserted);
+    state.counters["join_step_vs_elsewhere"] = worst.stepVsElsewhere;
+    state.counters["join_step_vs_wanted"] = worst.stepVsWanted;
+    state.counters["rms_after_join"] = worst.error;
+}
+
+// Arguments: the format (0 WAV, 1 FLAC, 2 MP3 by LAME), then the clock (0
+// offline, 1 disk driver, 2 sound server).
+BENCHMARK(BM_SineJoin)
+    ->Name("SineJoin")
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: the clock (0 offline, 1 disk driver, 2 sound server), then the fade time.
+BENCHMARK(BM_Gap<playSystemRun>)
+    ->Name("Gap/PlaySystem")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gap<referenceRun>)
+    ->Name("Gap/Reference")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossFade<playSystemRun>)
     ->Name("CrossFade/PlaySystem")
     ->Args({0, 200})
     ->Args({1, 200})
     ->Args({0, 1000})
     ->Args({1, 1000})
+    ->Args({2, 200})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossFade<referenceRun>)
@@ -284,6 +566,7 @@ BENCHMARK(BM_CrossFade<referenceRun>)
     ->Args({1, 200})
     ->Args({0, 1000})
     ->Args({1, 1000})
+    ->Args({2, 200})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

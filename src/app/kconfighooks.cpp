@@ -59,6 +59,8 @@ void InstallConfigHooks(TfrmConfig& form)
             PlaySystem->ApplySpeakers(); // rebuilds a playing stream set
         else if (area == TConfigArea::AudioPriority)
             PlaySystem->SetBassBuffer();
+        else if (area == TConfigArea::PlayMode)
+            PlaySystem->PlayModeChanged(); // the next entry may be open already
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <string_view>
 
 #include "core/playlist/kplaylistprocs.h"
 #include "dialogs/aboutform.h"
@@ -21,6 +22,7 @@
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "forms/videomenus.h"
+#include "playback/ksystem.h"
 #include "shell/windows.h"
 
 namespace kolvarin {
@@ -87,6 +89,11 @@ void TKForms::InstallHooks()
         [&main, caption = controls.imgCaptionbar](QPoint at) { main.popmMain->popup(caption->mapToGlobal(at)); });
     video.FullscreenBar = &FullscreenBar();
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
+    // The next entry may be open already, for a join without a gap.
+    QObject::connect(&WindowEvents(), &TKWindowEvents::SettingChanged, &main, [](const char* control, int) {
+        if (PlaySystem && std::string_view(control) == "rgPlaymode")
+            PlaySystem->PlayModeChanged();
+    });
 
     SetActionView(&main);
     TKUserActionHooks& actions = UserActionHooks();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,45 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the video's sound plays";
     EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the video's stream";
     EXPECT_EQ(MostStreams(std::chrono::seconds(2)), 1) << "one stream for the video";
+    EXPECT_EQ(Terminate(), 0);
+}
+
+// Two halves of one tone as two files: with cross-fade off the second starts
+// at the frame after the first one's last, so the frames around the cut
+// reach the sink as they are in the files, without a frame of silence
+// between them (the sound server passes the sink's own 16-bit samples on).
+TEST_F(SoundServerJourney, TwoHalvesOfAToneReachTheSinkWithoutAGap)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.Volume = 10000;
+    config.Fader.Enabled = false;
+    config.PlayMode.Enabled = true;
+    config.PlayMode.Mode = 3;
+    StoreConfig(config);
+    ASSERT_TRUE(Start({}, SoundEnv()));
+    constexpr int kCut = 3 * 44100 + 301, kTotal = kCut + 44100;
+    // A slow swell keeps the tone from repeating itself exactly (440 Hz
+    // alone repeats every 2205 frames), so the frames around the cut are
+    // found only there.
+    const auto sample = [](int frame, int) {
+        return (0.4 + 0.1 * frame / kTotal) * std::sin(2 * std::numbers::pi * 440 * frame / 44100);
+    };
+    const auto first = Home().parent_path() / "first.wav", second = Home().parent_path() / "second.wav";
+    const auto samples = ktest::audio::makeSamples(kTotal, 2, sample);
+    ktest::audio::writeWav(first, 44100, 2, {samples.begin(), samples.begin() + 2 * kCut});
+    ktest::audio::writeWav(second, 44100, 2, {samples.begin() + 2 * kCut, samples.end()});
+    const auto heard = Home().parent_path() / "joined.raw";
+    const pid_t recorder = Record(heard);
+    ASSERT_EQ(StartAgain(Arguments({first, second})), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the first half plays";
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; }, std::chrono::seconds(15))) << "both halves have ended";
+    LoudestSample(recorder, heard);
+    std::ifstream in(heard, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The last 20 ms of the first half and the first 20 ms of the second.
+    const std::vector<std::int16_t> join(samples.begin() + 2 * (kCut - 882), samples.begin() + 2 * (kCut + 882));
+    const std::string_view wanted(reinterpret_cast<const char*>(join.data()), join.size() * sizeof(std::int16_t));
+    EXPECT_NE(bytes.find(wanted), std::string::npos) << "the frames around the cut, one after the other";
     EXPECT_EQ(Terminate(), 0);
 }
 

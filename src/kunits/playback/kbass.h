@@ -29,6 +29,7 @@ using audio::BASS_ChannelIsActive;
 using audio::BASS_ChannelIsSliding;
 using audio::BASS_ChannelPause;
 using audio::BASS_ChannelPlay;
+using audio::BASS_ChannelPlayAfter;
 using audio::BASS_ChannelRemoveFX;
 using audio::BASS_ChannelRemoveSync;
 using audio::BASS_ChannelSeconds2Bytes;

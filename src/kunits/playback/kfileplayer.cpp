@@ -104,6 +104,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     BeginStart();
     SelectChannelSlot();
     if (!KFileExists(fileName)) {
+        DropNext();
         FailStart(TKErrorCode::FileNotFound, fileName, 0);
         return;
     }
@@ -126,7 +127,11 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     }
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + "...");
     TStreamSet& slot = Slots().Current();
-    StreamSetCreateFile(DecoderOfFileName(fileName), fileName, slot, state.SpeakerCount, 0);
+    // The next track the mixer started where the last one ended has its
+    // effects and attributes, and sounds: nothing may silence it now.
+    const bool sounding = TakeNext(fileName, slot);
+    if (!sounding)
+        StreamSetCreateFile(DecoderOfFileName(fileName), fileName, slot, state.SpeakerCount, 0);
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " failed!");
@@ -134,10 +139,17 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         MoveOnAfterFailure();
         return;
     }
-    SetupEqualizer();
-    ApplyEqualizer();
-    ApplyStartAttributes(slot, true);
-    if (!StreamSetPlay(slot, false, 0)) {
+    if (!sounding) {
+        SetupEqualizer();
+        ApplyEqualizer();
+        ApplyStartAttributes(slot, true);
+    } else {
+        ApplyEqualizer();
+        System().SetSpeed(state.SpeedValue);
+        System().SetVolume(false, state.VolumeBar);
+        Slots().FadeRunning = false;
+    }
+    if (!sounding && !StreamSetPlay(slot, false, 0)) {
         Log(proc, "Play stream failed!");
         StreamSetFree(slot);
         FailStart(TKErrorCode::StreamPlay, fileName, -1);
@@ -151,6 +163,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     SetEndSyncs();
     EnterPlaying(fileName);
     FinishStart(true);
+    PrepareNext();
 }
 
 void TKFilePlayer::SetEndSyncs()
@@ -213,13 +226,17 @@ void TKSystem::SetEndSyncs()
 {
     if (SysActive && state_->SystemType == TSystemType::BassFile)
         players_->File.SetEndSyncs();
+    players_->File.CheckNext();
 }
 
 void TKSystem::ApplySpeakers()
 {
     if (SysActive && state_->SystemType == TSystemType::BassFile)
         players_->File.ReopenForSpeakers();
+    players_->File.CheckNext();
 }
+
+void TKSystem::PlayModeChanged() { players_->File.CheckNext(); }
 
 int64_t TKFilePlayer::JumpStep(int32_t milliseconds)
 {
@@ -241,8 +258,11 @@ void TKFilePlayer::Update()
         System().EndOfTrack();
         return;
     }
-    if (active == bass::kActivePlaying)
-        ShowProgress(slot, true);
+    if (active != bass::kActivePlaying)
+        return;
+    ShowProgress(slot, true);
+    CheckNext();
+    PrepareNext();
 }
 
 void TKFilePlayer::RefreshTime() { ShowProgress(Slots().Current(), false); }

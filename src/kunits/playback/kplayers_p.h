@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -68,6 +69,23 @@ protected:
     void EndSlot(bool fade);
 };
 
+// The entry the play mode picks after the playing file, opened while that
+// nears its end and started by the mixer at the frame after its last, so
+// that only the sound changes early: the end sync, the play mode's choice,
+// the status and the history follow as for any track, and the start takes
+// this set over once it sounds.
+struct TKNextTrack {
+    TStreamSet Set{};
+    std::array<std::array<HFX, 4>, 10> EqualizerFX{};
+    // Compared, never followed: the entry may have left the playlist.
+    const TKPlaylistEntry* Entry = nullptr;
+    std::u16string FileName;
+    int Index = -1; // the entry's index when it was opened
+    int PlayingIndex = -1; // the playing entry's index then
+    HSTREAM After = 0; // the lead stream it follows
+    int BaseFrequency = 44100; // its own rate
+};
+
 // Audio files the audio library plays (type 1).
 class TKFilePlayer : public TKSlotPlayer {
 public:
@@ -75,6 +93,23 @@ public:
     void Play(const std::u16string& fileName) override;
     void Update() override;
     void RefreshTime() override;
+    // The controls act on the next track too, so that it joins as the
+    // playing one sounds.
+    void SetVolume(bool noApply, const TKBar& bar, bool mute) override;
+    void SetPosition(int64_t bytes) override;
+    void SetSpeed(int speed) override;
+    void SetBalance(int value, int64_t max) override;
+    void SetEqualizerBand(int band, int value) override;
+    // Opens the play mode's next entry to follow the playing file without a
+    // gap: once less than kNextTrackAheadMs of it is left to mix, with
+    // cross-fade off and the play mode on, when that entry is an audio file.
+    void PrepareNext();
+    // Gives the next track up unless it still follows the file that plays
+    // and is still what the playlist and the play mode pick after it.
+    void CheckNext();
+    void DropNext();
+    // The next track's index, which a random play mode picks again; -1 none.
+    int NextIndex() const { return next_.Set[0] ? next_.Index : -1; }
     // The fade sync one fade time before the end, or the end sync: by the
     // settings now in force and never at a point already passed.
     void SetEndSyncs();
@@ -85,6 +120,19 @@ public:
     // Bytes of the current slot's stream set.
     int64_t JumpStep(int32_t milliseconds) override;
     std::u16string PositionText(int64_t bytes) override;
+
+    // How long before the end of the mixed sound the next track is opened:
+    // a few play-timer ticks and a device period of margin.
+    static constexpr int64_t kNextTrackAheadMs = 2000;
+
+private:
+    // Into slot, the next track when it is fileName's and sounds already;
+    // else it is given up and false.
+    bool TakeNext(const std::u16string& fileName, TStreamSet& slot);
+    // The play mode's next index after the entry at playing.
+    static int PickNext(int playing, const std::function<int(int)>& random);
+
+    TKNextTrack next_;
 };
 
 // Internet audio streams (type 2) and their recording. The recorder is

@@ -4,7 +4,7 @@
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
 #include "core/system/kglobals.h"
-#include "playback/kplaystate_p.h"
+#include "playback/kplayers_p.h"
 
 namespace kolvarin {
 
@@ -61,8 +61,10 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
     }
     const int lastItemIndex = Playlist && state_->LastItem ? Playlist->IndexOf(state_->LastItem) : -1;
     const int mode = Config ? Config->PlayMode.Mode : 0;
-    const int next =
-        ChooseNextIndex(back, forward, index, force, mode, count, lastItemIndex, [](int n) { return std::rand() % n; });
+    // A random pick made when the next track was opened ahead stands.
+    const int picked = players_->File.NextIndex();
+    const int next = ChooseNextIndex(back, forward, index, force, mode, count, lastItemIndex,
+                                     [picked](int n) { return picked >= 0 && picked < n ? picked : std::rand() % n; });
     if (next == kStop) {
         Stop(true);
     } else if (next >= 0 && next < count) {

@@ -45,10 +45,13 @@ TKSystem::TKSystem()
     } else {
         state_->EqualizerSliders.fill(12);
     }
+    // An edit may change the entry that plays next, which may be open already.
+    TKPlaylist::Hooks().Changed = [this] { players_->File.CheckNext(); };
 }
 
 TKSystem::~TKSystem()
 {
+    TKPlaylist::Hooks().Changed = nullptr;
     // The download callbacks point into the players: no stream may outlive
     // them, nor a stream list on its way.
     Current().CancelStart();
@@ -64,6 +67,7 @@ void TKSystem::SetDeviceSpeakers(int speakers) { state_->DeviceSpeakers = speake
 
 void TKSystem::FreeChannelSlots()
 {
+    players_->File.DropNext();
     for (auto& slot : players_->Slots.Sets)
         StreamSetFree(slot);
 }
@@ -132,6 +136,8 @@ void TKSystem::Play(int index)
     view_->SetTimer(TKPlayTimer::PlayTimer, false);
     Log(proc, "Play system type...");
     Current().Play(fileName);
+    // A next track opened for the medium that was stopped goes with it.
+    players_->File.CheckNext();
     Log(proc, "Show media info...");
     Log(proc, "Leave");
 }
@@ -177,6 +183,8 @@ void TKSystem::Stop(bool fullStop)
     TKPlayState& state = *state_;
     CancelMoveOn();
     Current().CancelStart();
+    if (fullStop)
+        players_->File.DropNext();
     if (fullStop && !SysActive) {
         Log(proc, "Double stop, reset only directx types");
         if (IsDirectXType(state.LastSystemType))
@@ -319,6 +327,8 @@ void TKSystem::MediumEnded(bool checkQuit)
     } else {
         Log("TKSystem.MediumEnded", "Playmode disabled");
     }
+    // Nothing took the next track over: what started instead, or nothing.
+    players_->File.CheckNext();
     changingTrack_ = false;
     SwapMemory();
 }

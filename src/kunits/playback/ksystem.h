@@ -165,6 +165,10 @@ public:
     void SetEndSyncs();
     // Its stream set again for the speaker setting (see TKFilePlayer).
     void ApplySpeakers();
+    // The play mode or its switch changed: a next track opened ahead for a
+    // gapless join is given up when the mode now picks another entry (the
+    // playlist's changes are followed by the play system itself).
+    void PlayModeChanged();
 
     // --- internet streams -----------------------------------------------------
     void AudioLiveStreamRecord();

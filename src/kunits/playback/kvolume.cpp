@@ -66,15 +66,20 @@ void TKAudioPlayer::SetVolume(bool noApply, const TKBar& bar, bool mute)
 {
     TKPlayState& state = State();
     state.ChannelVolume = bar.Max > 0 ? static_cast<int>(bar.Position * 100 / bar.Max) : 0;
-    if (noApply)
-        return;
+    if (!noApply)
+        ApplyVolume(PlayingSet(), state.ChannelFrequency, mute);
+}
+
+void TKAudioPlayer::ApplyVolume(const TStreamSet& set, int frequency, bool mute)
+{
+    const TKPlayState& state = State();
     const int target = mute ? 0 : state.ChannelVolume;
     const bool slide = Config && Config->Fader.VolumeEnabled;
     const int time = Config ? std::max<int>(Config->Fader.VolumeCount, 0) : 0;
     if (slide)
-        StreamSetSlideAttributes(PlayingSet(), state.ChannelFrequency, target, time, state.ChannelBalance);
+        StreamSetSlideAttributes(set, frequency, target, time, state.ChannelBalance);
     else
-        StreamSetSetAttributes(PlayingSet(), state.ChannelFrequency, target, state.ChannelBalance);
+        StreamSetSetAttributes(set, frequency, target, state.ChannelBalance);
 }
 
 void TKAudioPlayer::SetPosition(int64_t bytes) { StreamSetSetPosition(PlayingSet(), bytes); }
@@ -90,10 +95,14 @@ void TKAudioPlayer::SetBalance(int value, int64_t)
 {
     TKPlayState& state = State();
     state.ChannelBalance = value - 100;
-    // Only the pan: setting the volume too would end a fade-in and undo mute.
-    for (HSTREAM h : PlayingSet())
+    ApplyPan(PlayingSet());
+}
+
+void TKAudioPlayer::ApplyPan(const TStreamSet& set)
+{
+    for (HSTREAM h : set)
         if (h)
-            BASS_ChannelSetAttribute(h, bass::kAttribPan, state.ChannelBalance / 100.0f);
+            BASS_ChannelSetAttribute(h, bass::kAttribPan, State().ChannelBalance / 100.0f);
 }
 
 } // namespace kolvarin

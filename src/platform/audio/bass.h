@@ -222,6 +222,13 @@ HSTREAM BASS_CD_StreamCreate(DWORD drive, DWORD track, DWORD flags);
 bool BASS_ChannelPlay(DWORD handle, bool restart);
 bool BASS_ChannelStop(DWORD handle);
 bool BASS_ChannelPause(DWORD handle);
+// The stopped channel handle starts at the output frame after the last one
+// of previous, within the same render call, when previous plays to its end
+// (not when it is stopped or freed): a join without a frame of silence.
+// previous 0 takes that back, as BASS_ChannelPlay and BASS_ChannelStop of
+// handle do. Fails (kErrorNotAvail) when previous has ended or is stopped,
+// (kErrorAlready) when handle plays or pauses.
+bool BASS_ChannelPlayAfter(DWORD handle, DWORD previous);
 DWORD BASS_ChannelIsActive(DWORD handle);
 // The creation flags; no flag changes after creation. -1 on failure.
 DWORD BASS_ChannelFlags(DWORD handle, DWORD flags, DWORD mask);

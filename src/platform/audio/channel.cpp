@@ -128,16 +128,16 @@ void Channel::fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset)
     }
 }
 
-void Channel::render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events)
+int Channel::render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events)
 {
     if (state != ChannelState::Playing || ended_) {
         advanceSlides(frames);
-        return;
+        return 0;
     }
     const int first = pairFirstChannel(speakerPair(), outChannels);
     if (first < 0) {
         advanceSlides(frames);
-        return;
+        return 0;
     }
     bool stalled = false;
     int done = 0;
@@ -199,6 +199,7 @@ void Channel::render(float* out, int outChannels, int frames, int outRate, std::
     }
     if (done < frames)
         advanceSlides(frames - done);
+    return done;
 }
 
 } // namespace kolvarin::audio

@@ -64,6 +64,8 @@ public:
     int speakerPair() const;
 
     ChannelState state = ChannelState::Stopped;
+    // The channel whose end starts this stopped one; 0 none (BASS_ChannelPlayAfter).
+    DWORD after = 0;
     bool ended() const { return ended_; }
     // Playing, or an attribute slides (slides advance with the output's frames).
     bool needsOutput() const;
@@ -81,8 +83,9 @@ public:
     std::vector<SyncEntry> syncs;
 
     // Mixes frames output frames into out (outChannels interleaved) at
-    // outRate; syncs that the output reached are appended to events.
-    void render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events);
+    // outRate; syncs that the output reached are appended to events. Returns
+    // the frames it played: fewer when it ended or stalled on the way.
+    int render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events);
     // 1024 frames played, mono, after effects and before volume: the last
     // ones but `unheard` (what the device still holds is not heard yet).
     std::array<float, 1024> history(std::int64_t unheard = 0) const;

@@ -74,6 +74,7 @@ bool BASS_ChannelPlay(DWORD handle, bool restart)
         if ((restart || c.ended()) && !c.seek(0) && restart)
             return fail(bass::kErrorNotAvail, false);
         c.state = ChannelState::Playing;
+        c.after = 0;
         return succeed(true);
     });
 }
@@ -82,6 +83,26 @@ bool BASS_ChannelStop(DWORD handle)
 {
     return withChannel(handle, false, [](Channel& c, Engine&) {
         c.state = ChannelState::Stopped;
+        c.after = 0;
+        return succeed(true);
+    });
+}
+
+bool BASS_ChannelPlayAfter(DWORD handle, DWORD previous)
+{
+    return withChannel(handle, false, [&](Channel& c, Engine& engine) {
+        if (c.state != ChannelState::Stopped)
+            return fail(bass::kErrorAlready, false);
+        if (previous == 0) {
+            c.after = 0;
+            return succeed(true);
+        }
+        const std::shared_ptr<Channel> p = engine.channel(previous);
+        if (!p)
+            return false;
+        if (p.get() == &c || p->state == ChannelState::Stopped || p->ended())
+            return fail(bass::kErrorNotAvail, false);
+        c.after = previous;
         return succeed(true);
     });
 }

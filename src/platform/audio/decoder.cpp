@@ -179,15 +179,38 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
         error = bass::kErrorMemory;
         return false;
     }
-    if (stream->duration != AV_NOPTS_VALUE && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-        length_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
-    else if (seekable_)
+    const AVRational frames{1, rate_};
+    std::int64_t delay = 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+        fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        // The container's count holds the encoder's delay, which the decoder
+        // drops (a LAME or iTunes header, shown as the start time), and the
+        // padding after the last sample (trailing padding, or an MP4 edit
+        // list that ends before the last packet does): the sound is what is
+        // left, and nothing after it plays.
+        length_ = av_rescale_q(stream->duration, stream->time_base, frames);
+        if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0)
+            delay = std::min(length_, av_rescale_q(stream->start_time, stream->time_base, frames));
+        length_ -= delay + std::max(par->trailing_padding, 0);
+        // A header that leaves nothing is not believed: the end is found by decoding.
+        endsAtLength_ = length_ > 0;
+        if (!endsAtLength_)
+            length_ = -1;
+    } else if (seekable_) {
         length_ = scanLength();
+    }
     // The first frame fixes the time origin and proves the stream decodes.
     positionKnown_ = false;
     seekTarget_ = 0;
     startPts_ = AV_NOPTS_VALUE;
     if (!decodeFrame())
+        return false;
+    // Where the header gave the delay, the decoder drops the padding at the
+    // end as well, which no public field tells: the last frames are decoded
+    // once, so the length is exact from the start.
+    if (delay > 0 && seekable_ && length_ > 0 && seek(length_ - 1) && ended())
+        length_ = nextFrame();
+    if (nextFrame() != 0 && !seek(0))
         return false;
     error = bass::kOk;
     return true;
@@ -313,6 +336,8 @@ bool Decoder::decodeFrame()
 
 std::int64_t Decoder::read(float* out, std::int64_t frames)
 {
+    if (endsAtLength_)
+        frames = std::clamp<std::int64_t>(length_ - nextFrame(), 0, frames);
     std::int64_t done = 0;
     while (done < frames) {
         if (pendingPos_ < pendingFrames_) {

@@ -81,6 +81,7 @@ private:
     std::int64_t length_ = -1;
     std::int64_t startPts_ = 0;
     bool seekable_ = false;
+    bool endsAtLength_ = false; // the container's length is the sound's: frames after it are padding
     bool draining_ = false;
     bool ended_ = false;
     bool positionKnown_ = true;

@@ -33,9 +33,18 @@ void Engine::render(float* out, int frames, int layout)
     if (!initialised || layout != outChannels)
         return;
     events_.clear();
+    chained_.clear();
+    const std::vector<std::shared_ptr<Channel>> all = channels.all();
+    for (const std::shared_ptr<Channel>& c : all) {
+        if (c->after != 0)
+            continue; // waits for the channel it follows
+        if (std::find(chained_.begin(), chained_.end(), c.get()) == chained_.end())
+            renderFrom(*c, all, out, 0, frames);
+    }
     bool needed = false;
-    for (const std::shared_ptr<Channel>& c : channels.all()) {
-        c->render(out, outChannels, frames, outRate, events_);
+    for (const std::shared_ptr<Channel>& c : all) {
+        if (c->after != 0)
+            c->advanceSlides(frames);
         needed = needed || c->needsOutput();
     }
     if (needed || !events_.empty())
@@ -45,6 +54,28 @@ void Engine::render(float* out, int frames, int layout)
     for (SyncEvent& e : events_)
         e.due = output->offline() ? start : start + syncDelay(e.offset, frames, outRate, output->latencyMs());
     syncs.post(events_);
+}
+
+void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames)
+{
+    const bool endedBefore = c.ended();
+    const std::size_t firstEvent = events_.size();
+    const int played =
+        c.render(out + static_cast<std::size_t>(from) * outChannels, outChannels, frames - from, outRate, events_);
+    for (std::size_t i = firstEvent; i < events_.size(); ++i)
+        events_[i].offset += from;
+    if (endedBefore || !c.ended())
+        return;
+    const int end = from + played;
+    for (const std::shared_ptr<Channel>& next : all) {
+        if (next->after != c.handle || next->state != ChannelState::Stopped)
+            continue;
+        next->after = 0;
+        next->state = ChannelState::Playing;
+        next->advanceSlides(end);
+        chained_.push_back(next.get());
+        renderFrom(*next, all, out, end, frames);
+    }
 }
 
 std::int64_t Engine::unheardFrames(const Channel& c) const

@@ -82,10 +82,15 @@ public:
     void stopKeeper();
 
 private:
+    // Mixes channel c into frames [from, frames) of out, then, when it ended
+    // there, the channels that follow it from the frame after its last.
+    void renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames);
     void keep();
     void suspendIfIdle();
 
     std::vector<SyncEvent> events_;
+    // The channels a channel's end started in the render call under way.
+    std::vector<const Channel*> chained_;
     // The last render call (guarded by mutex).
     std::chrono::steady_clock::time_point lastRender_{};
     int lastFrames_ = 0;

@@ -2,6 +2,7 @@
 // its own format; broken files fail with the library's error.
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "audio/offline.h"
@@ -97,6 +98,62 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, ::testing::ValuesIn(kFormats), [](
             c = '_';
     return name;
 });
+
+// Lossy encoders put a delay before the sound and padding after it; the
+// headers that say how much (LAME's, an MP4 edit list) make the stream the
+// source again: its length from the start, and every frame in its place, so
+// that an album's tracks join without a click.
+TEST_F(OfflineAudioTest, EncoderDelayAndPaddingAreLeftOut)
+{
+    const std::filesystem::path lame = mediaDir() / "lame.mp3";
+    if (!std::filesystem::exists(lame)) {
+        const std::string command = "lame --quiet -b 192 '" + referenceWav().string() + "' '" + lame.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "the lame command (Debian package lame)";
+    }
+    const struct {
+        std::filesystem::path file;
+        Creator create;
+    } cases[] = {
+        {lame, BASS_StreamCreateFile},
+        {encodedReference("lame-by-ffmpeg.mp3", "-c:a libmp3lame -b:a 192k"), BASS_StreamCreateFile},
+        {encodedReference("edit-list.m4a", "-c:a aac -aac_pns 0 -b:a 160k"), BASS_MP4_StreamCreateFile},
+    };
+    const auto& ref = referenceSamples();
+    for (const auto& c : cases) {
+        for (const int from : {0, 30000}) {
+            const HSTREAM stream = c.create(false, c.file.c_str(), 0, 0, 0);
+            ASSERT_NE(stream, 0u) << c.file;
+            EXPECT_EQ(BASS_ChannelGetLength(stream, bass::kPosByte), static_cast<QWORD>(kRefFrames) * 4) << c.file;
+            ASSERT_TRUE(BASS_ChannelSetPosition(stream, static_cast<QWORD>(from) * 4, bass::kPosByte));
+            ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+            const std::vector<float> out = pull(kRefFrames - from + 1000);
+            // The shift that matches the source best, within half the two
+            // tones' common period either way.
+            constexpr int kSpan = 4096, kMost = 500;
+            const int at = from == 0 ? kMost : 0;
+            int best = 0;
+            double least = 1e30;
+            for (int lag = -kMost; lag <= kMost; ++lag) {
+                double error = 0;
+                for (size_t i = 2 * static_cast<size_t>(at); i < 2 * static_cast<size_t>(at + kSpan); ++i) {
+                    const double d = out[i] - ref[i + 2 * static_cast<size_t>(from + lag)] / 32768.0;
+                    error += d * d;
+                }
+                if (error < least) {
+                    least = error;
+                    best = lag;
+                }
+            }
+            EXPECT_EQ(best, 0) << c.file << " from " << from;
+            // Nothing after the last frame.
+            EXPECT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped);
+            EXPECT_NE(out[2 * static_cast<size_t>(kRefFrames - from - 1)], 0.0f) << c.file;
+            for (int i = kRefFrames - from; i < kRefFrames - from + 1000; ++i)
+                ASSERT_EQ(out[2 * static_cast<size_t>(i)], 0.0f) << c.file << " frame " << from + i;
+            BASS_StreamFree(stream);
+        }
+    }
+}
 
 using BadInputTest = OfflineAudioTest;
 

@@ -329,6 +329,116 @@ TEST_F(SyncTest, CallbackMayFreeTheLibrary)
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
 }
 
+// One sine cut in two at an odd frame: the halves must join into the
+// whole, whichever of them the mixer meets first and wherever in a render
+// call the first one ends.
+class ChainTest : public SyncTest {
+protected:
+    static constexpr int kCut = 22050 + 123, kFrames = 44100;
+    static double sine(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * frame / 44100.0); }
+    static std::filesystem::path half(const char* name, int from, int to)
+    {
+        const std::filesystem::path file = mediaDir() / name;
+        if (!std::filesystem::exists(file))
+            writeWav(file, 44100, 2, makeSamples(to - from, 2, [&](int i, int) { return sine(from + i); }));
+        return file;
+    }
+};
+
+TEST_F(ChainTest, TheFollowerStartsAtTheFrameAfterTheLastOne)
+{
+    for (const bool followerFirst : {false, true}) {
+        for (const int call : {1000, 441, 22050 + 123}) {
+            HSTREAM a = 0, b = 0;
+            if (followerFirst) {
+                b = open(half("second.wav", kCut, kFrames));
+                a = open(half("first.wav", 0, kCut));
+            } else {
+                a = open(half("first.wav", 0, kCut));
+                b = open(half("second.wav", kCut, kFrames));
+            }
+            ASSERT_TRUE(BASS_ChannelPlay(a, false));
+            ASSERT_TRUE(BASS_ChannelPlayAfter(b, a));
+            EXPECT_EQ(BASS_ChannelIsActive(b), bass::kActiveStopped);
+            std::vector<float> out;
+            while (out.size() < 2u * (kFrames + call)) {
+                const std::vector<float> part = pull(call);
+                out.insert(out.end(), part.begin(), part.end());
+            }
+            for (int i = 0; i < kFrames; ++i)
+                ASSERT_NEAR(out[2 * i], sine(i), 1.0 / 32768) << "frame " << i << ", calls of " << call;
+            EXPECT_EQ(out[2 * kFrames], 0.0f);
+            EXPECT_EQ(BASS_ChannelIsActive(b), bass::kActiveStopped); // played to its end too
+            BASS_StreamFree(a);
+            BASS_StreamFree(b);
+        }
+    }
+}
+
+TEST_F(ChainTest, OnlyAnEndStartsTheFollower)
+{
+    const HSTREAM a = open(dcFile(1000));
+    const HSTREAM b = open(dcFile(3000));
+    // Nothing to follow: a stopped or ended channel, the follower itself.
+    EXPECT_FALSE(BASS_ChannelPlayAfter(b, a));
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorNotAvail);
+    ASSERT_TRUE(BASS_ChannelPlay(a, false));
+    EXPECT_FALSE(BASS_ChannelPlayAfter(b, b));
+    EXPECT_FALSE(BASS_ChannelPlayAfter(a, b)); // a plays already
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorAlready);
+
+    // Stopped: the follower waits on.
+    ASSERT_TRUE(BASS_ChannelPlayAfter(b, a));
+    pull(500);
+    ASSERT_TRUE(BASS_ChannelStop(a));
+    pull(1000);
+    EXPECT_EQ(BASS_ChannelIsActive(b), bass::kActiveStopped);
+    EXPECT_EQ(BASS_ChannelGetPosition(b, bass::kPosByte), 0u);
+
+    // Taken back, by 0 or by playing or stopping the follower itself.
+    ASSERT_TRUE(BASS_ChannelPlay(a, true));
+    ASSERT_TRUE(BASS_ChannelPlayAfter(b, a));
+    ASSERT_TRUE(BASS_ChannelPlayAfter(b, 0));
+    pull(1500);
+    EXPECT_EQ(BASS_ChannelGetPosition(b, bass::kPosByte), 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(a, true));
+    ASSERT_TRUE(BASS_ChannelPlayAfter(b, a));
+    ASSERT_TRUE(BASS_ChannelStop(b));
+    pull(1500);
+    EXPECT_EQ(BASS_ChannelGetPosition(b, bass::kPosByte), 0u);
+    EXPECT_FALSE(BASS_ChannelPlayAfter(b, a)); // a has ended
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorNotAvail);
+
+    // Freed: nothing is left to end.
+    ASSERT_TRUE(BASS_ChannelPlay(a, true));
+    ASSERT_TRUE(BASS_ChannelPlayAfter(b, a));
+    ASSERT_TRUE(BASS_StreamFree(a));
+    pull(1500);
+    EXPECT_EQ(BASS_ChannelGetPosition(b, bass::kPosByte), 0u);
+}
+
+// The follower's own rate and channel count are the mixer's business: the
+// join takes no frame either way.
+TEST_F(ChainTest, AnotherRateJoinsAtTheFrameToo)
+{
+    const std::filesystem::path mono = mediaDir() / "dc22050.wav";
+    writeWav(mono, 22050, 1, makeSamples(1000, 1, [](int, int) { return 0.25; }));
+    const HSTREAM a = open(dcFile(1001));
+    const HSTREAM b = open(mono);
+    std::atomic<DWORD> ended{0};
+    ASSERT_NE(BASS_ChannelSetSync(a, bass::kSyncEnd, 0, &SyncTest::record, &ended), 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(a, false));
+    ASSERT_TRUE(BASS_ChannelPlayAfter(b, a));
+    const std::vector<float> out = pull(4000);
+    for (int i = 0; i < 1001; ++i)
+        ASSERT_NEAR(out[2 * i], 0.5, 1e-4) << i;
+    for (int i = 1001; i < 1001 + 1999; ++i)
+        ASSERT_NEAR(out[2 * i + 1], 0.25, 1e-4) << i;
+    EXPECT_EQ(out[2 * 3001], 0.0f);
+    audio::waitForSyncs();
+    EXPECT_EQ(ended.load(), a);
+}
+
 class SpeakerTest : public ::testing::TestWithParam<int> {
 protected:
     void TearDown() override { BASS_Free(); }

@@ -52,7 +52,7 @@ void sortByKey(std::vector<Entry>& items, KeyOf keyOf)
 
 TKPlaylist::Services& TKPlaylist::Hooks()
 {
-    static Services services{defaultSystemType, nullptr};
+    static Services services{defaultSystemType, nullptr, nullptr};
     return services;
 }
 
@@ -75,7 +75,17 @@ int64_t TrackNumber(const std::string& track)
     return negative ? -value : value;
 }
 
-void TKPlaylist::Clear() { items_.clear(); }
+void TKPlaylist::Changed()
+{
+    if (Hooks().Changed)
+        Hooks().Changed();
+}
+
+void TKPlaylist::Clear()
+{
+    items_.clear();
+    Changed();
+}
 
 void TKPlaylist::DeselectAll()
 {
@@ -105,13 +115,16 @@ int TKPlaylist::Add(const std::u16string& caption, const std::u16string& fileNam
     entry->Time = time.substr(0, 8);
     entry->Track = track.substr(0, 2);
     items_.push_back(std::move(entry));
+    Changed();
     return Count() - 1;
 }
 
 void TKPlaylist::Append(std::unique_ptr<TKPlaylistEntry> entry)
 {
-    if (entry)
-        items_.push_back(std::move(entry));
+    if (!entry)
+        return;
+    items_.push_back(std::move(entry));
+    Changed();
 }
 
 TKPlaylistEntry* TKPlaylist::GetItem(int index) const
@@ -126,7 +139,8 @@ void TKPlaylist::DeleteSelected(bool deleteFiles)
             if ((*it)->Selected && Hooks().RecycleFile)
                 Hooks().RecycleFile((*it)->FileName);
     }
-    std::erase_if(items_, [](const Entry& e) { return e->Selected; });
+    if (std::erase_if(items_, [](const Entry& e) { return e->Selected; }) > 0)
+        Changed();
 }
 
 void TKPlaylist::Sort(int mode)
@@ -155,8 +169,9 @@ void TKPlaylist::Sort(int mode)
             std::swap(items_[i - 1], items_[static_cast<size_t>(std::rand()) % i]);
         break;
     case psmReverse: std::reverse(items_.begin(), items_.end()); break;
-    default: break;
+    default: return;
     }
+    Changed();
 }
 
 std::unique_ptr<TKPlaylistEntry> TKPlaylist::Delete(int index)
@@ -165,6 +180,7 @@ std::unique_ptr<TKPlaylistEntry> TKPlaylist::Delete(int index)
         return nullptr;
     Entry entry = std::move(items_[static_cast<size_t>(index)]);
     items_.erase(items_.begin() + index);
+    Changed();
     return entry;
 }
 
@@ -174,6 +190,7 @@ void TKPlaylist::Insert(int index, std::unique_ptr<TKPlaylistEntry> entry)
         return;
     index = std::clamp(index, 0, Count());
     items_.insert(items_.begin() + index, std::move(entry));
+    Changed();
 }
 
 int TKPlaylist::IndexOf(const TKPlaylistEntry* entry) const

@@ -42,9 +42,12 @@ public:
     // SystemType decides by the settings' accepted-extension rules (or accepts
     // every file when there is no settings object); RecycleFile is empty, so
     // files stay where they are until the program installs the trash.
+    // Changed is told after every change of the entries or their order (the
+    // play system, which may have opened the entry that plays next).
     struct Services {
         std::function<TSystemType(const std::u16string& fileName)> SystemType;
         std::function<bool(const std::u16string& fileName)> RecycleFile;
+        std::function<void()> Changed;
     };
     static Services& Hooks();
 
@@ -74,6 +77,8 @@ public:
     int IndexOf(const TKPlaylistEntry* entry) const;
 
 private:
+    static void Changed();
+
     std::vector<std::unique_ptr<TKPlaylistEntry>> items_;
 };
 

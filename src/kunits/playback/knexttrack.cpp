@@ -1,0 +1,163 @@
+// The gapless join: the play mode's next entry is opened while the playing
+// file nears its end and the mixer starts it at the frame after that file's
+// last one. The track change itself runs as before, from the end sync.
+
+#include "core/playlist/kplaylistprocs.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kdebug.h"
+#include "core/system/kfiles.h"
+#include "core/system/kglobals.h"
+#include "playback/kequalizer.h"
+#include "playback/kplayers_p.h"
+
+namespace kolvarin {
+
+namespace {
+
+// Cross-fade off and the play mode on: only then does a track end straight
+// into the one the play mode picks.
+bool JoinsWithoutGap() { return Config && !Config->Fader.Enabled && Config->PlayMode.Enabled && !QuitAfterPlay; }
+
+bool Sounds(const TStreamSet& set)
+{
+    return set[0] && (StreamSetIsActive(set) == bass::kActivePlaying || StreamSetGetPosition(set) > 0);
+}
+
+} // namespace
+
+int TKFilePlayer::PickNext(int playing, const std::function<int(int)>& random)
+{
+    return ChooseNextIndex(false, true, playing, false, Config ? Config->PlayMode.Mode : 0, PlaylistCount(), -1,
+                           random);
+}
+
+void TKFilePlayer::PrepareNext()
+{
+    TKPlayState& state = State();
+    const TStreamSet& current = Slots().Current();
+    if (next_.Set[0] || !JoinsWithoutGap() || !SysActive || state.SystemType != TSystemType::BassFile ||
+        StreamSetIsActive(current) != bass::kActivePlaying)
+        return;
+    const int64_t left = std::max<int64_t>(state.ChannelLength - StreamSetGetPosition(current), 0);
+    if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs)
+        return;
+    const int playing = PlaylistPlayingIndex();
+    if (playing < 0)
+        return;
+    const int index = PickNext(playing, [](int n) { return std::rand() % n; });
+    const TKPlaylistEntry* entry = PlaylistGetItem(index);
+    if (!entry)
+        return;
+    const std::u16string fileName = entry->FileName;
+    const std::vector<std::string> noneAccepted;
+    const bool acceptAll = Config->AcceptAllFiles;
+    if (SystemTypeOfFileName(fileName, acceptAll, acceptAll ? noneAccepted : Config->AcceptedExtensions) !=
+            TSystemType::BassFile ||
+        !KFileExists(fileName))
+        return;
+    Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow without a gap");
+    TKNextTrack next;
+    next.Entry = entry;
+    next.FileName = fileName;
+    next.Index = index;
+    next.PlayingIndex = playing;
+    next.After = current[0];
+    // One that cannot be opened is reported when its turn comes.
+    StreamSetCreateFile(DecoderOfFileName(fileName), fileName, next.Set, state.SpeakerCount, 0);
+    if (!StreamSetAssigned(next.Set)) {
+        StreamSetFree(next.Set);
+        return;
+    }
+    for (int band = 0; band < EqualizerBandCount; ++band) {
+        StreamSetSetFX(next.Set, BASS_FX_DX8_PARAMEQ, next.EqualizerFX[band]);
+        for (HFX fx : next.EqualizerFX[band]) {
+            SetEqualizerBandDefaults(fx, band);
+            SetEqualizerEffectGain(fx, state.EqualizerSliders[band]);
+        }
+    }
+    int volume = 0, pan = 0;
+    StreamSetGetAttributes(next.Set, next.BaseFrequency, volume, pan);
+    StreamSetSetAttributes(next.Set, SpeedFrequency(next.BaseFrequency, state.SpeedValue),
+                           Config->Mute ? 0 : state.ChannelVolume, state.ChannelBalance);
+    for (size_t i = 0; i < next.Set.size(); ++i)
+        if (next.Set[i] && current[i] && !BASS_ChannelPlayAfter(next.Set[i], current[i]) && i == 0) {
+            // The playing file ended meanwhile: the track change runs as without it.
+            StreamSetFree(next.Set);
+            return;
+        }
+    next_ = std::move(next);
+}
+
+void TKFilePlayer::CheckNext()
+{
+    if (!next_.Set[0])
+        return;
+    bool keep = JoinsWithoutGap() && SysActive && State().SystemType == TSystemType::BassFile &&
+                Slots().Current()[0] == next_.After;
+    if (keep) {
+        const TKPlaylistEntry* playing = PlaylistGetItem(next_.PlayingIndex);
+        const TKPlaylistEntry* entry = PlaylistGetItem(next_.Index);
+        // A random pick stands while its entry does.
+        const int picked = next_.Index;
+        keep = playing && playing->PlayState && entry == next_.Entry && entry->FileName == next_.FileName &&
+               PickNext(next_.PlayingIndex, [picked](int n) { return picked < n ? picked : -1; }) == picked;
+    }
+    if (keep)
+        return;
+    Log("TKSystem.PrepareNext", "Give up entry " + std::to_string(next_.Index) + ": it does not play next any more");
+    DropNext();
+}
+
+void TKFilePlayer::DropNext()
+{
+    StreamSetFree(next_.Set);
+    next_ = {};
+}
+
+bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
+{
+    if (!Sounds(next_.Set) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
+        DropNext();
+        return false;
+    }
+    slot = next_.Set;
+    Slots().EqualizerFX = next_.EqualizerFX;
+    State().BaseFrequency = next_.BaseFrequency;
+    next_ = {};
+    return true;
+}
+
+void TKFilePlayer::SetVolume(bool noApply, const TKBar& bar, bool mute)
+{
+    TKSlotPlayer::SetVolume(noApply, bar, mute);
+    if (!noApply && next_.Set[0])
+        ApplyVolume(next_.Set, SpeedFrequency(next_.BaseFrequency, State().SpeedValue), mute);
+}
+
+void TKFilePlayer::SetPosition(int64_t bytes)
+{
+    TKSlotPlayer::SetPosition(bytes);
+    PrepareNext();
+}
+
+void TKFilePlayer::SetSpeed(int speed)
+{
+    TKSlotPlayer::SetSpeed(speed);
+    if (next_.Set[0])
+        StreamSetSetFrequency(next_.Set, SpeedFrequency(next_.BaseFrequency, speed));
+}
+
+void TKFilePlayer::SetBalance(int value, int64_t max)
+{
+    TKSlotPlayer::SetBalance(value, max);
+    ApplyPan(next_.Set);
+}
+
+void TKFilePlayer::SetEqualizerBand(int band, int value)
+{
+    TKSlotPlayer::SetEqualizerBand(band, value);
+    for (HFX fx : next_.EqualizerFX[band])
+        SetEqualizerEffectGain(fx, value);
+}
+
+} // namespace kolvarin

@@ -1,0 +1,298 @@
+// Track changes without cross-fade on the offline clock: the next entry
+// sounds from the frame after the last one of the entry before, and what
+// the user or the playlist changes meanwhile is followed.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/offline.h"
+#include "audio_fixtures.h"
+#include "core/playlist/kplaylistprocs.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "playsystem_fixture.h"
+
+namespace {
+
+using namespace kolvarin;
+using ktest::dcWav;
+using ktest::level;
+namespace media = ktest::audio;
+
+constexpr int kRate = 44100;
+
+double sine(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * frame / kRate); }
+
+// Frames [from, to) of one sine as a 16-bit stereo WAV, encoded by ffmpeg
+// with args into name when args are given.
+std::filesystem::path sinePart(const std::string& name, int from, int to, const std::string& args)
+{
+    const auto wav = media::mediaDir() / (name + ".wav");
+    if (!std::filesystem::exists(wav))
+        media::writeWav(wav, kRate, 2, media::makeSamples(to - from, 2, [&](int i, int) { return sine(from + i); }));
+    if (args.empty())
+        return wav;
+    const auto encoded = media::mediaDir() / name;
+    if (!std::filesystem::exists(encoded)) {
+        EXPECT_TRUE(media::encode(wav, args, encoded));
+    }
+    return encoded;
+}
+
+class GaplessTest : public ktest::PlaySystemTest {
+protected:
+    void SetUp() override
+    {
+        PlaySystemTest::SetUp();
+        Config->Fader.Enabled = false;
+        Config->PlayMode.Enabled = true;
+        Config->PlayMode.Mode = 3;
+    }
+    // Renders past the end of the playing track without running a timer:
+    // the mixer has started the next track, the play system not yet heard of it.
+    std::vector<float> mixOnly(int ms) { return audio::offlineRender(kRate * ms / 1000); }
+    // The left side is `before` up to frame `at` and `after` from it on, for
+    // 10 ms either way: a join without a frame between.
+    // A 2.5 s first entry, the given second one and a third, played for a
+    // second: the second entry is open, not yet sounding.
+    void playWithSecondOpen(const std::filesystem::path& second)
+    {
+        add(dcWav("gapless-left.wav", 0.5, 0, 2500));
+        add(second);
+        add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
+        system->Play(0);
+        advance(1000);
+    }
+    static void expectJoinAt(const std::vector<float>& out, size_t at, double before, double after)
+    {
+        for (size_t i = at - 441; i < at + 441; ++i)
+            ASSERT_NEAR(out[2 * i], i < at ? before : after, 1e-4) << "frame " << i;
+    }
+};
+
+// A sine cut in two at an odd frame, played as two entries: the output is the
+// whole sine, sample for sample. The first half is longer than the play
+// timer's look-ahead in one case (a tick opens the next entry) and shorter in
+// the other (the start does).
+TEST_F(GaplessTest, TwoHalvesOfASineJoinSampleForSample)
+{
+    const struct {
+        const char* ext;
+        const char* args;
+        int cut;
+    } cases[] = {
+        {".wav", "", 3 * kRate + 301},
+        {".flac", "-c:a flac", 3 * kRate + 301},
+        {".wav", "", kRate / 2 + 7},
+        {".flac", "-c:a flac", kRate / 2 + 7},
+    };
+    for (const auto& c : cases) {
+        const int total = c.cut + kRate;
+        const std::string tag = std::to_string(c.cut) + c.ext;
+        Playlist->Clear();
+        add(sinePart("first" + tag, 0, c.cut, c.args));
+        add(sinePart("second" + tag, c.cut, total, c.args));
+        system->Play(0);
+        const std::vector<float> out = advance(1000.0 * total / kRate + 200);
+        for (int i = 0; i < total; ++i)
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(i), 1.0 / 32768) << tag << " frame " << i;
+        // The second entry's start ran as at any end: mode 3 then stopped.
+        EXPECT_FALSE(SysActive) << tag;
+        EXPECT_EQ(view.Status, u"Ready") << tag;
+    }
+}
+
+// An album ripped by LAME: each file's header gives the encoder's delay and
+// padding. The pair joins as the two files decoded one after the other, and
+// each shows its own length, not its padded one.
+TEST_F(GaplessTest, AnMp3PairByLameJoinsAsItsFilesDecode)
+{
+    constexpr int kCut = kRate + 301, kTotal = 2 * kRate + 150;
+    std::vector<std::filesystem::path> files;
+    for (const bool second : {false, true}) {
+        const auto wav = sinePart(second ? "lame-second" : "lame-first", second ? kCut : 0, second ? kTotal : kCut, "");
+        auto mp3 = wav;
+        mp3.replace_extension(".mp3");
+        if (!std::filesystem::exists(mp3)) {
+            const std::string command = "lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the lame command (Debian package lame)";
+        }
+        files.push_back(mp3);
+    }
+    // Each file on its own, to its end.
+    std::vector<float> wanted;
+    for (const auto& file : files) {
+        const HSTREAM stream = BASS_StreamCreateFile(false, file.c_str(), 0, 0, 0);
+        ASSERT_NE(stream, 0u);
+        const auto frames = static_cast<int>(BASS_ChannelGetLength(stream, bass::kPosByte) / 4);
+        EXPECT_EQ(frames, file == files[0] ? kCut : kTotal - kCut);
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+        const std::vector<float> part = audio::offlineRender(frames);
+        wanted.insert(wanted.end(), part.begin(), part.end());
+        BASS_StreamFree(stream);
+    }
+    for (const auto& file : files)
+        add(file);
+    system->Play(0);
+    EXPECT_EQ(view.ProgressMax, int64_t{kCut} * 4);
+    const std::vector<float> out = advance(1000.0 * kTotal / kRate + 100);
+    for (size_t i = 0; i < wanted.size(); ++i)
+        ASSERT_FLOAT_EQ(out[i], wanted[i]) << "frame " << i / 2;
+    EXPECT_EQ(out[wanted.size()], 0.0f);
+}
+
+// The track change the design describes still happens, only later than the
+// sound: the end sync's timer moves the play mode on and the start shows the
+// next entry, which keeps sounding from where the mixer took it.
+TEST_F(GaplessTest, TheStartTakesOverTheSoundingTrack)
+{
+    add(dcWav("gapless-left300.wav", 0.5, 0, 300));
+    add(dcWav("gapless-right.wav", 0, 0.5, 1000));
+    system->Play(0);
+    const auto mixed = mixOnly(400);
+    EXPECT_NEAR(level(mixed, 1, 300 * 441 / 10, 400 * 441 / 10), 0.5, 1e-3);
+    EXPECT_EQ(PlaylistPlayingIndex(), 0);
+    advance(10); // the end sync's timer
+    EXPECT_EQ(PlaylistPlayingIndex(), 1);
+    EXPECT_EQ(view.Status, u"[ gapless-right is playing ]");
+    EXPECT_EQ(view.ProgressMax, 44100 * 4);
+    EXPECT_EQ(system->ChannelSlotIndex(), 0);
+    // Not started again: 100 ms had sounded before the start, 10 more since.
+    EXPECT_EQ(StreamSetGetPosition(system->ChannelSlots()[0]), 4 * 441 * 11);
+    const auto out = advance(1000);
+    EXPECT_NEAR(level(out, 1, 0, 441 * 88), 0.5, 1e-3);
+    EXPECT_LT(level(out, 1, 441 * 90, 441 * 100), 1e-3);
+}
+
+// Between the mixer's start of the next entry and the end sync's timer the
+// user may stop or pick another entry; Next, which picks the same one, keeps
+// it sounding.
+TEST_F(GaplessTest, StopOrAnotherEntryEndsTheSoundingTrack)
+{
+    add(dcWav("gapless-left300.wav", 0.5, 0, 300));
+    add(dcWav("gapless-right.wav", 0, 0.5, 1000));
+    add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
+    for (const auto action : {0, 1, 2}) {
+        system->Play(0);
+        mixOnly(400);
+        if (action == 0)
+            system->Stop(true);
+        else if (action == 1)
+            system->PlayNext(true); // the entry that sounds already
+        else
+            system->Play(2);
+        const auto out = advance(100);
+        const char* name[] = {"stop", "next", "another"};
+        EXPECT_NEAR(level(out, 1, 0, out.size() / 2), action == 0 ? 0 : action == 1 ? 0.5 : 0.25, 1e-3) << name[action];
+        if (action == 1) {
+            EXPECT_EQ(StreamSetGetPosition(system->ChannelSlots()[0]), 4 * 441 * 20) << "not started again";
+        }
+        system->Stop(true);
+    }
+}
+
+// Next before the join: the opened entry is not sounding yet, so it starts
+// as any Next starts it, at once and from its beginning, and the join after
+// it still comes without a gap.
+TEST_F(GaplessTest, NextBeforeTheJoinStartsTheOpenedEntryAtOnce)
+{
+    playWithSecondOpen(dcWav("gapless-right300.wav", 0, 0.5, 300));
+    system->PlayNext(true);
+    EXPECT_EQ(PlaylistPlayingIndex(), 1);
+    const auto out = advance(600);
+    EXPECT_LT(level(out, 0, 0, 441 * 30), 1e-3);
+    EXPECT_NEAR(level(out, 1, 0, 441 * 30), 0.5, 1e-3);
+    expectJoinAt(out, 441 * 30, 0, 0.25);
+}
+
+// Opened ahead but not sounding yet: a playlist edit or another play mode
+// picks the next entry again, and the join plays that one.
+TEST_F(GaplessTest, AnEditOrAnotherPlayModeRepicksTheNextEntry)
+{
+    for (const bool edit : {true, false}) {
+        Playlist->Clear();
+        add(dcWav("gapless-left300.wav", 0.5, 0, 300));
+        add(dcWav("gapless-right.wav", 0, 0.5, 1000));
+        add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
+        system->Play(0); // shorter than the look-ahead: the next entry is open
+        if (edit) {
+            PlaylistGetItem(1)->Selected = true;
+            PlaylistDeleteSelected(false);
+        } else {
+            Config->PlayMode.Mode = 1; // repeat
+            system->PlayModeChanged();
+        }
+        // The start of the first entry already passed; a tick opens the new
+        // choice within the look-ahead, so a longer first entry would join
+        // without a gap too. This one ends before the tick: a track change.
+        const auto out = advance(700);
+        const size_t after = 44100 * 450 / 1000;
+        if (edit) {
+            EXPECT_LT(level(out, 1, 13230, out.size() / 2), 0.26) << "the deleted entry never sounds";
+            EXPECT_NEAR(level(out, 0, after, after + 4410), 0.25, 1e-3);
+            EXPECT_EQ(PlaylistGetItem(PlaylistPlayingIndex())->Caption, u"gapless-both");
+        } else {
+            EXPECT_LT(level(out, 1, 0, out.size() / 2), 1e-3) << "the second entry never sounds";
+            EXPECT_NEAR(level(out, 0, after, after + 4410), 0.5, 1e-3);
+            EXPECT_EQ(PlaylistPlayingIndex(), 0);
+        }
+        system->Stop(true);
+    }
+}
+
+// A longer first entry: the tick after the change opens the new choice, and
+// that one joins without a gap.
+TEST_F(GaplessTest, ARepickedEntryJoinsWithoutAGapToo)
+{
+    playWithSecondOpen(dcWav("gapless-right.wav", 0, 0.5, 1000));
+    PlaylistGetItem(1)->Selected = true;
+    PlaylistDeleteSelected(false);
+    const auto out = advance(1800);
+    const size_t end = 44100 * 1500 / 1000; // of the first entry, in this stretch
+    expectJoinAt(out, end, 0.5, 0.25);
+    EXPECT_LT(level(out, 1, 0, end), 1e-3);
+}
+
+// Volume, balance, speed and the equalizer reach the opened entry too, so
+// the join has the playing one's sound.
+TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
+{
+    add(dcWav("gapless-both300.wav", 0.5, 0.5, 300));
+    add(dcWav("gapless-both1000.wav", 0.5, 0.5, 1000));
+    system->Play(0);
+    // As the volume panels do: the bar the next medium starts with.
+    system->VolumeBar() = {10000, 5000};
+    system->SetVolume(false, system->VolumeBar());
+    system->SetBalance(50); // pan -0.5: the right side at half
+    const auto out = advance(600);
+    EXPECT_NEAR(level(out, 0, 0, 441 * 30), 0.25, 1e-3);
+    EXPECT_NEAR(level(out, 0, 441 * 30, 441 * 60), 0.25, 1e-3);
+    EXPECT_NEAR(level(out, 1, 441 * 30, 441 * 60), 0.125, 1e-3);
+}
+
+// A random play mode picks the next entry when it opens it, and the end of
+// the track plays that pick: each 10 ms step ends on the sound of the entry
+// the play system shows (no track ends on a step's last frame), and no frame
+// is silent.
+TEST_F(GaplessTest, ARandomPickStandsAtTheEnd)
+{
+    Config->PlayMode.Mode = 2;
+    const double levels[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    for (int i = 0; i < 6; ++i)
+        add(dcWav("gapless-level" + std::to_string(i) + ".wav", levels[i], 0, 203 + 10 * i));
+    system->Play(0);
+    for (int step = 0; step < 300; ++step) {
+        const auto out = advance(10);
+        ASSERT_TRUE(SysActive);
+        for (size_t i = 0; i < out.size(); i += 2)
+            ASSERT_GT(out[i], 0.05f) << "step " << step;
+        EXPECT_NEAR(out[out.size() - 2], levels[PlaylistPlayingIndex()], 1e-4) << "step " << step;
+    }
+}
+
+} // namespace
