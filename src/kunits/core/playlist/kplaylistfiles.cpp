@@ -9,6 +9,7 @@
 
 #include "base/bytereader.h"
 #include "core/playlist/kplaylistprocs.h"
+#include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
 #include "core/system/kfilesave.h"
 #include "core/system/kglobals.h"
@@ -313,6 +314,21 @@ std::string BuildKplFile(const TKPlaylist& playlist, int tokenIndex)
     return out;
 }
 
+std::string KplFaultText(const TKplResult& result)
+{
+    const char* fault = "none";
+    switch (result.Status) {
+    case TKplStatus::Ok: break;
+    case TKplStatus::Unreadable: return "the file cannot be read";
+    case TKplStatus::BadMagic: fault = "it starts neither with \"KPL2\" nor with \"KPLW\""; break;
+    case TKplStatus::BadHeader: fault = "its header has a wrong size or token"; break;
+    case TKplStatus::BadCount: fault = "its entry count is more than the file holds"; break;
+    case TKplStatus::Truncated: fault = "an entry runs past the end of the file"; break;
+    case TKplStatus::BadLength: fault = "an entry's time or track is longer than its field"; break;
+    }
+    return std::string(fault) + " (byte " + std::to_string(result.Offset) + ")";
+}
+
 int ChooseKplToken()
 {
     const int rounds = std::rand() % 99 + 1;
@@ -411,7 +427,10 @@ bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
 {
     std::string bytes;
     TKPlaylistEntries entries;
-    if (!ReadWholeFile(fileName, bytes) || !ParseKplFile(bytes, entries)) {
+    const TKplResult read = ReadWholeFile(fileName, bytes) ? ParseKplFile(bytes, entries)
+                                                           : TKplResult{TKplStatus::Unreadable, 0};
+    if (!read) {
+        Log("TKGlobal", "Playlist file " + Quoted(fileName) + " refused: " + KplFaultText(read));
         if (PlaylistHooks().ShowMediaProblem)
             PlaylistHooks().ShowMediaProblem(TKErrorCode::PlaylistNotSupported, wideName(fileName));
         afterLoad(false);

@@ -124,20 +124,21 @@ int TKConfig::FindFilterEntry(const std::string& ext, const std::string& script)
     return -1;
 }
 
-void TKConfig::LoadFilterManager(const std::string& fileName)
+bool TKConfig::LoadFilterManager(const std::string& fileName)
 {
     // A damaged file keeps the table it found: an empty one would leave the
     // video window without any graph script.
     TLumoXML doc;
     const TLumoXMLTag* entries = LoadXmlFile(fileName, doc) ? findEntries(doc, "KolvarinFilterManager") : nullptr;
     if (!entries)
-        return;
+        return false;
     std::vector<TVideoFilterEntry> rows;
     forEachEntry(*entries, [&](const TLumoXMLTag* entry) {
         rows.push_back({rowText(entry, "Extension"), rowText(entry, "Scriptfile"),
                         XmlTextToBool(GetXmlAttribute(entry, "CanAsk", u"false"))});
     });
     VideoFilters = std::move(rows);
+    return true;
 }
 
 void TKConfig::SaveFilterManager(const std::string& fileName) const
@@ -153,19 +154,20 @@ void TKConfig::SaveFilterManager(const std::string& fileName) const
     SaveXmlFile(doc, fileName);
 }
 
-void TKConfig::LoadAcceptedExtensions(const std::string& fileName)
+bool TKConfig::LoadAcceptedExtensions(const std::string& fileName)
 {
     // A damaged file keeps the list it found: an empty one would refuse every
     // local file while AcceptAllFiles is off.
     TLumoXML doc;
     const TLumoXMLTag* entries = LoadXmlFile(fileName, doc) ? findEntries(doc, "KolvarinAcceptedExtensions") : nullptr;
     if (!entries)
-        return;
+        return false;
     std::vector<std::string> items;
     forEachEntry(*entries, [&](const TLumoXMLTag* entry) {
         items.push_back(upperAscii(Utf16ToAnsi(GetXmlAttribute(entry, "Ext", u""))));
     });
     AcceptedExtensions = std::move(items);
+    return true;
 }
 
 void TKConfig::SaveAcceptedExtensions(const std::string& fileName) const

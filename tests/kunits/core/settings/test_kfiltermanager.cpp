@@ -62,8 +62,8 @@ TEST_F(FilterTablesTest, RoundTripsAndWrittenForm)
     EXPECT_NE(ktest::readFile(path("acceptedextensions.xml")).find("<Entry Ext=\".MP3\" />"), std::string::npos);
 
     TKConfig loaded;
-    loaded.LoadFilterManager(path("filtermanager.xml"));
-    loaded.LoadAcceptedExtensions(path("acceptedextensions.xml"));
+    ASSERT_TRUE(loaded.LoadFilterManager(path("filtermanager.xml")));
+    ASSERT_TRUE(loaded.LoadAcceptedExtensions(path("acceptedextensions.xml")));
     ASSERT_EQ(loaded.VideoFilters.size(), 27u);
     for (size_t i = 0; i < 27; ++i) {
         EXPECT_EQ(loaded.VideoFilters[i].Extension, config.VideoFilters[i].Extension);
@@ -105,13 +105,13 @@ TEST_F(FilterTablesTest, DamagedFilesKeepTheDefaults)
     for (const char* bytes : {"", "<KolvarinFilterManager><Entries><Entry", "<KolvarinFilterManager/>",
                               "<kolvarinfiltermanager><Entries/></kolvarinfiltermanager>",
                               "<KolvarinAcceptedExtensions><Entries/></KolvarinAcceptedExtensions>"}) {
-        config.LoadFilterManager(dir.write("f.xml", bytes).string());
+        EXPECT_FALSE(config.LoadFilterManager(dir.write("f.xml", bytes).string())) << bytes;
         EXPECT_EQ(config.VideoFilters.size(), 26u) << bytes;
     }
     for (const char* bytes : {"\xff\xfe<", "<KolvarinAcceptedExtensions>",
                               "<KolvarinFilterManager><Entries/>"
                               "</KolvarinFilterManager>"}) {
-        config.LoadAcceptedExtensions(dir.write("a.xml", bytes).string());
+        EXPECT_FALSE(config.LoadAcceptedExtensions(dir.write("a.xml", bytes).string())) << bytes;
         EXPECT_EQ(config.AcceptedExtensions.size(), 80u) << bytes;
     }
 }
