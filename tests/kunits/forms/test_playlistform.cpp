@@ -78,6 +78,20 @@ TEST(PlaylistRows, CaptionsAreCutWithDotsToTheLongestPrefixThatFits)
     EXPECT_EQ(FitCaption(u"abcdef", 0, width), u"..."); // the cutting stops at the empty text
 }
 
+TEST(PlaylistRows, AHugeCaptionIsMeasuredOnlyAsFarAsAScreenReaches)
+{
+    size_t longest = 0;
+    const auto width = [&](const std::u16string& t) {
+        longest = std::max(longest, t.size());
+        return static_cast<int>(t.size());
+    };
+    const std::u16string huge(10'000'000, u'c');
+    EXPECT_EQ(FitCaption(huge, 100, width), std::u16string(97, u'c') + u"...");
+    EXPECT_LE(longest, kMostMeasuredCaption + 3);
+    // Wider than what is measured: cut there, with the dots that say so.
+    EXPECT_EQ(FitCaption(huge, 1'000'000, width), std::u16string(kMostMeasuredCaption, u'c') + u"...");
+}
+
 TEST(PlaylistRows, FileTypeIcons)
 {
     const std::pair<TSystemType, int> cases[] = {

@@ -9,6 +9,7 @@
 
 #include "base/bytereader.h"
 #include "core/playlist/kplaylistprocs.h"
+#include "core/stream/kreadln.h"
 #include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
 #include "core/system/kfilesave.h"
@@ -106,23 +107,6 @@ void takeEntries(TKPlaylistEntries& entries, bool clear)
 }
 
 std::u16string wideName(const std::string& fileName) { return Utf8ToUtf16(fileName); }
-
-// Lines ended by CR LF, LF or CR.
-std::vector<std::u16string_view> splitLines(std::u16string_view text)
-{
-    std::vector<std::u16string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of(u"\r\n", start);
-        if (end == std::u16string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-    }
-    return lines;
-}
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -341,7 +325,7 @@ int ChooseKplToken()
 int64_t ParsePlsText(std::u16string_view text, TKPlaylistEntries& entries)
 {
     entries.clear();
-    const auto lines = splitLines(text);
+    const auto lines = SplitLines(text);
     const auto holds = [&](std::u16string_view word, bool anyCase) {
         return std::find_if(lines.begin(), lines.end(), [&](std::u16string_view line) {
             return anyCase ? findNoCase(line, word) != std::u16string_view::npos
@@ -376,7 +360,7 @@ void ParseM3uText(std::u16string_view text, const std::u16string& folder, TKPlay
     entries.clear();
     std::u16string caption;
     std::string time = "00:00:00";
-    for (const std::u16string_view line : splitLines(text)) {
+    for (const std::u16string_view line : SplitLines(text)) {
         if (line.empty())
             continue;
         if (line[0] == u'#') {
