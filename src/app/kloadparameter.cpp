@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
@@ -6,6 +7,7 @@
 #include "core/settings/ksystemtypes.h"
 #include "core/system/kcmdparameter.h"
 #include "core/system/kdebug.h"
+#include "core/system/kerrors.h"
 #include "core/system/kpaths.h"
 #include "core/text/kstrings.h"
 #include "forms/appstates.h"
@@ -149,28 +151,44 @@ bool KLoadParameter()
     const char* proc = "KLoadParameter";
     Log(proc, "Enter");
     int playCount = 0;
+    // The first play entry replaces the list, but only with what it adds: a
+    // name that adds nothing playable (a type the player does not accept, a
+    // typing error, a web address) leaves the user's list as it was.
+    // Whatever the later entries add replaces it as well.
+    std::optional<TKPlaylistReplacement> replacement;
+    std::u16string notAdded;
     // Handling an entry may not queue more, but take the queue first all the same.
     const std::vector<TKCmdParameter> queue = std::move(ParameterQueue);
     ParameterQueue.clear();
     for (const auto& record : queue) {
         if (record.Option == optPlay || record.Option == optDVD) {
             Log(proc, "Handle play command: " + TKCmdParameterHandler::OptionText(record.Option));
-            // A name that is neither a file nor a folder (a typing error, a
-            // web address) would leave the list empty: the user's list stays.
-            if (NamesOf(record.Argument).empty()) {
+            const std::vector<std::u16string> names = NamesOf(record.Argument);
+            if (names.empty()) {
                 HandleEntries(record.Argument, record.Option);
                 continue;
             }
-            if (playCount == 0) {
+            if (!replacement) {
                 Log(proc, "First play entry, Clear playlist");
-                PlaylistClear();
+                replacement.emplace();
             }
+            const int before = PlaylistCount();
             HandleEntries(record.Argument, record.Option);
+            if (PlaylistCount() == before) {
+                std::error_code ec;
+                notAdded = NothingAddedText(names.back(), fs::is_directory(fs::path(Utf16ToUtf8(names.back())), ec));
+                continue;
+            }
             ++playCount;
         } else if (record.Option == optAdd) {
             Log(proc, "Handle add command");
             HandleEntries(record.Argument, record.Option);
         }
+    }
+    if (replacement && !replacement->Finish()) {
+        Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
+        if (Forms)
+            Forms->Main().SetStatusText(notAdded);
     }
     Log(proc, "Clear parameter queue");
     Log(proc, "Draw playlist");

@@ -78,7 +78,7 @@ TEST_F(SettingsRoundTrip, SettingsAndPlaylistSurviveARun)
     tables.LoadFilterManager((home() / "filtermanager.xml").string());
     tables.LoadAcceptedExtensions((home() / "acceptedextensions.xml").string());
     EXPECT_EQ(tables.VideoFilters.size(), 26u);
-    EXPECT_EQ(tables.AcceptedExtensions.size(), 80u);
+    EXPECT_EQ(tables.AcceptedExtensions.size(), 100u);
 }
 
 // Every file in a form no save would write, so any save would show.

@@ -1,5 +1,6 @@
 // The files users have, through the real program: lists with lines of any
 // length, formats FFmpeg plays, and file names that are not UTF-8.
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -12,6 +13,61 @@ namespace {
 
 class FilesJourney : public Journey {
 protected:
+    // A tone of that many seconds in Opus (in Ogg), made by the ffmpeg command.
+    static std::filesystem::path MakeOpus(const std::filesystem::path& folder, const std::string& name, int seconds)
+    {
+        std::filesystem::create_directories(folder);
+        const auto file = folder / (name + ".opus");
+        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=" +
+                                    std::to_string(seconds) + " -c:a libopus \"" + file.string() + "\"";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return file;
+    }
+
+    // The main window's title once it says the entry plays.
+    bool Playing(const std::string& caption)
+    {
+        return X().WaitForWindow("Kolvarin - [ " + caption + " is playing ]").has_value();
+    }
+
+    void ClickMain(const kolvarin::TKSButton& element)
+    {
+        X().Click(Main().Id, element.FormPos.X + element.Size.Width / 2, element.FormPos.Y + element.Size.Height / 2);
+    }
+
+    // Chooses the item of the playlist window's menu `downs` rows below its top.
+    void PlaylistMenuItem(int downs)
+    {
+        const auto playlist = X().WaitForWindow(kPlaylistTitle);
+        ASSERT_TRUE(playlist);
+        const TXRect area = X().Geometry(playlist->Id);
+        ASSERT_TRUE(OpenMenu(playlist->Id, area.Width / 2, area.Height / 2));
+        for (int i = 0; i < downs; ++i)
+            X().Press("Down");
+        X().Press("Return");
+    }
+
+    // Types into the dialog of that title once it has the focus, and waits until it has gone.
+    bool TypeIntoDialog(const std::string& title, const std::string& text)
+    {
+        const auto dialog = X().WaitForWindow(title);
+        if (!dialog || !WaitUntil([&] { return X().Focus() > 1 && X().Title(X().Focus()) != ""; }))
+            return false;
+        X().Type(text);
+        return WaitUntil([&] {
+            const auto shown = X().Find(title);
+            return !shown || !shown->Viewable;
+        });
+    }
+
+    std::vector<std::u16string> StoredFileNames() const
+    {
+        std::vector<std::u16string> names;
+        for (const auto& entry : StoredPlaylist())
+            names.push_back(entry->FileName);
+        return names;
+    }
+
     // Ten million characters in words of every length, as a real caption has.
     static std::string HugeCaption()
     {
@@ -84,6 +140,76 @@ TEST_F(FilesJourney, ACaptionOfTenMillionCharactersCostsARowNoMoreThanAnyOther)
     // measured the whole caption some 24 times before it was bounded.
     EXPECT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredPlaylist().size(), 2u);
+}
+
+// Opus, one of the formats the audio library does not play and FFmpeg does,
+// plays through the video side from the command line and a hand-over.
+TEST_F(FilesJourney, AnOpusFilePlaysFromTheCommandLineAndAHandOver)
+{
+    const auto folder = Home().parent_path() / "opus";
+    const auto first = MakeOpus(folder, "first", 30);
+    const auto second = MakeOpus(folder, "second", 30);
+    ASSERT_TRUE(Start({first.string()}));
+    EXPECT_TRUE(Playing("first"));
+    EXPECT_EQ(StartAgain({"/play", second.string()}), 0);
+    EXPECT_TRUE(Playing("second"));
+    Shot("opus-playing");
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), std::vector<std::u16string>{kolvarin::Utf8ToUtf16(second.string())});
+}
+
+// The open dialog (the eject button's, which plays what it adds) and a
+// folder added from the playlist's menu take Opus files too.
+TEST_F(FilesJourney, AnOpusFilePlaysFromTheOpenDialogAndAFolderAdd)
+{
+    const auto chosen = MakeOpus(Home().parent_path() / "chosen", "chosen", 30);
+    const auto inFolder = MakeOpus(Home().parent_path() / "folder", "in folder", 30);
+    ASSERT_TRUE(Start());
+
+    ClickMain(BuiltinSkin().Main.EjectButton);
+    ASSERT_TRUE(TypeIntoDialog("Add files...", chosen.string() + "\n"));
+    EXPECT_TRUE(Playing("chosen"));
+
+    PlaylistMenuItem(2); // "Add directory..."
+    ASSERT_TRUE(TypeIntoDialog("Choose directory", inFolder.parent_path().string() + "\n"));
+    // The folder is read in the background while the status says so; its
+    // file follows the chosen one, and a double click on its row plays it.
+    const auto adding = [&] {
+        const std::string title = X().Title(Main().Id);
+        return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
+    };
+    WaitUntil(adding, std::chrono::seconds(2));
+    ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
+    X().DoubleClick(X().WaitForWindow(kPlaylistTitle)->Id, 60, 45);
+    EXPECT_TRUE(Playing("in folder"));
+    Shot("folder-added");
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{kolvarin::Utf8ToUtf16(chosen.string()),
+                                                              kolvarin::Utf8ToUtf16(inFolder.string())}));
+}
+
+// A hand-over or the open dialog that brings only a file the player does not
+// accept keeps the list the user had, and the status line says why.
+TEST_F(FilesJourney, AFileThePlayerDoesNotAcceptKeepsThePlaylistAndTheStatusSaysWhy)
+{
+    const auto tracks = MakeTracks({"kept"}, 30);
+    const auto notes = Home().parent_path() / "notes.xyz";
+    const auto letter = Home().parent_path() / "letter.doc";
+    std::ofstream(notes) << "x";
+    std::ofstream(letter) << "x";
+    ASSERT_TRUE(Start({"/add", tracks[0].string()}));
+
+    EXPECT_EQ(StartAgain({"/play", notes.string()}), 0);
+    EXPECT_TRUE(X().WaitForWindow("Kolvarin - File \"notes.xyz\" is not supported!"));
+    EXPECT_TRUE(WaitForLog("KLoadParameter - Nothing to play was added, the playlist stays: "
+                           "File \"notes.xyz\" is not supported!"));
+
+    ClickMain(BuiltinSkin().Main.EjectButton);
+    ASSERT_TRUE(TypeIntoDialog("Add files...", letter.string() + "\n"));
+    EXPECT_TRUE(X().WaitForWindow("Kolvarin - File \"letter.doc\" is not supported!"));
+    Shot("kept");
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), std::vector<std::u16string>{kolvarin::Utf8ToUtf16(tracks[0].string())});
 }
 
 } // namespace

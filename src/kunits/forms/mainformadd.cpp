@@ -9,6 +9,8 @@
 #include "core/desktop/kshellutils.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kdebug.h"
+#include "core/system/kerrors.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
@@ -19,54 +21,74 @@
 
 namespace kolvarin {
 
-void TfrmMain::BeginAdding(const std::u16string& status, std::function<void(size_t added)> after)
+void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16string& status, bool replace,
+                           std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after)
 {
     // A run under way ends here, keeping what it added.
     Adder.Cancel();
     SavedStatusText = statusText_;
     imgStatus->SetPicture(Skin().Main.StatusIconWait.Bitmap);
     SetStatusText(status);
+    auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
+    // The first name the playlist did not take, for the word on a run that
+    // added nothing; none when only empty folders were given.
+    auto refused = std::make_shared<std::u16string>();
+    Adder.Add = [add = std::move(add), refused](const std::u16string& name) {
+        const bool added = add(name);
+        if (!added && refused->empty())
+            *refused = name;
+        return added;
+    };
     Adder.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
-    Adder.OnDone = [this, after = std::move(after)](size_t added, bool) {
+    const std::u16string first = names.empty() ? std::u16string() : names.front();
+    Adder.OnDone = [this, after = std::move(after), replacement, refused, first](size_t added, bool cancelled) {
+        if (replacement)
+            replacement->Finish();
         RefreshPlaylist();
         imgStatus->SetPicture(Skin().Main.StatusIconReady.Bitmap);
-        SetStatusText(SavedStatusText);
+        std::u16string text = SavedStatusText;
+        if (added == 0 && !cancelled && !first.empty()) {
+            text = NothingAddedText(refused->empty() ? first : *refused, refused->empty());
+            Log("TfrmMain.AddFiles", u"Nothing was added: " + text);
+        }
+        SetStatusText(text);
         if (after)
             after(added);
     };
+    Adder.Start(std::move(names));
 }
 
 void TfrmMain::DropFiles(std::vector<std::u16string> names)
 {
-    BeginAdding(StatusLanguageText(txtAddingFiles), [](size_t) {
-        if (PlaySystem && PlaylistCount() > 0)
-            PlaySystem->StartPlay();
-    });
-    PlaylistClear();
     SortNames(names);
-    Adder.Add = [](const std::u16string& name) {
-        const int before = PlaylistCount();
-        if (PlaySystem)
-            PlaySystem->AddFilesToPlaylist({name}, true);
-        return PlaylistCount() > before;
-    };
-    Adder.Start(std::move(names));
+    // The run plays the first new entry when it is done.
+    StartAdding(
+        std::move(names), StatusLanguageText(txtAddingFiles), true,
+        [](const std::u16string& name) {
+            const int before = PlaylistCount();
+            if (PlaySystem)
+                PlaySystem->AddFilesToPlaylist({name}, false);
+            return PlaylistCount() > before;
+        },
+        [](size_t added) {
+            if (added > 0 && PlaySystem)
+                PlaySystem->StartPlay();
+        });
 }
 
 void TfrmMain::AddFiles(std::vector<std::u16string> names, bool clear)
 {
-    BeginAdding(StatusLanguageText(txtAddingFiles), [clear](size_t) {
-        if (clear && PlaySystem && !SysPlayed && PlaylistCount() > 0)
-            PlaySystem->Play(0);
-    });
-    if (clear)
-        PlaylistClear();
     SortNames(names);
-    Adder.Add = [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); };
-    Adder.Start(std::move(names));
+    StartAdding(
+        std::move(names), StatusLanguageText(txtAddingFiles), clear,
+        [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); },
+        [clear](size_t added) {
+            if (clear && added > 0 && PlaySystem && !SysPlayed)
+                PlaySystem->Play(0);
+        });
 }
 
 namespace {
@@ -106,12 +128,13 @@ void TfrmMain::AddDirExecute()
 
 void TfrmMain::AddDirectory(const std::u16string& folder)
 {
-    BeginAdding(StatusLanguageText(txtReadingDirectory), [folder](size_t) {
-        if (Config)
-            Config->LastDir = folder;
-    });
-    Adder.Add = [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); };
-    Adder.Start({folder});
+    StartAdding(
+        {folder}, StatusLanguageText(txtReadingDirectory), false,
+        [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); },
+        [folder](size_t) {
+            if (Config)
+                Config->LastDir = folder;
+        });
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event)

@@ -165,8 +165,10 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
     // Esc cancels it and keeps what was added. A drop under way ends here.
     Adder.Cancel();
     auto busy = std::make_shared<TBusyStatus>(Language.Text(TLanguageSection::Status, 3));
+    // A drop that replaces the list and adds nothing playable keeps it.
+    std::shared_ptr<TKPlaylistReplacement> replacement;
     if (mode == 2) {
-        PlaylistClear();
+        replacement = std::make_shared<TKPlaylistReplacement>();
         Scroll().Position = 0;
     }
     Adder.Add = [replace = mode == 2](const std::u16string& name) {
@@ -181,7 +183,9 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
                 WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total));
         RefreshPlaylist();
     };
-    Adder.OnDone = [this, busy](size_t, bool) mutable {
+    Adder.OnDone = [this, busy, replacement](size_t, bool) mutable {
+        if (replacement)
+            replacement->Finish();
         busy.reset();
         PlaceThumb();
         RefreshPlaylist();

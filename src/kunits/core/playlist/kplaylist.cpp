@@ -1,6 +1,8 @@
 #include "core/playlist/kplaylist.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <cstdlib>
 
 #include "core/settings/kconfig.h"
@@ -76,6 +78,13 @@ int64_t TrackNumber(const std::string& track)
 }
 
 void TKPlaylist::Clear() { items_.clear(); }
+
+std::vector<std::unique_ptr<TKPlaylistEntry>> TKPlaylist::TakeAll() { return std::exchange(items_, {}); }
+
+void TKPlaylist::PutFirst(std::vector<std::unique_ptr<TKPlaylistEntry>> entries)
+{
+    items_.insert(items_.begin(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+}
 
 void TKPlaylist::DeselectAll()
 {
