@@ -335,7 +335,7 @@ int KolvarinMain(int argc, char** argv)
 
     std::vector<std::u16string> words;
     for (int i = 0; i < argc; ++i)
-        words.push_back(Utf8ToUtf16(argv[i]));
+        words.push_back(FileNameToUtf16(argv[i]));
 
     int exitCode = 0;
     if (secondInstance) {

@@ -582,7 +582,7 @@ bool KInitialize()
             return;
         Log(kInit, "Load unzip library...");
         Forms->ZipHandler.SetDll_Load(false);
-        Forms->ZipHandler.SetDllDirectory(Utf8ToUtf16(InstallPath));
+        Forms->ZipHandler.SetDllDirectory(FileNameToUtf16(InstallPath));
         Forms->ZipHandler.SetDll_Load(true);
         Log(kInit, "Load unzip library ok");
     });

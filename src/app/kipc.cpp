@@ -78,13 +78,14 @@ THandOver KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words)
     Log(proc, "Update parameters...");
     TKCmdParameterHandler handler;
     handler.UpdateFromCommandLine(words);
-    std::u16string program = QuoteCommandLineWord(Utf8ToUtf16(InstallPath + "kolvarin"));
+    std::u16string program = QuoteCommandLineWord(FileNameToUtf16(InstallPath + "kolvarin"));
     if (program.front() != u'"')
         program = u"\"" + program + u"\"";
     const std::u16string text = program + u" " + handler.WholeText();
     Log(proc, u"Update parameters ok, got: " + text);
     Log(proc, "Send to IPC Server...");
-    const std::string bytes = Utf16ToUtf8(text);
+    // The words are the command line's bytes, file names of any encoding included.
+    const std::string bytes = Utf16ToFileName(text);
     // Refused at once: the running instance would drop it unanswered, and an
     // unanswered start waits for that instance to end.
     if (bytes.size() > ipc::TKPipeServer::kMaxTextBytes) {
@@ -128,7 +129,7 @@ void KIPCServerReceiveProc(const std::string& text)
 {
     const char* proc = "KIPCServerReceiveProc";
     Log(proc, "Enter");
-    const std::u16string line = Utf8ToUtf16(text);
+    const std::u16string line = FileNameToUtf16(text);
     Log(proc, u"Got message: " + line);
     Log(proc, u"Handle parameter: " + line);
     TKCmdParameterHandler handler;

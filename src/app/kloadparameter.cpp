@@ -28,7 +28,7 @@ std::u16string QuotedW(const std::u16string& text) { return u"\"" + text + u"\""
 void HandleFilename(const std::u16string& name)
 {
     const char* proc = "KLoadParameter.HandleFilename";
-    const std::string file = Utf16ToUtf8(name);
+    const std::string file = Utf16ToFileName(name);
     const std::u16string ext = WideLowerCase(ExtractFileExtW(name));
     if (ext == u".kpl") {
         Log(proc, "Kolvarin Playlist detected.");
@@ -87,7 +87,7 @@ std::vector<std::u16string> SplitJoinedNames(const std::u16string& joined)
         if (!current.empty())
             current += u' ';
         current += joined.substr(start, blank - start);
-        if (!current.empty() && fs::exists(fs::path(Utf16ToUtf8(current)), ec)) {
+        if (!current.empty() && fs::exists(fs::path(Utf16ToFileName(current)), ec)) {
             names.push_back(current);
             current.clear();
         }
@@ -102,7 +102,7 @@ void HandleEntry(const std::u16string& name, uint8_t command)
 {
     const char* proc = "KLoadParameter";
     Log(proc, u"Check parameter " + QuotedW(name) + u" for existing");
-    const fs::path path(Utf16ToUtf8(name));
+    const fs::path path(Utf16ToFileName(name));
     std::error_code ec;
     if (!name.empty() && fs::is_regular_file(path, ec)) {
         Log(proc, "File detected");
@@ -110,9 +110,9 @@ void HandleEntry(const std::u16string& name, uint8_t command)
     } else if (!name.empty() && fs::is_directory(path, ec)) {
         Log(proc, "Directory detected");
         if (command == optDVD && fs::is_regular_file(path / "VIDEO_TS" / "VIDEO_TS.IFO", ec)) {
-            HandleFilename(Utf8ToUtf16((path / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
+            HandleFilename(FileNameToUtf16((path / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
         } else if (command == optDVD && fs::is_regular_file(path / "VIDEO_TS.IFO", ec)) {
-            HandleFilename(Utf8ToUtf16((path / "VIDEO_TS.IFO").string()));
+            HandleFilename(FileNameToUtf16((path / "VIDEO_TS.IFO").string()));
         } else {
             Log(proc, u"Add directory " + QuotedW(name) + u"...");
             AddDirectory(name);
@@ -128,7 +128,7 @@ void HandleEntry(const std::u16string& name, uint8_t command)
 std::vector<std::u16string> NamesOf(const std::u16string& joined)
 {
     std::error_code ec;
-    if (!joined.empty() && fs::exists(fs::path(Utf16ToUtf8(joined)), ec))
+    if (!joined.empty() && fs::exists(fs::path(Utf16ToFileName(joined)), ec))
         return {joined};
     return SplitJoinedNames(joined);
 }
@@ -176,7 +176,8 @@ bool KLoadParameter()
             HandleEntries(record.Argument, record.Option);
             if (PlaylistCount() == before) {
                 std::error_code ec;
-                notAdded = NothingAddedText(names.back(), fs::is_directory(fs::path(Utf16ToUtf8(names.back())), ec));
+                notAdded =
+                    NothingAddedText(names.back(), fs::is_directory(fs::path(Utf16ToFileName(names.back())), ec));
                 continue;
             }
             ++playCount;

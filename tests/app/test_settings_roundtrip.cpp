@@ -140,9 +140,7 @@ TEST_F(SettingsRoundTrip, ADamagedSettingsFileIsKeptBesideTheDefaults)
 // kind of damaged playlist and, beside it, damaged hot keys and tables.
 TEST_F(SettingsRoundTrip, DamagedUserFilesAreKeptBesideTheSavedOnes)
 {
-    auto le32 = [](uint32_t v) {
-        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    };
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     const std::string records = playlist.substr(24); // two entries
     const std::string header = playlist.substr(0, 12);
     const std::string token = playlist.substr(16, 8);
@@ -178,7 +176,8 @@ TEST_F(SettingsRoundTrip, DamagedUserFilesAreKeptBesideTheSavedOnes)
             return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
         };
         EXPECT_TRUE(logged("TKGlobal - Playlist file \"" + kpl + "\" refused: "));
-        EXPECT_TRUE(logged("KInitialize - Exception while loading hotkeys class: \"" + kkeys + "\" is not a hot-key file"));
+        EXPECT_TRUE(
+            logged("KInitialize - Exception while loading hotkeys class: \"" + kkeys + "\" is not a hot-key file"));
         EXPECT_TRUE(logged("KInitialize - Load media graphs from file \"" + filters + "\" failed: "));
         for (const std::string& file : {kpl, kkeys, filters})
             EXPECT_TRUE(logged("KInitialize - Damaged file \"" + file + "\" kept as \"" + file + ".damaged\"")) << file;

@@ -18,8 +18,9 @@ protected:
     {
         std::filesystem::create_directories(folder);
         const auto file = folder / (name + ".opus");
-        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=" +
-                                    std::to_string(seconds) + " -c:a libopus \"" + file.string() + "\"";
+        const std::string command =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=" + std::to_string(seconds) +
+            " -c:a libopus \"" + file.string() + "\"";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return file;
     }
@@ -28,6 +29,18 @@ protected:
     bool Playing(const std::string& caption)
     {
         return X().WaitForWindow("Kolvarin - [ " + caption + " is playing ]").has_value();
+    }
+
+    // A folder is read in the background while the status says so: true
+    // once that is over.
+    bool FolderAdded()
+    {
+        const auto adding = [&] {
+            const std::string title = X().Title(Main().Id);
+            return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
+        };
+        WaitUntil(adding, std::chrono::seconds(2));
+        return WaitUntil([&] { return !adding(); });
     }
 
     void ClickMain(const kolvarin::TKSButton& element)
@@ -172,14 +185,8 @@ TEST_F(FilesJourney, AnOpusFilePlaysFromTheOpenDialogAndAFolderAdd)
 
     PlaylistMenuItem(2); // "Add directory..."
     ASSERT_TRUE(TypeIntoDialog("Choose directory", inFolder.parent_path().string() + "\n"));
-    // The folder is read in the background while the status says so; its
-    // file follows the chosen one, and a double click on its row plays it.
-    const auto adding = [&] {
-        const std::string title = X().Title(Main().Id);
-        return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
-    };
-    WaitUntil(adding, std::chrono::seconds(2));
-    ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
+    // The folder's file follows the chosen one, and a double click on its row plays it.
+    ASSERT_TRUE(FolderAdded());
     X().DoubleClick(X().WaitForWindow(kPlaylistTitle)->Id, 60, 45);
     EXPECT_TRUE(Playing("in folder"));
     Shot("folder-added");
@@ -210,6 +217,42 @@ TEST_F(FilesJourney, AFileThePlayerDoesNotAcceptKeepsThePlaylistAndTheStatusSays
     Shot("kept");
     EXPECT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), std::vector<std::u16string>{kolvarin::Utf8ToUtf16(tracks[0].string())});
+}
+
+// Linux file names are bytes: a folder holding Latin-1 names adds them, they
+// play, a hand-over brings one, and the saved playlist keeps their bytes, so
+// the next start plays them again. Their captions show U+FFFD for the bytes.
+TEST_F(FilesJourney, FilesWhoseNamesAreNotUtf8AreAddedPlayedAndKept)
+{
+    const auto folder = Home().parent_path() / "latin1";
+    std::filesystem::create_directories(folder);
+    const auto tracks = MakeTracks({"cafe", "naive"}, 30);
+    const std::filesystem::path cafe = folder / "Caf\xE9.wav";
+    const std::filesystem::path naive = Home().parent_path() / "Na\xEFve.wav";
+    std::filesystem::rename(tracks[0], cafe);
+    std::filesystem::rename(tracks[1], naive);
+    const std::string replacement = "\xEF\xBF\xBD"; // U+FFFD in the UTF-8 of the title
+    ASSERT_TRUE(Start());
+
+    PlaylistMenuItem(2); // "Add directory..."
+    ASSERT_TRUE(TypeIntoDialog("Choose directory", folder.string() + "\n"));
+    ASSERT_TRUE(FolderAdded());
+    X().DoubleClick(X().WaitForWindow(kPlaylistTitle)->Id, 60, 31);
+    EXPECT_TRUE(Playing("Caf" + replacement));
+    EXPECT_EQ(StartAgain({"/add", naive.string()}), 0);
+    ASSERT_TRUE(WaitForLog("KIPCServerReceiveProc - Leave"));
+    Shot("latin1-playing");
+    EXPECT_EQ(Terminate(), 0);
+    const std::vector<std::u16string> names = {kolvarin::FileNameToUtf16(cafe.string()),
+                                               kolvarin::FileNameToUtf16(naive.string())};
+    EXPECT_EQ(StoredFileNames(), names);
+
+    // The saved list brings the names back unchanged.
+    ASSERT_TRUE(Start());
+    X().DoubleClick(X().WaitForWindow(kPlaylistTitle)->Id, 60, 45);
+    EXPECT_TRUE(Playing("Na" + replacement + "ve"));
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), names);
 }
 
 } // namespace

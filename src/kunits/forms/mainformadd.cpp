@@ -18,6 +18,7 @@
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
+#include "shell/names.h"
 
 namespace kolvarin {
 
@@ -99,7 +100,7 @@ std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
     std::vector<std::u16string> names;
     for (const QString& file :
          QFileDialog::getOpenFileNames(owner, QStringLiteral("Add files..."), QString::fromStdU16String(start), filter))
-        names.push_back(file.toStdU16String());
+        names.push_back(shell::NameFromQt(file));
     return names;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/system/kfiles.h"
 #include "core/text/kstrings.h"
+#include "shell/names.h"
 
 namespace kolvarin {
 
@@ -20,7 +21,7 @@ constexpr auto kSlice = std::chrono::milliseconds(20);
 bool IsFolder(const std::u16string& name)
 {
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(Utf16ToUtf8(name)), ec);
+    return std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(name)), ec);
 }
 
 } // namespace
@@ -35,9 +36,10 @@ void SortNames(std::vector<std::u16string>& names)
 std::vector<std::u16string> DroppedFiles(const QMimeData& data)
 {
     std::vector<std::u16string> names;
+    // From the URLs' bytes: a name that is not UTF-8 arrives whole.
     for (const QUrl& url : data.urls())
-        if (url.isLocalFile())
-            names.push_back(url.toLocalFile().toStdU16String());
+        if (const std::optional<std::u16string> file = shell::LocalFileOfUrl(url))
+            names.push_back(*file);
     return names;
 }
 

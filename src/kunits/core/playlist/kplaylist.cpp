@@ -1,9 +1,9 @@
 #include "core/playlist/kplaylist.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
-#include <cstdlib>
 
 #include "core/settings/kconfig.h"
 

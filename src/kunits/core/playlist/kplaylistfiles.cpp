@@ -106,7 +106,7 @@ void takeEntries(TKPlaylistEntries& entries, bool clear)
         Playlist->Append(std::move(entry));
 }
 
-std::u16string wideName(const std::string& fileName) { return Utf8ToUtf16(fileName); }
+std::u16string wideName(const std::string& fileName) { return FileNameToUtf16(fileName); }
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -411,8 +411,8 @@ bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
 {
     std::string bytes;
     TKPlaylistEntries entries;
-    const TKplResult read = ReadWholeFile(fileName, bytes) ? ParseKplFile(bytes, entries)
-                                                           : TKplResult{TKplStatus::Unreadable, 0};
+    const TKplResult read =
+        ReadWholeFile(fileName, bytes) ? ParseKplFile(bytes, entries) : TKplResult{TKplStatus::Unreadable, 0};
     if (!read) {
         Log("TKGlobal", "Playlist file " + Quoted(fileName) + " refused: " + KplFaultText(read));
         if (PlaylistHooks().ShowMediaProblem)

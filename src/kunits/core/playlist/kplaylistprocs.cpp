@@ -64,8 +64,10 @@ void PlaylistClear()
 }
 
 TKPlaylistReplacement::TKPlaylistReplacement()
-    : kept_(Playlist ? Playlist->TakeAll() : decltype(kept_){}), itemIndex_(PlaylistItemIndex),
-      anchorFirst_(PlaylistAnchorFirst), anchorSecond_(PlaylistAnchorSecond)
+    : kept_(Playlist ? Playlist->TakeAll() : decltype(kept_){}),
+      itemIndex_(PlaylistItemIndex),
+      anchorFirst_(PlaylistAnchorFirst),
+      anchorSecond_(PlaylistAnchorSecond)
 {
     PlaylistClear();
 }

@@ -36,7 +36,8 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text)
         if (end == std::u16string_view::npos)
             end = text.size();
         size_t length = std::min(end - start, kMostLineBytes);
-        if (length < end - start && length > 0 && text[start + length - 1] >= 0xD800 && text[start + length - 1] <= 0xDBFF)
+        if (length < end - start && length > 0 && text[start + length - 1] >= 0xD800 &&
+            text[start + length - 1] <= 0xDBFF)
             --length;
         lines.push_back(text.substr(start, length));
         if (end == text.size())
