@@ -221,6 +221,8 @@ private:
     std::u16string statusText_;
     // The status text saved while the adder shows its progress.
     std::u16string SavedStatusText;
+    // Why the last run of the adder added nothing (empty when it added).
+    std::u16string nothingAddedStatus_;
     TKStatusIcon statusIcon_ = TKStatusIcon::Stopped;
     // The play mode's next entry after a failed start (TKPlayTimer::MoveOnTimer).
     QTimer moveOnTimer_;

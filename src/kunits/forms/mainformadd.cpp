@@ -10,7 +10,6 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
-#include "core/system/kerrors.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
@@ -27,35 +26,25 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
 {
     // A run under way ends here, keeping what it added.
     Adder.Cancel();
-    SavedStatusText = statusText_;
+    // The word on an earlier run that added nothing is not given back.
+    SavedStatusText = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
     imgStatus->SetPicture(Skin().Main.StatusIconWait.Bitmap);
     SetStatusText(status);
     auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
-    // The first name the playlist did not take, for the word on a run that
-    // added nothing; none when only empty folders were given.
-    auto refused = std::make_shared<std::u16string>();
-    Adder.Add = [add = std::move(add), refused](const std::u16string& name) {
-        const bool added = add(name);
-        if (!added && refused->empty())
-            *refused = name;
-        return added;
-    };
+    Adder.Add = std::move(add);
     Adder.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
-    const std::u16string first = names.empty() ? std::u16string() : names.front();
-    Adder.OnDone = [this, after = std::move(after), replacement, refused, first](size_t added, bool cancelled) {
+    Adder.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
         if (replacement)
             replacement->Finish();
         RefreshPlaylist();
         imgStatus->SetPicture(Skin().Main.StatusIconReady.Bitmap);
-        std::u16string text = SavedStatusText;
-        if (added == 0 && !cancelled && !first.empty()) {
-            text = NothingAddedText(refused->empty() ? first : *refused, refused->empty());
-            Log("TfrmMain.AddFiles", u"Nothing was added: " + text);
-        }
-        SetStatusText(text);
+        nothingAddedStatus_ = Adder.NothingAdded();
+        if (!nothingAddedStatus_.empty())
+            Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
+        SetStatusText(nothingAddedStatus_.empty() ? SavedStatusText : nothingAddedStatus_);
         if (after)
             after(added);
     };

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "core/system/kerrors.h"
 #include "core/system/kfiles.h"
 #include "core/text/kstrings.h"
 #include "shell/names.h"
@@ -76,6 +77,9 @@ void TKFileAdder::Start(std::vector<std::u16string> names)
     names_.clear();
     next_ = 0;
     added_ = 0;
+    first_ = names.empty() ? std::u16string() : names.front();
+    refused_.clear();
+    nothingAdded_.clear();
     scan_ = std::async(std::launch::async, [names = std::move(names)] { return ExpandFolders(names); });
     step_.start();
 }
@@ -100,6 +104,8 @@ void TKFileAdder::Step()
     while (next_ < names_.size() && std::chrono::steady_clock::now() < until) {
         if (Add && Add(names_[next_]))
             ++added_;
+        else if (refused_.empty())
+            refused_ = names_[next_];
         ++next_;
     }
     if (OnProgress)
@@ -116,6 +122,9 @@ void TKFileAdder::Finish(bool cancelled)
     scan_ = {};
     busy_ = false;
     names_.clear();
+    // No name reached Add: what was given were folders without files.
+    if (added_ == 0 && !cancelled && !first_.empty())
+        nothingAdded_ = NothingAddedText(refused_.empty() ? first_ : refused_, refused_.empty());
     if (OnDone)
         OnDone(added_, cancelled);
 }

@@ -12,6 +12,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kdebug.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
@@ -187,6 +188,10 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
         if (replacement)
             replacement->Finish();
         busy.reset();
+        if (const std::u16string& nothing = Adder.NothingAdded(); !nothing.empty() && PlaySystem) {
+            Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
+            PlaySystem->View().SetStatusText(nothing);
+        }
         PlaceThumb();
         RefreshPlaylist();
     };

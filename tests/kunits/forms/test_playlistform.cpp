@@ -354,6 +354,16 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
         EXPECT_EQ(Captions(), c.captions) << "mode " << c.mode;
         EXPECT_EQ(system_.SystemType(), TSystemType::None);
     }
+    // A replacing drop of nothing the player accepts keeps the list.
+    config_.AcceptAllFiles = false;
+    TKConfig::FillKnownExtensions(config_.AcceptedExtensions);
+    const QString notes = dir.filePath(QStringLiteral("notes.xyz"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    PlaylistClear();
+    Fill(2);
+    DropOn(*form_, {notes});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adder.Busy(); }, 10000));
+    EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 0", u"Entry 1"}));
 }
 
 } // namespace
