@@ -1,5 +1,6 @@
 // The .kpl, .pls and .m3u readers on arbitrary bytes: no crash, and a .kpl
-// that is taken writes back to the same records.
+// that is taken writes back to the same records. The bytes as a file name
+// come back whole from the form the playlist keeps names in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "core/playlist/kplaylistfiles.h"
 #include "core/text/kfunctions.h"
+#include "core/text/kstrings.h"
 
 using namespace kolvarin;
 
@@ -26,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string text = DecodeEightBitText(bytes);
     ParsePlsText(text, entries);
     ParseM3uText(text, u"/folder", entries);
+    if (Utf16ToFileName(FileNameToUtf16(bytes)) != bytes)
+        std::abort();
     return 0;
 }

@@ -20,14 +20,15 @@ void AddDirectory(const std::u16string& folder)
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::u16string> files;
-    for (fs::recursive_directory_iterator it(Utf16ToUtf8(folder), fs::directory_options::skip_permission_denied, ec),
+    for (fs::recursive_directory_iterator
+             it(Utf16ToFileName(folder), fs::directory_options::skip_permission_denied, ec),
          end;
          it != end; it.increment(ec)) {
         if (ec)
             break;
         if (!it->is_regular_file(ec))
             continue;
-        std::u16string name = Utf8ToUtf16(it->path().string());
+        std::u16string name = FileNameToUtf16(it->path().string());
         if (SystemTypeOfFileName(name, Config->AcceptAllFiles, Config->AcceptedExtensions) != TSystemType::None)
             files.push_back(std::move(name));
     }

@@ -1,6 +1,7 @@
 #include "kapp.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -334,24 +335,28 @@ int KolvarinMain(int argc, char** argv)
 
     std::vector<std::u16string> words;
     for (int i = 0; i < argc; ++i)
-        words.push_back(Utf8ToUtf16(argv[i]));
+        words.push_back(FileNameToUtf16(argv[i]));
 
+    int exitCode = 0;
     if (secondInstance) {
         Log(kProject, "Create mutex failed, already exists!");
         Log(kProject, "Send parameter to kolvarin instance...");
-        const bool handedOver = KSendAllReadyExistsMessage2(words);
+        const THandOver handOver = KSendAllReadyExistsMessage2(words);
         Log(kProject, "Send parameter to kolvarin instance ok");
         // Not taken: the running instance is ending, and this start waits
         // for it and takes its place. A user folder that cannot be written
         // holds no channel, so no instance could take it: this start runs
-        // as one of its own (and says why).
-        if (!handedOver && (!UserFolderWritable() || instanceLock.WaitOwned(kTakeOverTimeoutMs))) {
+        // as one of its own (and says why). One too long to send was
+        // refused at once, and this start fails.
+        if (handOver == THandOver::NotTaken && (!UserFolderWritable() || instanceLock.WaitOwned(kTakeOverTimeoutMs))) {
             Log(kProject, "Hand-over not taken, starting as the first instance");
             secondInstance = false;
             createLog();
         } else {
             Log(kProject, "Goto cleanup");
         }
+        if (handOver == THandOver::TooLong)
+            exitCode = EXIT_FAILURE;
     }
     std::unique_ptr<ipc::TKPipeServer> pipeServer;
     if (!secondInstance)
@@ -365,7 +370,7 @@ int KolvarinMain(int argc, char** argv)
         Log(kProject, "Release mutex handle");
     Log(kProject, "Release log");
     DebugLog = nullptr;
-    return 0;
+    return exitCode;
 }
 
 } // namespace kolvarin

@@ -56,6 +56,18 @@ namespace {
 constexpr const char* kInit = "KInitialize";
 using registry::TRegistry;
 
+// A user file that could not be read is replaced at the end by what this run
+// holds (the defaults, or what the user does now): what the user had stays
+// beside it as <name>.damaged.
+void KeepDamagedFile(const std::string& procName, const std::string& path)
+{
+    const std::string kept = path + ".damaged";
+    std::error_code ec;
+    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, ec);
+    Log(procName, ec ? "Keeping the damaged file " + Quoted(path) + " as " + Quoted(kept) + " failed: " + ec.message()
+                     : "Damaged file " + Quoted(path) + " kept as " + Quoted(kept));
+}
+
 void ForcePrivatePaths()
 {
     Log(kInit, "Force private paths...");
@@ -125,7 +137,10 @@ void LoadAcceptedExtensions()
     const std::string path = UserPath + "acceptedextensions.xml";
     if (LumoFileExists(path)) {
         Log(kInit, "Load extension whitelist from file " + Quoted(path));
-        Config->LoadAcceptedExtensions(path);
+        if (!Config->LoadAcceptedExtensions(path)) {
+            Log(kInit, "Load extension whitelist from file " + Quoted(path) + " failed: not an extension list");
+            KeepDamagedFile(kInit, path);
+        }
     }
     LoadedFiles.AcceptedExtensions = true;
 }
@@ -138,7 +153,10 @@ void LoadFilterManager()
     const std::string path = UserPath + "filtermanager.xml";
     if (LumoFileExists(path)) {
         Log(kInit, "Load media graphs from file " + Quoted(path));
-        Config->LoadFilterManager(path);
+        if (!Config->LoadFilterManager(path)) {
+            Log(kInit, "Load media graphs from file " + Quoted(path) + " failed: not a media graph table");
+            KeepDamagedFile(kInit, path);
+        }
     }
     LoadedFiles.FilterManager = true;
 }
@@ -293,8 +311,8 @@ void LoadHotKeysAndHook()
         HotKeys = new TKHotKeys();
     });
     if (HotKeys) {
-        Guarded(kInit, "Exception while loading hotkeys class: ", [] {
-            const std::string path = UserPath + "hotkeys.kkeys";
+        const std::string path = UserPath + "hotkeys.kkeys";
+        const bool loaded = Guarded(kInit, "Exception while loading hotkeys class: ", [&] {
             if (LumoFileExists(path)) {
                 Log(kInit, "Load hotkeys from file " + Quoted(path));
                 HotKeys->LoadFromFile(path);
@@ -303,6 +321,10 @@ void LoadHotKeysAndHook()
                 HotKeys->SetDefaults();
             }
         });
+        // A file that could not be read leaves the defaults, which the end
+        // saves over it.
+        if (!loaded)
+            KeepDamagedFile(kInit, path);
         LoadedFiles.HotKeys = true;
         HotKeys->OnAction = RunHotKeyAction;
         HotKeys->KeyFocus = [] { return TKKeyFocus{PlaylistFocused(), IsPlayerForeground(0)}; };
@@ -393,11 +415,12 @@ void LoadDefaultPlaylist()
     });
     if (!Playlist)
         return;
-    const bool loaded = Guarded(kInit, "Error while loading playlist: ", [] {
-        const std::string path = UserPath + "default.kpl";
+    const std::string path = UserPath + "default.kpl";
+    bool read = true;
+    const bool loaded = Guarded(kInit, "Error while loading playlist: ", [&] {
         if (LumoFileExists(path)) {
             Log(kInit, "Loading playlist from file " + Quoted(path));
-            LoadPlaylistFile(path, false, true);
+            read = LoadPlaylistFile(path, false, true);
         }
     });
     if (!loaded) {
@@ -405,6 +428,9 @@ void LoadDefaultPlaylist()
         Log(kInit, "Clear playlist");
         PlaylistClear();
     }
+    // The list this run ends with is saved over a refused file.
+    if (!loaded || !read)
+        KeepDamagedFile(kInit, path);
     LoadedFiles.Playlist = loaded;
 }
 
@@ -472,17 +498,6 @@ bool InitializeAudioSystem()
     return true;
 }
 
-// The defaults saved at the end replace config.xml: what the user had stays
-// beside it.
-void KeepDamagedConfig(const std::string& path)
-{
-    const std::string kept = path + ".damaged";
-    std::error_code ec;
-    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing, ec);
-    Log("KLoadConfiguration", ec ? "Keeping the damaged config file as " + Quoted(kept) + " failed: " + ec.message()
-                                 : "Damaged config file kept as " + Quoted(kept));
-}
-
 } // namespace
 
 void KLoadConfiguration()
@@ -510,7 +525,7 @@ void KLoadConfiguration()
         Config->SetDefaults();
     }
     if (!loaded || !read)
-        KeepDamagedConfig(path);
+        KeepDamagedFile(proc, path);
     Log(proc, "Leave");
 }
 
@@ -567,7 +582,7 @@ bool KInitialize()
             return;
         Log(kInit, "Load unzip library...");
         Forms->ZipHandler.SetDll_Load(false);
-        Forms->ZipHandler.SetDllDirectory(Utf8ToUtf16(InstallPath));
+        Forms->ZipHandler.SetDllDirectory(FileNameToUtf16(InstallPath));
         Forms->ZipHandler.SetDll_Load(true);
         Log(kInit, "Load unzip library ok");
     });

@@ -1,5 +1,7 @@
 #include "kipc.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 
 #include "base/threadsafety.h"
@@ -68,7 +70,7 @@ std::unique_ptr<ipc::TKPipeServer> CreatePipeServer()
     return server;
 }
 
-bool KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words)
+THandOver KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words)
 {
     const char* proc = "KSendAllReadyExistsMessage2";
     Log(proc, "Create IPC Client");
@@ -76,18 +78,31 @@ bool KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words)
     Log(proc, "Update parameters...");
     TKCmdParameterHandler handler;
     handler.UpdateFromCommandLine(words);
-    std::u16string program = QuoteCommandLineWord(Utf8ToUtf16(InstallPath + "kolvarin"));
+    std::u16string program = QuoteCommandLineWord(FileNameToUtf16(InstallPath + "kolvarin"));
     if (program.front() != u'"')
         program = u"\"" + program + u"\"";
     const std::u16string text = program + u" " + handler.WholeText();
     Log(proc, u"Update parameters ok, got: " + text);
     Log(proc, "Send to IPC Server...");
+    // The words are the command line's bytes, file names of any encoding included.
+    const std::string bytes = Utf16ToFileName(text);
+    // Refused at once: the running instance would drop it unanswered, and an
+    // unanswered start waits for that instance to end.
+    if (bytes.size() > ipc::TKPipeServer::kMaxTextBytes) {
+        const std::string refusal = "The command line (" + std::to_string(bytes.size()) +
+                                    " bytes) is too long to hand over to the running player, which takes at most " +
+                                    std::to_string(ipc::TKPipeServer::kMaxTextBytes) +
+                                    " bytes: nothing was handed over.";
+        Log(proc, "Send to IPC Server failed: " + refusal);
+        std::fprintf(stderr, "kolvarin: %s\n", refusal.c_str());
+        return THandOver::TooLong;
+    }
     const bool sent =
-        Guarded(proc, "Send to IPC Server failed: ", [&] { client.SendString(Utf16ToUtf8(text), kHandOverTimeoutMs); });
+        Guarded(proc, "Send to IPC Server failed: ", [&] { client.SendString(bytes, kHandOverTimeoutMs); });
     if (sent)
         Log(proc, "Send to IPC Server ok");
     Log(proc, "Release IPC Client.");
-    return sent;
+    return sent ? THandOver::Taken : THandOver::NotTaken;
 }
 
 void EnableReceivedParameters()
@@ -114,7 +129,7 @@ void KIPCServerReceiveProc(const std::string& text)
 {
     const char* proc = "KIPCServerReceiveProc";
     Log(proc, "Enter");
-    const std::u16string line = Utf8ToUtf16(text);
+    const std::u16string line = FileNameToUtf16(text);
     Log(proc, u"Got message: " + line);
     Log(proc, u"Handle parameter: " + line);
     TKCmdParameterHandler handler;

@@ -17,10 +17,15 @@ std::string PipePath();
 // and the program goes on without the hand-over.
 std::unique_ptr<ipc::TKPipeServer> CreatePipeServer();
 
-// The second instance's hand-over of its command line (program first);
-// false when the running instance did not take it (it is ending, or has no
-// channel).
-bool KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words);
+enum class THandOver {
+    Taken,
+    NotTaken, // the running instance is ending, or has no channel
+    TooLong, // more than the channel carries: refused before anything is sent
+};
+
+// The second instance's hand-over of its command line (program first). One
+// too long is refused with a message on standard error (and in the log).
+THandOver KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words);
 
 // Main thread: from now on received command lines are handled as they come;
 // those that arrived during start-up are handled now.

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
@@ -6,6 +7,7 @@
 #include "core/settings/ksystemtypes.h"
 #include "core/system/kcmdparameter.h"
 #include "core/system/kdebug.h"
+#include "core/system/kerrors.h"
 #include "core/system/kpaths.h"
 #include "core/text/kstrings.h"
 #include "forms/appstates.h"
@@ -26,7 +28,7 @@ std::u16string QuotedW(const std::u16string& text) { return u"\"" + text + u"\""
 void HandleFilename(const std::u16string& name)
 {
     const char* proc = "KLoadParameter.HandleFilename";
-    const std::string file = Utf16ToUtf8(name);
+    const std::string file = Utf16ToFileName(name);
     const std::u16string ext = WideLowerCase(ExtractFileExtW(name));
     if (ext == u".kpl") {
         Log(proc, "Kolvarin Playlist detected.");
@@ -85,7 +87,7 @@ std::vector<std::u16string> SplitJoinedNames(const std::u16string& joined)
         if (!current.empty())
             current += u' ';
         current += joined.substr(start, blank - start);
-        if (!current.empty() && fs::exists(fs::path(Utf16ToUtf8(current)), ec)) {
+        if (!current.empty() && fs::exists(fs::path(Utf16ToFileName(current)), ec)) {
             names.push_back(current);
             current.clear();
         }
@@ -100,7 +102,7 @@ void HandleEntry(const std::u16string& name, uint8_t command)
 {
     const char* proc = "KLoadParameter";
     Log(proc, u"Check parameter " + QuotedW(name) + u" for existing");
-    const fs::path path(Utf16ToUtf8(name));
+    const fs::path path(Utf16ToFileName(name));
     std::error_code ec;
     if (!name.empty() && fs::is_regular_file(path, ec)) {
         Log(proc, "File detected");
@@ -108,9 +110,9 @@ void HandleEntry(const std::u16string& name, uint8_t command)
     } else if (!name.empty() && fs::is_directory(path, ec)) {
         Log(proc, "Directory detected");
         if (command == optDVD && fs::is_regular_file(path / "VIDEO_TS" / "VIDEO_TS.IFO", ec)) {
-            HandleFilename(Utf8ToUtf16((path / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
+            HandleFilename(FileNameToUtf16((path / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
         } else if (command == optDVD && fs::is_regular_file(path / "VIDEO_TS.IFO", ec)) {
-            HandleFilename(Utf8ToUtf16((path / "VIDEO_TS.IFO").string()));
+            HandleFilename(FileNameToUtf16((path / "VIDEO_TS.IFO").string()));
         } else {
             Log(proc, u"Add directory " + QuotedW(name) + u"...");
             AddDirectory(name);
@@ -126,7 +128,7 @@ void HandleEntry(const std::u16string& name, uint8_t command)
 std::vector<std::u16string> NamesOf(const std::u16string& joined)
 {
     std::error_code ec;
-    if (!joined.empty() && fs::exists(fs::path(Utf16ToUtf8(joined)), ec))
+    if (!joined.empty() && fs::exists(fs::path(Utf16ToFileName(joined)), ec))
         return {joined};
     return SplitJoinedNames(joined);
 }
@@ -149,28 +151,45 @@ bool KLoadParameter()
     const char* proc = "KLoadParameter";
     Log(proc, "Enter");
     int playCount = 0;
+    // The first play entry replaces the list, but only with what it adds: a
+    // name that adds nothing playable (a type the player does not accept, a
+    // typing error, a web address) leaves the user's list as it was.
+    // Whatever the later entries add replaces it as well.
+    std::optional<TKPlaylistReplacement> replacement;
+    std::u16string notAdded;
     // Handling an entry may not queue more, but take the queue first all the same.
     const std::vector<TKCmdParameter> queue = std::move(ParameterQueue);
     ParameterQueue.clear();
     for (const auto& record : queue) {
         if (record.Option == optPlay || record.Option == optDVD) {
             Log(proc, "Handle play command: " + TKCmdParameterHandler::OptionText(record.Option));
-            // A name that is neither a file nor a folder (a typing error, a
-            // web address) would leave the list empty: the user's list stays.
-            if (NamesOf(record.Argument).empty()) {
+            const std::vector<std::u16string> names = NamesOf(record.Argument);
+            if (names.empty()) {
                 HandleEntries(record.Argument, record.Option);
                 continue;
             }
-            if (playCount == 0) {
+            if (!replacement) {
                 Log(proc, "First play entry, Clear playlist");
-                PlaylistClear();
+                replacement.emplace();
             }
+            const int before = PlaylistCount();
             HandleEntries(record.Argument, record.Option);
+            if (PlaylistCount() == before) {
+                std::error_code ec;
+                notAdded =
+                    NothingAddedText(names.back(), fs::is_directory(fs::path(Utf16ToFileName(names.back())), ec));
+                continue;
+            }
             ++playCount;
         } else if (record.Option == optAdd) {
             Log(proc, "Handle add command");
             HandleEntries(record.Argument, record.Option);
         }
+    }
+    if (replacement && !replacement->Finish()) {
+        Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
+        if (Forms)
+            Forms->Main().SetStatusText(notAdded);
     }
     Log(proc, "Clear parameter queue");
     Log(proc, "Draw playlist");

@@ -118,6 +118,33 @@ TEST_F(HandOverTest, ACommandLineLargerThanOneRecordArrives)
     EXPECT_EQ(SavedPlaylist(), expected);
 }
 
+// A command line beyond what the channel carries (1 MiB) is refused by the
+// second start itself, at once, on its standard error and with a failure
+// exit code; the running program's list stays as it was.
+TEST_F(HandOverTest, ACommandLineTooLongToHandOverIsRefusedAtOnce)
+{
+    ktest::WriteLoggingConfig(home());
+    const auto media = dir().write("music/kept.mp3", "not really audio");
+    ktest::KolvarinProcess first(home(), {"/add", media.string()});
+    ASSERT_TRUE(ktest::WaitForLogLine(Log(), "Project - Run application..."));
+    // Nine words of 120 KiB: one word may not pass 128 KiB on its way to a program.
+    std::vector<std::string> args = {"/add"};
+    for (int i = 0; i < 9; ++i)
+        args.push_back((dir().path() / "music" / std::string(120 * 1024, char('a' + i))).string());
+    const auto errors = dir().path() / "second.err";
+    const std::vector<std::string> keepErrors = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + errors.string() + "\""};
+    ktest::KolvarinProcess second(home(), args, {}, keepErrors);
+    // Waiting for the lock, as an unanswered start does, would take 20 s.
+    EXPECT_EQ(second.Wait(10000), EXIT_FAILURE);
+    EXPECT_NE(ktest::readFile(errors).find("kolvarin: The command line ("), std::string::npos)
+        << ktest::readFile(errors);
+    EXPECT_NE(ktest::readFile(errors).find("is too long to hand over to the running player"), std::string::npos);
+    ktest::KolvarinProcess exit(home(), {"/exit"});
+    EXPECT_EQ(exit.Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(SavedPlaylist(), std::vector<std::u16string>{kolvarin::Utf8ToUtf16(media.string())});
+}
+
 // A running instance that is ending does not take a hand-over: the start
 // waits for it and runs in its place, with its own files.
 TEST_F(HandOverTest, AStartThatIsRefusedTakesThePlaceOfTheEndingInstance)

@@ -78,7 +78,7 @@ TEST_F(SettingsRoundTrip, SettingsAndPlaylistSurviveARun)
     tables.LoadFilterManager((home() / "filtermanager.xml").string());
     tables.LoadAcceptedExtensions((home() / "acceptedextensions.xml").string());
     EXPECT_EQ(tables.VideoFilters.size(), 26u);
-    EXPECT_EQ(tables.AcceptedExtensions.size(), 80u);
+    EXPECT_EQ(tables.AcceptedExtensions.size(), 100u);
 }
 
 // Every file in a form no save would write, so any save would show.
@@ -131,6 +131,61 @@ TEST_F(SettingsRoundTrip, ADamagedSettingsFileIsKeptBesideTheDefaults)
         TKConfig saved;
         ASSERT_TRUE(saved.LoadFromFile(path)) << "the run saved whole settings";
         EXPECT_EQ(saved.Volume, 5000) << "the defaults";
+    }
+}
+
+// A playlist, hot-key or table file the program cannot read is kept beside
+// the one the run saves, byte for byte, and the log says what was wrong: the
+// run saves its own list and keys over it at the end. Each run meets one
+// kind of damaged playlist and, beside it, damaged hot keys and tables.
+TEST_F(SettingsRoundTrip, DamagedUserFilesAreKeptBesideTheSavedOnes)
+{
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const std::string records = playlist.substr(24); // two entries
+    const std::string header = playlist.substr(0, 12);
+    const std::string token = playlist.substr(16, 8);
+    // A caption of 0x7fffffff code units where the first entry's count stands.
+    std::string longCaption = playlist;
+    longCaption.replace(24, 4, le32(0x7fffffff));
+    const struct {
+        const char* what;
+        std::string kpl, kkeys;
+    } cases[] = {
+        {"one entry more than it holds", header + le32(3) + token + records, le32(2) + std::string(6, '\0')},
+        {"an entry count of 0xffffffff", header + le32(0xffffffff) + token + records, le32(0) + "x"},
+        {"a caption of 0x7fffffff code units", longCaption, std::string(3, '\0')},
+        {"only the magic", "KPL2", le32(0xffffffff)},
+    };
+    const std::string kpl = (home() / "default.kpl").string();
+    const std::string kkeys = (home() / "hotkeys.kkeys").string();
+    const std::string filters = (home() / "filtermanager.xml").string();
+    const std::string damagedTable = "<KolvarinFilterManager><Entries><Entry";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir().write("home/default.kpl", c.kpl);
+        dir().write("home/hotkeys.kkeys", c.kkeys);
+        dir().write("home/filtermanager.xml", damagedTable);
+        std::filesystem::remove(home() / "kolvarin.log"); // the last run's
+        RunAndTerminate();
+
+        EXPECT_EQ(ktest::readFile(kpl + ".damaged"), c.kpl);
+        EXPECT_EQ(ktest::readFile(kkeys + ".damaged"), c.kkeys);
+        EXPECT_EQ(ktest::readFile(filters + ".damaged"), damagedTable);
+        const std::vector<std::string> lines = ktest::ReadLogLines(home() / "kolvarin.log");
+        auto logged = [&](const std::string& start) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+        };
+        EXPECT_TRUE(logged("TKGlobal - Playlist file \"" + kpl + "\" refused: "));
+        EXPECT_TRUE(
+            logged("KInitialize - Exception while loading hotkeys class: \"" + kkeys + "\" is not a hot-key file"));
+        EXPECT_TRUE(logged("KInitialize - Load media graphs from file \"" + filters + "\" failed: "));
+        for (const std::string& file : {kpl, kkeys, filters})
+            EXPECT_TRUE(logged("KInitialize - Damaged file \"" + file + "\" kept as \"" + file + ".damaged\"")) << file;
+        // What the run held is saved in their place.
+        TKPlaylistEntries saved;
+        EXPECT_TRUE(ParseKplFile(ktest::readFile(kpl), saved));
+        EXPECT_TRUE(saved.empty());
+        EXPECT_EQ(ktest::readFile(kkeys).size() % 6, 4u) << "a whole hot-key file";
     }
 }
 

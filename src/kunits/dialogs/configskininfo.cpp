@@ -124,14 +124,14 @@ std::vector<std::u16string> packageInfo(const std::string& package, TZipHandler&
         return {};
     std::vector<std::u16string> info;
     try {
-        zip.SetZipFileName(Utf8ToUtf16(package));
+        zip.SetZipFileName(FileNameToUtf16(package));
         std::vector<std::u16string> names;
         for (int i = 0; i < zip.Count(); ++i)
             names.push_back(zip.DirEntry(i).FileName);
-        auto part = [](const std::u16string& name) { return Utf16ToUtf8(SkinMemberFilePart(name)); };
+        auto part = [](const std::u16string& name) { return Utf16ToFileName(SkinMemberFilePart(name)); };
         if (const std::u16string* description = chooseDescription(names, part)) {
             zip.FSpecArgs = {*description};
-            zip.ExtrBaseDir = Utf8ToUtf16(folder);
+            zip.ExtrBaseDir = FileNameToUtf16(folder);
             zip.ExtrOptions = ExtrOverWrite;
             const int extracted = zip.Extract();
             zip.FSpecArgs.clear();

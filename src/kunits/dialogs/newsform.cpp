@@ -307,7 +307,7 @@ void TfrmNews::imageArrived(const TNewsImage& image, const http::HttpResult& res
         TPictureItem* item = pictures_.Add();
         item->Name = image.Name;
         try {
-            item->Picture.LoadFromFile(Utf8ToUtf16(fileName));
+            item->Picture.LoadFromFile(FileNameToUtf16(fileName));
         } catch (const std::runtime_error&) {
             pictures_.Delete(pictures_.Count() - 1); // not a picture: skipped like a failed download
         }

@@ -12,6 +12,7 @@
 #include "core/system/kerrors.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
+#include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
 #include "dialogs/windowevents.h"
 #include "forms/appstates.h"
@@ -432,7 +433,8 @@ void TfrmMain::SetStatusText(const std::u16string& text)
     const std::u16string shown = WideFormat(u"Kolvarin - %s", text);
     KTrayIcon1.SetHint(shown);
     KTrayIcon1.SetShowHint(true);
-    setWindowTitle(QString::fromStdU16String(shown));
+    // Qt sends titles as UTF-8: an escaped byte of a file name shows as U+FFFD.
+    setWindowTitle(QString::fromStdU16String(DisplayText(shown)));
 }
 
 void TfrmMain::SetStatusIcon(TKStatusIcon icon)

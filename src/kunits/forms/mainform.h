@@ -210,12 +210,19 @@ private:
     void BalanceChanged(TKDragPhase phase);
     void BindTimeAndAnalyzer();
     void CreateMenus();
-    // Shows the wait icon and the status text; what runs when the adder is done.
-    void BeginAdding(const std::u16string& status, std::function<void(size_t added)> after);
+    // Adds the names through the adder with `add` (true when the playlist
+    // took the name), the wait icon and `status` showing; with replace the
+    // list's entries go once the run has added something (see
+    // TKPlaylistReplacement). `after` runs when the adder is done; a run that
+    // added nothing says why in the status line and the log.
+    void StartAdding(std::vector<std::u16string> names, const std::u16string& status, bool replace,
+                     std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after);
 
     std::u16string statusText_;
     // The status text saved while the adder shows its progress.
     std::u16string SavedStatusText;
+    // Why the last run of the adder added nothing (empty when it added).
+    std::u16string nothingAddedStatus_;
     TKStatusIcon statusIcon_ = TKStatusIcon::Stopped;
     // The play mode's next entry after a failed start (TKPlayTimer::MoveOnTimer).
     QTimer moveOnTimer_;

@@ -1,18 +1,19 @@
 // The main window's ways of adding to the playlist: dropped files, the
 // add-files and eject actions, a folder.
+#include <algorithm>
 #include <filesystem>
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 
 #include "core/desktop/kshellutils.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kdebug.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
@@ -20,57 +21,68 @@
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
+#include "shell/names.h"
 
 namespace kolvarin {
 
-void TfrmMain::BeginAdding(const std::u16string& status, std::function<void(size_t added)> after)
+void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16string& status, bool replace,
+                           std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after)
 {
     // A run under way ends here, keeping what it added.
     Adder.Cancel();
-    SavedStatusText = statusText_;
+    // The word on an earlier run that added nothing is not given back.
+    SavedStatusText = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
     SetStatusIcon(TKStatusIcon::Wait);
     SetStatusText(status);
+    auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
+    Adder.Add = std::move(add);
     Adder.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
-    Adder.OnDone = [this, after = std::move(after)](size_t added, bool) {
+    Adder.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
+        if (replacement)
+            replacement->Finish();
         RefreshPlaylist();
         SetStatusIcon(TKStatusIcon::Ready);
-        SetStatusText(SavedStatusText);
+        nothingAddedStatus_ = Adder.NothingAdded();
+        if (!nothingAddedStatus_.empty())
+            Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
+        SetStatusText(nothingAddedStatus_.empty() ? SavedStatusText : nothingAddedStatus_);
         if (after)
             after(added);
     };
+    Adder.Start(std::move(names));
 }
 
 void TfrmMain::DropFiles(std::vector<std::u16string> names)
 {
-    BeginAdding(StatusLanguageText(txtAddingFiles), [](size_t) {
-        if (PlaySystem && PlaylistCount() > 0)
-            PlaySystem->StartPlay();
-    });
-    PlaylistClear();
     SortNames(names);
-    Adder.Add = [](const std::u16string& name) {
-        const int before = PlaylistCount();
-        if (PlaySystem)
-            PlaySystem->AddFilesToPlaylist({name}, true);
-        return PlaylistCount() > before;
-    };
-    Adder.Start(std::move(names));
+    // The run plays the first new entry when it is done.
+    StartAdding(
+        std::move(names), StatusLanguageText(txtAddingFiles), true,
+        [](const std::u16string& name) {
+            const int before = PlaylistCount();
+            if (PlaySystem)
+                PlaySystem->AddFilesToPlaylist({name}, false);
+            return PlaylistCount() > before;
+        },
+        [](size_t added) {
+            if (added > 0 && PlaySystem)
+                PlaySystem->StartPlay();
+        });
 }
 
 void TfrmMain::AddFiles(std::vector<std::u16string> names, bool clear)
 {
-    BeginAdding(StatusLanguageText(txtAddingFiles), [clear](size_t) {
-        if (clear && PlaySystem && !SysPlayed && PlaylistCount() > 0)
-            PlaySystem->Play(0);
-    });
-    if (clear)
-        PlaylistClear();
     SortNames(names);
-    Adder.Add = [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); };
-    Adder.Start(std::move(names));
+    StartAdding(
+        std::move(names), StatusLanguageText(txtAddingFiles), clear,
+        [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); },
+        [clear](size_t added) {
+            if (clear && added > 0 && PlaySystem && !SysPlayed)
+                PlaySystem->Play(0);
+        });
 }
 
 namespace {
@@ -81,7 +93,7 @@ std::u16string StartFolder()
 {
     const std::u16string last = Config ? Config->LastDir : std::u16string();
     std::error_code ec;
-    if (!last.empty() && last != u"/" && std::filesystem::is_directory(std::filesystem::path(last), ec))
+    if (!last.empty() && last != u"/" && std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(last)), ec))
         return last;
     return QDir::homePath().toStdU16String();
 }
@@ -91,9 +103,9 @@ std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
     std::vector<std::u16string> names;
     for (const QString& file : QFileDialog::getOpenFileNames(owner, QStringLiteral("Add files..."),
                                                              QString::fromStdU16String(StartFolder()), filter))
-        names.push_back(file.toStdU16String());
+        names.push_back(shell::NameFromQt(file));
     if (Config && !names.empty())
-        Config->LastDir = QFileInfo(QString::fromStdU16String(names.front())).absolutePath().toStdU16String();
+        Config->LastDir = names.front().substr(0, std::max<size_t>(names.front().rfind(u'/'), 1));
     return names;
 }
 
@@ -122,12 +134,13 @@ void TfrmMain::AddDirExecute()
 
 void TfrmMain::AddDirectory(const std::u16string& folder)
 {
-    BeginAdding(StatusLanguageText(txtReadingDirectory), [folder](size_t) {
-        if (Config)
-            Config->LastDir = folder;
-    });
-    Adder.Add = [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); };
-    Adder.Start({folder});
+    StartAdding(
+        {folder}, StatusLanguageText(txtReadingDirectory), false,
+        [](const std::u16string& name) { return PlaySystem && PlaySystem->AddFileToPlaylist(name); },
+        [folder](size_t) {
+            if (Config)
+                Config->LastDir = folder;
+        });
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event)

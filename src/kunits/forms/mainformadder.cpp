@@ -7,8 +7,10 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "core/system/kerrors.h"
 #include "core/system/kfiles.h"
 #include "core/text/kstrings.h"
+#include "shell/names.h"
 
 namespace kolvarin {
 
@@ -20,7 +22,7 @@ constexpr auto kSlice = std::chrono::milliseconds(20);
 bool IsFolder(const std::u16string& name)
 {
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(Utf16ToUtf8(name)), ec);
+    return std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(name)), ec);
 }
 
 } // namespace
@@ -35,9 +37,10 @@ void SortNames(std::vector<std::u16string>& names)
 std::vector<std::u16string> DroppedFiles(const QMimeData& data)
 {
     std::vector<std::u16string> names;
+    // From the URLs' bytes: a name that is not UTF-8 arrives whole.
     for (const QUrl& url : data.urls())
-        if (url.isLocalFile())
-            names.push_back(url.toLocalFile().toStdU16String());
+        if (const std::optional<std::u16string> file = shell::LocalFileOfUrl(url))
+            names.push_back(*file);
     return names;
 }
 
@@ -74,6 +77,9 @@ void TKFileAdder::Start(std::vector<std::u16string> names)
     names_.clear();
     next_ = 0;
     added_ = 0;
+    first_ = names.empty() ? std::u16string() : names.front();
+    refused_.clear();
+    nothingAdded_.clear();
     scan_ = std::async(std::launch::async, [names = std::move(names)] { return ExpandFolders(names); });
     step_.start();
 }
@@ -98,6 +104,8 @@ void TKFileAdder::Step()
     while (next_ < names_.size() && std::chrono::steady_clock::now() < until) {
         if (Add && Add(names_[next_]))
             ++added_;
+        else if (refused_.empty())
+            refused_ = names_[next_];
         ++next_;
     }
     if (OnProgress)
@@ -114,6 +122,9 @@ void TKFileAdder::Finish(bool cancelled)
     scan_ = {};
     busy_ = false;
     names_.clear();
+    // No name reached Add: what was given were folders without files.
+    if (added_ == 0 && !cancelled && !first_.empty())
+        nothingAdded_ = NothingAddedText(refused_.empty() ? first_ : refused_, refused_.empty());
     if (OnDone)
         OnDone(added_, cancelled);
 }

@@ -37,6 +37,10 @@ public:
     void Start(std::vector<std::u16string> names);
     void Cancel();
     bool Busy() const { return busy_; }
+    // In OnDone: why a whole run added nothing (the first name refused, a
+    // type the player does not accept, or a folder without a file it
+    // does); empty when the run added something or was cancelled.
+    const std::u16string& NothingAdded() const { return nothingAdded_; }
 
 private:
     void Step();
@@ -48,6 +52,9 @@ private:
     std::vector<std::u16string> names_;
     size_t next_ = 0;
     size_t added_ = 0;
+    std::u16string first_; // the first name given
+    std::u16string refused_; // the first name Add refused
+    std::u16string nothingAdded_;
 };
 
 // The names with every folder replaced by the files below it (in the

@@ -17,6 +17,7 @@
 #include "forms/videoform.h"
 #include "playback/kequalizer.h"
 #include "playback/ksystem.h"
+#include "shell/names.h"
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
@@ -164,7 +165,7 @@ void TfrmMediaControls::BuildPresetMenu()
         // The file found, not one rebuilt from the caption, which may differ
         // from the name in blanks.
         QObject::connect(item, &QAction::triggered, Presets1, [this, file] {
-            if (TKSystem* system = Sys(); system && system->LoadEqualizerPreset(Utf8ToUtf16(file)))
+            if (TKSystem* system = Sys(); system && system->LoadEqualizerPreset(FileNameToUtf16(file)))
                 ShowSystemBands();
         });
     }
@@ -200,7 +201,7 @@ void TfrmMediaControls::LoadPreset1Click()
     TKSystem* system = Sys();
     if (file.isEmpty() || !system)
         return;
-    if (system->LoadEqualizerPreset(file.toStdU16String()))
+    if (system->LoadEqualizerPreset(shell::NameFromQt(file)))
         ShowSystemBands();
     else
         ShowMessage(QStringLiteral("The equalizer preset \"%1\" cannot be read.").arg(file));
@@ -210,7 +211,7 @@ void TfrmMediaControls::SavePreset1Click()
 {
     const QString file = ChoosePresetFile(true);
     TKSystem* system = Sys();
-    if (!file.isEmpty() && system && !system->SaveEqualizerPreset(file.toStdU16String()))
+    if (!file.isEmpty() && system && !system->SaveEqualizerPreset(shell::NameFromQt(file)))
         ShowMessage(QStringLiteral("The equalizer preset \"%1\" cannot be written.").arg(file));
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kdebug.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
@@ -167,8 +168,10 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
     // Esc cancels it and keeps what was added. A drop under way ends here.
     Adder.Cancel();
     auto busy = std::make_shared<TBusyStatus>(Language.Text(TLanguageSection::Status, 3));
+    // A drop that replaces the list and adds nothing playable keeps it.
+    std::shared_ptr<TKPlaylistReplacement> replacement;
     if (mode == 2) {
-        PlaylistClear();
+        replacement = std::make_shared<TKPlaylistReplacement>();
         Scroll().Position = 0;
     }
     Adder.Add = [replace = mode == 2](const std::u16string& name) {
@@ -183,8 +186,14 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
                 WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total));
         RefreshPlaylist();
     };
-    Adder.OnDone = [this, busy](size_t, bool) mutable {
+    Adder.OnDone = [this, busy, replacement](size_t, bool) mutable {
+        if (replacement)
+            replacement->Finish();
         busy.reset();
+        if (const std::u16string& nothing = Adder.NothingAdded(); !nothing.empty() && PlaySystem) {
+            Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
+            PlaySystem->View().SetStatusText(nothing);
+        }
         PlaceThumb();
         RefreshPlaylist();
     };

@@ -168,32 +168,42 @@ private:
 std::u16string PlaylistNumberText(int index, int count);
 // Decimal digits of a count (1 for 0).
 int DecimalDigits(int64_t count);
+// No screen is wider than this many characters of a playlist's font: a
+// caption is measured no further, so a caption of millions of characters
+// costs a row no more than one that fills the screen.
+inline constexpr size_t kMostMeasuredCaption = 4096;
+
 // The caption fitted to width: whole when it fits with "..." after it, else
 // cut from the end until the rest with "..." fits ("..." alone at worst).
-// widthOf measures a text.
+// Only the first kMostMeasuredCaption units are measured (a longer caption
+// never fits whole). widthOf measures a text.
 template <class WidthOf>
-std::u16string FitCaption(const std::u16string& caption, int width, WidthOf widthOf);
+std::u16string FitCaption(std::u16string_view caption, int width, WidthOf widthOf);
 
 // File-type icon of a system type, -1 for none.
 int FileTypeIconIndex(TSystemType type);
 
 template <class WidthOf>
-std::u16string FitCaption(const std::u16string& caption, int width, WidthOf widthOf)
+std::u16string FitCaption(std::u16string_view caption, int width, WidthOf widthOf)
 {
     static const std::u16string dots = u"...";
-    if (widthOf(caption + dots) <= width)
-        return caption;
+    const bool cut = caption.size() > kMostMeasuredCaption;
+    if (cut)
+        caption = caption.substr(0, kMostMeasuredCaption);
+    std::u16string text(caption);
+    if (!cut && widthOf(text + dots) <= width)
+        return text;
     // Widths grow with the length, so the longest prefix that fits is found
     // by halving instead of cutting one character at a time.
-    size_t low = 0, high = caption.size();
+    size_t low = 0, high = text.size();
     while (low < high) {
         const size_t mid = (low + high + 1) / 2;
-        if (widthOf(caption.substr(0, mid) + dots) <= width)
+        if (widthOf(text.substr(0, mid) + dots) <= width)
             low = mid;
         else
             high = mid - 1;
     }
-    return caption.substr(0, low) + dots;
+    return text.substr(0, low) + dots;
 }
 
 } // namespace kolvarin

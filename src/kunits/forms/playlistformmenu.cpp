@@ -22,6 +22,7 @@
 #include "forms/playlistform.h"
 #include "forms/searchform.h"
 #include "playback/ksystem.h"
+#include "shell/names.h"
 #include "skin/barpopupmenu.h"
 
 namespace kolvarin {
@@ -186,7 +187,7 @@ void TfrmPlaylist::Removefilesfromharddisk1Click()
 bool TfrmPlaylist::LoadPlaylist(const std::u16string& fileName)
 {
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
-    const std::string name = Utf16ToUtf8(fileName);
+    const std::string name = Utf16ToFileName(fileName);
     bool loaded = false;
     if (ext == u".kpl")
         loaded = LoadPlaylistFile(name, true, true);
@@ -206,7 +207,7 @@ void TfrmPlaylist::Loadplaylist1Click()
         QStringLiteral("Supported Playlists (*.kpl *.pls *.m3u);;Kolvarin Playlist (*.kpl);;M3U Playlist "
                        "(*.m3u);;ShoutCast Playlist (*.pls)"));
     if (!file.isEmpty())
-        LoadPlaylist(file.toStdU16String());
+        LoadPlaylist(shell::NameFromQt(file));
 }
 
 void TfrmPlaylist::Saveplaylist1Click()
@@ -218,7 +219,7 @@ void TfrmPlaylist::Saveplaylist1Click()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     // The file holds the .kpl format, and loading goes by the extension.
-    std::filesystem::path file = dialog.selectedFiles().first().toStdString();
+    std::filesystem::path file = Utf16ToFileName(shell::NameFromQt(dialog.selectedFiles().first()));
     file.replace_extension(".kpl");
     try {
         SavePlaylistFile(file.string());

@@ -173,16 +173,20 @@ void ShowStatus(const std::u16string& text)
     StatusResetPending = true;
 }
 
+std::u16string IdleStatusText()
+{
+    if (SysPaused)
+        return StatusLanguageText(txtPaused);
+    if (SysPlayed && PlaySystem)
+        return PlaySystem->PlayingTitle();
+    return StatusLanguageText(txtReady);
+}
+
 void ResetStatus()
 {
     if (!View().Widget())
         return;
-    std::u16string text = StatusLanguageText(txtReady);
-    if (SysPlayed && PlaySystem)
-        text = PlaySystem->PlayingTitle();
-    if (SysPaused)
-        text = StatusLanguageText(txtPaused);
-    View().ShowStatusText(text, false);
+    View().ShowStatusText(IdleStatusText(), false);
     StatusResetPending = false;
 }
 

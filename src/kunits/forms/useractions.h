@@ -132,6 +132,8 @@ const std::u16string& StatusLanguageText(TKStatusTextId id);
 void ShowStatus(const std::u16string& text);
 // The idle text: "Ready", the playing title once a play has started,
 // "Paused" while paused.
+std::u16string IdleStatusText();
+// Shows the idle text.
 void ResetStatus();
 void ShowOSD(const std::u16string& text);
 void StartOSDTimer(int ms);

@@ -344,7 +344,7 @@ void TfrmVideo::KeepScreensaverAway()
 void TfrmVideo::LogGraph(bool debug)
 {
     if (video::TFilterGraph* graph = FilterGraph())
-        graph->SetLogFile(debug ? Utf8ToUtf16(UserPath + "dxlog.txt") : std::u16string());
+        graph->SetLogFile(debug ? FileNameToUtf16(UserPath + "dxlog.txt") : std::u16string());
 }
 
 void TfrmVideo::ApplyCursorHiding() { DSVideoWindowEx->SetAutoHideCursor(Settings().HideCursor ? 3000 : 0); }

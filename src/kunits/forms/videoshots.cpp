@@ -21,7 +21,7 @@ using media::ComPtr;
 std::string BaseName(const std::u16string& file)
 {
     const size_t slash = file.find_last_of(u"/\\");
-    return Utf16ToUtf8(slash == std::u16string::npos ? file : file.substr(slash + 1));
+    return Utf16ToFileName(slash == std::u16string::npos ? file : file.substr(slash + 1));
 }
 
 // One filter of the graph log: its name and its pins in order.
@@ -121,8 +121,8 @@ TKScreenshotResult WriteScreenshot(const TKScreenshotSource& source, int mode, s
     std::error_code ec;
     std::filesystem::create_directories(source.Folder, ec);
     const std::string file = NextScreenshotName(source.Folder, source.MediaFile);
-    fileName = Utf8ToUtf16(std::filesystem::path(file).filename().string());
-    if (media::Failed(det->WriteBitmapBits(seconds, size.width(), size.height(), Utf8ToUtf16(file))))
+    fileName = FileNameToUtf16(std::filesystem::path(file).filename().string());
+    if (media::Failed(det->WriteBitmapBits(seconds, size.width(), size.height(), FileNameToUtf16(file))))
         return TKScreenshotResult::WriteFailed;
     return TKScreenshotResult::Written;
 }

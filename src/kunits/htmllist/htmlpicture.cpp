@@ -20,6 +20,7 @@
 namespace kolvarin {
 
 using codepage::AnsiToUtf16;
+using codepage::Utf16ToFileName;
 using codepage::Utf16ToUtf8;
 
 namespace {
@@ -106,7 +107,7 @@ void THTMLPicture::LoadFromBytes(std::string bytes)
 
 void THTMLPicture::LoadFromFile(const std::u16string& fileName)
 {
-    const std::filesystem::path path(Utf16ToUtf8(fileName));
+    const std::filesystem::path path(Utf16ToFileName(fileName));
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error)

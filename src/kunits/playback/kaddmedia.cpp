@@ -26,7 +26,7 @@ bool IsPlaylistFile(const std::u16string& ext) { return ext == u".kpl" || ext ==
 
 void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& ext, bool play)
 {
-    const std::string name = Utf16ToUtf8(fileName);
+    const std::string name = Utf16ToFileName(fileName);
     if (ext == u".kpl")
         LoadPlaylistFile(name, play, false);
     else if (ext == u".pls")
@@ -67,7 +67,7 @@ std::string GetMediaLengthText(const std::u16string& fileName)
         }
         break;
     }
-    const int64_t ms = ProbeMilliseconds(Utf16ToUtf8(fileName));
+    const int64_t ms = ProbeMilliseconds(Utf16ToFileName(fileName));
     return ms < 0 ? "00:00:00" : TimeTextOfMilliseconds(ms);
 }
 

@@ -25,7 +25,7 @@ DWORD CDDriveOfFileName(const std::u16string& fileName, const std::vector<std::s
 {
     // A drive is named by its device ("/dev/sr0"); the entry's name starts
     // with the device or with the drive's mount folder.
-    const std::string name = Utf16ToUtf8(fileName);
+    const std::string name = Utf16ToFileName(fileName);
     for (size_t i = 0; i < drives.size(); ++i) {
         const std::string& drive = drives[i];
         if (!drive.empty() && name.compare(0, drive.size(), drive) == 0 &&

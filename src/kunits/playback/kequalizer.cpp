@@ -76,7 +76,7 @@ bool LoadEqualizerPreset(const std::u16string& fileName, TEqualizerValues& value
     // A preset is some 400 bytes: anything much larger, or no file at all (a
     // pipe, a device), is not read, so that it cannot hold the window.
     constexpr std::uintmax_t kMostPresetBytes = 64 * 1024;
-    const std::filesystem::path path(Utf16ToUtf8(fileName));
+    const std::filesystem::path path(Utf16ToFileName(fileName));
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMostPresetBytes)
         return false;

@@ -343,7 +343,7 @@ uint8_t LoadSkinFromArchive(TKGUI& skin, const std::string& archiveName, TZipHan
         return Fail(kSkinLoadError, "no temporary folder for " + archiveName);
     uint8_t result = kSkinLoadError;
     try {
-        zip.SetZipFileName(Utf8ToUtf16(archiveName));
+        zip.SetZipFileName(FileNameToUtf16(archiveName));
         const TZMDirEntry *bitmap = nullptr, *kskn = nullptr, *xml = nullptr;
         for (int i = 0; i < zip.Count(); ++i) {
             const TZMDirEntry& entry = zip.DirEntry(i);
@@ -364,7 +364,7 @@ uint8_t LoadSkinFromArchive(TKGUI& skin, const std::string& archiveName, TZipHan
             for (const TZMDirEntry* member : {bitmap, description})
                 if (member)
                     zip.FSpecArgs.push_back(member->FileName);
-            zip.ExtrBaseDir = Utf8ToUtf16(folder);
+            zip.ExtrBaseDir = FileNameToUtf16(folder);
             zip.ExtrOptions = ExtrOverWrite;
             const int wanted = static_cast<int>(zip.FSpecArgs.size());
             const int extracted = wanted > 0 ? zip.Extract() : 0;
@@ -373,7 +373,7 @@ uint8_t LoadSkinFromArchive(TKGUI& skin, const std::string& archiveName, TZipHan
                 result = Fail(kSkinLoadError, "cannot unpack " + archiveName);
             } else {
                 auto path = [&](const TZMDirEntry* member) {
-                    return folder + (member ? Utf16ToUtf8(SkinMemberFilePart(member->FileName)) : std::string());
+                    return folder + (member ? Utf16ToFileName(SkinMemberFilePart(member->FileName)) : std::string());
                 };
                 result = LoadSkin(skin, path(bitmap), path(description), false);
             }

@@ -7,6 +7,8 @@
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 
+#include "core/text/kstrings.h"
+
 namespace kolvarin {
 
 namespace {
@@ -76,7 +78,8 @@ void TKTrayIcon::Update()
     if (!tray_)
         return;
     tray_->setIcon(icon_);
-    tray_->setToolTip(QString::fromStdU16String(Tip()));
+    // The tray hears UTF-8: an escaped byte of a file name shows as U+FFFD.
+    tray_->setToolTip(QString::fromStdU16String(DisplayText(Tip())));
     tray_->setVisible(visible_);
 }
 
@@ -89,8 +92,8 @@ void TKTrayIcon::ShowBalloonHint(const std::u16string& title, const std::u16stri
     static constexpr QSystemTrayIcon::MessageIcon kIcons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
                                                               QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
     const auto icon = iconType >= 0 && iconType <= 3 ? kIcons[iconType] : QSystemTrayIcon::NoIcon;
-    tray_->showMessage(QString::fromStdU16String(balloon.Title), QString::fromStdU16String(balloon.Text), icon,
-                       balloon.TimeoutMs);
+    tray_->showMessage(QString::fromStdU16String(DisplayText(balloon.Title)),
+                       QString::fromStdU16String(DisplayText(balloon.Text)), icon, balloon.TimeoutMs);
 }
 
 void TKTrayIcon::Clicked(TMouseButton button)

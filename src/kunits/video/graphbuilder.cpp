@@ -437,7 +437,7 @@ void TKGraphBuilder::AddExternalSubtitles(IDirectVobSub& vobsub, const std::u16s
         // The table's spelling, then the lower-case one: names here are case-sensitive.
         for (const std::u16string& candidate : {stem + ext, stem + WideLowerCase(ext)}) {
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(Utf16ToUtf8(candidate), ec))
+            if (!std::filesystem::is_regular_file(Utf16ToFileName(candidate), ec))
                 continue;
             const std::string quoted = Quoted(Utf16ToUtf8(candidate));
             Log(proc, "Subtitle file " + quoted + " found.");

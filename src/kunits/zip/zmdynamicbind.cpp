@@ -52,7 +52,7 @@ void TZMDynamicBind::Load()
     }
     ziplib::LoadFailure failure;
     std::optional<ziplib::EntryPoints> entries =
-        loader_ ? loader_(codepage::Utf16ToUtf8(folder + kLibraryName), failure) : std::nullopt;
+        loader_ ? loader_(codepage::Utf16ToFileName(folder + kLibraryName), failure) : std::nullopt;
     if (!entries || !Complete(*entries, failure)) {
         if (Verbose || Trace) {
             const std::string code = std::to_string(failure.Code);

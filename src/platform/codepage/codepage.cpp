@@ -63,40 +63,103 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
+namespace {
+
+bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The length of the well-formed UTF-8 sequence at `at` (its code point in
+// cp); 0 when the bytes there are none: a stray or cut continuation, an
+// overlong form, a surrogate or a code point past U+10FFFF.
+size_t wellFormedAt(std::string_view bytes, size_t at, char32_t& cp)
+{
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    size_t extra = 0;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + extra >= bytes.size())
+        return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto d = static_cast<unsigned char>(bytes[at + k]);
+        if ((d & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (d & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || isSurrogate(cp))
+        return 0;
+    return extra + 1;
+}
+
+// A byte of a file name that is not part of well-formed UTF-8 (always 0x80
+// or above) stands as the lone surrogate U+DC00 + byte.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+} // namespace
+
 bool IsValidUtf8(std::string_view bytes)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1, code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2, code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3, code = c & 0x07;
-        } else {
+    char32_t cp = 0;
+    for (size_t i = 0, length = 0; i < bytes.size(); i += length)
+        if ((length = wellFormedAt(bytes, i, cp)) == 0)
             return false;
-        }
-        if (i + extra >= bytes.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(bytes[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
     return true;
+}
+
+std::u16string FileNameToUtf16(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        if (const size_t length = wellFormedAt(bytes, i, cp)) {
+            AppendUtf16(out, cp);
+            i += length;
+        } else {
+            out += static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[i++]));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToFileName(std::u16string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (isHighSurrogate(c) && i + 1 < name.size() && isLowSurrogate(name[i + 1])) {
+            appendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF) {
+            out += static_cast<char>(c - kEscapedByteBase);
+        } else {
+            appendUtf8(out, isSurrogate(c) ? kReplacement : c);
+        }
+    }
+    return out;
+}
+
+std::u16string DisplayText(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (isHighSurrogate(out[i]) && i + 1 < out.size() && isLowSurrogate(out[i + 1]))
+            ++i;
+        else if (isSurrogate(out[i]))
+            out[i] = kReplacement;
+    }
+    return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)
@@ -135,7 +198,7 @@ std::u16string Utf8ToUtf16(std::string_view text)
                 break;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (len == 0 || k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (len == 0 || k < len || cp < min || cp > 0x10FFFF || isSurrogate(cp)) {
             // One replacement per maximal invalid prefix, then resync.
             out += kReplacement;
             i += (len == 0) ? 1 : k;
@@ -157,7 +220,7 @@ std::string Utf16ToUtf8(std::u16string_view text)
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (isSurrogate(cp)) {
             cp = kReplacement;
         }
         appendUtf8(out, cp);

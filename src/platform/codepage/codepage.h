@@ -18,6 +18,19 @@ std::u16string Utf8ToUtf16(std::string_view text);
 void AppendUtf16(std::u16string& out, char32_t codePoint);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// File names are bytes on Linux, in any encoding. The program keeps them as
+// UTF-16 and turns them into bytes only at the operating system's boundary
+// (opening, listing, the command line, the hand-over), without loss: each
+// byte that is not part of well-formed UTF-8 becomes the lone surrogate
+// U+DC80..U+DCFF and turns back into that byte. Utf16ToFileName of any
+// other lone surrogate gives U+FFFD's bytes. For every byte string b,
+// Utf16ToFileName(FileNameToUtf16(b)) == b.
+std::u16string FileNameToUtf16(std::string_view bytes);
+std::string Utf16ToFileName(std::u16string_view name);
+// A text as it is shown: every lone surrogate (an escaped byte of a file
+// name) replaced by U+FFFD; Qt's drawing does the same, its UTF-8 does not.
+std::u16string DisplayText(std::u16string_view text);
+
 // Windows-1252 byte to UTF-16 code unit; the five unassigned bytes (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) map to the code of the same number.
 char16_t AnsiCharToWide(unsigned char c);

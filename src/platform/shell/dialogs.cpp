@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "shell/dontaskagaindialog.h"
+#include "shell/names.h"
 
 namespace kolvarin::shell {
 
@@ -18,7 +19,7 @@ public:
         dialog.setOption(QFileDialog::ShowDirsOnly);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().constFirst().toStdU16String();
+        return NameFromQt(dialog.selectedFiles().constFirst());
     }
 
     ListChoice chooseFromList(QWidget* owner, const std::u16string& caption, const std::u16string& label,

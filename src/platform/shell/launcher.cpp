@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 
+#include "shell/names.h"
+
 namespace kolvarin::shell {
 
 namespace {
@@ -29,7 +31,7 @@ QUrl UrlFromText(const std::u16string& text)
                                            QRegularExpression::CaseInsensitiveOption);
     if (scheme.match(s).hasMatch())
         return QUrl(s);
-    return QUrl::fromLocalFile(s);
+    return UrlOfLocalFile(s.toStdU16String());
 }
 
 bool OpenDocument(const std::u16string& text)

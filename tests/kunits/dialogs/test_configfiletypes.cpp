@@ -65,7 +65,7 @@ TEST_F(FileTypesPageTest, ListsTheTypesUnderThreeHeadings)
     for (int i = 0; i < list_->Count(); ++i)
         items.push_back(list_->Item(i));
     EXPECT_EQ(items, expected);
-    EXPECT_EQ(items.size(), 3u + 19 + 25 + 1 + 33 + 2 + 3 + 1);
+    EXPECT_EQ(items.size(), 3u + 19 + 38 + 1 + 40 + 2 + 3 + 1);
     EXPECT_FALSE(list_->GetChecked(find(".OGG"))); // registered to another program
     EXPECT_FALSE(form_->btnApply()->isEnabled());
 }

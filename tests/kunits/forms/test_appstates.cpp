@@ -37,6 +37,10 @@ TEST(AppStatesTest, TheOpenDialogFilterListsEveryKindThenThePlaylists)
     const QStringList entries = QtFileDialogFilter(filter).split(QStringLiteral(";;"));
     ASSERT_EQ(entries.size(), 7);
     EXPECT_EQ(entries.last(), QStringLiteral("Playlist files (*.kpl *.KPL *.pls *.PLS *.m3u *.M3U)"));
+    // The formats FFmpeg plays that users have are offered with the others.
+    for (const char* pattern :
+         {"*.opus *.OPUS", "*.mka *.MKA", "*.webm *.WEBM", "*.oga *.OGA", "*.spx *.SPX", "*.dsf *.DSF", "*.dff *.DFF"})
+        EXPECT_TRUE(entries.first().contains(QLatin1String(pattern))) << pattern;
 }
 
 class AppStatesWindowsTest : public MainFormTest {

@@ -59,7 +59,7 @@ TEST_F(DebugMenuTest, FiletypeListsSeparateBuiltInTypesFromCodecTypes)
     EXPECT_GT(at("Matroska video (*.mkv)"), codecs);
     EXPECT_TRUE(std::is_sorted(lines.begin() + 1, codecs));
     EXPECT_TRUE(std::is_sorted(codecs + 1, lines.end()));
-    EXPECT_EQ(lines.size(), 2u + 19 + 25 + 33 + 2 + 1 + 3) << "every row of the six tables once";
+    EXPECT_EQ(lines.size(), 2u + 19 + 38 + 40 + 2 + 1 + 3) << "every row of the six tables once";
 
     CreateFiletypeFeatureFiles(UserPath);
     struct Export {
@@ -68,8 +68,8 @@ TEST_F(DebugMenuTest, FiletypeListsSeparateBuiltInTypesFromCodecTypes)
         std::string sample;
     };
     const Export exports[] = {
-        {"Audio", 19 + 25 + 1, ".WAV\tWavestream (*.wav)\tYes"},
-        {"Video", 33 + 2, ".MKV\tMatroska video (*.mkv)\tNo"},
+        {"Audio", 19 + 38 + 1, ".WAV\tWavestream (*.wav)\tYes"},
+        {"Video", 40 + 2, ".MKV\tMatroska video (*.mkv)\tNo"},
         {"Playlists", 3, ".KPL\tKolvarin playlist (*.kpl)\tYes"},
     };
     for (const Export& e : exports) {

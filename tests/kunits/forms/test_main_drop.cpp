@@ -104,6 +104,38 @@ TEST_F(MainDropTest, TheEjectActionsFilesReplaceThePlaylistAndAddFilesAppends)
     EXPECT_EQ(playlistNames(), std::vector<std::string>{"x.mp3"});
 }
 
+// What adds nothing the player accepts leaves the list as it was, and the
+// status line says why: a dropped file of another type, the eject button's
+// choice, a folder without a medium, an append.
+TEST_F(MainDropTest, WhatAddsNothingPlayableKeepsThePlaylistAndSaysWhy)
+{
+    PlaylistAdd(u"old", u"/old.mp3", "00:00:00", true, "00");
+    PlaylistItemIndex = 0;
+    const auto done = [&] { return QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000); };
+
+    drop({file("notes.xyz"), file("more notes.xyz")});
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"old.mp3"});
+    EXPECT_TRUE(PlaylistGetItem(0)->Selected);
+    EXPECT_EQ(PlaylistItemIndex, 0);
+    EXPECT_EQ(main->StatusText(), u"File \"more notes.xyz\" is not supported!") << "the first in name order";
+
+    main->AddFiles({file("letter.doc").u16string()}, true);
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"old.mp3"});
+    EXPECT_EQ(main->StatusText(), u"File \"letter.doc\" is not supported!");
+
+    fs::create_directories(home() / "media" / "empty");
+    main->AddDirectory((home() / "media" / "empty").u16string());
+    ASSERT_TRUE(done());
+    EXPECT_EQ(main->StatusText(), u"Folder \"empty\" holds no file to play!");
+
+    main->AddFiles({file("new.mp3").u16string()}, false);
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"old.mp3", "new.mp3"}));
+    EXPECT_EQ(main->StatusText(), u"Ready") << "the saved status text is back";
+}
+
 TEST_F(MainDropTest, AddingAFolderRemembersIt)
 {
     file("dir/one.mp3");

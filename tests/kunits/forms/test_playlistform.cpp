@@ -79,6 +79,20 @@ TEST(PlaylistRows, CaptionsAreCutWithDotsToTheLongestPrefixThatFits)
     EXPECT_EQ(FitCaption(u"abcdef", 0, width), u"..."); // the cutting stops at the empty text
 }
 
+TEST(PlaylistRows, AHugeCaptionIsMeasuredOnlyAsFarAsAScreenReaches)
+{
+    size_t longest = 0;
+    const auto width = [&](const std::u16string& t) {
+        longest = std::max(longest, t.size());
+        return static_cast<int>(t.size());
+    };
+    const std::u16string huge(10'000'000, u'c');
+    EXPECT_EQ(FitCaption(huge, 100, width), std::u16string(97, u'c') + u"...");
+    EXPECT_LE(longest, kMostMeasuredCaption + 3);
+    // Wider than what is measured: cut there, with the dots that say so.
+    EXPECT_EQ(FitCaption(huge, 1'000'000, width), std::u16string(kMostMeasuredCaption, u'c') + u"...");
+}
+
 TEST(PlaylistRows, FileTypeIcons)
 {
     const std::pair<TSystemType, int> cases[] = {
@@ -361,6 +375,16 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
         EXPECT_EQ(Captions(), c.captions) << "mode " << c.mode;
         EXPECT_EQ(system_.SystemType(), TSystemType::None);
     }
+    // A replacing drop of nothing the player accepts keeps the list.
+    config_.AcceptAllFiles = false;
+    TKConfig::FillKnownExtensions(config_.AcceptedExtensions);
+    const QString notes = dir.filePath(QStringLiteral("notes.xyz"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    PlaylistClear();
+    Fill(2);
+    DropOn(*form_, {notes});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adder.Busy(); }, 10000));
+    EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 0", u"Entry 1"}));
 }
 
 } // namespace

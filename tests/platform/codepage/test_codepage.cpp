@@ -51,5 +51,41 @@ TEST(KStrings, LowerCase)
     EXPECT_EQ(codepage::AnsiLowerCase("ABC\xC9\xD7\x8A\x9F"), "abc\xE9\xD7\x9A\xFF");
 }
 
+// Any byte string is a Linux file name: it comes back byte for byte, its
+// UTF-8 parts as their characters and every other byte as a lone surrogate
+// that is shown as U+FFFD.
+TEST(KStrings, FileNamesOfAnyBytesRoundTrip)
+{
+    const struct {
+        std::string bytes;
+        std::u16string name;
+    } cases[] = {
+        {"/music/caf\xC3\xA9.mp3", u"/music/caf\u00E9.mp3"}, // UTF-8 stays a character
+        {"/music/Caf\xE9.mp3", u"/music/Caf\xDCE9.mp3"}, // Latin-1
+        {"\xC3", u"\xDCC3"}, // a cut sequence
+        {"\xE2\x82x", u"\xDCE2\xDC82x"}, // each byte of a broken sequence on its own
+        {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"}, // the bytes of a surrogate
+        {"\xC0\xAF", u"\xDCC0\xDCAF"}, // an overlong form
+        {"\xF0\x9F\x98\x80\xFF", u"\U0001F600\xDCFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(codepage::FileNameToUtf16(c.bytes), c.name);
+        EXPECT_EQ(codepage::Utf16ToFileName(c.name), c.bytes);
+    }
+    // Every byte alone and every pair of bytes.
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const std::string bytes{char(a), char(b)};
+            ASSERT_EQ(codepage::Utf16ToFileName(codepage::FileNameToUtf16(bytes)), bytes) << a << " " << b;
+        }
+    // Lone surrogates that no byte stands for have no bytes of their own.
+    EXPECT_EQ(codepage::Utf16ToFileName(u"a\xD800"
+                                        u"b\xDC7F"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(codepage::DisplayText(u"Caf\xDCE9 \U0001F600 \xD800"), u"Caf\uFFFD \U0001F600 \uFFFD");
+}
+
 } // namespace
 } // namespace kolvarin

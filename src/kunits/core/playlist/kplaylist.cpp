@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "core/settings/kconfig.h"
 
@@ -85,6 +87,13 @@ void TKPlaylist::Clear()
 {
     items_.clear();
     Changed();
+}
+
+std::vector<std::unique_ptr<TKPlaylistEntry>> TKPlaylist::TakeAll() { return std::exchange(items_, {}); }
+
+void TKPlaylist::PutFirst(std::vector<std::unique_ptr<TKPlaylistEntry>> entries)
+{
+    items_.insert(items_.begin(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
 void TKPlaylist::DeselectAll()

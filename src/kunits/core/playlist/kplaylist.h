@@ -52,6 +52,10 @@ public:
     static Services& Hooks();
 
     void Clear();
+    // Takes every entry out, in order; the list is empty.
+    std::vector<std::unique_ptr<TKPlaylistEntry>> TakeAll();
+    // Puts entries in before the first, in their order.
+    void PutFirst(std::vector<std::unique_ptr<TKPlaylistEntry>> entries);
     void DeselectAll();
     void ClearPlayState();
     void InvertSelection();

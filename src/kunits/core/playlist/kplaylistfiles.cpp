@@ -9,6 +9,8 @@
 
 #include "base/bytereader.h"
 #include "core/playlist/kplaylistprocs.h"
+#include "core/stream/kreadln.h"
+#include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
 #include "core/system/kfilesave.h"
 #include "core/system/kglobals.h"
@@ -104,24 +106,7 @@ void takeEntries(TKPlaylistEntries& entries, bool clear)
         Playlist->Append(std::move(entry));
 }
 
-std::u16string wideName(const std::string& fileName) { return Utf8ToUtf16(fileName); }
-
-// Lines ended by CR LF, LF or CR.
-std::vector<std::u16string_view> splitLines(std::u16string_view text)
-{
-    std::vector<std::u16string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of(u"\r\n", start);
-        if (end == std::u16string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-    }
-    return lines;
-}
+std::u16string wideName(const std::string& fileName) { return FileNameToUtf16(fileName); }
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -313,6 +298,21 @@ std::string BuildKplFile(const TKPlaylist& playlist, int tokenIndex)
     return out;
 }
 
+std::string KplFaultText(const TKplResult& result)
+{
+    const char* fault = "none";
+    switch (result.Status) {
+    case TKplStatus::Ok: break;
+    case TKplStatus::Unreadable: return "the file cannot be read";
+    case TKplStatus::BadMagic: fault = "it starts neither with \"KPL2\" nor with \"KPLW\""; break;
+    case TKplStatus::BadHeader: fault = "its header has a wrong size or token"; break;
+    case TKplStatus::BadCount: fault = "its entry count is more than the file holds"; break;
+    case TKplStatus::Truncated: fault = "an entry runs past the end of the file"; break;
+    case TKplStatus::BadLength: fault = "an entry's time or track is longer than its field"; break;
+    }
+    return std::string(fault) + " (byte " + std::to_string(result.Offset) + ")";
+}
+
 int ChooseKplToken()
 {
     const int rounds = std::rand() % 99 + 1;
@@ -325,7 +325,7 @@ int ChooseKplToken()
 int64_t ParsePlsText(std::u16string_view text, TKPlaylistEntries& entries)
 {
     entries.clear();
-    const auto lines = splitLines(text);
+    const auto lines = SplitLines(text);
     const auto holds = [&](std::u16string_view word, bool anyCase) {
         return std::find_if(lines.begin(), lines.end(), [&](std::u16string_view line) {
             return anyCase ? findNoCase(line, word) != std::u16string_view::npos
@@ -360,7 +360,7 @@ void ParseM3uText(std::u16string_view text, const std::u16string& folder, TKPlay
     entries.clear();
     std::u16string caption;
     std::string time = "00:00:00";
-    for (const std::u16string_view line : splitLines(text)) {
+    for (const std::u16string_view line : SplitLines(text)) {
         if (line.empty())
             continue;
         if (line[0] == u'#') {
@@ -411,7 +411,10 @@ bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
 {
     std::string bytes;
     TKPlaylistEntries entries;
-    if (!ReadWholeFile(fileName, bytes) || !ParseKplFile(bytes, entries)) {
+    const TKplResult read =
+        ReadWholeFile(fileName, bytes) ? ParseKplFile(bytes, entries) : TKplResult{TKplStatus::Unreadable, 0};
+    if (!read) {
+        Log("TKGlobal", "Playlist file " + Quoted(fileName) + " refused: " + KplFaultText(read));
         if (PlaylistHooks().ShowMediaProblem)
             PlaylistHooks().ShowMediaProblem(TKErrorCode::PlaylistNotSupported, wideName(fileName));
         afterLoad(false);

@@ -21,6 +21,7 @@ using TKPlaylistEntries = std::vector<std::unique_ptr<TKPlaylistEntry>>;
 
 enum class TKplStatus {
     Ok,
+    Unreadable, // the file cannot be read
     BadMagic, // neither "KPL2" nor "KPLW"
     BadHeader, // header size not 24, or an unknown token
     BadCount, // negative, 100 million or more, or more than the bytes can hold
@@ -40,6 +41,8 @@ extern const char* const KplHeaderTokens[10];
 // Parses .kpl bytes of either version into Entries (cleared first). On a
 // fault Entries is left empty. Allocates no more than the bytes can describe.
 TKplResult ParseKplFile(std::string_view bytes, TKPlaylistEntries& entries);
+// What a refused .kpl is, for the log: the fault and its byte offset.
+std::string KplFaultText(const TKplResult& result);
 // The .kpl bytes of the playlist with the given header token (0..9).
 std::string BuildKplFile(const TKPlaylist& playlist, int tokenIndex);
 // The token a save writes: r from 0 to 98, then r + 1 draws from 0 to 8; the last.
@@ -57,7 +60,8 @@ void ParseM3uText(std::u16string_view text, const std::u16string& folder, TKPlay
 // one). Throws std::runtime_error when it cannot be written; the old file is kept.
 void SavePlaylistFile(const std::string& fileName);
 // Each returns true when the file was read and taken. A refused .kpl reports
-// media problem 1040, a refused .pls error 1050 (module "TKGlobal").
+// media problem 1040 and logs its fault, a refused .pls error 1050 (module
+// "TKGlobal").
 bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear);
 bool LoadPlsFile(const std::string& fileName, bool play, bool clear);
 bool LoadM3uFile(const std::string& fileName, bool play, bool clear);

@@ -63,6 +63,31 @@ void PlaylistClear()
     PlaylistItemIndex = -1;
 }
 
+TKPlaylistReplacement::TKPlaylistReplacement()
+    : kept_(Playlist ? Playlist->TakeAll() : decltype(kept_){}),
+      itemIndex_(PlaylistItemIndex),
+      anchorFirst_(PlaylistAnchorFirst),
+      anchorSecond_(PlaylistAnchorSecond)
+{
+    PlaylistClear();
+}
+
+bool TKPlaylistReplacement::Finish()
+{
+    if (finished_)
+        return PlaylistCount() > 0;
+    finished_ = true;
+    if (PlaylistCount() > 0 || !Playlist) {
+        kept_.clear();
+        return true;
+    }
+    Playlist->PutFirst(std::move(kept_));
+    PlaylistItemIndex = itemIndex_;
+    PlaylistAnchorFirst = anchorFirst_;
+    PlaylistAnchorSecond = anchorSecond_;
+    return false;
+}
+
 void PlaylistDeselectAll()
 {
     if (Playlist)

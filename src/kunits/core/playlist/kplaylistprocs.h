@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/playlist/kplaylist.h"
 #include "core/system/kerrors.h"
@@ -38,6 +40,24 @@ int PlaylistCount();
 int PlaylistLastIndex();
 // Empties the list; both anchors and PlaylistItemIndex := -1.
 void PlaylistClear();
+
+// An action that replaces the list by what it adds (a "/play", a drop, the
+// open button's files): it takes the entries out, as PlaylistClear would,
+// and when it ends having added nothing playable they come back as they
+// were, with the selection's anchors and the focused entry. Main thread only.
+class TKPlaylistReplacement {
+public:
+    TKPlaylistReplacement();
+    // The action's end, once: an empty list takes the entries back; a list
+    // with new entries keeps only those. True when the list was replaced.
+    bool Finish();
+
+private:
+    std::vector<std::unique_ptr<TKPlaylistEntry>> kept_;
+    int itemIndex_, anchorFirst_, anchorSecond_;
+    bool finished_ = false;
+};
+
 void PlaylistDeselectAll();
 void PlaylistInvertSelection();
 void PlaylistSelectAll();

@@ -70,14 +70,15 @@ public:
     // lower-cased); -1 when none.
     int FindFilterEntry(const std::string& ext, const std::string& script) const;
     // Replaces the table by the file's rows. A file that cannot be read, does
-    // not parse or lacks KolvarinFilterManager/Entries keeps the current table.
-    void LoadFilterManager(const std::string& fileName);
+    // not parse or lacks KolvarinFilterManager/Entries keeps the current table
+    // and gives false.
+    bool LoadFilterManager(const std::string& fileName);
     void SaveFilterManager(const std::string& fileName) const;
 
     // Replaces the list by the file's items (upper-cased). A file that cannot
     // be read, does not parse or lacks KolvarinAcceptedExtensions/Entries
-    // keeps the current list.
-    void LoadAcceptedExtensions(const std::string& fileName);
+    // keeps the current list and gives false.
+    bool LoadAcceptedExtensions(const std::string& fileName);
     void SaveAcceptedExtensions(const std::string& fileName) const;
     // Clears the list and adds the extension of every format-table row: 80.
     static void FillKnownExtensions(std::vector<std::string>& list);

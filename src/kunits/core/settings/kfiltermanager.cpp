@@ -1,5 +1,7 @@
 // The video filter-script table and the accepted-extension list of the
 // settings object, with their two files.
+#include <algorithm>
+
 #include "core/settings/kconfig.h"
 #include "core/settings/ksystemtypes.h"
 #include "core/text/kstrings.h"
@@ -43,12 +45,29 @@ const TLumoXMLTag* findEntries(const TLumoXML& doc, std::string_view rootName)
     return FindXmlTag(FindXmlTag(&doc.Root, rootName), "Entries");
 }
 
-// Appends the root with its Version and its empty Entries element.
-TLumoXMLTag* addEntries(TLumoXML& doc, std::string rootName)
+// Appends the root with its Version; the Entries element goes below it.
+TLumoXMLTag* addRoot(TLumoXML& doc, std::string rootName)
 {
     TLumoXMLTag* root = AddXmlTag(doc.Root, std::move(rootName));
     root->AddParameter("Version", AnsiToUtf16(ConfigFileVersion));
-    return AddXmlTag(*root, "Entries");
+    return root;
+}
+
+// The accepted-extension list's root says which generation of the known
+// extensions it was written with; a list without it knew the first.
+constexpr std::string_view kGenerationAttribute = "KnownExtensions";
+
+uint8_t storedGeneration(const TLumoXML& doc)
+{
+    const std::u16string text =
+        GetXmlAttribute(FindXmlTag(&doc.Root, "KolvarinAcceptedExtensions"), kGenerationAttribute, u"");
+    unsigned generation = 0; // saturates: a later program's list keeps what it holds
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return kFirstExtensionGeneration;
+        generation = std::min(255u, generation * 10 + (c - u'0'));
+    }
+    return static_cast<uint8_t>(std::max<unsigned>(generation, kFirstExtensionGeneration));
 }
 
 // Every child node of Entries is a row, whatever it is: the files the
@@ -124,26 +143,27 @@ int TKConfig::FindFilterEntry(const std::string& ext, const std::string& script)
     return -1;
 }
 
-void TKConfig::LoadFilterManager(const std::string& fileName)
+bool TKConfig::LoadFilterManager(const std::string& fileName)
 {
     // A damaged file keeps the table it found: an empty one would leave the
     // video window without any graph script.
     TLumoXML doc;
     const TLumoXMLTag* entries = LoadXmlFile(fileName, doc) ? findEntries(doc, "KolvarinFilterManager") : nullptr;
     if (!entries)
-        return;
+        return false;
     std::vector<TVideoFilterEntry> rows;
     forEachEntry(*entries, [&](const TLumoXMLTag* entry) {
         rows.push_back({rowText(entry, "Extension"), rowText(entry, "Scriptfile"),
                         XmlTextToBool(GetXmlAttribute(entry, "CanAsk", u"false"))});
     });
     VideoFilters = std::move(rows);
+    return true;
 }
 
 void TKConfig::SaveFilterManager(const std::string& fileName) const
 {
     TLumoXML doc;
-    TLumoXMLTag* entries = addEntries(doc, "KolvarinFilterManager");
+    TLumoXMLTag* entries = AddXmlTag(*addRoot(doc, "KolvarinFilterManager"), "Entries");
     for (const auto& row : VideoFilters) {
         TLumoXMLTag* entry = AddXmlTag(*entries, "Entry");
         entry->AddParameter("Extension", AnsiToUtf16(row.Extension));
@@ -153,25 +173,35 @@ void TKConfig::SaveFilterManager(const std::string& fileName) const
     SaveXmlFile(doc, fileName);
 }
 
-void TKConfig::LoadAcceptedExtensions(const std::string& fileName)
+bool TKConfig::LoadAcceptedExtensions(const std::string& fileName)
 {
     // A damaged file keeps the list it found: an empty one would refuse every
     // local file while AcceptAllFiles is off.
     TLumoXML doc;
     const TLumoXMLTag* entries = LoadXmlFile(fileName, doc) ? findEntries(doc, "KolvarinAcceptedExtensions") : nullptr;
     if (!entries)
-        return;
+        return false;
     std::vector<std::string> items;
     forEachEntry(*entries, [&](const TLumoXMLTag* entry) {
         items.push_back(upperAscii(Utf16ToAnsi(GetXmlAttribute(entry, "Ext", u""))));
     });
+    // The types known since the list was written join it; those it knew
+    // and lacks were removed by the user and stay out.
+    const uint8_t generation = storedGeneration(doc);
+    for (const TFormatTable& table : MediaFormatTables())
+        for (const TFormatRecord& row : table.Rows())
+            if (row.Generation > generation && std::find(items.begin(), items.end(), row.Extension) == items.end())
+                items.emplace_back(row.Extension);
     AcceptedExtensions = std::move(items);
+    return true;
 }
 
 void TKConfig::SaveAcceptedExtensions(const std::string& fileName) const
 {
     TLumoXML doc;
-    TLumoXMLTag* entries = addEntries(doc, "KolvarinAcceptedExtensions");
+    TLumoXMLTag* root = addRoot(doc, "KolvarinAcceptedExtensions");
+    root->AddParameter(std::string(kGenerationAttribute), AnsiToUtf16(std::to_string(kExtensionGeneration)));
+    TLumoXMLTag* entries = AddXmlTag(*root, "Entries");
     for (const auto& item : AcceptedExtensions)
         AddXmlTag(*entries, "Entry")->AddParameter("Ext", AnsiToUtf16(upperAscii(item)));
     SaveXmlFile(doc, fileName);

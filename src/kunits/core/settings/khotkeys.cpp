@@ -225,7 +225,8 @@ void TKHotKeys::LoadFromFile(const std::string& fileName)
     if (!ReadWholeFile(fileName, bytes, kMaxFileBytes))
         throw std::runtime_error("Cannot read \"" + fileName + "\"");
     if (!Decode(bytes, items_))
-        throw std::runtime_error("\"" + fileName + "\" is not a hot-key file");
+        throw std::runtime_error("\"" + fileName + "\" is not a hot-key file: its " + std::to_string(bytes.size()) +
+                                 " bytes are not a count and the 6-byte records it counts");
 }
 
 std::string KeyName(uint16_t key)

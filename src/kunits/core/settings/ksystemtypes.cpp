@@ -15,6 +15,7 @@ namespace {
 // decoders play the type and whether the file-types page lists it.
 constexpr bool kBuiltIn = true, kCodec = false;
 constexpr bool kShown = true;
+constexpr uint8_t kLater = kExtensionGeneration;
 
 constexpr TFormatRecord kBassAudio[] = {
     {".KOLVARIN_BASS_STREAM"},
@@ -65,6 +66,20 @@ constexpr TFormatRecord kDirectXAudio[] = {
     {".MTM", "mtm.ico", "Module (MultiTracker) (*.mtm)", kCodec, kShown},
     {".OKT", "okt.ico", "Module (Oktalyzer) (*.okt)", kCodec, kShown},
     {".WOW", "wow.ico", "Module (Mod's Grave) (*.wow)", kCodec, kShown},
+    // What the audio library does not play and FFmpeg does.
+    {".OPUS", "opus.ico", "Opus audio (*.opus)", kCodec, kShown, kLater},
+    {".OGA", "oga.ico", "Ogg audio (*.oga)", kCodec, kShown, kLater},
+    {".SPX", "spx.ico", "Ogg Speex (*.spx)", kCodec, kShown, kLater},
+    {".MKA", "mka.ico", "Matroska audio (*.mka)", kCodec, kShown, kLater},
+    {".WEBA", "weba.ico", "WebM audio (*.weba)", kCodec, kShown, kLater},
+    {".M4B", "m4b.ico", "MPEG-4 audio book (*.m4b)", kCodec, kShown, kLater},
+    {".DSF", "dsf.ico", "DSD stream file (*.dsf)", kCodec, kShown, kLater},
+    {".DFF", "dff.ico", "DSD interchange file (*.dff)", kCodec, kShown, kLater},
+    {".CAF", "caf.ico", "Core Audio Format (*.caf)", kCodec, kShown, kLater},
+    {".W64", "w64.ico", "Sony Wave64 (*.w64)", kCodec, kShown, kLater},
+    {".TAK", "tak.ico", "Tom's lossless Audio Kompressor (*.tak)", kCodec, kShown, kLater},
+    {".SHN", "shn.ico", "Shorten (*.shn)", kCodec, kShown, kLater},
+    {".AMR", "amr.ico", "Adaptive Multi-Rate audio (*.amr)", kCodec, kShown, kLater},
 };
 constexpr TFormatRecord kDirectXVideo[] = {
     {".KOLVARIN_DIRECTX_VIDEO"},
@@ -101,6 +116,14 @@ constexpr TFormatRecord kDirectXVideo[] = {
     {".BIK", "bik.ico", "Bink video (*.bik)", kCodec, kShown},
     {".SMK", "smk.ico", "Smacker video (*.smk)", kCodec, kShown},
     {".FLV", "flv.ico", "Flash video (*.flv)", kCodec, kShown},
+    // What FFmpeg plays that users have.
+    {".WEBM", "webm.ico", "WebM video (*.webm)", kCodec, kShown, kLater},
+    {".M4V", "m4v.ico", "MPEG-4 video (*.m4v)", kCodec, kShown, kLater},
+    {".OGV", "ogv.ico", "Ogg video (*.ogv)", kCodec, kShown, kLater},
+    {".M2TS", "m2ts.ico", "Blu-ray transport stream (*.m2ts)", kCodec, kShown, kLater},
+    {".MTS", "mts.ico", "AVCHD video (*.mts)", kCodec, kShown, kLater},
+    {".F4V", "f4v.ico", "Flash MP4 video (*.f4v)", kCodec, kShown, kLater},
+    {".3G2", "3g2.ico", "3GPP2 multimedia (*.3g2)", kCodec, kShown, kLater},
 };
 constexpr TFormatRecord kDVD[] = {
     {".KOLVARIN_DVD"},

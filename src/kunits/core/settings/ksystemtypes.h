@@ -22,6 +22,13 @@ enum class TSystemType : uint8_t {
     CDTrack = 7, // music CD track
 };
 
+// The generations of the known extensions: the first lists, then the formats
+// FFmpeg plays that users have (Opus, Matroska audio, WebM, DSD ...). A
+// stored accepted-extension list says which generation it knew, so a later
+// program adds what came after and leaves a type the user removed removed.
+inline constexpr uint8_t kFirstExtensionGeneration = 1;
+inline constexpr uint8_t kExtensionGeneration = 2;
+
 // One row of a format table. The texts are short 8-bit strings of at most
 // kFormatTextMax characters.
 struct TFormatRecord {
@@ -30,6 +37,7 @@ struct TFormatRecord {
     std::string_view Description = {}; // "Wavestream (*.wav)"
     bool BuiltIn = false; // plays without extra codecs
     bool ShowInFileTypes = false; // listed on the file-types page
+    uint8_t Generation = kFirstExtensionGeneration; // of the known extensions that brought it
 };
 inline constexpr size_t kFormatTextMax = 50;
 

@@ -1,5 +1,7 @@
 #include "core/stream/kreadln.h"
 
+#include <algorithm>
+
 namespace kolvarin {
 
 namespace {
@@ -24,6 +26,26 @@ bool ReadBoundedLine(std::istream& file, std::string& line)
 }
 
 } // namespace
+
+std::vector<std::u16string_view> SplitLines(std::u16string_view text)
+{
+    std::vector<std::u16string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string_view::npos)
+            end = text.size();
+        size_t length = std::min(end - start, kMostLineBytes);
+        if (length < end - start && length > 0 && text[start + length - 1] >= 0xD800 &&
+            text[start + length - 1] <= 0xDBFF)
+            --length;
+        lines.push_back(text.substr(start, length));
+        if (end == text.size())
+            break;
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return lines;
+}
 
 void ReadLnSkipComments(std::istream& file, std::string& line)
 {

@@ -86,7 +86,7 @@ std::vector<std::string> GetCDDrives() { return ParseCDRomInfo(readWhole("/proc/
 
 bool IsCDDrive(std::u16string_view path)
 {
-    const std::string p = Utf16ToUtf8(path);
+    const std::string p = Utf16ToFileName(path);
     for (const auto& drive : GetCDDrives()) {
         if (p == drive)
             return true;
@@ -94,7 +94,10 @@ bool IsCDDrive(std::u16string_view path)
     return !mountPointOf(p).empty();
 }
 
-std::u16string GetVolumeLabelW(std::u16string_view path) { return Utf8ToUtf16(GetVolumeLabel(Utf16ToUtf8(path))); }
+std::u16string GetVolumeLabelW(std::u16string_view path)
+{
+    return FileNameToUtf16(GetVolumeLabel(Utf16ToFileName(path)));
+}
 
 std::string GetVolumeLabel(std::string_view path)
 {

@@ -138,6 +138,16 @@ std::u16string GetErrorText(TKErrorCode code, const std::u16string& fileName)
     return std::u16string(word) + u" \"" + BaseName(fileName) + u"\" " + ending;
 }
 
+std::u16string NothingAddedText(const std::u16string& name, bool folder)
+{
+    if (!folder)
+        return GetErrorText(TKErrorCode::ExtensionFiltered, name);
+    std::u16string folderName = name;
+    while (folderName.size() > 1 && folderName.back() == u'/')
+        folderName.pop_back();
+    return u"Folder \"" + BaseName(folderName) + u"\" holds no file to play!";
+}
+
 void SetErrorDialog(TErrorDialog* dialog) { g_dialog = dialog; }
 void SetTerminateRequest(std::function<void()> terminate) { g_terminate = std::move(terminate); }
 

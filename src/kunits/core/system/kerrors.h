@@ -69,6 +69,11 @@ std::u16string GetErrorBoxText(TKErrorCode code, const std::u16string& classText
 // The short one-line text for tray balloons; empty when the code has none.
 std::u16string GetErrorText(TKErrorCode code, const std::u16string& fileName);
 
+// The status line's word on a name that added nothing to the playlist: a
+// file of a type the player does not accept (1005's text), or a folder
+// without one it does.
+std::u16string NothingAddedText(const std::u16string& name, bool folder);
+
 // What shows error boxes. The program installs a Qt message box; tests
 // install a recorder. Called on the main thread.
 class TErrorDialog {

@@ -44,7 +44,7 @@ bool testAttributes(const char* proc, std::u16string_view path, bool wantDirecto
 {
     Log(proc, u"Enter with \"" + std::u16string(path) + u"\"");
     Log(proc, u"Get file attribute code...");
-    const uint32_t attributes = fileAttributes(Utf16ToUtf8(path));
+    const uint32_t attributes = fileAttributes(Utf16ToFileName(path));
     Log(proc, WideFormat(u"Get file attribute code ok, got: %u", attributes));
     const bool result = attributes != kAttrInvalid && ((attributes & kAttrDirectory) != 0) == wantDirectory;
     Log(proc, result ? u"Leave with result: true" : u"Leave with result: false");
@@ -167,17 +167,17 @@ void ScanDirectoryW(const std::u16string& folder, const std::u16string& mask, bo
                     std::vector<std::u16string>& list)
 {
     std::vector<std::string> found;
-    ScanDirectory(Utf16ToUtf8(folder), Utf16ToUtf8(mask), recursive, found);
+    ScanDirectory(Utf16ToFileName(folder), Utf16ToFileName(mask), recursive, found);
     for (const auto& f : found)
-        list.push_back(Utf8ToUtf16(f));
+        list.push_back(FileNameToUtf16(f));
 }
 
 void GetSubDirectories(const std::u16string& folder, std::vector<std::u16string>& list)
 {
-    const std::string base = withSlash(Utf16ToUtf8(folder));
+    const std::string base = withSlash(Utf16ToFileName(folder));
     for (const auto& e : listFolder(base)) {
         if (e.isDirectory)
-            list.push_back(Utf8ToUtf16(base + e.name));
+            list.push_back(FileNameToUtf16(base + e.name));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/stream/kreadln.h"
 #include "core/system/kfilesave.h"
 #include "core/text/kstrings.h"
 
@@ -25,24 +26,6 @@ std::u16string DecodeText(std::string_view bytes)
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return Utf8ToUtf16(bytes.substr(3));
     return AnsiToUtf16(bytes);
-}
-
-// Lines end at CR LF, LF or a lone CR; a last line without an end counts.
-std::vector<std::u16string_view> SplitLines(std::u16string_view text)
-{
-    std::vector<std::u16string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
 }
 
 } // namespace

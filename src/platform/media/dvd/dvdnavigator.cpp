@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "codepage/codepage.h"
 #include "media/core/uuids.h"
 #include "media/dvd/dvddisc.h"
 #include "media/dvd/dvdsession.h"
@@ -99,7 +100,7 @@ public:
         session_.Close();
         disc_ = {};
         folder_.clear();
-        const std::string root = DvdRootOf(std::filesystem::path(path).string());
+        const std::string root = DvdRootOf(codepage::Utf16ToFileName(path));
         DvdDisc disc;
         if (ReadDvdDisc(root, &disc).status != DvdDiscStatus::Ok || !session_.Open(root, disc.id))
             return VFW_E_DVD_INVALID_DISC;

@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "codepage/codepage.h"
 #include "gdi/bitmap.h"
 #include "gdi/bmpcodec.h"
 #include "media/core/uuids.h"
@@ -17,8 +18,6 @@ extern "C" {
 
 namespace kolvarin::media {
 namespace {
-
-std::string Utf8(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
 
 class MediaDet final : public ComObject<MediaDet, IMediaDet> {
 public:
@@ -29,9 +28,9 @@ public:
         avformat_close_input(&fmt_);
         streams_.clear();
         current_ = -1;
-        const std::string path = Utf8(file);
+        const std::string path = codepage::Utf16ToFileName(file);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
+        if (!std::filesystem::is_regular_file(path, ec))
             return E_FILE_NOT_FOUND;
         if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0)
             return VFW_E_UNKNOWN_FILE_TYPE;
@@ -101,7 +100,7 @@ public:
             uint8_t* out[1] = {bitmap.scanLine(0)};
             const int stride[1] = {bitmap.bytesPerLine()};
             sws_scale(sws, frame->data, frame->linesize, 0, frame->height, out, stride);
-            hr = gdi::SaveBmpFile(Utf8(file), bitmap) ? S_OK : E_FAIL;
+            hr = gdi::SaveBmpFile(codepage::Utf16ToFileName(file), bitmap) ? S_OK : E_FAIL;
             sws_freeContext(sws);
         }
         av_frame_free(&frame);

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "codepage/codepage.h"
 #include "media/core/filterbase.h"
 #include "media/core/uuids.h"
 #include "media/filters/ffmediatypes.h"
@@ -189,7 +190,7 @@ public:
     {
         Track t;
         t.file = file;
-        t.name = std::filesystem::path(QString::fromStdU16String(file).toStdString()).filename().u16string();
+        t.name = codepage::FileNameToUtf16(std::filesystem::path(codepage::Utf16ToFileName(file)).filename().string());
         if (!LoadFile(file, t))
             return E_FAIL;
         MutexLock lock(lock_);
@@ -340,7 +341,7 @@ private:
 
     bool LoadFile(const std::u16string& file, Track& t)
     {
-        const std::string path = QString::fromStdU16String(file).toStdString();
+        const std::string path = codepage::Utf16ToFileName(file);
         AVFormatContext* fmt = nullptr;
         if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
             return false;

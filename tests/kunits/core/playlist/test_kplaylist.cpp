@@ -217,5 +217,34 @@ TEST_F(PlaylistTest, DeleteSelectedKeepsTheWindowConsistent)
     hooks = saved;
 }
 
+// A replacement that added nothing gives the list back as it was, with its
+// anchors and focused entry; one that added something keeps only the new.
+TEST_F(PlaylistTest, AReplacementThatAddsNothingGivesTheListBack)
+{
+    PlaylistAdd(u"a", u"/a.mp3", "00:00:01", false, "00");
+    PlaylistAdd(u"b", u"/b.mp3", "00:00:01", true, "00");
+    PlaylistItemIndex = 1;
+    PlaylistAnchorFirst = 0;
+    PlaylistAnchorSecond = 1;
+    {
+        TKPlaylistReplacement nothing;
+        EXPECT_EQ(PlaylistCount(), 0) << "the list is cleared while the action runs";
+        EXPECT_EQ(PlaylistItemIndex, -1);
+        EXPECT_FALSE(nothing.Finish());
+    }
+    ASSERT_EQ(PlaylistCount(), 2);
+    EXPECT_EQ(PlaylistGetItem(0)->Caption, u"a");
+    EXPECT_TRUE(PlaylistGetItem(1)->Selected);
+    EXPECT_EQ(PlaylistItemIndex, 1);
+    EXPECT_EQ(PlaylistAnchorSecond, 1);
+
+    TKPlaylistReplacement something;
+    PlaylistAdd(u"new", u"/new.opus", "00:00:01", false, "00");
+    EXPECT_TRUE(something.Finish());
+    EXPECT_TRUE(something.Finish()) << "once";
+    ASSERT_EQ(PlaylistCount(), 1);
+    EXPECT_EQ(PlaylistGetItem(0)->Caption, u"new");
+}
+
 } // namespace
 } // namespace kolvarin

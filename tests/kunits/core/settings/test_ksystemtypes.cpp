@@ -28,8 +28,8 @@ TEST(FormatTables, SixTablesOfRecordsEachAfterItsPseudoRow)
         TFormatGroup group;
     };
     const Shape shapes[] = {
-        {20, TSystemType::BassFile, TFormatGroup::Audio},     {26, TSystemType::DirectXAudio, TFormatGroup::Audio},
-        {34, TSystemType::DirectXVideo, TFormatGroup::Video}, {3, TSystemType::DVD, TFormatGroup::Video},
+        {20, TSystemType::BassFile, TFormatGroup::Audio},     {39, TSystemType::DirectXAudio, TFormatGroup::Audio},
+        {41, TSystemType::DirectXVideo, TFormatGroup::Video}, {3, TSystemType::DVD, TFormatGroup::Video},
         {2, TSystemType::CDTrack, TFormatGroup::Audio},       {4, TSystemType::None, TFormatGroup::Other},
     };
     const std::span<const TFormatTable> tables = FormatTables();

@@ -34,3 +34,16 @@ TEST(ReadLnSkipCommentsTest, AnOverlongLineKeepsItsFirstBytesAndTheNextLineFollo
     ReadLnSkipComments(file, line);
     EXPECT_EQ(line, "next");
 }
+
+TEST(SplitLinesTest, EveryLineEndAndAnOverlongLineCutWithoutSplittingAPair)
+{
+    EXPECT_EQ(SplitLines(u"a\r\nb\nc\rd"), (std::vector<std::u16string_view>{u"a", u"b", u"c", u"d"}));
+    EXPECT_EQ(SplitLines(u"a\n\n"), (std::vector<std::u16string_view>{u"a", u""}));
+    EXPECT_TRUE(SplitLines(u"").empty());
+    // A pair that would straddle the bound goes whole with the rest.
+    const std::u16string text = std::u16string(kMostLineBytes - 1, u'x') + u"\U0001F600" + u"tail\nnext";
+    const auto lines = SplitLines(text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::u16string(kMostLineBytes - 1, u'x'));
+    EXPECT_EQ(lines[1], u"next");
+}

@@ -151,7 +151,7 @@ TEST_F(FileTypesTest, ContextMenuDvdAndMediaClient)
 TEST_F(FileTypesTest, AllTypesCoverTheTablesPlaylistsAndSkins)
 {
     const auto types = RegisteredFileTypes();
-    EXPECT_EQ(types.size(), 19u + 25 + 33 + 2 + 1 + 3 + 1);
+    EXPECT_EQ(types.size(), 19u + 38 + 40 + 2 + 1 + 3 + 1);
     EXPECT_EQ(types.front().Extension, ".WAV");
     // The other table's playlist types after the media tables, then the skins.
     std::vector<std::string_view> last;
