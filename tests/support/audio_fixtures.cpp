@@ -117,6 +117,20 @@ std::filesystem::path encodedReference(const std::string& name, const std::strin
     return made[name] ? out : std::filesystem::path();
 }
 
+std::filesystem::path taggedReference(const std::string& extension)
+{
+    static const std::map<std::string, std::string> codecs = {
+        {".flac", ""},           {".ogg", "-c:a libvorbis"}, {".opus", "-c:a libopus"},
+        {".m4a", "-c:a aac"},    {".wma", "-c:a wmav2"},     {".mp3", "-c:a libmp3lame -id3v2_version 3"}};
+    const auto codec = codecs.find(extension);
+    if (codec == codecs.end())
+        return {};
+    return encodedReference("tagged" + extension, codec->second + " -metadata 'title=" + kTaggedTitle +
+                                                      "' -metadata 'artist=" + kTaggedArtist + "' -metadata 'album=" +
+                                                      kTaggedAlbum + "' -metadata track=" +
+                                                      std::to_string(kTaggedTrack));
+}
+
 void OfflineAudioTest::SetUp() { ASSERT_TRUE(kolvarin::audio::BASS_Init(0, 44100, 0, nullptr, nullptr)); }
 
 void OfflineAudioTest::TearDown() { kolvarin::audio::BASS_Free(); }
