@@ -45,6 +45,10 @@ inline constexpr int kTaggedTrack = 7;
 // Cached under mediaDir()/tagged<extension>; empty when ffmpeg failed.
 std::filesystem::path taggedReference(const std::string& extension);
 
+// One tag of the file as ffprobe reads it (the container's or the stream's,
+// where the format keeps it); empty when it has none.
+std::string probeTag(const std::filesystem::path& file, const std::string& key);
+
 // BASS_Init on the offline clock for each test, BASS_Free after it.
 class OfflineAudioTest : public ::testing::Test {
 protected:

@@ -5,8 +5,6 @@
 // readers take: files tagged by ffmpeg's muxers at test time, TagLib and
 // ffprobe as oracles of what we write.
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -40,24 +38,6 @@ std::filesystem::path CopyOf(const ktest::TempDir& dir, const std::string& exten
     const auto copy = dir.path() / ("copy" + extension);
     std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
     return copy;
-}
-
-// One entry of the format's tags as ffprobe reads it (container or stream
-// tags, where the format keeps them).
-std::string Probe(const std::filesystem::path& file, const std::string& key)
-{
-    const std::string command = "ffprobe -v error -show_entries format_tags=" + key + ":stream_tags=" + key +
-                                " -of default=nw=1:nk=1 '" + file.string() + "'";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 256> buffer{};
-        while (std::fgets(buffer.data(), buffer.size(), pipe))
-            out += buffer.data();
-        ::pclose(pipe);
-    }
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
 }
 
 std::string TagLibTitle(const std::filesystem::path& file)
@@ -156,7 +136,7 @@ TEST(FileTags, WrittenFieldsReadBackByTagLibAndFfprobe)
         // ffmpeg's ASF muxer keeps a second "title" attribute of its own,
         // which its reader prefers; real Windows Media files have none.
         if (std::string(extension) != ".wma") {
-            EXPECT_EQ(Probe(file, "title"), "Новая песня ½");
+            EXPECT_EQ(ka::probeTag(file, "title"), "Новая песня ½");
         }
         TKTagLibTag again;
         ASSERT_TRUE(again.ReadFromFile(Name(file)));
