@@ -15,6 +15,16 @@ namespace kolvarin::tagfile {
 
 std::string NativeName(const std::u16string& fileName) { return Utf16ToUtf8(fileName); }
 
+bool IsRegularFile(const std::string& nativeName, int64_t* size)
+{
+    struct stat st {};
+    if (::stat(nativeName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
+}
+
 namespace {
 
 bool WriteAll(int fd, const char* data, size_t count)

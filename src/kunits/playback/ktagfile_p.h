@@ -15,6 +15,10 @@ namespace kolvarin::tagfile {
 // the tag layer, which every open, stat and rename of a tagged file uses.
 std::string NativeName(const std::u16string& fileName);
 
+// Whether the native name is a regular file (not a folder, a pipe or a
+// device, which a reader must not open); its size goes to `size` if given.
+bool IsRegularFile(const std::string& nativeName, int64_t* size = nullptr);
+
 // An open regular file; closed on destruction. Nothing throws: a file that
 // is missing, a folder or unreadable is simply not open.
 class TagFile {

@@ -1,7 +1,5 @@
 #include "playback/ktaglibtag.h"
 
-#include <sys/stat.h>
-
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
@@ -35,13 +33,6 @@ std::u16string Text(const TagLib::String& text)
 
 TagLib::String TagLibText(const std::u16string& text) { return TagLib::String(Utf16ToUtf8(text), TagLib::String::UTF8); }
 
-// TagLib opens anything; a pipe or a device would block or never end.
-bool IsRegularFile(const std::string& name)
-{
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::u16string KindOf(TagLib::File* file)
 {
     if (dynamic_cast<TagLib::FLAC::File*>(file) || dynamic_cast<TagLib::Ogg::File*>(file))
@@ -59,7 +50,7 @@ bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
 {
     *this = TKTagLibTag();
     const std::string name = tagfile::NativeName(fileName);
-    if (!IsRegularFile(name))
+    if (!tagfile::IsRegularFile(name))
         return false;
     taglibfile::TKTagLibFile opened(name, name, false);
     TagLib::File* file = opened.File();
@@ -86,7 +77,7 @@ bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
 bool TKTagLibTag::SaveToFile(const std::u16string& fileName)
 {
     const std::string typeName = tagfile::NativeName(fileName);
-    if (!IsRegularFile(typeName))
+    if (!tagfile::IsRegularFile(typeName))
         return false;
     return tagfile::EditCopy(fileName, [&](const std::string& copy) {
         taglibfile::TKTagLibFile opened(copy, typeName, true);
@@ -125,7 +116,7 @@ int TKTagLibTag::Track() const
 bool ReadTagLibBasics(const std::u16string& fileName, TKTagBasics& basics)
 {
     const std::string name = tagfile::NativeName(fileName);
-    if (!IsRegularFile(name))
+    if (!tagfile::IsRegularFile(name))
         return false;
     taglibfile::TKTagLibFile opened(name, name, false);
     TagLib::File* file = opened.File();
