@@ -63,6 +63,33 @@ bool ByteReader::U64(uint64_t& value)
     return true;
 }
 
+bool ByteReader::U16Be(uint16_t& value)
+{
+    const uint8_t* at;
+    if (!Take(2, at))
+        return false;
+    value = Be16(at);
+    return true;
+}
+
+bool ByteReader::U32Be(uint32_t& value)
+{
+    const uint8_t* at;
+    if (!Take(4, at))
+        return false;
+    value = Be32(at);
+    return true;
+}
+
+bool ByteReader::U64Be(uint64_t& value)
+{
+    const uint8_t* at;
+    if (!Take(8, at))
+        return false;
+    value = Be64(at);
+    return true;
+}
+
 bool ByteReader::I16(int16_t& value)
 {
     uint16_t raw;

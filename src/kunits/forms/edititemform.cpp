@@ -216,7 +216,7 @@ bool TfrmEditItem::LoadEntry(int index)
     if (mp3)
         ReadTags(entry->FileName);
     PageControl1->setTabVisible(PageControl1->indexOf(tsTag), false);
-    if (TagReaderOfFileName(entry->FileName) == TTagReader::TagLib)
+    if (IsTagLibTag(TagReaderOfFileName(entry->FileName)))
         ReadTagLibTag(entry->FileName);
     PageControl1->setCurrentWidget(PageControl1->isTabVisible(PageControl1->indexOf(page)) ? page : tabPlaylistEntry);
     show();

@@ -4,6 +4,7 @@
 #include "core/settings/ksystemtypes.h"
 #include "core/text/kstrings.h"
 #include "playback/kapetag.h"
+#include "playback/kcaptiontags_p.h"
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
 #include "playback/ktaglibtag.h"
@@ -52,10 +53,20 @@ TKTagCaption ReadID3(const std::u16string& fileName)
     return result;
 }
 
-TKTagCaption ReadTagLib(const std::u16string& fileName)
+// Our quick reader of the format first; TagLib for what it cannot tell.
+TKTagCaption ReadTagLib(const std::u16string& fileName, TTagReader reader)
 {
     TKTagBasics basics;
-    if (!ReadTagLibBasics(fileName, basics))
+    captiontags::TFound found = captiontags::TFound::Unknown;
+    {
+        const tagfile::TagFile file(fileName, false);
+        if (reader == TTagReader::VorbisComment)
+            found = captiontags::ReadVorbisCaption(file, basics);
+        else if (reader == TTagReader::MP4)
+            found = captiontags::ReadMp4Caption(file, basics);
+    }
+    if (found == captiontags::TFound::NoTag ||
+        (found == captiontags::TFound::Unknown && !ReadTagLibBasics(fileName, basics)))
         return {};
     return {Caption(basics.Artist, basics.Title), TrackText(basics.Track)};
 }
@@ -76,12 +87,12 @@ TTagReader TagReaderOfFileName(const std::u16string& fileName)
         std::u16string_view Extension;
         TTagReader Reader;
     } kReaders[] = {
-        {u".mp3", TTagReader::ID3},     {u".mpc", TTagReader::APE},     {u".mpp", TTagReader::APE},
-        {u".mp+", TTagReader::APE},     {u".ape", TTagReader::APE},     {u".mac", TTagReader::APE},
-        {u".wv", TTagReader::APE},      {u".flac", TTagReader::TagLib}, {u".fla", TTagReader::TagLib},
-        {u".ogg", TTagReader::TagLib},  {u".oga", TTagReader::TagLib},  {u".opus", TTagReader::TagLib},
-        {u".spx", TTagReader::TagLib},  {u".m4a", TTagReader::TagLib},  {u".m4b", TTagReader::TagLib},
-        {u".wma", TTagReader::TagLib},
+        {u".mp3", TTagReader::ID3},           {u".mpc", TTagReader::APE},           {u".mpp", TTagReader::APE},
+        {u".mp+", TTagReader::APE},           {u".ape", TTagReader::APE},           {u".mac", TTagReader::APE},
+        {u".wv", TTagReader::APE},            {u".flac", TTagReader::VorbisComment}, {u".fla", TTagReader::VorbisComment},
+        {u".ogg", TTagReader::VorbisComment}, {u".oga", TTagReader::VorbisComment},  {u".opus", TTagReader::VorbisComment},
+        {u".spx", TTagReader::VorbisComment}, {u".m4a", TTagReader::MP4},            {u".m4b", TTagReader::MP4},
+        {u".wma", TTagReader::ASF},
     };
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
     for (const auto& entry : kReaders)
@@ -92,13 +103,16 @@ TTagReader TagReaderOfFileName(const std::u16string& fileName)
 
 TKTagCaption ReadTagCaption(const std::u16string& fileName)
 {
-    switch (TagReaderOfFileName(fileName)) {
+    const TTagReader reader = TagReaderOfFileName(fileName);
+    switch (reader) {
     case TTagReader::ID3:
         return ReadID3(fileName);
     case TTagReader::APE:
         return ReadAPE(fileName);
-    case TTagReader::TagLib:
-        return ReadTagLib(fileName);
+    case TTagReader::VorbisComment:
+    case TTagReader::MP4:
+    case TTagReader::ASF:
+        return ReadTagLib(fileName, reader);
     case TTagReader::None:
         break;
     }

@@ -21,11 +21,15 @@ std::string GetAPETagTrack(const std::u16string& fileName);
 // tag, as decimal text; "00" when none.
 std::string GetID3TagTrack(const std::u16string& fileName);
 
-// Which reader knows the tags of a file, by its extension: ID3 for MPEG
-// audio, APE for Musepack, Monkey's Audio and WavPack, TagLib for Vorbis
-// comments (FLAC, Ogg Vorbis, Opus, Speex), MP4 audio and Windows Media.
-enum class TTagReader { None, ID3, APE, TagLib };
+// Which tag a file carries, by its extension: ID3 for MPEG audio, APE for
+// Musepack, Monkey's Audio and WavPack (our own readers), a Vorbis comment
+// for FLAC, Ogg Vorbis, Opus and Speex, MP4 atoms for MP4 audio, ASF
+// attributes for Windows Media (TagLib's, with quick readers of their own
+// for captions).
+enum class TTagReader { None, ID3, APE, VorbisComment, MP4, ASF };
 TTagReader TagReaderOfFileName(const std::u16string& fileName);
+// True for the tags TagLib reads and writes in full (TKTagLibTag).
+inline bool IsTagLibTag(TTagReader reader) { return reader >= TTagReader::VorbisComment; }
 
 // The caption ("artist - title", empty unless the tag has both) and the
 // track text ("00" when none) of the file's tag, read once by the file's

@@ -6,15 +6,20 @@
 // ffprobe as oracles of what we write.
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/xiphcomment.h>
 
 #include "audio_fixtures.h"
 #include "core/playlist/kplaylist.h"
 #include "core/text/kstrings.h"
+#include "playback/kcaptiontags_p.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 #include "playback/ktaglibtag.h"
@@ -67,10 +72,17 @@ TEST(FileTags, EachExtensionHasItsReader)
         const char16_t* Name;
         TTagReader Reader;
     } cases[] = {
-        {u"/m/a.MP3", TTagReader::ID3},     {u"/m/a.mpc", TTagReader::APE},     {u"/m/a.wv", TTagReader::APE},
-        {u"/m/a.Flac", TTagReader::TagLib}, {u"/m/a.ogg", TTagReader::TagLib},  {u"/m/a.opus", TTagReader::TagLib},
-        {u"/m/a.m4a", TTagReader::TagLib},  {u"/m/a.wma", TTagReader::TagLib},  {u"/m/a.wav", TTagReader::None},
-        {u"/m/a.mkv", TTagReader::None},    {u"/m/flac", TTagReader::None},
+        {u"/m/a.MP3", TTagReader::ID3},
+        {u"/m/a.mpc", TTagReader::APE},
+        {u"/m/a.wv", TTagReader::APE},
+        {u"/m/a.Flac", TTagReader::VorbisComment},
+        {u"/m/a.ogg", TTagReader::VorbisComment},
+        {u"/m/a.opus", TTagReader::VorbisComment},
+        {u"/m/a.m4a", TTagReader::MP4},
+        {u"/m/a.wma", TTagReader::ASF},
+        {u"/m/a.wav", TTagReader::None},
+        {u"/m/a.mkv", TTagReader::None},
+        {u"/m/flac", TTagReader::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TagReaderOfFileName(c.Name), c.Reader) << Utf16ToUtf8(c.Name);
@@ -200,6 +212,141 @@ TEST(FileTags, ALongTextIsCut)
     TKTagLibTag tag;
     ASSERT_TRUE(tag.ReadFromFile(Name(file)));
     EXPECT_EQ(tag.Field(TTagField::Title).size(), TKTagLibTag::kMaxFieldLength);
+}
+
+} // namespace
+
+namespace {
+
+// The quick caption readers beside TagLib's full parsers, on layouts that
+// move the comment or the item list about.
+struct QuickCase {
+    const char* Name;
+    const char* Extension; // the fixture it starts from
+    std::function<void(const std::filesystem::path&)> Change;
+};
+
+TagLib::FLAC::Picture* Picture(size_t size)
+{
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setData(TagLib::ByteVector(static_cast<unsigned>(size), 'p'));
+    picture->setMimeType("image/png");
+    return picture;
+}
+
+captiontags::TFound Quick(const std::filesystem::path& file, TKTagBasics& basics)
+{
+    const tagfile::TagFile opened(Name(file), false);
+    return TagReaderOfFileName(Name(file)) == TTagReader::MP4 ? captiontags::ReadMp4Caption(opened, basics)
+                                                               : captiontags::ReadVorbisCaption(opened, basics);
+}
+
+TEST(FileTags, QuickCaptionReadersAgreeWithTagLib)
+{
+    ktest::TempDir dir;
+    const auto encoded = [&](const std::string& name, const std::string& args) {
+        const auto file = dir.path() / name;
+        EXPECT_TRUE(ka::encode(ka::referenceWav(),
+                               args + " -metadata 'title=Заголовок' -metadata 'artist=Артист' -metadata track=12/14",
+                               file));
+        return file;
+    };
+    const auto setInTagLib = [](const std::function<void(TagLib::File&)>& change) {
+        return [change](const std::filesystem::path& file) {
+            TagLib::FileRef ref(file.c_str());
+            ASSERT_FALSE(ref.isNull());
+            change(*ref.file());
+            ASSERT_TRUE(ref.save());
+        };
+    };
+    const QuickCase cases[] = {
+        {"flac", ".flac", nullptr},
+        {"ogg vorbis", ".ogg", nullptr},
+        {"opus", ".opus", nullptr},
+        {"m4a, item list after the sound", ".m4a", nullptr},
+        {"flac, pictures before the comment", ".flac",
+         [](const std::filesystem::path& file) {
+             TagLib::FLAC::File f(file.c_str());
+             f.addPicture(Picture(10000));
+             f.addPicture(Picture(70000));
+             ASSERT_TRUE(f.save());
+         }},
+        {"flac after an ID3v2 tag", ".flac",
+         [](const std::filesystem::path& file) {
+             TagLib::FLAC::File f(file.c_str());
+             f.ID3v2Tag(true)->setTitle("ID3 title");
+             ASSERT_TRUE(f.save());
+         }},
+        {"several values of a field", ".flac", setInTagLib([](TagLib::File& f) {
+             TagLib::PropertyMap p = f.properties();
+             p.replace("ARTIST", TagLib::StringList(TagLib::String("Один", TagLib::String::UTF8))
+                                     .append(TagLib::String("Два", TagLib::String::UTF8)));
+             f.setProperties(p);
+         })},
+        {"ogg comment over many pages", ".ogg", setInTagLib([](TagLib::File& f) {
+             TagLib::PropertyMap p = f.properties();
+             p.replace("COMMENT", TagLib::StringList(TagLib::String(std::string(200000, 'c'))));
+             f.setProperties(p);
+         })},
+        {"lower-case keys", ".opus", setInTagLib([](TagLib::File& f) {
+             auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(f.tag());
+             ASSERT_TRUE(xiph);
+             xiph->removeFields("TITLE");
+             xiph->addField("title", "маленькие");
+         })},
+    };
+    for (const QuickCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto file = CopyOf(dir, c.Extension);
+        if (c.Change)
+            c.Change(file);
+        TKTagBasics quick, full;
+        ASSERT_EQ(Quick(file, quick), captiontags::TFound::Tag);
+        ASSERT_TRUE(ReadTagLibBasics(Name(file), full));
+        EXPECT_EQ(quick.Artist, full.Artist);
+        EXPECT_EQ(quick.Title, full.Title);
+        EXPECT_EQ(quick.Track, full.Track);
+    }
+    // Layouts ffmpeg's other muxers write.
+    for (const auto& file : {encoded("moov first.m4a", "-c:a aac -movflags +faststart"),
+                             encoded("flac in ogg.oga", "-c:a flac"), encoded("speex.spx", "-c:a libspeex -ar 16000")}) {
+        SCOPED_TRACE(file.filename().string());
+        TKTagBasics quick, full;
+        ASSERT_EQ(Quick(file, quick), captiontags::TFound::Tag);
+        ASSERT_TRUE(ReadTagLibBasics(Name(file), full));
+        EXPECT_EQ(quick.Artist, u"Артист");
+        EXPECT_EQ(quick.Title, full.Title);
+        EXPECT_EQ(quick.Track, 12u);
+        EXPECT_EQ(full.Track, 12u);
+    }
+}
+
+TEST(FileTags, QuickReadersLeaveWhatTheyCannotTellToTagLib)
+{
+    ktest::TempDir dir;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        captiontags::TFound Found;
+    } cases[] = {
+        {"a.flac", "fLaC", captiontags::TFound::Unknown},
+        {"b.flac", std::string("fLaC\x80\x00\x00\x00", 8), captiontags::TFound::NoTag},
+        {"c.flac", std::string("fLaC\x84\x00\x00\x10", 8) + "short", captiontags::TFound::Unknown},
+        {"d.ogg", "OggS not really", captiontags::TFound::Unknown},
+        {"e.m4a", std::string("\x00\x00\x00\x08" "free", 8), captiontags::TFound::Unknown},
+        {"f.m4a", std::string("\x00\x00\x00\x08" "moov", 8), captiontags::TFound::NoTag},
+        {"g.m4a", std::string("\x00\x00\x10\x00" "moov", 8), captiontags::TFound::Unknown},
+        {"h.flac", "", captiontags::TFound::Unknown},
+    };
+    for (const auto& c : cases) {
+        TKTagBasics basics;
+        basics.Title = u"untouched";
+        const captiontags::TFound found = Quick(dir.write(c.Name, c.Bytes), basics);
+        EXPECT_EQ(found, c.Found) << c.Name;
+        if (found != captiontags::TFound::Tag) {
+            EXPECT_EQ(basics.Title, u"untouched") << c.Name;
+        }
+    }
 }
 
 } // namespace
