@@ -63,7 +63,8 @@ bool CopyTail(int src, int64_t offset, int dst)
 
 TagFile::TagFile(const std::u16string& fileName, bool writable)
 {
-    fd_ = ::open(NativeName(fileName).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Not blocking: a pipe would wait for a writer before the check below.
+    fd_ = ::open(NativeName(fileName).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     struct stat st {};
@@ -191,7 +192,7 @@ bool ReplaceEdited(const std::u16string& fileName, std::string_view head, int64_
                    const std::function<bool(const std::string&)>& edit)
 {
     std::string name = Resolved(NativeName(fileName));
-    int src = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int src = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (src < 0)
         return false;
     struct stat st {};

@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
@@ -106,6 +109,25 @@ TEST(FileTags, NoTagOrNoFileGivesTheNeutralCaption)
     EXPECT_FALSE(tag.ReadFromFile(Name(junk)));
     EXPECT_FALSE(tag.SaveToFile(Name(junk)));
     EXPECT_EQ(ktest::readFile(junk), "not an MP4 file at all");
+}
+
+TEST(FileTags, APipeNamedLikeMediaDoesNotHoldTheReader)
+{
+    ktest::TempDir dir;
+    for (const char* name : {"pipe.mp3", "pipe.flac", "pipe.m4a", "pipe.wma", "pipe.mpc"}) {
+        SCOPED_TRACE(name);
+        const auto pipe = dir.path() / name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        auto read = std::async(std::launch::async, [&] { return ReadTagCaption(Name(pipe)); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader waits for a writer";
+            // A writer lets the reader go on, so the test can end.
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_EQ(read.get().Caption, u"");
+    }
 }
 
 TEST(FileTags, ReadsEveryFieldTheEditorShows)
