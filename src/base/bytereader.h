@@ -81,6 +81,15 @@ public:
 
 private:
     bool Take(size_t count, const uint8_t*& at);
+    // A number of its type's size, decoded by Decode.
+    template <auto Decode, typename T> bool Field(T& value)
+    {
+        const uint8_t* at;
+        if (!Take(sizeof(T), at))
+            return false;
+        value = Decode(at);
+        return true;
+    }
     const uint8_t* Here() const { return data_ + position_; }
 
     const uint8_t* data_ = nullptr;

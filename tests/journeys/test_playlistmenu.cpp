@@ -47,6 +47,24 @@ protected:
         });
     }
 
+    // "Add directory..." of the playlist's menu with the folder typed in;
+    // returns once the folder is added.
+    void AddDirectory(const std::filesystem::path& folder)
+    {
+        OpenPlaylistMenu();
+        Choose("Down", 2);
+        ASSERT_TRUE(Dialog("Choose directory"));
+        X().Type(folder.string() + "\n");
+        ASSERT_TRUE(DialogGone("Choose directory"));
+        // The folder is read and added in the background while the status says so.
+        const auto adding = [&] {
+            const std::string title = X().Title(Main().Id);
+            return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
+        };
+        WaitUntil(adding, std::chrono::seconds(2));
+        ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
+    }
+
     std::vector<std::u16string> StoredFileNames()
     {
         std::vector<std::u16string> names;
@@ -91,18 +109,7 @@ TEST_F(PlaylistMenuJourney, AddFilesAndAddDirectoryRunTheMainWindowsActions)
     X().Type("\"Amber.wav\" \"Umber.wav\"\n");
     ASSERT_TRUE(DialogGone("Add files..."));
 
-    OpenPlaylistMenu();
-    Choose("Down", 2); // "Add directory..."
-    ASSERT_TRUE(Dialog("Choose directory"));
-    X().Type(tracks[0].parent_path().string() + "\n");
-    ASSERT_TRUE(DialogGone("Choose directory"));
-    // The folder is read and added in the background while the status says so.
-    const auto adding = [&] {
-        const std::string title = X().Title(Main().Id);
-        return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
-    };
-    WaitUntil(adding, std::chrono::seconds(2));
-    ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
+    AddDirectory(tracks[0].parent_path());
     Shot("added");
 
     ASSERT_EQ(Terminate(), 0);
@@ -127,17 +134,7 @@ TEST_F(PlaylistMenuJourney, AFolderOfTaggedFilesShowsEveryTitleAndLengthRightAft
     }
     ASSERT_TRUE(Start());
 
-    OpenPlaylistMenu();
-    Choose("Down", 2); // "Add directory..."
-    ASSERT_TRUE(Dialog("Choose directory"));
-    X().Type(folder.string() + "\n");
-    ASSERT_TRUE(DialogGone("Choose directory"));
-    const auto adding = [&] {
-        const std::string title = X().Title(Main().Id);
-        return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
-    };
-    WaitUntil(adding, std::chrono::seconds(2));
-    ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
+    AddDirectory(folder);
     Shot("tagged");
 
     ASSERT_EQ(Terminate(), 0);

@@ -162,8 +162,6 @@ std::optional<std::string> CachedPicture(const TagLib::ByteVector& picture, cons
 
 std::optional<std::string> EmbeddedCover(const std::string& path, const std::string& cacheFolder)
 {
-    if (!tagfile::IsRegularFile(path))
-        return std::nullopt;
     taglibfile::TKTagLibFile opened(path, path, false);
     TagLib::File* file = opened.File();
     if (!file)

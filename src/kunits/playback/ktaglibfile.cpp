@@ -3,6 +3,8 @@
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
 
+#include "playback/ktagfile_p.h"
+
 namespace kolvarin::taglibfile {
 
 // TagLib's file stream with two changes: reads are bounded, and the name
@@ -39,8 +41,11 @@ private:
 };
 
 TKTagLibFile::TKTagLibFile(const std::string& path, const std::string& typeName, bool writable)
-    : stream_(std::make_unique<TBoundedStream>(path, typeName, writable))
 {
+    // TagLib opens anything; a pipe would wait for a writer.
+    if (!tagfile::IsRegularFile(path))
+        return;
+    stream_ = std::make_unique<TBoundedStream>(path, typeName, writable);
     if (stream_->isOpen() && (!writable || !stream_->readOnly()))
         ref_ = std::make_unique<TagLib::FileRef>(stream_.get(), false);
 }

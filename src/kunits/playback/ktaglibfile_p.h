@@ -20,7 +20,8 @@ inline constexpr unsigned long kMaxBlock = 16UL << 20;
 
 // A file opened for TagLib: `path` is the native name to open, `typeName`
 // the name whose extension tells TagLib the format (the tagged file's own
-// name when `path` is a copy of it). Every block read is bounded by
+// name when `path` is a copy of it). Only a regular file is opened. Every
+// block read is bounded by
 // kMaxBlock; a longer one reads as nothing, which TagLib takes for a
 // damaged file. Main thread or any one thread at a time.
 class TKTagLibFile {

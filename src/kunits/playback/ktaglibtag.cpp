@@ -50,8 +50,6 @@ bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
 {
     *this = TKTagLibTag();
     const std::string name = tagfile::NativeName(fileName);
-    if (!tagfile::IsRegularFile(name))
-        return false;
     taglibfile::TKTagLibFile opened(name, name, false);
     TagLib::File* file = opened.File();
     if (!file)
@@ -77,8 +75,6 @@ bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
 bool TKTagLibTag::SaveToFile(const std::u16string& fileName)
 {
     const std::string typeName = tagfile::NativeName(fileName);
-    if (!tagfile::IsRegularFile(typeName))
-        return false;
     return tagfile::EditCopy(fileName, [&](const std::string& copy) {
         taglibfile::TKTagLibFile opened(copy, typeName, true);
         TagLib::File* file = opened.File();
@@ -116,8 +112,6 @@ int TKTagLibTag::Track() const
 bool ReadTagLibBasics(const std::u16string& fileName, TKTagBasics& basics)
 {
     const std::string name = tagfile::NativeName(fileName);
-    if (!tagfile::IsRegularFile(name))
-        return false;
     taglibfile::TKTagLibFile opened(name, name, false);
     TagLib::File* file = opened.File();
     if (!file)
