@@ -152,7 +152,8 @@ size_t ReadTagLib(const std::vector<std::filesystem::path>& files)
 
 // The fields the captions and the editor read, through TagLib's own class
 // for the format, without audio properties (as ours reads).
-template <typename File> size_t ReadTagLibAs(const std::vector<std::filesystem::path>& files)
+template <typename File>
+size_t ReadTagLibAs(const std::vector<std::filesystem::path>& files)
 {
     size_t chars = 0;
     for (const auto& path : files) {

@@ -82,7 +82,8 @@ public:
 private:
     bool Take(size_t count, const uint8_t*& at);
     // A number of its type's size, decoded by Decode.
-    template <auto Decode, typename T> bool Field(T& value)
+    template <auto Decode, typename T>
+    bool Field(T& value)
     {
         const uint8_t* at;
         if (!Take(sizeof(T), at))

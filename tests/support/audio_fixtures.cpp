@@ -122,15 +122,15 @@ std::filesystem::path encodedReference(const std::string& name, const std::strin
 std::filesystem::path taggedReference(const std::string& extension)
 {
     static const std::map<std::string, std::string> codecs = {
-        {".flac", ""},           {".ogg", "-c:a libvorbis"}, {".opus", "-c:a libopus"},
-        {".m4a", "-c:a aac"},    {".wma", "-c:a wmav2"},     {".mp3", "-c:a libmp3lame -id3v2_version 3"}};
+        {".flac", ""},        {".ogg", "-c:a libvorbis"}, {".opus", "-c:a libopus"},
+        {".m4a", "-c:a aac"}, {".wma", "-c:a wmav2"},     {".mp3", "-c:a libmp3lame -id3v2_version 3"}};
     const auto codec = codecs.find(extension);
     if (codec == codecs.end())
         return {};
     return encodedReference("tagged" + extension, codec->second + " -metadata 'title=" + kTaggedTitle +
-                                                      "' -metadata 'artist=" + kTaggedArtist + "' -metadata 'album=" +
-                                                      kTaggedAlbum + "' -metadata track=" +
-                                                      std::to_string(kTaggedTrack));
+                                                      "' -metadata 'artist=" + kTaggedArtist +
+                                                      "' -metadata 'album=" + kTaggedAlbum +
+                                                      "' -metadata track=" + std::to_string(kTaggedTrack));
 }
 
 std::string probeTag(const std::filesystem::path& file, const std::string& key)

@@ -82,8 +82,8 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     if (type == TSystemType::None)
         return false;
     // Tags of audio files only: a video's container tags name no track.
-    const bool readTags = Config && Config->OFAReadID3Tag &&
-                          (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);
+    const bool readTags =
+        Config && Config->OFAReadID3Tag && (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);
     const TKTagCaption tag = readTags ? ReadTagCaption(fileName) : TKTagCaption();
     std::string track = tag.Track;
     if (ext == u".cda")

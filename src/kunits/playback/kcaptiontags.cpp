@@ -33,8 +33,8 @@ public:
         const auto size = static_cast<uint64_t>(file_.Size());
         if (end > size || end > kMaxBytes)
             return false;
-        const uint64_t want = std::min({std::max<uint64_t>(end, std::max<uint64_t>(bytes_.size() * 2, kFirstRead)),
-                                        size, kMaxBytes});
+        const uint64_t want =
+            std::min({std::max<uint64_t>(end, std::max<uint64_t>(bytes_.size() * 2, kFirstRead)), size, kMaxBytes});
         bytes_ += file_.ReadAt(static_cast<int64_t>(bytes_.size()), static_cast<size_t>(want - bytes_.size()));
         return end <= bytes_.size();
     }
@@ -241,8 +241,8 @@ void ReadItem(std::string_view bytes, const TAtom& item, TKTagBasics& basics)
         at = data.End;
         if (data.Type != "data" || data.End - data.Body < 8)
             continue;
-        const std::string_view value = bytes.substr(static_cast<size_t>(data.Body + 8),
-                                                    static_cast<size_t>(data.End - data.Body - 8));
+        const std::string_view value =
+            bytes.substr(static_cast<size_t>(data.Body + 8), static_cast<size_t>(data.End - data.Body - 8));
         const uint32_t kind = Be32(Data(bytes.substr(static_cast<size_t>(data.Body), 4))) & 0xFFFFFF;
         if ((artist || title) && kind == 1)
             AddValue(artist ? basics.Artist : basics.Title, value, u", ");

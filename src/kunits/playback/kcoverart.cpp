@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -49,8 +49,7 @@ std::vector<TPicture> EmbeddedPictures(TagLib::File* file)
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file); mpeg && mpeg->ID3v2Tag())
         for (const TagLib::ID3v2::Frame* frame : mpeg->ID3v2Tag()->frameList("APIC"))
             if (auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame))
-                pictures.push_back(
-                    {apic->picture(), apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover});
+                pictures.push_back({apic->picture(), apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover});
     if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file); mp4 && mp4->tag() && mp4->tag()->contains("covr"))
         for (const TagLib::MP4::CoverArt& art : mp4->tag()->item("covr").toCoverArtList())
             pictures.push_back({art.data(), true});
@@ -105,8 +104,8 @@ std::string FileUrl(const std::string& path)
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string url = "file://";
     for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             url += static_cast<char>(c);
         } else {

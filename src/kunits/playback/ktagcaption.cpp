@@ -87,11 +87,21 @@ TTagReader TagReaderOfFileName(const std::u16string& fileName)
         std::u16string_view Extension;
         TTagReader Reader;
     } kReaders[] = {
-        {u".mp3", TTagReader::ID3},           {u".mpc", TTagReader::APE},           {u".mpp", TTagReader::APE},
-        {u".mp+", TTagReader::APE},           {u".ape", TTagReader::APE},           {u".mac", TTagReader::APE},
-        {u".wv", TTagReader::APE},            {u".flac", TTagReader::VorbisComment}, {u".fla", TTagReader::VorbisComment},
-        {u".ogg", TTagReader::VorbisComment}, {u".oga", TTagReader::VorbisComment},  {u".opus", TTagReader::VorbisComment},
-        {u".spx", TTagReader::VorbisComment}, {u".m4a", TTagReader::MP4},            {u".m4b", TTagReader::MP4},
+        {u".mp3", TTagReader::ID3},
+        {u".mpc", TTagReader::APE},
+        {u".mpp", TTagReader::APE},
+        {u".mp+", TTagReader::APE},
+        {u".ape", TTagReader::APE},
+        {u".mac", TTagReader::APE},
+        {u".wv", TTagReader::APE},
+        {u".flac", TTagReader::VorbisComment},
+        {u".fla", TTagReader::VorbisComment},
+        {u".ogg", TTagReader::VorbisComment},
+        {u".oga", TTagReader::VorbisComment},
+        {u".opus", TTagReader::VorbisComment},
+        {u".spx", TTagReader::VorbisComment},
+        {u".m4a", TTagReader::MP4},
+        {u".m4b", TTagReader::MP4},
         {u".wma", TTagReader::ASF},
     };
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
@@ -105,16 +115,12 @@ TKTagCaption ReadTagCaption(const std::u16string& fileName)
 {
     const TTagReader reader = TagReaderOfFileName(fileName);
     switch (reader) {
-    case TTagReader::ID3:
-        return ReadID3(fileName);
-    case TTagReader::APE:
-        return ReadAPE(fileName);
+    case TTagReader::ID3: return ReadID3(fileName);
+    case TTagReader::APE: return ReadAPE(fileName);
     case TTagReader::VorbisComment:
     case TTagReader::MP4:
-    case TTagReader::ASF:
-        return ReadTagLib(fileName, reader);
-    case TTagReader::None:
-        break;
+    case TTagReader::ASF: return ReadTagLib(fileName, reader);
+    case TTagReader::None: break;
     }
     return {};
 }

@@ -13,8 +13,7 @@ class TKTagLibFile::TBoundedStream : public TagLib::IOStream {
 public:
     TBoundedStream(const std::string& path, const std::string& typeName, bool writable)
         : file_(path.c_str(), !writable), typeName_(typeName)
-    {
-    }
+    {}
 
     TagLib::FileName name() const override { return typeName_.c_str(); }
     TagLib::ByteVector readBlock(unsigned long length) override

@@ -16,9 +16,9 @@ namespace kolvarin {
 namespace {
 
 // TagLib's names of the fields, in the order of TTagField.
-constexpr std::array<const char*, kTagFieldCount> kKeys = {
-    "TRACKNUMBER", "TITLE",    "ARTIST",    "ALBUM", "DATE",     "GENRE",
-    "COMMENT",     "COMPOSER", "LANGUAGE", "COPYRIGHT", "URL", "ENCODEDBY"};
+constexpr std::array<const char*, kTagFieldCount> kKeys = {"TRACKNUMBER", "TITLE",     "ARTIST",  "ALBUM",
+                                                           "DATE",        "GENRE",     "COMMENT", "COMPOSER",
+                                                           "LANGUAGE",    "COPYRIGHT", "URL",     "ENCODEDBY"};
 
 std::u16string Text(const TagLib::String& text)
 {
@@ -31,7 +31,10 @@ std::u16string Text(const TagLib::String& text)
     return out;
 }
 
-TagLib::String TagLibText(const std::u16string& text) { return TagLib::String(Utf16ToUtf8(text), TagLib::String::UTF8); }
+TagLib::String TagLibText(const std::u16string& text)
+{
+    return TagLib::String(Utf16ToUtf8(text), TagLib::String::UTF8);
+}
 
 std::u16string KindOf(TagLib::File* file)
 {

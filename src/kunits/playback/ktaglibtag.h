@@ -8,7 +8,20 @@
 namespace kolvarin {
 
 // The fields the entry editor shows for a tag, in its order.
-enum class TTagField { Track, Title, Artist, Album, Year, Genre, Comment, Composer, TextLanguage, Copyright, URL, Encoder };
+enum class TTagField {
+    Track,
+    Title,
+    Artist,
+    Album,
+    Year,
+    Genre,
+    Comment,
+    Composer,
+    TextLanguage,
+    Copyright,
+    URL,
+    Encoder
+};
 inline constexpr size_t kTagFieldCount = 12;
 
 // The tag of a file whose format our ID3 and APE readers do not cover (FLAC,

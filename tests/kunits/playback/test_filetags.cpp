@@ -5,9 +5,9 @@
 // readers take: files tagged by ffmpeg's muxers at test time, TagLib and
 // ffprobe as oracles of what we write.
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,7 +260,7 @@ captiontags::TFound Quick(const std::filesystem::path& file, TKTagBasics& basics
 {
     const tagfile::TagFile opened(Name(file), false);
     return TagReaderOfFileName(Name(file)) == TTagReader::MP4 ? captiontags::ReadMp4Caption(opened, basics)
-                                                               : captiontags::ReadVorbisCaption(opened, basics);
+                                                              : captiontags::ReadVorbisCaption(opened, basics);
 }
 
 TEST(FileTags, QuickCaptionReadersAgreeWithTagLib)
@@ -330,8 +330,9 @@ TEST(FileTags, QuickCaptionReadersAgreeWithTagLib)
         EXPECT_EQ(quick.Track, full.Track);
     }
     // Layouts ffmpeg's other muxers write.
-    for (const auto& file : {encoded("moov first.m4a", "-c:a aac -movflags +faststart"),
-                             encoded("flac in ogg.oga", "-c:a flac"), encoded("speex.spx", "-c:a libspeex -ar 16000")}) {
+    for (const auto& file :
+         {encoded("moov first.m4a", "-c:a aac -movflags +faststart"), encoded("flac in ogg.oga", "-c:a flac"),
+          encoded("speex.spx", "-c:a libspeex -ar 16000")}) {
         SCOPED_TRACE(file.filename().string());
         TKTagBasics quick, full;
         ASSERT_EQ(Quick(file, quick), captiontags::TFound::Tag);
@@ -355,9 +356,21 @@ TEST(FileTags, QuickReadersLeaveWhatTheyCannotTellToTagLib)
         {"b.flac", std::string("fLaC\x80\x00\x00\x00", 8), captiontags::TFound::NoTag},
         {"c.flac", std::string("fLaC\x84\x00\x00\x10", 8) + "short", captiontags::TFound::Unknown},
         {"d.ogg", "OggS not really", captiontags::TFound::Unknown},
-        {"e.m4a", std::string("\x00\x00\x00\x08" "free", 8), captiontags::TFound::Unknown},
-        {"f.m4a", std::string("\x00\x00\x00\x08" "moov", 8), captiontags::TFound::NoTag},
-        {"g.m4a", std::string("\x00\x00\x10\x00" "moov", 8), captiontags::TFound::Unknown},
+        {"e.m4a",
+         std::string("\x00\x00\x00\x08"
+                     "free",
+                     8),
+         captiontags::TFound::Unknown},
+        {"f.m4a",
+         std::string("\x00\x00\x00\x08"
+                     "moov",
+                     8),
+         captiontags::TFound::NoTag},
+        {"g.m4a",
+         std::string("\x00\x00\x10\x00"
+                     "moov",
+                     8),
+         captiontags::TFound::Unknown},
         {"h.flac", "", captiontags::TFound::Unknown},
     };
     for (const auto& c : cases) {
