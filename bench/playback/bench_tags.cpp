@@ -1,9 +1,9 @@
 // Reads the tags of 5,000 small tagged files with our readers and with
 // TagLib, in the same run; reports microseconds per file for both and their
-// ratio (ours / TagLib). MP3 files go through our ID3v2 and ID3v1 readers as
-// the captions do; FLAC, Ogg Vorbis and MP4 audio files, made by ffmpeg's
-// muxers, through the captions' reader of their format beside TagLib's own
-// class for the format.
+// ratio (ours / TagLib). MP3 files go through our ID3v2 and ID3v1 readers
+// both, and through the captions' reading; FLAC, Ogg Vorbis and MP4 audio
+// files, made by ffmpeg's muxers, through the captions' reader of their
+// format beside TagLib's own class for the format.
 
 #include <benchmark/benchmark.h>
 
@@ -207,6 +207,9 @@ void Compare(benchmark::State& state, const std::string& extension, Ours ours, R
 }
 
 void BM_ReadTagsBesideTagLib(benchmark::State& state) { Compare(state, ".mp3", ReadOurs, ReadTagLib); }
+// The same MP3 files as the captions read them: the ID3v1 record only when
+// the ID3v2 tag lacks the artist or the title.
+void BM_ReadMp3CaptionsBesideTagLib(benchmark::State& state) { Compare(state, ".mp3", ReadOurCaptions, ReadTagLib); }
 void BM_ReadFlacTagsBesideTagLib(benchmark::State& state)
 {
     Compare(state, ".flac", ReadOurCaptions, ReadTagLibAs<TagLib::FLAC::File>);
@@ -223,6 +226,7 @@ void BM_ReadM4aTagsBesideTagLib(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadMp3CaptionsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFlacTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadOggTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadM4aTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -127,10 +127,9 @@ std::filesystem::path taggedReference(const std::string& extension)
     const auto codec = codecs.find(extension);
     if (codec == codecs.end())
         return {};
-    return encodedReference("tagged" + extension, codec->second + " -metadata 'title=" + kTaggedTitle +
-                                                      "' -metadata 'artist=" + kTaggedArtist +
-                                                      "' -metadata 'album=" + kTaggedAlbum +
-                                                      "' -metadata track=" + std::to_string(kTaggedTrack));
+    return encodedReference("kino" + extension, codec->second + " -metadata 'title=" + kTaggedTitle +
+                                                    "' -metadata 'artist=" + kTaggedArtist + "' -metadata 'album=" +
+                                                    kTaggedAlbum + "' -metadata track=" + std::to_string(kTaggedTrack));
 }
 
 std::string probeTag(const std::filesystem::path& file, const std::string& key)

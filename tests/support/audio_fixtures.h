@@ -42,7 +42,7 @@ inline constexpr int kTaggedTrack = 7;
 // The reference encoded into the format of `extension` (".flac", ".ogg",
 // ".opus", ".m4a", ".wma", ".mp3") with those tags, as ffmpeg's muxer for
 // the format writes them: Vorbis comments, MP4 atoms, ASF attributes, ID3v2.
-// Cached under mediaDir()/tagged<extension>; empty when ffmpeg failed.
+// Cached under mediaDir()/kino<extension>; empty when ffmpeg failed.
 std::filesystem::path taggedReference(const std::string& extension);
 
 // One tag of the file as ffprobe reads it (the container's or the stream's,

@@ -63,7 +63,7 @@ TEST_F(AddMediaTest, EveryCommonFormatAddsAndPlaysWithItsTagCaption)
     // Playing reads the tag again: an entry added without it takes its caption.
     Config->OFAReadID3Tag = false;
     ASSERT_TRUE(system->AddFileToPlaylist(name(ka::taggedReference(".flac"))));
-    EXPECT_EQ(PlaylistGetItem(index)->Caption, u"tagged");
+    EXPECT_EQ(PlaylistGetItem(index)->Caption, u"kino");
     system->Play(index);
     EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
     EXPECT_EQ(view.Status, u"[ " + caption + u" is playing ]");
