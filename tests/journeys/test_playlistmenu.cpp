@@ -117,43 +117,6 @@ TEST_F(PlaylistMenuJourney, AddFilesAndAddDirectoryRunTheMainWindowsActions)
               (std::vector<std::u16string>{U(tracks[0]), U(tracks[2]), U(tracks[0]), U(tracks[1]), U(tracks[2])}));
 }
 
-TEST_F(PlaylistMenuJourney, AFolderOfTaggedFilesShowsEveryTitleAndLengthRightAfterAdding)
-{
-    namespace ka = ktest::audio;
-    kolvarin::TKConfig config = StoredConfig();
-    config.OFAReadID3Tag = true;
-    config.OFAReadTime = true;
-    StoreConfig(config);
-    const auto folder = Home() / "tagged";
-    std::filesystem::create_directories(folder);
-    const std::vector<std::string> extensions = {".flac", ".m4a", ".mp3", ".ogg", ".opus"};
-    for (const auto& extension : extensions) {
-        const auto tagged = ka::taggedReference(extension);
-        ASSERT_FALSE(tagged.empty()) << extension;
-        std::filesystem::copy_file(tagged, folder / ("track" + extension));
-    }
-    ASSERT_TRUE(Start());
-
-    AddDirectory(folder);
-    Shot("tagged");
-
-    ASSERT_EQ(Terminate(), 0);
-    const std::u16string caption = kolvarin::Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
-    std::set<std::string> added;
-    for (const auto& entry : StoredPlaylist()) {
-        const std::string name = kolvarin::Utf16ToUtf8(entry->FileName);
-        SCOPED_TRACE(name);
-        added.insert(std::filesystem::path(name).extension().string());
-        EXPECT_EQ(entry->Caption, caption);
-        EXPECT_EQ(entry->Time, "00:00:01");
-        EXPECT_EQ(entry->Track, std::to_string(ka::kTaggedTrack));
-    }
-    // Whether .opus is among the accepted extensions is the file types'
-    // affair; every file that was added carries its tag.
-    for (const char* extension : {".flac", ".m4a", ".mp3", ".ogg"})
-        EXPECT_TRUE(added.contains(extension)) << extension;
-}
-
 TEST_F(PlaylistMenuJourney, SearchAndAddUrlTakeTheTypedKeysInTheirEditField)
 {
     const auto tracks = MakeTracks({"Amber", "Cobalt", "Umber"}, 30);
@@ -253,6 +216,43 @@ TEST_F(PlaylistMenuJourney, APlaylistSavedUnderAnotherExtensionIsAKplFileThatLoa
 
     ASSERT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{U(tracks[0]), U(tracks[1])}));
+}
+
+TEST_F(PlaylistMenuJourney, AFolderOfTaggedFilesShowsEveryTitleAndLengthRightAfterAdding)
+{
+    namespace ka = ktest::audio;
+    kolvarin::TKConfig config = StoredConfig();
+    config.OFAReadID3Tag = true;
+    config.OFAReadTime = true;
+    StoreConfig(config);
+    const auto folder = Home() / "tagged";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> extensions = {".flac", ".m4a", ".mp3", ".ogg", ".opus"};
+    for (const auto& extension : extensions) {
+        const auto tagged = ka::taggedReference(extension);
+        ASSERT_FALSE(tagged.empty()) << extension;
+        std::filesystem::copy_file(tagged, folder / ("track" + extension));
+    }
+    ASSERT_TRUE(Start());
+
+    AddDirectory(folder);
+    Shot("tagged");
+
+    ASSERT_EQ(Terminate(), 0);
+    const std::u16string caption = kolvarin::Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
+    std::set<std::string> added;
+    for (const auto& entry : StoredPlaylist()) {
+        const std::string name = kolvarin::Utf16ToUtf8(entry->FileName);
+        SCOPED_TRACE(name);
+        added.insert(std::filesystem::path(name).extension().string());
+        EXPECT_EQ(entry->Caption, caption);
+        EXPECT_EQ(entry->Time, "00:00:01");
+        EXPECT_EQ(entry->Track, std::to_string(ka::kTaggedTrack));
+    }
+    // Whether .opus is among the accepted extensions is the file types'
+    // affair; every file that was added carries its tag.
+    for (const char* extension : {".flac", ".m4a", ".mp3", ".ogg"})
+        EXPECT_TRUE(added.contains(extension)) << extension;
 }
 
 } // namespace
