@@ -1,23 +1,32 @@
-// Reads the tags of 5,000 small tagged MP3 files with our readers (ID3v2,
-// then ID3v1 as the captions do) and with TagLib, in the same run; reports
-// microseconds per file for both and their ratio (ours / TagLib).
+// Reads the tags of 5,000 small tagged files with our readers and with
+// TagLib, in the same run; reports microseconds per file for both and their
+// ratio (ours / TagLib). MP3 files go through our ID3v2 and ID3v1 readers
+// both, and through the captions' reading; FLAC, Ogg Vorbis and MP4 audio
+// files, made by ffmpeg's muxers, through the captions' reader of their
+// format beside TagLib's own class for the format.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/vorbisfile.h>
 
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
+#include "playback/ktagcaption.h"
 
 namespace {
 
@@ -68,26 +77,48 @@ std::string TaggedFile(int i)
     return bytes;
 }
 
-// The files, made once in a temporary folder that goes at exit.
+// The files, made once in a temporary folder that goes at exit: MP3 files
+// written here, one file of each other format encoded by ffmpeg and copied.
 struct Corpus {
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kolvarin-bench-tags-" + std::to_string(::getpid()));
-    std::vector<std::filesystem::path> files;
-    Corpus()
-    {
-        std::filesystem::create_directories(folder);
-        for (int i = 0; i < kFiles; ++i) {
-            files.push_back(folder / ("track" + std::to_string(i) + ".mp3"));
-            std::ofstream(files.back(), std::ios::binary) << TaggedFile(i);
-        }
-    }
+    Corpus() { std::filesystem::create_directories(folder); }
     ~Corpus() { std::filesystem::remove_all(folder); }
+
+    std::vector<std::filesystem::path> Files(const std::string& extension)
+    {
+        std::vector<std::filesystem::path> files;
+        const auto base = folder / ("base" + extension);
+        if (extension != ".mp3") {
+            static const std::map<std::string, std::string> codecs = {
+                {".flac", "-c:a flac"}, {".ogg", "-c:a libvorbis"}, {".m4a", "-c:a aac"}};
+            const std::string command =
+                "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=d=0.2 " + codecs.at(extension) +
+                " -metadata 'title=Песня 1' -metadata 'artist=Artist 7' -metadata 'album=Album 3' -metadata "
+                "track=4/20 -metadata date=2004 -metadata genre=Rock -metadata 'comment=A comment' '" +
+                base.string() + "'";
+            if (std::system(command.c_str()) != 0)
+                return files;
+        }
+        for (int i = 0; i < kFiles; ++i) {
+            files.push_back(folder / ("track" + std::to_string(i) + extension));
+            if (extension == ".mp3")
+                std::ofstream(files.back(), std::ios::binary) << TaggedFile(i);
+            else
+                std::filesystem::copy_file(base, files.back());
+        }
+        return files;
+    }
 };
 
-const std::vector<std::filesystem::path>& Files()
+const std::vector<std::filesystem::path>& Files(const std::string& extension)
 {
     static Corpus corpus;
-    return corpus.files;
+    static std::map<std::string, std::vector<std::filesystem::path>> made;
+    auto found = made.find(extension);
+    if (found == made.end())
+        found = made.emplace(extension, corpus.Files(extension)).first;
+    return found->second;
 }
 
 size_t ReadOurs(const std::vector<std::u16string>& names)
@@ -119,31 +150,83 @@ size_t ReadTagLib(const std::vector<std::filesystem::path>& files)
     return chars;
 }
 
-void BM_ReadTagsBesideTagLib(benchmark::State& state)
+// The fields the captions and the editor read, through TagLib's own class
+// for the format, without audio properties (as ours reads).
+template <typename File>
+size_t ReadTagLibAs(const std::vector<std::filesystem::path>& files)
 {
-    const auto& files = Files();
+    size_t chars = 0;
+    for (const auto& path : files) {
+        File file(path.c_str(), false);
+        if (TagLib::Tag* tag = file.tag())
+            chars += tag->title().size() + tag->artist().size() + tag->album().size() + tag->track() + tag->year() +
+                     tag->genre().size() + tag->comment().size();
+    }
+    return chars;
+}
+
+size_t ReadOurCaptions(const std::vector<std::u16string>& names)
+{
+    size_t chars = 0;
+    for (const auto& name : names) {
+        const kolvarin::TKTagCaption tag = kolvarin::ReadTagCaption(name);
+        chars += tag.Caption.size() + tag.Track.size();
+    }
+    return chars;
+}
+
+// Runs ours and the reference on the same files in each iteration.
+template <typename Ours, typename Reference>
+void Compare(benchmark::State& state, const std::string& extension, Ours ours, Reference reference)
+{
+    const auto& files = Files(extension);
+    if (files.size() != size_t(kFiles)) {
+        state.SkipWithError("the files could not be made (ffmpeg)");
+        return;
+    }
     std::vector<std::u16string> names;
     for (const auto& path : files)
         names.push_back(path.u16string());
     using Clock = std::chrono::steady_clock;
-    double ours = 0, taglib = 0;
+    double oursTime = 0, taglibTime = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ReadOurs(names));
+        benchmark::DoNotOptimize(ours(names));
         auto t1 = Clock::now();
-        benchmark::DoNotOptimize(ReadTagLib(files));
+        benchmark::DoNotOptimize(reference(files));
         auto t2 = Clock::now();
         double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
-        ours += a;
-        taglib += b;
+        oursTime += a;
+        taglibTime += b;
         state.SetIterationTime(a);
     }
     double perFile = 1e6 / (double(state.iterations()) * kFiles);
-    state.counters["ours_us_per_file"] = ours * perFile;
-    state.counters["taglib_us_per_file"] = taglib * perFile;
-    state.counters["ratio"] = ours / taglib;
+    state.counters["ours_us_per_file"] = oursTime * perFile;
+    state.counters["taglib_us_per_file"] = taglibTime * perFile;
+    state.counters["ratio"] = oursTime / taglibTime;
+}
+
+void BM_ReadTagsBesideTagLib(benchmark::State& state) { Compare(state, ".mp3", ReadOurs, ReadTagLib); }
+// The same MP3 files as the captions read them: the ID3v1 record only when
+// the ID3v2 tag lacks the artist or the title.
+void BM_ReadMp3CaptionsBesideTagLib(benchmark::State& state) { Compare(state, ".mp3", ReadOurCaptions, ReadTagLib); }
+void BM_ReadFlacTagsBesideTagLib(benchmark::State& state)
+{
+    Compare(state, ".flac", ReadOurCaptions, ReadTagLibAs<TagLib::FLAC::File>);
+}
+void BM_ReadOggTagsBesideTagLib(benchmark::State& state)
+{
+    Compare(state, ".ogg", ReadOurCaptions, ReadTagLibAs<TagLib::Ogg::Vorbis::File>);
+}
+void BM_ReadM4aTagsBesideTagLib(benchmark::State& state)
+{
+    Compare(state, ".m4a", ReadOurCaptions, ReadTagLibAs<TagLib::MP4::File>);
 }
 
 } // namespace
 
 BENCHMARK(BM_ReadTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadMp3CaptionsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFlacTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadOggTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadM4aTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

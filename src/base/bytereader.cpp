@@ -36,32 +36,17 @@ bool ByteReader::U8(uint8_t& value)
     return true;
 }
 
-bool ByteReader::U16(uint16_t& value)
-{
-    const uint8_t* at;
-    if (!Take(2, at))
-        return false;
-    value = Le16(at);
-    return true;
-}
+bool ByteReader::U16(uint16_t& value) { return Field<Le16>(value); }
 
-bool ByteReader::U32(uint32_t& value)
-{
-    const uint8_t* at;
-    if (!Take(4, at))
-        return false;
-    value = Le32(at);
-    return true;
-}
+bool ByteReader::U32(uint32_t& value) { return Field<Le32>(value); }
 
-bool ByteReader::U64(uint64_t& value)
-{
-    const uint8_t* at;
-    if (!Take(8, at))
-        return false;
-    value = Le64(at);
-    return true;
-}
+bool ByteReader::U64(uint64_t& value) { return Field<Le64>(value); }
+
+bool ByteReader::U16Be(uint16_t& value) { return Field<Be16>(value); }
+
+bool ByteReader::U32Be(uint32_t& value) { return Field<Be32>(value); }
+
+bool ByteReader::U64Be(uint64_t& value) { return Field<Be64>(value); }
 
 bool ByteReader::I16(int16_t& value)
 {

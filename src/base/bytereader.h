@@ -21,6 +21,14 @@ inline uint32_t Le32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 inline uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+// Big-endian fields (FLAC block headers, MP4 atoms).
+inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t Be32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           static_cast<uint32_t>(p[3]);
+}
+inline uint64_t Be64(const uint8_t* p) { return static_cast<uint64_t>(Be32(p)) << 32 | Be32(p + 4); }
 inline void PutLe16(uint8_t* p, uint16_t value)
 {
     p[0] = static_cast<uint8_t>(value);
@@ -55,6 +63,9 @@ public:
     bool U16(uint16_t& value);
     bool U32(uint32_t& value);
     bool U64(uint64_t& value);
+    bool U16Be(uint16_t& value);
+    bool U32Be(uint32_t& value);
+    bool U64Be(uint64_t& value);
     bool I16(int16_t& value);
     bool I32(int32_t& value);
     bool I64(int64_t& value);
@@ -70,6 +81,16 @@ public:
 
 private:
     bool Take(size_t count, const uint8_t*& at);
+    // A number of its type's size, decoded by Decode.
+    template <auto Decode, typename T>
+    bool Field(T& value)
+    {
+        const uint8_t* at;
+        if (!Take(sizeof(T), at))
+            return false;
+        value = Decode(at);
+        return true;
+    }
     const uint8_t* Here() const { return data_ + position_; }
 
     const uint8_t* data_ = nullptr;

@@ -37,6 +37,21 @@ TEST(ByteReaderTest, FieldsAreLittleEndian)
     EXPECT_EQ(i16, -3);
 }
 
+TEST(ByteReaderTest, BigEndianFieldsReadTheOtherWayRound)
+{
+    ByteReader r(kBytes, sizeof kBytes);
+    uint16_t w;
+    uint32_t d;
+    uint64_t q = 7;
+    ASSERT_TRUE(r.U16Be(w) && r.U32Be(d));
+    EXPECT_EQ(w, 0x0102);
+    EXPECT_EQ(d, 0x03040506u);
+    EXPECT_FALSE(r.U64Be(q));
+    EXPECT_EQ(q, 7u);
+    ASSERT_TRUE(r.Seek(1) && r.U64Be(q));
+    EXPECT_EQ(q, 0x0203040506070809u);
+}
+
 // A read that does not fit fails without moving or writing, so a parser can
 // report the offset of the field that was cut off.
 TEST(ByteReaderTest, AShortReadFailsWithoutMoving)

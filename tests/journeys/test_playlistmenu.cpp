@@ -1,8 +1,11 @@
 // The playlist window's menu and the dialogs it opens, through the real
 // windows: adding files and folders, searching, adding a URL, saving and
 // loading a playlist, and how those dialogs look beside the skinned windows.
+#include <set>
+
 #include <QImage>
 
+#include "audio_fixtures.h"
 #include "core/text/kstrings.h"
 #include "journey.h"
 
@@ -42,6 +45,24 @@ protected:
             const auto dialog = X().Find(title);
             return !dialog || !dialog->Viewable;
         });
+    }
+
+    // "Add directory..." of the playlist's menu with the folder typed in;
+    // returns once the folder is added.
+    void AddDirectory(const std::filesystem::path& folder)
+    {
+        OpenPlaylistMenu();
+        Choose("Down", 2);
+        ASSERT_TRUE(Dialog("Choose directory"));
+        X().Type(folder.string() + "\n");
+        ASSERT_TRUE(DialogGone("Choose directory"));
+        // The folder is read and added in the background while the status says so.
+        const auto adding = [&] {
+            const std::string title = X().Title(Main().Id);
+            return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
+        };
+        WaitUntil(adding, std::chrono::seconds(2));
+        ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
     }
 
     std::vector<std::u16string> StoredFileNames()
@@ -88,18 +109,7 @@ TEST_F(PlaylistMenuJourney, AddFilesAndAddDirectoryRunTheMainWindowsActions)
     X().Type("\"Amber.wav\" \"Umber.wav\"\n");
     ASSERT_TRUE(DialogGone("Add files..."));
 
-    OpenPlaylistMenu();
-    Choose("Down", 2); // "Add directory..."
-    ASSERT_TRUE(Dialog("Choose directory"));
-    X().Type(tracks[0].parent_path().string() + "\n");
-    ASSERT_TRUE(DialogGone("Choose directory"));
-    // The folder is read and added in the background while the status says so.
-    const auto adding = [&] {
-        const std::string title = X().Title(Main().Id);
-        return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
-    };
-    WaitUntil(adding, std::chrono::seconds(2));
-    ASSERT_TRUE(WaitUntil([&] { return !adding(); }));
+    AddDirectory(tracks[0].parent_path());
     Shot("added");
 
     ASSERT_EQ(Terminate(), 0);
@@ -242,6 +252,43 @@ TEST_F(PlaylistMenuJourney, APlaylistSavedUnderAnotherExtensionIsAKplFileThatLoa
 
     ASSERT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{U(tracks[0]), U(tracks[1])}));
+}
+
+TEST_F(PlaylistMenuJourney, AFolderOfTaggedFilesShowsEveryTitleAndLengthRightAfterAdding)
+{
+    namespace ka = ktest::audio;
+    kolvarin::TKConfig config = StoredConfig();
+    config.OFAReadID3Tag = true;
+    config.OFAReadTime = true;
+    StoreConfig(config);
+    const auto folder = Home() / "tagged";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> extensions = {".flac", ".m4a", ".mp3", ".ogg", ".opus"};
+    for (const auto& extension : extensions) {
+        const auto tagged = ka::taggedReference(extension);
+        ASSERT_FALSE(tagged.empty()) << extension;
+        std::filesystem::copy_file(tagged, folder / ("track" + extension));
+    }
+    ASSERT_TRUE(Start());
+
+    AddDirectory(folder);
+    Shot("tagged");
+
+    ASSERT_EQ(Terminate(), 0);
+    const std::u16string caption = kolvarin::Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
+    std::set<std::string> added;
+    for (const auto& entry : StoredPlaylist()) {
+        const std::string name = kolvarin::Utf16ToUtf8(entry->FileName);
+        SCOPED_TRACE(name);
+        added.insert(std::filesystem::path(name).extension().string());
+        EXPECT_EQ(entry->Caption, caption);
+        EXPECT_EQ(entry->Time, "00:00:01");
+        EXPECT_EQ(entry->Track, std::to_string(ka::kTaggedTrack));
+    }
+    // Whether .opus is among the accepted extensions is the file types'
+    // affair; every file that was added carries its tag.
+    for (const char* extension : {".flac", ".m4a", ".mp3", ".ogg"})
+        EXPECT_TRUE(added.contains(extension)) << extension;
 }
 
 } // namespace

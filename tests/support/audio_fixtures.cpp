@@ -1,8 +1,10 @@
 #include "audio_fixtures.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -115,6 +117,35 @@ std::filesystem::path encodedReference(const std::string& name, const std::strin
     if (!made.contains(name))
         made[name] = encode(referenceWav(), args, out);
     return made[name] ? out : std::filesystem::path();
+}
+
+std::filesystem::path taggedReference(const std::string& extension)
+{
+    static const std::map<std::string, std::string> codecs = {
+        {".flac", ""},        {".ogg", "-c:a libvorbis"}, {".opus", "-c:a libopus"},
+        {".m4a", "-c:a aac"}, {".wma", "-c:a wmav2"},     {".mp3", "-c:a libmp3lame -id3v2_version 3"}};
+    const auto codec = codecs.find(extension);
+    if (codec == codecs.end())
+        return {};
+    return encodedReference("kino" + extension, codec->second + " -metadata 'title=" + kTaggedTitle +
+                                                    "' -metadata 'artist=" + kTaggedArtist + "' -metadata 'album=" +
+                                                    kTaggedAlbum + "' -metadata track=" + std::to_string(kTaggedTrack));
+}
+
+std::string probeTag(const std::filesystem::path& file, const std::string& key)
+{
+    const std::string command = "ffprobe -v error -show_entries format_tags=" + key + ":stream_tags=" + key +
+                                " -of default=nw=1:nk=1 '" + file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
+            out += buffer.data();
+        ::pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }
 
 void OfflineAudioTest::SetUp() { ASSERT_TRUE(kolvarin::audio::BASS_Init(0, 44100, 0, nullptr, nullptr)); }

@@ -34,6 +34,21 @@ const std::filesystem::path& referenceWav();
 // The reference encoded by ffmpeg with args into mediaDir()/name (cached).
 std::filesystem::path encodedReference(const std::string& name, const std::string& args);
 
+// The tags of taggedReference's files: Cyrillic title, artist and album.
+inline constexpr char kTaggedTitle[] = "Песня о ветре";
+inline constexpr char kTaggedArtist[] = "Кино";
+inline constexpr char kTaggedAlbum[] = "Звезда";
+inline constexpr int kTaggedTrack = 7;
+// The reference encoded into the format of `extension` (".flac", ".ogg",
+// ".opus", ".m4a", ".wma", ".mp3") with those tags, as ffmpeg's muxer for
+// the format writes them: Vorbis comments, MP4 atoms, ASF attributes, ID3v2.
+// Cached under mediaDir()/kino<extension>; empty when ffmpeg failed.
+std::filesystem::path taggedReference(const std::string& extension);
+
+// One tag of the file as ffprobe reads it (the container's or the stream's,
+// where the format keeps it); empty when it has none.
+std::string probeTag(const std::filesystem::path& file, const std::string& key);
+
 // BASS_Init on the offline clock for each test, BASS_Free after it.
 class OfflineAudioTest : public ::testing::Test {
 protected:

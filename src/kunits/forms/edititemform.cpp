@@ -22,6 +22,7 @@
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
 #include "playback/ksystem.h"
+#include "playback/ktagcaption.h"
 
 namespace kolvarin {
 
@@ -160,9 +161,21 @@ TfrmEditItem::TfrmEditItem(QWidget* parent) : TKPlaylistDialog("frmEditItem", pa
         v2->addRow(label(S::EditID3Tag, row.Text, row.Label, tsID3v2), row.Field);
     v2->addRow(btnID3Tagv2_Convert);
 
+    tsTag = Named(new QWidget, "tsTag");
+    auto* tagRows = new QFormLayout(tsTag);
+    for (size_t i = 0; i < kTagFieldCount; ++i) {
+        tagLabels_[i] = new QLabel(tsTag);
+        edtTag[i] = NewEdit(tsTag);
+        tagRows->addRow(tagLabels_[i], edtTag[i]);
+    }
+    ApplyTagLabels();
+    // The language table knows the design's labels only; these follow it here.
+    connect(&WindowEvents(), &TKWindowEvents::LanguageApplied, this, [this] { ApplyTagLabels(); });
+
     PageControl1->addTab(tabPlaylistEntry, LanguageQText(S::EditPlaylistEntry, 4));
     PageControl1->addTab(tsID3v1, LanguageQText(S::EditID3Tag, 1));
     PageControl1->addTab(tsID3v2, LanguageQText(S::EditID3Tag, 2));
+    PageControl1->addTab(tsTag, QString());
 
     btnEdit = Named(new QPushButton(LanguageQText(S::EditPlaylistEntry, 10), this), "btnEdit");
     btnCancel = Named(new QPushButton(LanguageQText(S::EditPlaylistEntry, 11), this), "btnCancel");
@@ -202,6 +215,9 @@ bool TfrmEditItem::LoadEntry(int index)
     ClearTagFields();
     if (mp3)
         ReadTags(entry->FileName);
+    PageControl1->setTabVisible(PageControl1->indexOf(tsTag), false);
+    if (IsTagLibTag(TagReaderOfFileName(entry->FileName)))
+        ReadTagLibTag(entry->FileName);
     PageControl1->setCurrentWidget(PageControl1->isTabVisible(PageControl1->indexOf(page)) ? page : tabPlaylistEntry);
     show();
     return true;
@@ -217,6 +233,44 @@ void TfrmEditItem::ClearTagFields()
           edtID3V2_Comment, edtID3V2_Composer, edtID3V2_Language, edtID3V2_Copyright, edtID3V2_URL, edtID3V2_Encoder})
         e->clear();
     cbID3V1_Genre->setCurrentIndex(-1);
+    for (QLineEdit* e : edtTag) {
+        e->clear();
+        e->setEnabled(true);
+    }
+}
+
+void TfrmEditItem::ApplyTagLabels()
+{
+    // The fields' texts are the ID3v2 page's, from "Track #" on.
+    for (size_t i = 0; i < kTagFieldCount; ++i)
+        tagLabels_[i]->setText(LanguageQText(TLanguageSection::EditID3Tag, 5 + static_cast<int>(i)));
+}
+
+void TfrmEditItem::ReadTagLibTag(const std::u16string& fileName)
+{
+    TKTagLibTag tag;
+    const bool read = tag.ReadFromFile(fileName);
+    const int page = PageControl1->indexOf(tsTag);
+    PageControl1->setTabVisible(page, read);
+    if (!read)
+        return;
+    PageControl1->setTabText(page, Q(tag.Kind()));
+    for (size_t i = 0; i < kTagFieldCount; ++i) {
+        const auto field = static_cast<TTagField>(i);
+        edtTag[i]->setText(Q(tag.Field(field)));
+        edtTag[i]->setEnabled(tag.Holds(field));
+    }
+}
+
+void TfrmEditItem::WriteTagLibTag(const std::u16string& fileName)
+{
+    TKTagLibTag tag;
+    bool ok = tag.ReadFromFile(fileName);
+    for (size_t i = 0; i < kTagFieldCount; ++i)
+        if (edtTag[i]->isEnabled())
+            tag.SetField(static_cast<TTagField>(i), U(edtTag[i]));
+    if (!ok || !tag.SaveToFile(fileName))
+        ShowError(TKErrorCode::TagNotSaved, u"TKTagLibTag", fileName, false);
 }
 
 void TfrmEditItem::ReadTags(const std::u16string& fileName)
@@ -321,6 +375,10 @@ bool TfrmEditItem::SaveClick()
         WriteTags(fileName);
         ClearTagFields();
         ReadTags(fileName);
+    } else if (PageControl1->isTabVisible(PageControl1->indexOf(tsTag))) {
+        WriteTagLibTag(fileName);
+        ClearTagFields();
+        ReadTagLibTag(fileName);
     }
     entry->PlayState = cbPEPlayed->isChecked();
     entry->Selected = cbPESelected->isChecked();

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "forms/playlistformdialog.h"
+#include "playback/ktaglibtag.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -18,7 +20,9 @@ namespace kolvarin {
 
 // The tool window that edits one playlist entry: its caption and flags,
 // the media information of its file and, for ".mp3" files, the ID3v1 and
-// ID3v2 tags. Main thread only.
+// ID3v2 tags; for the formats TagLib reads (FLAC, Ogg, Opus, MP4 audio,
+// Windows Media) the one tag of the file on a page of its own. Main thread
+// only.
 class TfrmEditItem : public TKPlaylistDialog {
 public:
     explicit TfrmEditItem(QWidget* parent = nullptr);
@@ -62,6 +66,12 @@ public:
     QLineEdit* edtID3V2_Encoder;
     QPushButton* btnID3Tagv2_Convert;
 
+    // The tag of a file TagLib reads, titled by its kind ("Vorbis comment",
+    // "MP4", "ASF"); one edit per field, in the order of TTagField. A field
+    // the kind of tag cannot hold is disabled.
+    QWidget* tsTag;
+    std::array<QLineEdit*, kTagFieldCount> edtTag{};
+
     QPushButton* btnEdit;
     QPushButton* btnCancel;
     QPushButton* btnReload;
@@ -71,7 +81,7 @@ public:
     // Fills the window from entry `index` (and its file) and shows it;
     // false, with the window unchanged, when there is no such entry.
     bool LoadEntry(int index);
-    // Writes the tags (".mp3") and stores the fields in the entry; false
+    // Writes the tags (".mp3" and the TagLib formats) and stores the fields in the entry; false
     // when a field is refused (message shown, nothing stored).
     bool SaveClick();
     void ConvertID3v1ToID3v2();
@@ -88,7 +98,12 @@ private:
     // False with a message when a track text does not fit its tag.
     bool CheckTrackFields();
     void WriteTags(const std::u16string& fileName);
+    // The TagLib page: shown with the file's tag when TagLib reads the file.
+    void ReadTagLibTag(const std::u16string& fileName);
+    void WriteTagLibTag(const std::u16string& fileName);
+    void ApplyTagLabels();
 
+    std::array<QLabel*, kTagFieldCount> tagLabels_{};
     int editIndex_ = -1;
 };
 

@@ -81,21 +81,14 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     const TSystemType type = GetSystemTypFromFileName(fileName);
     if (type == TSystemType::None)
         return false;
-    const bool readTags = Config && Config->OFAReadID3Tag;
-    const bool ape = ext == u".mpc" || ext == u".ape";
-    std::string track = "00";
+    // Tags of audio files only: a video's container tags name no track.
+    const bool readTags =
+        Config && Config->OFAReadID3Tag && (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);
+    const TKTagCaption tag = readTags ? ReadTagCaption(fileName) : TKTagCaption();
+    std::string track = tag.Track;
     if (ext == u".cda")
         track = Utf16ToUtf8(CopyWideChars(fileName.substr(fileName.find_last_of(u"/\\") + 1), 6, 7));
-    else if (readTags && ext == u".mp3")
-        track = GetID3TagTrack(fileName);
-    else if (readTags && ape)
-        track = GetAPETagTrack(fileName);
-    std::u16string caption = GetCaptionFromFileName(fileName);
-    if (type == TSystemType::BassFile && readTags && (ext == u".mp3" || ape)) {
-        const std::u16string tagCaption = ext == u".mp3" ? GetID3TagCaption(fileName) : GetAPETagCaption(fileName);
-        if (!tagCaption.empty())
-            caption = tagCaption;
-    }
+    const std::u16string caption = tag.Caption.empty() ? GetCaptionFromFileName(fileName) : tag.Caption;
     const std::string time = Config && Config->OFAReadTime ? GetMediaLengthText(fileName) : "00:00:00";
     PlaylistAdd(caption, fileName, time, false, track);
     return true;
@@ -124,13 +117,11 @@ void TKSystem::ReadPlaylistItemTag(int index)
     TKPlaylistEntry* entry = PlaylistGetItem(index);
     if (!entry)
         return;
-    const std::u16string ext = WideLowerCase(ExtractFileExtW(entry->FileName));
-    const bool ape = ext == u".mpc";
-    const std::u16string caption = ape ? GetAPETagCaption(entry->FileName) : GetID3TagCaption(entry->FileName);
-    if (caption.empty())
+    const TKTagCaption tag = ReadTagCaption(entry->FileName);
+    if (tag.Caption.empty())
         return;
-    entry->Caption = caption;
-    entry->Track = (ape ? GetAPETagTrack(entry->FileName) : GetID3TagTrack(entry->FileName)).substr(0, 2);
+    entry->Caption = tag.Caption;
+    entry->Track = tag.Track.substr(0, 2);
 }
 
 int GetBassBufferLength(int priority) { return kBufferLengths[priority >= 0 && priority <= 4 ? priority : 0]; }

@@ -110,14 +110,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     }
     if (Config && Config->OFPReadID3Tag && state.CurrentItem) {
         Log(proc, "Read tag caption");
-        const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
-        const bool ape = ext == u".mpc" || ext == u".ape";
-        const std::u16string caption = ape ? GetAPETagCaption(fileName) : GetID3TagCaption(fileName);
-        if (!caption.empty())
-            state.CurrentItem->Caption = caption;
-        const std::string track = ape ? GetAPETagTrack(fileName) : GetID3TagTrack(fileName);
-        if (track != "00")
-            state.CurrentItem->Track = track.substr(0, 2);
+        ApplyTagCaption(*state.CurrentItem, fileName);
         state.CurrentEntry = *state.CurrentItem;
     }
     if (Config && Config->OFPReadTime && state.CurrentItem) {

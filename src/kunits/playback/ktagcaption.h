@@ -4,9 +4,11 @@
 
 namespace kolvarin {
 
+struct TKPlaylistEntry;
+
 // Playlist captions and track texts from a file's tags, for adding media and
 // for playing with the tag settings on. Each call reads the file afresh;
-// main thread. A file without a usable tag gives the neutral result.
+// one thread at a time. A file without a usable tag gives the neutral result.
 
 // "artist - title" of the APE tag; empty when either is missing.
 std::u16string GetAPETagCaption(const std::u16string& fileName);
@@ -18,5 +20,28 @@ std::string GetAPETagTrack(const std::u16string& fileName);
 // The track number of the ID3v2 tag when there is one, else of the ID3v1
 // tag, as decimal text; "00" when none.
 std::string GetID3TagTrack(const std::u16string& fileName);
+
+// Which tag a file carries, by its extension: ID3 for MPEG audio, APE for
+// Musepack, Monkey's Audio and WavPack (our own readers), a Vorbis comment
+// for FLAC, Ogg Vorbis, Opus and Speex, MP4 atoms for MP4 audio, ASF
+// attributes for Windows Media (TagLib's, with quick readers of their own
+// for captions).
+enum class TTagReader { None, ID3, APE, VorbisComment, MP4, ASF };
+TTagReader TagReaderOfFileName(const std::u16string& fileName);
+// True for the tags TagLib reads and writes in full (TKTagLibTag).
+inline bool IsTagLibTag(TTagReader reader) { return reader >= TTagReader::VorbisComment; }
+
+// The caption ("artist - title", empty unless the tag has both) and the
+// track text ("00" when none) of the file's tag, read once by the file's
+// reader.
+struct TKTagCaption {
+    std::u16string Caption;
+    std::string Track = "00";
+};
+TKTagCaption ReadTagCaption(const std::u16string& fileName);
+
+// What playing a file with tag reading on does to its entry: the tag's
+// caption replaces the entry's when not empty, its track when not "00".
+void ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName);
 
 } // namespace kolvarin

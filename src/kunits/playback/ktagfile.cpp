@@ -13,9 +13,19 @@
 
 namespace kolvarin::tagfile {
 
-namespace {
-
 std::string NativeName(const std::u16string& fileName) { return Utf16ToUtf8(fileName); }
+
+bool IsRegularFile(const std::string& nativeName, int64_t* size)
+{
+    struct stat st {};
+    if (::stat(nativeName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
+}
+
+namespace {
 
 bool WriteAll(int fd, const char* data, size_t count)
 {
@@ -53,7 +63,8 @@ bool CopyTail(int src, int64_t offset, int dst)
 
 TagFile::TagFile(const std::u16string& fileName, bool writable)
 {
-    fd_ = ::open(NativeName(fileName).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Not blocking: a pipe would wait for a writer before the check below.
+    fd_ = ::open(NativeName(fileName).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     struct stat st {};
@@ -147,9 +158,10 @@ std::string Resolved(const std::string& name)
 
 // The temporary-file replacement behind both public forms. src < 0: no old
 // content is kept. old: the replaced file, whose owner and mode (with
-// extraBits) the new one takes; none for a new file.
+// extraBits) the new one takes; none for a new file. edit, when given,
+// changes the written temporary file by name before it is flushed.
 bool WriteReplacement(const std::string& name, std::string_view head, int src, int64_t keepFrom, const struct stat* old,
-                      mode_t extraBits)
+                      mode_t extraBits, const std::function<bool(const std::string&)>& edit = {})
 {
     std::string temp;
     int dst = CreateTemporary(name, temp);
@@ -160,7 +172,8 @@ bool WriteReplacement(const std::string& name, std::string_view head, int src, i
         // content matters more than its owner.
     }
     bool ok = WriteAll(dst, head.data(), head.size()) && (src < 0 || CopyTail(src, keepFrom, dst)) &&
-              (!old || ::fchmod(dst, (old->st_mode & 07777) | extraBits) == 0) && ::fsync(dst) == 0;
+              (!old || ::fchmod(dst, (old->st_mode & 07777) | extraBits) == 0) && (!edit || edit(temp)) &&
+              ::fsync(dst) == 0;
     ok = ::close(dst) == 0 && ok;
     if (ok)
         ok = ::rename(temp.c_str(), name.c_str()) == 0;
@@ -171,17 +184,34 @@ bool WriteReplacement(const std::string& name, std::string_view head, int src, i
 
 } // namespace
 
-bool ReplaceFile(const std::u16string& fileName, std::string_view head, int64_t keepFrom)
+namespace {
+
+// The file replaced by head, its own bytes from keepFrom on, and what edit
+// changes in that.
+bool ReplaceEdited(const std::u16string& fileName, std::string_view head, int64_t keepFrom,
+                   const std::function<bool(const std::string&)>& edit)
 {
     std::string name = Resolved(NativeName(fileName));
-    int src = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int src = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (src < 0)
         return false;
     struct stat st {};
-    bool ok =
-        ::fstat(src, &st) == 0 && S_ISREG(st.st_mode) && WriteReplacement(name, head, src, keepFrom, &st, S_IWUSR);
+    bool ok = ::fstat(src, &st) == 0 && S_ISREG(st.st_mode) &&
+              WriteReplacement(name, head, src, keepFrom, &st, S_IWUSR, edit);
     ::close(src);
     return ok;
+}
+
+} // namespace
+
+bool ReplaceFile(const std::u16string& fileName, std::string_view head, int64_t keepFrom)
+{
+    return ReplaceEdited(fileName, head, keepFrom, {});
+}
+
+bool EditCopy(const std::u16string& fileName, const std::function<bool(const std::string&)>& edit)
+{
+    return ReplaceEdited(fileName, {}, 0, edit);
 }
 
 bool WriteFileAtomically(const std::u16string& fileName, std::string_view bytes)

@@ -5,10 +5,19 @@
 // temporary file so that a failed save leaves the old file as it was.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace kolvarin::tagfile {
+
+// The name the operating system knows the file by: the one conversion of
+// the tag layer, which every open, stat and rename of a tagged file uses.
+std::string NativeName(const std::u16string& fileName);
+
+// Whether the native name is a regular file (not a folder, a pipe or a
+// device, which a reader must not open); its size goes to `size` if given.
+bool IsRegularFile(const std::string& nativeName, int64_t* size = nullptr);
 
 // An open regular file; closed on destruction. Nothing throws: a file that
 // is missing, a folder or unreadable is simply not open.
@@ -44,6 +53,14 @@ bool MakeWritable(const std::u16string& fileName);
 // before it is renamed over the old file. On failure the temporary file is
 // removed, the old file is untouched and the result is false.
 bool ReplaceFile(const std::u16string& fileName, std::string_view head, int64_t keepFrom);
+
+// Edits a copy of the file and puts it in the file's place: the copy is
+// made beside the file, `edit` gets its native name and changes it, and the
+// copy, flushed and with the old file's mode, is renamed over the file. A
+// reader that has the old file open keeps reading the old bytes. False, with
+// the file untouched and the copy removed, when the copy cannot be made or
+// `edit` returns false.
+bool EditCopy(const std::u16string& fileName, const std::function<bool(const std::string&)>& edit);
 
 // Writes bytes as the whole new content of the file the same way; an
 // existing file keeps its mode, a new one gets 0666 less the umask.

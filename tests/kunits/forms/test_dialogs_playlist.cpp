@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,6 +16,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include "audio_fixtures.h"
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -224,6 +230,39 @@ TEST_F(EditItem, AnMp3ShowsItsTagPagesAndSavesBothTags)
     EXPECT_EQ(v2.Genre(), QString::fromLatin1(ID3v1Genres[17]).toStdU16String());
     // Read back into the fields after the write.
     EXPECT_EQ(form_.edtID3V2_Title->text(), QStringLiteral("Ночная песня"));
+}
+
+TEST_F(EditItem, FlacAndM4aShowTheirOneTagAndSaveItsTitle)
+{
+    namespace ka = ktest::audio;
+    for (const char* extension : {".flac", ".m4a"}) {
+        SCOPED_TRACE(extension);
+        const QString copy = dir_.filePath(QStringLiteral("Копия") + QString::fromLatin1(extension));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(ka::taggedReference(extension).string()), copy));
+        PlaylistAdd(u"Copy", copy.toStdU16String(), "00:00:01", false, "00");
+        ASSERT_TRUE(form_.LoadEntry(PlaylistCount() - 1));
+        const int page = form_.PageControl1->indexOf(form_.tsTag);
+        EXPECT_FALSE(form_.PageControl1->isTabVisible(1));
+        EXPECT_FALSE(form_.PageControl1->isTabVisible(2));
+        ASSERT_TRUE(form_.PageControl1->isTabVisible(page));
+        EXPECT_EQ(form_.PageControl1->tabText(page),
+                  std::string(extension) == ".flac" ? QStringLiteral("Vorbis comment") : QStringLiteral("MP4"));
+        QLineEdit* title = form_.edtTag[static_cast<size_t>(TTagField::Title)];
+        EXPECT_EQ(title->text(), QString::fromUtf8(ka::kTaggedTitle));
+        EXPECT_EQ(form_.edtTag[static_cast<size_t>(TTagField::Track)]->text(), QStringLiteral("7"));
+        // MP4 atoms have no URL: its field cannot be typed into.
+        EXPECT_EQ(form_.edtTag[static_cast<size_t>(TTagField::URL)]->isEnabled(), std::string(extension) == ".flac");
+        title->setText(QStringLiteral("Группа крови"));
+        ASSERT_TRUE(form_.SaveClick());
+        EXPECT_TRUE(errors_.texts.empty());
+
+        TagLib::FileRef ref(copy.toUtf8().constData());
+        ASSERT_FALSE(ref.isNull());
+        EXPECT_EQ(ref.tag()->title().to8Bit(true), "Группа крови");
+        EXPECT_EQ(ref.tag()->artist().to8Bit(true), ka::kTaggedArtist);
+        EXPECT_EQ(ka::probeTag(copy.toStdString(), "title"), "Группа крови");
+        EXPECT_EQ(title->text(), QStringLiteral("Группа крови"));
+    }
 }
 
 TEST_F(EditItem, ATrackTheTagCannotHoldIsRefusedAndNothingIsStored)

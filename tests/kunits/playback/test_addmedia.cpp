@@ -42,6 +42,33 @@ TEST_F(AddMediaTest, CaptionTrackAndTimeFollowTheSettings)
     EXPECT_EQ(PlaylistGetItem(1)->Time, "00:00:01");
 }
 
+TEST_F(AddMediaTest, EveryCommonFormatAddsAndPlaysWithItsTagCaption)
+{
+    Config->OFAReadID3Tag = true;
+    Config->OFAReadTime = true;
+    Config->OFPReadID3Tag = true;
+    const std::u16string caption = Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
+    int index = 0;
+    for (const char* extension : {".flac", ".ogg", ".m4a", ".mp3", ".wma"}) {
+        SCOPED_TRACE(extension);
+        const auto file = ka::taggedReference(extension);
+        ASSERT_FALSE(file.empty());
+        ASSERT_TRUE(system->AddFileToPlaylist(name(file)));
+        const TKPlaylistEntry* entry = PlaylistGetItem(index);
+        EXPECT_EQ(entry->Caption, caption);
+        EXPECT_EQ(entry->Track, std::to_string(ka::kTaggedTrack));
+        EXPECT_EQ(entry->Time, "00:00:01");
+        ++index;
+    }
+    // Playing reads the tag again: an entry added without it takes its caption.
+    Config->OFAReadID3Tag = false;
+    ASSERT_TRUE(system->AddFileToPlaylist(name(ka::taggedReference(".flac"))));
+    EXPECT_EQ(PlaylistGetItem(index)->Caption, u"kino");
+    system->Play(index);
+    EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
+    EXPECT_EQ(view.Status, u"[ " + caption + u" is playing ]");
+}
+
 TEST_F(AddMediaTest, MusicCDTrackFilesAndRefusedNames)
 {
     EXPECT_TRUE(system->AddFileToPlaylist(u"/dev/sr0/Track07.cda"));

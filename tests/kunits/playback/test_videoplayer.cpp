@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_fixtures.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
@@ -123,6 +124,23 @@ TEST_F(VideoPlayerTest, TheLengthReadAtTheStartIsTheTimeTheMediaInformationShows
     ASSERT_TRUE(SysActive);
     EXPECT_EQ(PlaylistGetItem(index)->Time, "00:00:30");
     EXPECT_EQ(system->CurrentEntry().Time, "00:00:30") << "the on-screen text and the balloon read the playing entry";
+    system->Stop(true);
+}
+
+TEST_F(VideoPlayerTest, AnAudioFileItPlaysShowsItsTagCaption)
+{
+    namespace ka = ktest::audio;
+    Config->OFPReadID3Tag = true;
+    const auto wma = ka::taggedReference(".wma");
+    ASSERT_FALSE(wma.empty());
+    const int index = PlaylistAdd(u"x", Utf8ToUtf16(wma.string()), "00:00:00", false, "00");
+    system->Play(index);
+    ASSERT_EQ(system->SystemType(), TSystemType::DirectXAudio);
+    const std::u16string caption = Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
+    EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
+    EXPECT_EQ(PlaylistGetItem(index)->Track, std::to_string(ka::kTaggedTrack));
+    EXPECT_EQ(system->CurrentEntry().Caption, caption) << "the balloon and the on-screen text read the playing entry";
+    EXPECT_EQ(view.Status, u"[ " + caption + u" is playing ]");
     system->Stop(true);
 }
 

@@ -1,0 +1,61 @@
+#include "playback/ktaglibfile_p.h"
+
+#include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
+
+#include "playback/ktagfile_p.h"
+
+namespace kolvarin::taglibfile {
+
+// TagLib's file stream with two changes: reads are bounded, and the name
+// TagLib sees is the one that names the format.
+class TKTagLibFile::TBoundedStream : public TagLib::IOStream {
+public:
+    TBoundedStream(const std::string& path, const std::string& typeName, bool writable)
+        : file_(path.c_str(), !writable), typeName_(typeName)
+    {}
+
+    TagLib::FileName name() const override { return typeName_.c_str(); }
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        return length > kMaxBlock ? TagLib::ByteVector() : file_.readBlock(length);
+    }
+    void writeBlock(const TagLib::ByteVector& data) override { file_.writeBlock(data); }
+    void insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override
+    {
+        file_.insert(data, start, replace);
+    }
+    void removeBlock(unsigned long start, unsigned long length) override { file_.removeBlock(start, length); }
+    bool readOnly() const override { return file_.readOnly(); }
+    bool isOpen() const override { return file_.isOpen(); }
+    void seek(long offset, Position p) override { file_.seek(offset, static_cast<TagLib::IOStream::Position>(p)); }
+    void clear() override { file_.clear(); }
+    long tell() const override { return file_.tell(); }
+    long length() override { return file_.length(); }
+    void truncate(long length) override { file_.truncate(length); }
+
+private:
+    TagLib::FileStream file_;
+    std::string typeName_;
+};
+
+TKTagLibFile::TKTagLibFile(const std::string& path, const std::string& typeName, bool writable)
+{
+    // TagLib opens anything; a pipe would wait for a writer.
+    if (!tagfile::IsRegularFile(path))
+        return;
+    stream_ = std::make_unique<TBoundedStream>(path, typeName, writable);
+    if (stream_->isOpen() && (!writable || !stream_->readOnly()))
+        ref_ = std::make_unique<TagLib::FileRef>(stream_.get(), false);
+}
+
+TKTagLibFile::~TKTagLibFile() = default;
+
+TagLib::File* TKTagLibFile::File() const
+{
+    if (!ref_ || ref_->isNull() || !ref_->file()->isValid())
+        return nullptr;
+    return ref_->file();
+}
+
+} // namespace kolvarin::taglibfile

@@ -1,0 +1,44 @@
+#pragma once
+
+// Files opened for TagLib, which reads the tags of the formats our own
+// ID3 and APE readers do not cover (Vorbis comments, MP4 atoms, ASF).
+
+#include <memory>
+#include <string>
+
+namespace TagLib {
+class File;
+class FileRef;
+} // namespace TagLib
+
+namespace kolvarin::taglibfile {
+
+// The most one read of TagLib's parsers may take. A block length a hostile
+// file claims costs at most this much memory, whatever the file's size;
+// real tags, cover pictures included, stay far below.
+inline constexpr unsigned long kMaxBlock = 16UL << 20;
+
+// A file opened for TagLib: `path` is the native name to open, `typeName`
+// the name whose extension tells TagLib the format (the tagged file's own
+// name when `path` is a copy of it). Only a regular file is opened. Every
+// block read is bounded by
+// kMaxBlock; a longer one reads as nothing, which TagLib takes for a
+// damaged file. Main thread or any one thread at a time.
+class TKTagLibFile {
+public:
+    TKTagLibFile(const std::string& path, const std::string& typeName, bool writable);
+    ~TKTagLibFile();
+    TKTagLibFile(const TKTagLibFile&) = delete;
+    TKTagLibFile& operator=(const TKTagLibFile&) = delete;
+
+    // The file as TagLib's class for its format reads it; null when the
+    // file cannot be opened or is of no format TagLib knows.
+    TagLib::File* File() const;
+
+private:
+    class TBoundedStream;
+    std::unique_ptr<TBoundedStream> stream_;
+    std::unique_ptr<TagLib::FileRef> ref_;
+};
+
+} // namespace kolvarin::taglibfile
