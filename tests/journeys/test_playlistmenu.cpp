@@ -285,9 +285,7 @@ TEST_F(PlaylistMenuJourney, AFolderOfTaggedFilesShowsEveryTitleAndLengthRightAft
         EXPECT_EQ(entry->Time, "00:00:01");
         EXPECT_EQ(entry->Track, std::to_string(ka::kTaggedTrack));
     }
-    // Whether .opus is among the accepted extensions is the file types'
-    // affair; every file that was added carries its tag.
-    for (const char* extension : {".flac", ".m4a", ".mp3", ".ogg"})
+    for (const auto& extension : extensions)
         EXPECT_TRUE(added.contains(extension)) << extension;
 }
 

@@ -210,7 +210,7 @@ std::optional<std::string> CoverBeside(const std::string& path)
 std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std::string& cacheFolder)
 {
     std::error_code error;
-    const std::string path = std::filesystem::absolute(tagfile::NativeName(fileName), error).string();
+    const std::string path = std::filesystem::absolute(Utf16ToFileName(fileName), error).string();
     if (error || path.empty())
         return std::nullopt;
     if (auto embedded = EmbeddedCover(path, cacheFolder))

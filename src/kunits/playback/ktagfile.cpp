@@ -13,8 +13,6 @@
 
 namespace kolvarin::tagfile {
 
-std::string NativeName(const std::u16string& fileName) { return Utf16ToUtf8(fileName); }
-
 bool IsRegularFile(const std::string& nativeName, int64_t* size)
 {
     struct stat st {};
@@ -64,7 +62,7 @@ bool CopyTail(int src, int64_t offset, int dst)
 TagFile::TagFile(const std::u16string& fileName, bool writable)
 {
     // Not blocking: a pipe would wait for a writer before the check below.
-    fd_ = ::open(NativeName(fileName).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    fd_ = ::open(Utf16ToFileName(fileName).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     struct stat st {};
@@ -120,7 +118,7 @@ bool TagFile::Truncate(int64_t size) const { return ::ftruncate(fd_, size) == 0;
 
 bool MakeWritable(const std::u16string& fileName)
 {
-    std::string name = NativeName(fileName);
+    std::string name = Utf16ToFileName(fileName);
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -191,7 +189,7 @@ namespace {
 bool ReplaceEdited(const std::u16string& fileName, std::string_view head, int64_t keepFrom,
                    const std::function<bool(const std::string&)>& edit)
 {
-    std::string name = Resolved(NativeName(fileName));
+    std::string name = Resolved(Utf16ToFileName(fileName));
     int src = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (src < 0)
         return false;
@@ -216,7 +214,7 @@ bool EditCopy(const std::u16string& fileName, const std::function<bool(const std
 
 bool WriteFileAtomically(const std::u16string& fileName, std::string_view bytes)
 {
-    std::string name = Resolved(NativeName(fileName));
+    std::string name = Resolved(Utf16ToFileName(fileName));
     struct stat st {};
     bool exists = ::stat(name.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))

@@ -11,10 +11,6 @@
 
 namespace kolvarin::tagfile {
 
-// The name the operating system knows the file by: the one conversion of
-// the tag layer, which every open, stat and rename of a tagged file uses.
-std::string NativeName(const std::u16string& fileName);
-
 // Whether the native name is a regular file (not a folder, a pipe or a
 // device, which a reader must not open); its size goes to `size` if given.
 bool IsRegularFile(const std::string& nativeName, int64_t* size = nullptr);

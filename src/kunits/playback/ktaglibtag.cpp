@@ -52,7 +52,7 @@ std::u16string KindOf(TagLib::File* file)
 bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
 {
     *this = TKTagLibTag();
-    const std::string name = tagfile::NativeName(fileName);
+    const std::string name = Utf16ToFileName(fileName);
     taglibfile::TKTagLibFile opened(name, name, false);
     TagLib::File* file = opened.File();
     if (!file)
@@ -77,7 +77,7 @@ bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
 
 bool TKTagLibTag::SaveToFile(const std::u16string& fileName)
 {
-    const std::string typeName = tagfile::NativeName(fileName);
+    const std::string typeName = Utf16ToFileName(fileName);
     return tagfile::EditCopy(fileName, [&](const std::string& copy) {
         taglibfile::TKTagLibFile opened(copy, typeName, true);
         TagLib::File* file = opened.File();
@@ -114,7 +114,7 @@ int TKTagLibTag::Track() const
 
 bool ReadTagLibBasics(const std::u16string& fileName, TKTagBasics& basics)
 {
-    const std::string name = tagfile::NativeName(fileName);
+    const std::string name = Utf16ToFileName(fileName);
     taglibfile::TKTagLibFile opened(name, name, false);
     TagLib::File* file = opened.File();
     if (!file)
