@@ -208,6 +208,7 @@ private:
     std::vector<QMenu*> MonitorMenus() const;
     void SpectrumData(const dsp::TVisualBuffer& bands);
     void EnterFullscreenOrDesktop(bool desktop);
+    bool EscapeLeavesFullScreen(const QEvent& event) const;
     void ModeEntered(uint8_t mode, QAction* item, int text);
 
     video::TDvdPlaySystem Dvd();

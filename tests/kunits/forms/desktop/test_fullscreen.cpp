@@ -92,11 +92,11 @@ protected:
         const QPoint at = display.mapTo(display.window(), display.rect().center());
         ktest::Desktop().DoubleClick(display.window()->winId(), at.x(), at.y());
     }
-    // The share of the bar's pixels that the screen shows as the bar draws them.
-    double BarShownShare() const
+    // The share of a window's pixels that the screen shows as it draws them.
+    static double ShownShare(QWidget& window)
     {
-        const QImage own = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect at = bar->geometry();
+        const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect at = window.geometry();
         const QImage screen = QGuiApplication::primaryScreen()
                                   ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
                                   .toImage()
@@ -109,6 +109,7 @@ protected:
                 same += own.pixel(x, y) == screen.pixel(x, y);
         return double(same) / (own.width() * own.height());
     }
+    double BarShownShare() const { return ShownShare(*bar); }
 
     std::unique_ptr<TfrmMain> main;
     std::unique_ptr<TfrmVideoFullscreenControl> bar;
@@ -162,4 +163,35 @@ TEST_F(FullscreenDesktopTest, TheHotKeysToggleFullScreenWhereverTheVideoIs)
         full = !full;
         EXPECT_TRUE(WaitFor([&] { return form->DSVideoWindowEx->FullScreen() == full; }, 5000)) << key;
     }
+}
+
+TEST_F(FullscreenDesktopTest, EscapeLeavesFullScreen)
+{
+    PlayClip();
+    form->Fullscreen1Click();
+    QWidget* full = form->DSVideoWindowEx->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
+    ASSERT_TRUE(ktest::Desktop().Activate(full->winId()));
+    ktest::Desktop().Press("Escape");
+    EXPECT_TRUE(WaitFor([] { return VideoDisplayMode == vdmWindow; }, 5000));
+    EXPECT_FALSE(form->DSVideoWindowEx->FullScreen());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FullscreenDesktopTest, TheDesktopVideoStaysBelowThePlayersWindows)
+{
+    PlayClip();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    form->Desktopmode1Click();
+    ASSERT_EQ(VideoDisplayMode, vdmDesktop);
+    QWidget* desktop = form->DSVideoWindowEx->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desktop));
+    // The window manager has had its say once the desktop window shows and
+    // the events are through; the main window is still seen whole.
+    QTest::qWait(500);
+    EXPECT_GT(ShownShare(*main), 0.9);
+    // A click on the video (the desktop) does not lift it over the player.
+    ktest::Desktop().Click(desktop->winId(), 5, desktop->height() - 5);
+    QTest::qWait(500);
+    EXPECT_GT(ShownShare(*main), 0.9);
 }
