@@ -98,6 +98,29 @@ bool TXSession::WindowManagerRuns() const { return wm_ > 0 && ::waitpid(wm_, nul
 
 unsigned long TXSession::Intern(const char* name) const { return XInternAtom(display_, name, False); }
 
+bool TXSession::ActAsTray()
+{
+    const Atom selection = Intern("_NET_SYSTEM_TRAY_S0");
+    if (tray_ != 0 || XGetSelectionOwner(display_, selection) != None)
+        return false;
+    const ::Window root = DefaultRootWindow(display_);
+    tray_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, selection, tray_, CurrentTime);
+    if (XGetSelectionOwner(display_, selection) != tray_)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = Intern("MANAGER");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(tray_);
+    XSendEvent(display_, root, False, StructureNotifyMask, &event);
+    Sync();
+    return true;
+}
+
 void TXSession::Sync() const { XSync(display_, False); }
 
 std::vector<TXWindowInfo> TXSession::Windows() const

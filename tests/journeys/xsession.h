@@ -74,6 +74,10 @@ public:
     XWindow Focus() const;
     // Asks the window manager to activate the window and waits until the focus is in it.
     bool Activate(XWindow window);
+    // Becomes the screen's notification area (owns its selection and says
+    // so), as a panel's tray does, for the programs started after it; the
+    // icons' windows are not embedded. False when another already is.
+    bool ActAsTray();
 
     // --- the user's hands ------------------------------------------------------
     void MoveTo(int x, int y);
@@ -104,6 +108,7 @@ private:
     pid_t wm_ = -1;
     _XDisplay* display_ = nullptr;
     bool wmReady_ = false;
+    XWindow tray_ = 0;
     int lastButton_ = 0;
     TXRect lastClick_;
     std::chrono::steady_clock::time_point lastClickTime_;

@@ -439,7 +439,8 @@ std::u16string FilledTemplate(const std::u16string& text, const TKPlaylistEntry&
 
 } // namespace
 
-void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry)
+void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry,
+                   bool streamFailed)
 {
     if (!Config)
         return;
@@ -459,7 +460,7 @@ void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const
         ShowOSD(FilledTemplate(OSDTemplate ? OSDTemplate->Text : DefaultOSDTemplate, entry, streams));
         StartOSDTimer(10000);
     }
-    if (n.ShowBalloonOnProblems && selected == 0) {
+    if (n.ShowBalloonOnProblems && (selected == 0 || streamFailed)) {
         const std::u16string name = entry.FileName.substr(entry.FileName.find_last_of(u"/\\") + 1);
         main.KTrayIcon1.ShowBalloonHint(
             u"Kolvarin Media Player", WideFormat(NotifyText(txtNotPlayed), name) + u"\r\n" + streams + u"\r\n", 3, 10);
