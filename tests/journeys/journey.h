@@ -63,6 +63,12 @@ protected:
     // The centre of a skin element in its window, by the built-in skin's
     // description (positions do not depend on the pictures).
     static const kolvarin::TKGUI& BuiltinSkin();
+    // The built-in skin with its pictures cut (what the windows show).
+    static const kolvarin::TKGUI& BuiltinSkinPictures();
+    // The time the main window's digits show, in seconds, read from the
+    // screen by the built-in skin's digit pictures; none while a digit is
+    // blank or unreadable.
+    std::optional<int> ShownSeconds();
     // Right-clicks the point of the window and waits for its popup menu;
     // the journey then walks it with keys ("Up" from a fresh menu is its last item).
     bool OpenMenu(XWindow window, int x, int y);

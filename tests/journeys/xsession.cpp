@@ -299,6 +299,22 @@ void TXSession::Click(XWindow window, int x, int y, int button)
     Sync();
 }
 
+void TXSession::Drag(XWindow window, int fromX, int fromY, int toX, int toY)
+{
+    const TXRect r = Geometry(window);
+    MoveTo(r.X + fromX, r.Y + fromY);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    Sync();
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        MoveTo(r.X + fromX + (toX - fromX) * step / kSteps, r.Y + fromY + (toY - fromY) * step / kSteps);
+    }
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Sync();
+    lastButton_ = 0;
+}
+
 void TXSession::DoubleClick(XWindow window, int x, int y)
 {
     Click(window, x, y);
@@ -401,6 +417,21 @@ uint32_t TXSession::Pixel(int x, int y) const
     const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
     XDestroyImage(image);
     return pixel;
+}
+
+std::vector<uint32_t> TXSession::Pixels(const TXRect& area) const
+{
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.X, area.Y,
+                              static_cast<unsigned>(area.Width), static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
+    for (int y = 0; y < area.Height; ++y)
+        for (int x = 0; x < area.Width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return pixels;
 }
 
 } // namespace ktest

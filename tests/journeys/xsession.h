@@ -83,6 +83,9 @@ public:
     void MoveTo(int x, int y);
     // A click (press and release) at a point of the window's client area.
     void Click(XWindow window, int x, int y, int button = 1);
+    // Presses the left button at one point of the window, moves to the other
+    // in small steps as a hand does, and releases it there.
+    void Drag(XWindow window, int fromX, int fromY, int toX, int toY);
     // Two clicks of the left button there, quick enough to be a double click.
     void DoubleClick(XWindow window, int x, int y);
     // One key with modifiers, by X keysym names joined by '+':
@@ -98,6 +101,9 @@ public:
     bool Screenshot(const std::filesystem::path& png, std::optional<XWindow> window = std::nullopt) const;
     // One pixel of the screen as 0xRRGGBB.
     uint32_t Pixel(int x, int y) const;
+    // A rectangle of the screen, row by row, as 0xRRGGBB; empty when it
+    // cannot be read.
+    std::vector<uint32_t> Pixels(const TXRect& area) const;
 
 private:
     unsigned long Intern(const char* name) const;
