@@ -93,7 +93,7 @@ const std::filesystem::path& MkvFixture()
                                     srt.string() +
                                     "\" -map 0:v -map 1:a -map 2:a -map 3:s -c:v libx264 -preset ultrafast -pix_fmt "
                                     "yuv420p -c:a aac -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:0 "
-                                    "title=Main -metadata:s:a:1 language=ger -metadata:s:a:1 title=Kommentar "
+                                    "title=Main -metadata:s:a:1 language=ger -metadata:s:a:1 title=Комментарий "
                                     "-metadata:s:s:0 language=eng");
     }();
     return file;

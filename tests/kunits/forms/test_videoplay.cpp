@@ -86,7 +86,7 @@ TEST_F(VideoPlayTest, APlayedClipShowsInTheWindowWithItsMenus)
     EXPECT_TRUE(form->Menu.Windowmode1->isChecked());
     EXPECT_EQ(side->Display().parentWidget(), form->pnlVideo);
 
-    const std::vector<std::u16string> audio{u"English - Main", u"German - Kommentar"};
+    const std::vector<std::u16string> audio{u"English - Main", u"German - Комментарий"};
     EXPECT_EQ(Captions(*form->Menu.Audio1), audio);
     EXPECT_TRUE(MenuItems(*form->Menu.Audio1)[0]->isChecked()) << "no language set: the first is chosen";
     EXPECT_EQ(MenuItems(*form->Menu.Filter1).size() > 2, true);
@@ -283,7 +283,7 @@ TEST_F(VideoPlayTest, APlayedClipsGraphEventsSoundAndPictureReachTheLogTheAnalys
     const std::string text = trace.Text();
     EXPECT_NE(text.find("TfrmVideo.WriteFilterGraphToLog - Find not connected filters ok, got: "), std::string::npos);
     for (const char* line :
-         {"-- Video width: 160", "-- Video height: 120", "-- Audio streams (2)", "-- Audio [1]: German - Kommentar"})
+         {"-- Video width: 160", "-- Video height: 120", "-- Audio streams (2)", "-- Audio [1]: German - Комментарий"})
         EXPECT_NE(text.find(std::string("TKSystem.PrepareVideo - ") + line + "\r\n"), std::string::npos) << line;
     // The source is named by its file; its video chain runs through the decoder.
     const size_t chain = text.find("TfrmVideo.WriteFilterGraphToLog - " + fx::MkvFixture().string() + " [Video, ");

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "codepage/codepage.h"
 #include "media/core/uuids.h"
 
 namespace kolvarin::media {
@@ -40,35 +41,6 @@ std::string Metadata(const AVStream* s, const char* key)
 {
     const AVDictionaryEntry* e = av_dict_get(s->metadata, key, nullptr, 0);
     return e && e->value ? e->value : "";
-}
-
-std::u16string Widen(const std::string& utf8)
-{
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<uint8_t>(utf8[i]);
-        uint32_t cp = c;
-        int n = 1;
-        if (c >= 0xF0 && i + 3 < utf8.size()) {
-            cp = (c & 7) << 18 | (utf8[i + 1] & 0x3F) << 12 | (utf8[i + 2] & 0x3F) << 6 | (utf8[i + 3] & 0x3F);
-            n = 4;
-        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-            cp = (c & 15) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
-            n = 3;
-        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-            cp = (c & 31) << 6 | (utf8[i + 1] & 0x3F);
-            n = 2;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += n;
-    }
-    return out;
 }
 
 uint32_t VideoFourCC(const AVCodecParameters* p)
@@ -175,7 +147,7 @@ AMMediaType SubtitleType(const AVStream* s)
     const std::string lang = Metadata(s, "language");
     for (size_t i = 0; i < 3 && i < lang.size(); ++i)
         info.IsoLang[i] = lang[i];
-    info.TrackName = Widen(Metadata(s, "title")).substr(0, 255);
+    info.TrackName = codepage::Utf8ToUtf16(Metadata(s, "title")).substr(0, 255);
     mt.format = WriteSubtitleInfo(info, Extradata(p));
     return mt;
 }

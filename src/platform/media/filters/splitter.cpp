@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "codepage/codepage.h"
 #include "media/core/controlif.h"
 #include "media/core/filterbase.h"
 #include "media/core/graphif.h"
@@ -27,42 +28,6 @@ constexpr int64_t kHardQueueBytes = 160 << 20;
 constexpr int64_t kSoftQueueSeconds = 4;
 
 enum Group { kVideo = 0, kAudio = 1, kSubtitle = 2, kGroups = 3 };
-
-std::string Utf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string Utf16(const char* s)
-{
-    std::u16string out;
-    for (; s && *s; ++s)
-        out += static_cast<char16_t>(static_cast<unsigned char>(*s));
-    return out;
-}
 
 struct Stream {
     int index = -1;
@@ -95,7 +60,7 @@ public:
     {
         if (fmt_)
             return E_UNEXPECTED;
-        const std::string path = Utf8(fileName);
+        const std::string path = codepage::Utf16ToUtf8(fileName);
         const bool url = path.find("://") != std::string::npos;
         std::error_code ec;
         if (!url && !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec))
@@ -339,9 +304,9 @@ private:
             const AVDictionaryEntry* title = av_dict_get(st->metadata, "title", nullptr, 0);
             s.lcid = lang ? LcidFromLanguageCode(lang->value) : 0;
             if (title && title->value)
-                s.name = Utf16(title->value);
+                s.name = codepage::Utf8ToUtf16(title->value);
             else if (!s.lcid && lang && std::string(lang->value) != "und")
-                s.name = Utf16(lang->value);
+                s.name = codepage::Utf8ToUtf16(lang->value);
             streams_.push_back(std::move(s));
         }
     }
