@@ -20,7 +20,7 @@ namespace {
 
 TEST(StreamInfoText, EachUsedStreamHasItsLineAndAnUnusedOneNamesTheMissingDecoder)
 {
-    std::vector<TKStreamInfo> infos(6);
+    std::vector<TKStreamInfo> infos(8);
     infos[0].Valid = true;
     infos[0].Kind = 1;
     infos[0].Codec = "H264";
@@ -43,6 +43,17 @@ TEST(StreamInfoText, EachUsedStreamHasItsLineAndAnUnusedOneNamesTheMissingDecode
     infos[3].MissingDecoders = {{2, "DTS"}, {1, "other"}};
     infos[4].Kind = 1; // unused, nothing known missing: no line
     infos[5].Valid = true; // a stream of no known kind: no line
+    // What the description does not know shows as "-", not as 0.
+    infos[6].Valid = true;
+    infos[6].Kind = 1;
+    infos[6].Codec = "MPEG2";
+    infos[6].Width = 720;
+    infos[6].Height = 576;
+    infos[7].Valid = true;
+    infos[7].Kind = 2;
+    infos[7].Codec = "AC3";
+    infos[7].SampleRateKHz = 48;
+    infos[7].Channels = 6;
     // The numbers keep their point under a locale that writes a comma.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
@@ -52,7 +63,9 @@ TEST(StreamInfoText, EachUsedStreamHasItsLineAndAnUnusedOneNamesTheMissingDecode
     EXPECT_EQ(text, u"Video stream: H264, 640x480 24 bits\r\n"
                     u"Audio stream: AAC, 2 channels, 128 kbits, 44.100 khz\r\n"
                     u"Subtitle stream: SRT, eng - Kommentar \u00FC\r\n"
-                    u"No audio decoder for format 'DTS' found!\r\n");
+                    u"No audio decoder for format 'DTS' found!\r\n"
+                    u"Video stream: MPEG2, 720x576 - bits\r\n"
+                    u"Audio stream: AC3, 6 channels, - kbits, 48.000 khz\r\n");
 }
 
 TEST(EditItemMediaInfo, AVideoFileListsItsLengthAndEveryStream)

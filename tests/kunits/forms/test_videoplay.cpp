@@ -86,6 +86,12 @@ TEST_F(VideoPlayTest, APlayedClipShowsInTheWindowWithItsMenus)
     EXPECT_TRUE(form->Menu.Windowmode1->isChecked());
     EXPECT_EQ(side->Display().parentWidget(), form->pnlVideo);
 
+    // The stream text of the media information: the container's bit rate
+    // tag of the sound, and no made-up number for what it does not store.
+    const std::u16string streams = BuildStreamInfoText(system->StreamInfos());
+    EXPECT_NE(streams.find(u" channels, 96 kbits, 44.100 khz\r\n"), std::u16string::npos)
+        << QString::fromStdU16String(streams).toStdString();
+
     const std::vector<std::u16string> audio{u"English - Main", u"German - Комментарий"};
     EXPECT_EQ(Captions(*form->Menu.Audio1), audio);
     EXPECT_TRUE(MenuItems(*form->Menu.Audio1)[0]->isChecked()) << "no language set: the first is chosen";

@@ -1,6 +1,7 @@
 #include "media/filters/ffmediatypes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -41,6 +42,22 @@ std::string Metadata(const AVStream* s, const char* key)
 {
     const AVDictionaryEntry* e = av_dict_get(s->metadata, key, nullptr, 0);
     return e && e->value ? e->value : "";
+}
+
+// The stream's bit rate; where the container stores none of its own (a
+// Matroska file), the statistics tag a muxer may have written ("BPS").
+int64_t BitRate(const AVStream* s)
+{
+    if (s->codecpar->bit_rate > 0)
+        return s->codecpar->bit_rate;
+    for (const char* key : {"BPS", "BPS-eng"}) {
+        const std::string tag = Metadata(s, key);
+        char* end = nullptr;
+        const long long value = tag.empty() ? 0 : std::strtoll(tag.c_str(), &end, 10);
+        if (end && *end == '\0' && value > 0)
+            return value;
+    }
+    return 0;
 }
 
 uint32_t VideoFourCC(const AVCodecParameters* p)
@@ -111,7 +128,7 @@ AMMediaType AudioType(const AVStream* s)
     w.wFormatTag = WaveTag(p);
     w.nChannels = static_cast<uint16_t>(p->ch_layout.nb_channels);
     w.nSamplesPerSec = static_cast<uint32_t>(p->sample_rate);
-    w.nAvgBytesPerSec = static_cast<uint32_t>(std::clamp<int64_t>(p->bit_rate / 8, 0, UINT32_MAX));
+    w.nAvgBytesPerSec = static_cast<uint32_t>(std::clamp<int64_t>(BitRate(s) / 8, 0, UINT32_MAX));
     w.nBlockAlign = static_cast<uint16_t>(p->block_align);
     w.wBitsPerSample = static_cast<uint16_t>(p->bits_per_coded_sample);
     const auto extra = Extradata(p);
