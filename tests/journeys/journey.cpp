@@ -29,7 +29,7 @@ void Journey::SetUp()
     home_ = dir_->path() / "home";
     std::filesystem::create_directories(home_);
     WriteLoggingConfig(home_);
-    const auto runtime = dir_->path() / "runtime";
+    const auto runtime = RuntimeDir();
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     x_ = std::make_unique<TXSession>(dir_->path());
@@ -51,7 +51,7 @@ void Journey::TearDown()
     dir_.reset();
 }
 
-bool Journey::Start(std::vector<std::string> args, std::vector<std::string> env)
+bool Journey::Launch(std::vector<std::string> args, std::vector<std::string> env)
 {
     // The journey's entries replace the harness's of the same name.
     for (const std::string& entry : env_)
@@ -66,6 +66,13 @@ bool Journey::Start(std::vector<std::string> args, std::vector<std::string> env)
         ADD_FAILURE() << "the program never reached its message loop";
         return false;
     }
+    return true;
+}
+
+bool Journey::Start(std::vector<std::string> args, std::vector<std::string> env)
+{
+    if (!Launch(std::move(args), std::move(env)))
+        return false;
     if (!x_->WaitForWindow(kMainTitle)) {
         std::string windows;
         for (const TXWindowInfo& w : x_->Windows())

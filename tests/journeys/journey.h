@@ -44,6 +44,11 @@ protected:
     // its environment) and waits until its message loop runs and its main
     // window shows. False (with a failure recorded) otherwise.
     bool Start(std::vector<std::string> args = {}, std::vector<std::string> env = {});
+    // Starts the program the same way and waits only for its message loop,
+    // wherever its windows show.
+    bool Launch(std::vector<std::string> args = {}, std::vector<std::string> env = {});
+    // The folder XDG_RUNTIME_DIR names for the program (a private one).
+    std::filesystem::path RuntimeDir() const { return dir_->path() / "runtime"; }
     // A second start while one runs: it hands over and ends; its exit code.
     int StartAgain(std::vector<std::string> args, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool Running() const { return program_ != nullptr; }
