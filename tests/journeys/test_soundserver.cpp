@@ -23,6 +23,7 @@
 
 #include "audio_fixtures.h"
 #include "journey.h"
+#include "media_fixtures.h"
 #include "virtualdisplay.h"
 
 extern char** environ;
@@ -187,6 +188,30 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
     EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the video's stream";
     EXPECT_EQ(MostStreams(std::chrono::seconds(2)), 1) << "one stream for the video";
     EXPECT_EQ(Terminate(), 0);
+}
+
+} // namespace
+} // namespace ktest
+
+namespace ktest {
+namespace {
+
+TEST_F(SoundServerJourney, AVideoAtASpeedEndsWhenItsPicturesAndSoundDo)
+{
+    // 175 %: a 30-second clip plays in about 17 seconds, pictures and sound
+    // together; the clock once stood still for the time the sound had taken
+    // to start again at the new speed, many times over.
+    kolvarin::TKConfig config = StoredConfig();
+    config.Speed = 7;
+    StoreConfig(config);
+    const auto clip = media::TimedClip("speed.mp4", 30, 160, 120, 10);
+    ASSERT_TRUE(Start({clip.string()}, SoundEnv()));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitForLog("TKSystem.MediumEnded - Playlist play index: 0", std::chrono::seconds(45)));
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(took.count(), 24) << "30 s at 175 %";
+    EXPECT_GT(took.count(), 14) << "30 s at 175 %";
 }
 
 } // namespace
