@@ -63,8 +63,7 @@ private:
             X().Click(Main().Id, to, y);
         }
         if (!WaitUntil([&] { return readable() && *shown >= low && *shown <= high; }, std::chrono::seconds(5))) {
-            ADD_FAILURE() << "after the click the time display reads "
-                          << (shown ? std::to_string(*shown) : "nothing");
+            ADD_FAILURE() << "after the click the time display reads " << (shown ? std::to_string(*shown) : "nothing");
             return false;
         }
         const int landed = *shown;

@@ -93,7 +93,8 @@ TEST_F(WaylandJourney, ASessionWithAnXServerRunsThePlayerThroughIt)
     EXPECT_TRUE(WaitUntil([&] {
         const TXRect after = X().Geometry(Main().Id);
         return after.X == before.X + 120 && after.Y == before.Y + 90;
-    })) << "from " << before.X << "," << before.Y;
+    })) << "from "
+        << before.X << "," << before.Y;
     EXPECT_EQ(Terminate(), 0);
 }
 

@@ -422,8 +422,8 @@ uint32_t TXSession::Pixel(int x, int y) const
 std::vector<uint32_t> TXSession::Pixels(const TXRect& area) const
 {
     std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.X, area.Y,
-                              static_cast<unsigned>(area.Width), static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.X, area.Y, static_cast<unsigned>(area.Width),
+                              static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
     if (!image)
         return pixels;
     pixels.reserve(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));

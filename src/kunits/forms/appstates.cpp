@@ -434,8 +434,7 @@ std::u16string BuildStreamInfoText(const std::vector<TKStreamInfo>& infos)
         if (info.Valid && info.Kind == 1) {
             line = StreamLine(NotifyText(txtVideoStream), {codec, info.Width, info.Height, info.BitDepth});
         } else if (info.Valid && info.Kind == 2) {
-            line = StreamLine(NotifyText(txtAudioStream),
-                              {codec, info.Channels, info.BitrateKbps, info.SampleRateKHz});
+            line = StreamLine(NotifyText(txtAudioStream), {codec, info.Channels, info.BitrateKbps, info.SampleRateKHz});
         } else if (info.Valid && info.Kind == 3) {
             line = WideFormat(NotifyText(txtSubtitleStream), codec, Utf8ToUtf16(info.Language), info.TrackName);
         } else if (!info.Valid && !info.MissingDecoders.empty()) {

@@ -17,8 +17,8 @@
 #include "gdi/canvas.h"
 #include "media/core/controlif.h"
 #include "playback/ksystem.h"
-#include "video/kdirectshowside.h"
 #include "skin/kskinapply.h"
+#include "video/kdirectshowside.h"
 
 namespace kolvarin {
 

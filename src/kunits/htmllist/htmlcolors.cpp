@@ -127,9 +127,9 @@ gdi::Color ReadableOn(gdi::Color text, gdi::Color background)
         return gdi::ColorRGB(text);
     QColor mirrored = QColor::fromRgb(gdi::GetRValue(text), gdi::GetGValue(text), gdi::GetBValue(text)).toHsl();
     mirrored.setHsl(mirrored.hslHue(), mirrored.hslSaturation(), 255 - mirrored.lightness());
-    const gdi::Color flipped = gdi::RGB(static_cast<std::uint8_t>(mirrored.red()),
-                                        static_cast<std::uint8_t>(mirrored.green()),
-                                        static_cast<std::uint8_t>(mirrored.blue()));
+    const gdi::Color flipped =
+        gdi::RGB(static_cast<std::uint8_t>(mirrored.red()), static_cast<std::uint8_t>(mirrored.green()),
+                 static_cast<std::uint8_t>(mirrored.blue()));
     if (Contrast(flipped, background) >= kEnough)
         return flipped;
     return Luminance(background) < 0.18 ? gdi::RGB(255, 255, 255) : gdi::RGB(0, 0, 0);

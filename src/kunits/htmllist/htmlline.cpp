@@ -440,8 +440,9 @@ void ApplyState(Context& context)
     context.canvas.font = state.font;
     context.canvas.font.color = ColorToRGB(state.fontColor);
     if (context.args.KeepReadable && !context.args.Selected)
-        context.canvas.font.color = ReadableOn(
-            context.canvas.font.color, state.brushColor == clNone ? context.baseBackground : ColorToRGB(state.brushColor));
+        context.canvas.font.color =
+            ReadableOn(context.canvas.font.color,
+                       state.brushColor == clNone ? context.baseBackground : ColorToRGB(state.brushColor));
     if (state.brushColor == clNone)
         context.canvas.brush = gdi::Brush{gdi::BrushStyle::Clear, context.canvas.brush.color};
     else

@@ -30,10 +30,10 @@
 #include "playback/ksystem.h"
 #include "skin/kgui.h"
 #include "temphome.h"
+#include "tracefile.h"
 #include "video/dskitfiltergraph.h"
 #include "video/graphbuilder.h"
 #include "video/kdirectshowside.h"
-#include "tracefile.h"
 #include "videoplay_fixture.h"
 
 using namespace kolvarin;

@@ -85,8 +85,9 @@ TEST_F(NewsWindowDesktopTest, CentredWithItsGradientAndReadableLines)
     // Another window in the middle, where a window manager's own placement
     // would not put a new one.
     QWidget other;
-    other.setGeometry(QRect(QPoint(), QSize(500, 400)).translated(
-        QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(250, 200)));
+    other.setGeometry(
+        QRect(QPoint(), QSize(500, 400))
+            .translated(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(250, 200)));
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     news->ShowNews(true);
