@@ -196,21 +196,41 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
 namespace ktest {
 namespace {
 
-TEST_F(SoundServerJourney, AVideoAtASpeedEndsWhenItsPicturesAndSoundDo)
+TEST_F(SoundServerJourney, AVideoAtASpeedRunsOnAndEndsWhenItsPicturesAndSoundDo)
 {
     // 175 %: a 30-second clip plays in about 17 seconds, pictures and sound
-    // together; the clock once stood still for the time the sound had taken
-    // to start again at the new speed, many times over.
+    // together. The clock once stood still for many seconds after the
+    // sound started again at the new speed, and the medium ended late.
     kolvarin::TKConfig config = StoredConfig();
     config.Speed = 7;
+    config.MainPos = {20, 20}; // away from the video window
     StoreConfig(config);
     const auto clip = media::TimedClip("speed.mp4", 30, 160, 120, 10);
     ASSERT_TRUE(Start({clip.string()}, SoundEnv()));
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForLog("TKSystem.MediumEnded - Playlist play index: 0", std::chrono::seconds(45)));
+    // The time display, read twice a second: how long it ever stood still.
+    std::optional<int> last;
+    auto since = started;
+    std::chrono::steady_clock::duration longest{};
+    while (LogCount("TKSystem.MediumEnded - Playlist play index: 0") == 0 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(45)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::optional<int> shown = ShownSeconds();
+        const auto now = std::chrono::steady_clock::now();
+        if (!shown) {
+            X().Activate(Main().Id); // a video window opened over it
+            continue;
+        }
+        if (shown != last) {
+            last = shown;
+            since = now;
+        }
+        longest = std::max(longest, now - since);
+    }
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_LT(took.count(), 24) << "30 s at 175 %";
+    EXPECT_LT(longest, std::chrono::seconds(4)) << "the time stood still";
+    EXPECT_LT(took.count(), 26) << "30 s at 175 %";
     EXPECT_GT(took.count(), 14) << "30 s at 175 %";
 }
 
