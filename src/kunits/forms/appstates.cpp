@@ -389,10 +389,6 @@ private:
     locale_t kept_;
 };
 
-} // namespace
-
-namespace {
-
 // A line of the Part's text with its numbers; a number the description
 // does not give (0: a disc's sound, a stream, a container that stores no bit
 // rate) shows as "-": its conversion becomes a text's.

@@ -113,7 +113,7 @@ void TKSkinnedWindow::BindSeekBar(TKImage& background, TKImage& thumb, TKSSeekBa
         return QPoint(x + track.x() - th->x(), y + track.y() - th->y());
     };
     background.OnMouseDown = [th, onThumb](TKControl& c, TMouseButton button, TShiftState shift, int x, int y) {
-        if (button != TMouseButton::mbLeft || !th->OnMouseDown || th->Tag == -1)
+        if (button != TMouseButton::mbLeft || th->Tag == -1)
             return;
         // The second press of a double click on the track is a click too,
         // not the thumb's reset.
