@@ -1,3 +1,8 @@
 #include "kapp.h"
+#include "kplatform.h"
 
-int main(int argc, char** argv) { return kolvarin::KolvarinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    kolvarin::ChooseWindowPlatform();
+    return kolvarin::KolvarinMain(argc, argv);
+}

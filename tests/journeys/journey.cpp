@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio_fixtures.h"
+#include "skin/kskinload.h"
 #include "skin/kskinxml.h"
 
 namespace ktest {
@@ -28,7 +29,7 @@ void Journey::SetUp()
     home_ = dir_->path() / "home";
     std::filesystem::create_directories(home_);
     WriteLoggingConfig(home_);
-    const auto runtime = dir_->path() / "runtime";
+    const auto runtime = RuntimeDir();
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     x_ = std::make_unique<TXSession>(dir_->path());
@@ -50,7 +51,7 @@ void Journey::TearDown()
     dir_.reset();
 }
 
-bool Journey::Start(std::vector<std::string> args, std::vector<std::string> env)
+bool Journey::Launch(std::vector<std::string> args, std::vector<std::string> env)
 {
     // The journey's entries replace the harness's of the same name.
     for (const std::string& entry : env_)
@@ -65,6 +66,13 @@ bool Journey::Start(std::vector<std::string> args, std::vector<std::string> env)
         ADD_FAILURE() << "the program never reached its message loop";
         return false;
     }
+    return true;
+}
+
+bool Journey::Start(std::vector<std::string> args, std::vector<std::string> env)
+{
+    if (!Launch(std::move(args), std::move(env)))
+        return false;
     if (!x_->WaitForWindow(kMainTitle)) {
         std::string windows;
         for (const TXWindowInfo& w : x_->Windows())
@@ -126,6 +134,69 @@ const kolvarin::TKGUI& Journey::BuiltinSkin()
         return gui;
     }();
     return *skin;
+}
+
+const kolvarin::TKGUI& Journey::BuiltinSkinPictures()
+{
+    static const kolvarin::TKGUI* skin = [] {
+        auto* gui = new kolvarin::TKGUI;
+        kolvarin::InitGUI(*gui);
+        EXPECT_EQ(kolvarin::LoadSkin(*gui, KOLVARIN_BUILTIN_SKIN_BMP, KOLVARIN_BUILTIN_SKIN_XML, false),
+                  kolvarin::kSkinLoaded);
+        return gui;
+    }();
+    return *skin;
+}
+
+std::optional<int> Journey::ShownSeconds()
+{
+    const kolvarin::TKGUI& skin = BuiltinSkinPictures();
+    const kolvarin::TKSTime& time = skin.Main.Time;
+    const TXRect main = x_->Geometry(Main().Id);
+    const auto& glyphs = time.CharBitmaps;
+    // The glyph that matches the cell at x best, among first..last; -1 when
+    // none matches nearly all of its drawn pixels.
+    const auto read = [&](int x, int first, int last) {
+        int best = -1, bestMatches = -1;
+        for (int g = first; g <= last; ++g) {
+            const kolvarin::gdi::Bitmap& glyph = glyphs[static_cast<size_t>(g)];
+            const std::vector<uint32_t> cell =
+                x_->Pixels({main.X + time.FormPos.X + x, main.Y + time.FormPos.Y, glyph.width(), glyph.height()});
+            if (cell.size() != static_cast<size_t>(glyph.width() * glyph.height()))
+                return -1;
+            int matches = 0, drawn = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int gx = 0; gx < glyph.width(); ++gx) {
+                    const kolvarin::gdi::Color c = glyph.pixel(gx, y);
+                    if (kolvarin::gdi::ColorRGB(c) == kolvarin::gdi::ColorRGB(skin.TransparentColor))
+                        continue;
+                    ++drawn;
+                    const uint32_t rgb = (uint32_t(kolvarin::gdi::GetRValue(c)) << 16) |
+                                         (uint32_t(kolvarin::gdi::GetGValue(c)) << 8) | kolvarin::gdi::GetBValue(c);
+                    matches += cell[static_cast<size_t>(y * glyph.width() + gx)] == rgb;
+                }
+            if (drawn > 0 && matches * 10 >= drawn * 9 && matches > bestMatches) {
+                best = g;
+                bestMatches = matches;
+            }
+        }
+        return best;
+    };
+    // The sign's cell, then hh:mm:ss as the painter lays them out.
+    int x = glyphs[kolvarin::tcMinusSpace].width() + time.FormBorder;
+    int value = 0;
+    for (int cell = 0; cell < 8; ++cell) {
+        if (cell == 2 || cell == 5) {
+            x += glyphs[kolvarin::tcColon].width() + time.FormBorder;
+            continue;
+        }
+        const int digit = read(x, 0, 9);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 10 + digit;
+        x += glyphs[static_cast<size_t>(digit)].width() + time.FormBorder;
+    }
+    return value / 10000 * 3600 + value / 100 % 100 * 60 + value % 100;
 }
 
 bool Journey::OpenMenu(XWindow window, int x, int y)

@@ -44,6 +44,11 @@ protected:
     // its environment) and waits until its message loop runs and its main
     // window shows. False (with a failure recorded) otherwise.
     bool Start(std::vector<std::string> args = {}, std::vector<std::string> env = {});
+    // Starts the program the same way and waits only for its message loop,
+    // wherever its windows show.
+    bool Launch(std::vector<std::string> args = {}, std::vector<std::string> env = {});
+    // The folder XDG_RUNTIME_DIR names for the program (a private one).
+    std::filesystem::path RuntimeDir() const { return dir_->path() / "runtime"; }
     // A second start while one runs: it hands over and ends; its exit code.
     int StartAgain(std::vector<std::string> args, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool Running() const { return program_ != nullptr; }
@@ -63,6 +68,12 @@ protected:
     // The centre of a skin element in its window, by the built-in skin's
     // description (positions do not depend on the pictures).
     static const kolvarin::TKGUI& BuiltinSkin();
+    // The built-in skin with its pictures cut (what the windows show).
+    static const kolvarin::TKGUI& BuiltinSkinPictures();
+    // The time the main window's digits show, in seconds, read from the
+    // screen by the built-in skin's digit pictures; none while a digit is
+    // blank or unreadable.
+    std::optional<int> ShownSeconds();
     // Right-clicks the point of the window and waits for its popup menu;
     // the journey then walks it with keys ("Up" from a fresh menu is its last item).
     bool OpenMenu(XWindow window, int x, int y);

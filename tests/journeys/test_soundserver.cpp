@@ -24,6 +24,7 @@
 
 #include "audio_fixtures.h"
 #include "journey.h"
+#include "media_fixtures.h"
 #include "virtualdisplay.h"
 
 extern char** environ;
@@ -227,6 +228,50 @@ TEST_F(SoundServerJourney, TwoHalvesOfAToneReachTheSinkWithoutAGap)
     const std::string_view wanted(reinterpret_cast<const char*>(join.data()), join.size() * sizeof(std::int16_t));
     EXPECT_NE(bytes.find(wanted), std::string::npos) << "the frames around the cut, one after the other";
     EXPECT_EQ(Terminate(), 0);
+}
+
+} // namespace
+} // namespace ktest
+
+namespace ktest {
+namespace {
+
+TEST_F(SoundServerJourney, AVideoAtASpeedRunsOnAndEndsWhenItsPicturesAndSoundDo)
+{
+    // 175 %: a 30-second clip plays in about 17 seconds, pictures and sound
+    // together. The clock once stood still for many seconds after the
+    // sound started again at the new speed, and the medium ended late.
+    kolvarin::TKConfig config = StoredConfig();
+    config.Speed = 7;
+    config.MainPos = {20, 20}; // away from the video window
+    StoreConfig(config);
+    const auto clip = media::TimedClip("speed.mp4", 30, 160, 120, 10);
+    ASSERT_TRUE(Start({clip.string()}, SoundEnv()));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    const auto started = std::chrono::steady_clock::now();
+    // The time display, read twice a second: how long it ever stood still.
+    std::optional<int> last;
+    auto since = started;
+    std::chrono::steady_clock::duration longest{};
+    while (LogCount("TKSystem.MediumEnded - Playlist play index: 0") == 0 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(45)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::optional<int> shown = ShownSeconds();
+        const auto now = std::chrono::steady_clock::now();
+        if (!shown) {
+            X().Activate(Main().Id); // a video window opened over it
+            continue;
+        }
+        if (shown != last) {
+            last = shown;
+            since = now;
+        }
+        longest = std::max(longest, now - since);
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(longest, std::chrono::seconds(4)) << "the time stood still";
+    EXPECT_LT(took.count(), 26) << "30 s at 175 %";
+    EXPECT_GT(took.count(), 14) << "30 s at 175 %";
 }
 
 } // namespace

@@ -99,6 +99,29 @@ bool TXSession::WindowManagerRuns() const { return wm_ > 0 && ::waitpid(wm_, nul
 
 unsigned long TXSession::Intern(const char* name) const { return XInternAtom(display_, name, False); }
 
+bool TXSession::ActAsTray()
+{
+    const Atom selection = Intern("_NET_SYSTEM_TRAY_S0");
+    if (tray_ != 0 || XGetSelectionOwner(display_, selection) != None)
+        return false;
+    const ::Window root = DefaultRootWindow(display_);
+    tray_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, selection, tray_, CurrentTime);
+    if (XGetSelectionOwner(display_, selection) != tray_)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = Intern("MANAGER");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(selection);
+    event.xclient.data.l[2] = static_cast<long>(tray_);
+    XSendEvent(display_, root, False, StructureNotifyMask, &event);
+    Sync();
+    return true;
+}
+
 void TXSession::Sync() const { XSync(display_, False); }
 
 std::vector<TXWindowInfo> TXSession::Windows() const
@@ -301,6 +324,22 @@ void TXSession::Click(XWindow window, int x, int y, int button)
     Sync();
 }
 
+void TXSession::Drag(XWindow window, int fromX, int fromY, int toX, int toY)
+{
+    const TXRect r = Geometry(window);
+    MoveTo(r.X + fromX, r.Y + fromY);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    Sync();
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        MoveTo(r.X + fromX + (toX - fromX) * step / kSteps, r.Y + fromY + (toY - fromY) * step / kSteps);
+    }
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Sync();
+    lastButton_ = 0;
+}
+
 void TXSession::DoubleClick(XWindow window, int x, int y)
 {
     Click(window, x, y);
@@ -403,6 +442,21 @@ uint32_t TXSession::Pixel(int x, int y) const
     const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
     XDestroyImage(image);
     return pixel;
+}
+
+std::vector<uint32_t> TXSession::Pixels(const TXRect& area) const
+{
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.X, area.Y, static_cast<unsigned>(area.Width),
+                              static_cast<unsigned>(area.Height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<size_t>(area.Width) * static_cast<size_t>(area.Height));
+    for (int y = 0; y < area.Height; ++y)
+        for (int x = 0; x < area.Width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return pixels;
 }
 
 } // namespace ktest

@@ -85,11 +85,18 @@ public:
     void Close(XWindow window);
     // Asks the window manager to move the window's frame there, as a pager does.
     void Move(XWindow window, int x, int y);
+    // Becomes the screen's notification area (owns its selection and says
+    // so), as a panel's tray does, for the programs started after it; the
+    // icons' windows are not embedded. False when another already is.
+    bool ActAsTray();
 
     // --- the user's hands ------------------------------------------------------
     void MoveTo(int x, int y);
     // A click (press and release) at a point of the window's client area.
     void Click(XWindow window, int x, int y, int button = 1);
+    // Presses the left button at one point of the window, moves to the other
+    // in small steps as a hand does, and releases it there.
+    void Drag(XWindow window, int fromX, int fromY, int toX, int toY);
     // Two clicks of the left button there, quick enough to be a double click.
     void DoubleClick(XWindow window, int x, int y);
     // One key with modifiers, by X keysym names joined by '+':
@@ -105,6 +112,9 @@ public:
     bool Screenshot(const std::filesystem::path& png, std::optional<XWindow> window = std::nullopt) const;
     // One pixel of the screen as 0xRRGGBB.
     uint32_t Pixel(int x, int y) const;
+    // A rectangle of the screen, row by row, as 0xRRGGBB; empty when it
+    // cannot be read.
+    std::vector<uint32_t> Pixels(const TXRect& area) const;
 
 private:
     unsigned long Intern(const char* name) const;
@@ -117,6 +127,7 @@ private:
     pid_t wm_ = -1;
     _XDisplay* display_ = nullptr;
     bool wmReady_ = false;
+    XWindow tray_ = 0;
     int lastButton_ = 0;
     TXRect lastClick_;
     std::chrono::steady_clock::time_point lastClickTime_;

@@ -89,12 +89,13 @@ const std::filesystem::path& MkvFixture()
 {
     static const auto file = [] {
         const auto srt = WriteFile("subs.srt", "1\n00:00:00,000 --> 00:00:01,500\nHello subtitles\n\n");
-        return Make("clip.mkv", Picture(2, kWidth, kHeight, 25) + " " + Tone(2, 440) + " " + Tone(2, 880) + " -i \"" +
-                                    srt.string() +
-                                    "\" -map 0:v -map 1:a -map 2:a -map 3:s -c:v libx264 -preset ultrafast -pix_fmt "
-                                    "yuv420p -c:a aac -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:0 "
-                                    "title=Main -metadata:s:a:1 language=ger -metadata:s:a:1 title=Kommentar "
-                                    "-metadata:s:s:0 language=eng");
+        return Make(
+            "clip.mkv",
+            Picture(2, kWidth, kHeight, 25) + " " + Tone(2, 440) + " " + Tone(2, 880) + " -i \"" + srt.string() +
+                "\" -map 0:v -map 1:a -map 2:a -map 3:s -c:v libx264 -preset ultrafast -pix_fmt "
+                "yuv420p -c:a aac -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:0 BPS=96000 -metadata:s:a:0 "
+                "title=Main -metadata:s:a:1 language=ger -metadata:s:a:1 title=Комментарий "
+                "-metadata:s:s:0 language=eng");
     }();
     return file;
 }

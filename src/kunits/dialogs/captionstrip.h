@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "skin/darkcolors.h"
+
 namespace kolvarin {
 
 // The title strip of a borderless window: shows the window's title (and
@@ -29,19 +31,6 @@ private:
     bool dragging_ = false;
     QPoint grab_; // where the window was taken, from its top-left corner
 };
-
-// The dialogs' look on the dark skin: body, panel, edge, text and accent.
-namespace dialogcolors {
-inline constexpr unsigned Body = 0x1D2026;
-inline constexpr unsigned Panel = 0x252932;
-inline constexpr unsigned Edge = 0x343A46;
-inline constexpr unsigned Text = 0xE4E7EC;
-inline constexpr unsigned Secondary = 0x9AA3B2;
-inline constexpr unsigned Accent = 0x4CC2FF;
-inline constexpr unsigned AccentPressed = 0x2E9BD6;
-inline constexpr unsigned Hover = 0x2C313B;
-inline constexpr unsigned Disabled = 0x5A6272;
-} // namespace dialogcolors
 
 // The dark palette of the built-in skin for what the skin does not draw:
 // the program's own dialogs, message boxes, file dialogs and menus. The

@@ -99,6 +99,8 @@ TfrmNews::TfrmNews(QWidget* parent)
     lbNews_->SetSelectionFontColor(clHighlightText);
     lbNews_->SetMultiline(false);
     lbNews_->SetPictureContainer(&pictures_);
+    // The news are written for a light list; the skin's is dark.
+    lbNews_->SetKeepColorsReadable(true);
 
     const int barTop = ClientHeight - BarHeight;
     cbDontShowWindow_->setGeometry(Margin, barTop + 10, 300, 24);
@@ -173,7 +175,7 @@ void TfrmNews::ShowNews(bool forced)
     // Unasked, the window waits for the news: a machine whose network does
     // not reach the news server gets no error window at every start.
     if (forced)
-        show();
+        Appear();
     state_ = TNewsState::Downloading; // from the timer on
     timerDownloadNewsStart_.start();
 }
@@ -206,6 +208,14 @@ void TfrmNews::finish()
         return;
     }
     state_ = TNewsState::Showing;
+    Appear();
+}
+
+void TfrmNews::Appear()
+{
+    // Centred on the desktop when it opens; where the user moved it while it shows.
+    if (!isVisible())
+        PlaceCentred(*this, nullptr);
     show();
 }
 

@@ -89,6 +89,8 @@ private:
     void imageArrived(const TNewsImage& image, const http::HttpResult& result);
     void ClearPictures();
     void finish();
+    // Shows the window, centred on the desktop when it was hidden.
+    void Appear();
     void fail(const char* message);
     void setStatus(const std::string& text);
     void get(const std::string& url, std::size_t maxBytes, std::function<void(const http::HttpResult&)> done);

@@ -389,6 +389,35 @@ private:
     locale_t kept_;
 };
 
+// A line of the Part's text with its numbers; a number the description
+// does not give (0: a disc's sound, a stream, a container that stores no bit
+// rate) shows as "-": its conversion becomes a text's.
+std::u16string StreamLine(std::u16string format, std::initializer_list<WideFormatArg> args)
+{
+    std::vector<WideFormatArg> shown(args);
+    size_t at = 0;
+    for (WideFormatArg& arg : shown) {
+        at = format.find(u'%', at);
+        while (at != std::u16string::npos && at + 1 < format.size() && format[at + 1] == u'%')
+            at = format.find(u'%', at + 2);
+        if (at == std::u16string::npos)
+            break;
+        const size_t end = format.find_first_of(u"sdiuxXcf", at + 1);
+        if (end == std::u16string::npos)
+            break;
+        const bool unknown = (arg.type() == WideFormatArg::Type::Real && !(arg.asReal() > 0)) ||
+                             (arg.type() == WideFormatArg::Type::Signed && arg.asSigned() <= 0);
+        if (unknown) {
+            format.replace(at, end + 1 - at, u"%s");
+            arg = WideFormatArg(u"-");
+            at += 2;
+        } else {
+            at = end + 1;
+        }
+    }
+    return WideFormatList(format, std::span<const WideFormatArg>(shown));
+}
+
 } // namespace
 
 std::u16string BuildStreamInfoText(const std::vector<TKStreamInfo>& infos)
@@ -399,9 +428,9 @@ std::u16string BuildStreamInfoText(const std::vector<TKStreamInfo>& infos)
         const std::u16string codec = Utf8ToUtf16(info.Codec);
         std::u16string line;
         if (info.Valid && info.Kind == 1) {
-            line = WideFormat(NotifyText(txtVideoStream), codec, info.Width, info.Height, info.BitDepth);
+            line = StreamLine(NotifyText(txtVideoStream), {codec, info.Width, info.Height, info.BitDepth});
         } else if (info.Valid && info.Kind == 2) {
-            line = WideFormat(NotifyText(txtAudioStream), codec, info.Channels, info.BitrateKbps, info.SampleRateKHz);
+            line = StreamLine(NotifyText(txtAudioStream), {codec, info.Channels, info.BitrateKbps, info.SampleRateKHz});
         } else if (info.Valid && info.Kind == 3) {
             line = WideFormat(NotifyText(txtSubtitleStream), codec, Utf8ToUtf16(info.Language), info.TrackName);
         } else if (!info.Valid && !info.MissingDecoders.empty()) {
@@ -439,7 +468,8 @@ std::u16string FilledTemplate(const std::u16string& text, const TKPlaylistEntry&
 
 } // namespace
 
-void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry)
+void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry,
+                   bool streamFailed)
 {
     if (!Config)
         return;
@@ -459,7 +489,7 @@ void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const
         ShowOSD(FilledTemplate(OSDTemplate ? OSDTemplate->Text : DefaultOSDTemplate, entry, streams));
         StartOSDTimer(10000);
     }
-    if (n.ShowBalloonOnProblems && selected == 0) {
+    if (n.ShowBalloonOnProblems && (selected == 0 || streamFailed)) {
         const std::u16string name = entry.FileName.substr(entry.FileName.find_last_of(u"/\\") + 1);
         main.KTrayIcon1.ShowBalloonHint(
             u"Kolvarin Media Player", WideFormat(NotifyText(txtNotPlayed), name) + u"\r\n" + streams + u"\r\n", 3, 10);

@@ -66,8 +66,9 @@ std::array<int, 6> TimeDigits(int hours, int minutes, int seconds);
 // medium, each ended by a line break; empty when there is none.
 std::u16string BuildStreamInfoText(const std::vector<TKStreamInfo>& infos);
 // After a medium started: the media-information balloon and on-screen text
-// by the notification settings, or the problem balloon when no stream could
-// be used.
-void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry);
+// by the notification settings, and the problem balloon when no stream could
+// be used or opening a stream failed (streamFailed).
+void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const TKPlaylistEntry& entry,
+                   bool streamFailed);
 
 } // namespace kolvarin

@@ -557,7 +557,8 @@ void TfrmMain::SetMediaControlsVisible(bool on)
 void TfrmMain::MediumStarted()
 {
     if (PlaySystem)
-        ShowMediaInfo(*this, PlaySystem->StreamInfos(), PlaySystem->CurrentEntry());
+        ShowMediaInfo(*this, PlaySystem->StreamInfos(), PlaySystem->CurrentEntry(),
+                      PlaySystem->StreamError().Code != 0);
     emit WindowEvents().MediumStarted();
 }
 

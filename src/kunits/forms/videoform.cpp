@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 
 #include "core/settings/kconfig.h"
+#include "core/settings/khotkeys.h"
 #include "core/system/kglobals.h"
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
@@ -307,10 +309,22 @@ bool TfrmVideo::eventFilter(QObject* watched, QEvent* event)
     else if (watched == DSVideoWindowEx && event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         DvdMouse(*static_cast<QMouseEvent*>(event), true);
+    else if (watched == DSVideoWindowEx && event->type() == QEvent::KeyPress && EscapeLeavesFullScreen(*event)) {
+        Windowmode1Click();
+        return true;
+    }
     return TKSkinnedVideo::eventFilter(watched, event);
 }
 
 // --- display modes -----------------------------------------------------------
+
+bool TfrmVideo::EscapeLeavesFullScreen(const QEvent& event) const
+{
+    // Esc is the way out users try first; a hot key the user put on it wins.
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && DSVideoWindowEx->FullScreen() &&
+           !(HotKeys && HotKeys->KeyExists(0x1B));
+}
 
 void TfrmVideo::EnterFullscreenOrDesktop(bool desktop)
 {

@@ -97,10 +97,10 @@ public:
     video::TDSVideoWindowEx2& VideoDisplay() override { return *DSVideoWindowEx; }
     // With video: menus filled, colours applied, zoom, display mode;
     // without: the window hides.
-    void VideoPrepared(bool hasVideo, bool dvd) override;
+    void VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd) override;
     // The window's part for a picture: zoom, popup image, monitors, menu
     // and display mode.
-    void ShowVideo(bool dvd, bool hasAudio, bool hasSubtitles);
+    void ShowVideo(TKPlayerView& view, bool dvd, bool hasAudio, bool hasSubtitles);
     void VideoReset(bool fullStop) override;
     void VideoSizeChanged(int width, int height) override;
     bool Visible() override { return isVisible(); }
@@ -208,6 +208,7 @@ private:
     std::vector<QMenu*> MonitorMenus() const;
     void SpectrumData(const dsp::TVisualBuffer& bands);
     void EnterFullscreenOrDesktop(bool desktop);
+    bool EscapeLeavesFullScreen(const QEvent& event) const;
     void ModeEntered(uint8_t mode, QAction* item, int text);
 
     video::TDvdPlaySystem Dvd();

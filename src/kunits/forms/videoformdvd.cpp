@@ -61,7 +61,13 @@ void TfrmVideo::FilterGraphDVDChapterStart(int chapter)
     ShowDvdMenus();
 }
 
-void TfrmVideo::FilterGraphDVDTitleChange(int title) { video::DvdTitleChange(Dvd(), title); }
+void TfrmVideo::FilterGraphDVDTitleChange(int title)
+{
+    video::DvdTitleChange(Dvd(), title);
+    // The bar takes a drag from the title's start, not from its first time
+    // event, which a disc may send seconds later.
+    FilterGraphDVDCurrentHMSFTime({});
+}
 
 void TfrmVideo::FilterGraphDVDCurrentHMSFTime(media::DVD_HMSF_TIMECODE time)
 {

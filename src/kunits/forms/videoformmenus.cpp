@@ -18,6 +18,7 @@
 #include "media/core/controlif.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
+#include "video/kdirectshowside.h"
 
 namespace kolvarin {
 
@@ -61,7 +62,7 @@ void TfrmVideo::ApplyColorControls()
     }
 }
 
-void TfrmVideo::VideoPrepared(bool hasVideo, bool dvd)
+void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
 {
     const char* proc = "TKSystem.PrepareVideo";
     VideoSpectrumData.fill(0);
@@ -81,6 +82,7 @@ void TfrmVideo::VideoPrepared(bool hasVideo, bool dvd)
     GetMediaProperties(hasAudio, hasSubtitles);
     Log(proc, "Set video color control...");
     ApplyColorControls();
+    video::DisablePlayerMenus(view);
     if (dvd)
         PrepareDvd();
     Log(proc, "Check if video is present...");
@@ -90,7 +92,7 @@ void TfrmVideo::VideoPrepared(bool hasVideo, bool dvd)
         hide();
         Log(proc, "-- Video disabled");
     } else {
-        ShowVideo(dvd, hasAudio, hasSubtitles);
+        ShowVideo(view, dvd, hasAudio, hasSubtitles);
     }
     Log(proc, "Get filters from graph...");
     BuildFilterMenu();
@@ -100,7 +102,7 @@ void TfrmVideo::VideoPrepared(bool hasVideo, bool dvd)
     OSDTimer.start();
 }
 
-void TfrmVideo::ShowVideo(bool dvd, bool hasAudio, bool hasSubtitles)
+void TfrmVideo::ShowVideo(TKPlayerView& view, bool dvd, bool hasAudio, bool hasSubtitles)
 {
     const char* proc = "TKSystem.PrepareVideo";
     Log(proc, "Show video window...");
@@ -108,6 +110,7 @@ void TfrmVideo::ShowVideo(bool dvd, bool hasAudio, bool hasSubtitles)
     SetWindowZoom(100, false);
     Log(proc, dvd ? "DVD mode, assign menu image" : "Media mode, assign menu image");
     SkinApplyPopup(Skin(), *Menu.popmVideo, dvd ? Skin().Video.DVDPopupBackground : Skin().Video.VideoPopupBackground);
+    video::EnablePlayerVideoMenu(view);
     Log(proc, "Refresh output monitors...");
     RefreshOutputMonitors();
     Log(proc, "Set video menu...");
@@ -131,6 +134,7 @@ void TfrmVideo::ShowVideo(bool dvd, bool hasAudio, bool hasSubtitles)
     Log(proc, "Set video menu states...");
     Menu.Showmenu1->menuAction()->setVisible(dvd);
     Menu.Jumpto1->menuAction()->setVisible(dvd);
+    Menu.N8->setVisible(dvd);
     Menu.Audio1->menuAction()->setVisible(dvd || hasAudio);
     Menu.Subtitles1->menuAction()->setVisible(dvd || hasSubtitles);
     Log(proc, "-- Video enabled");

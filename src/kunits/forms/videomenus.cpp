@@ -169,7 +169,8 @@ void TKVideoPopupMenu::Build(QWidget* parent)
     Audio1 = Submenu(m, "Audio1", "Audio tracks", -1);
     Subtitles1 = Submenu(m, "Subtitles1", "Subtitle streams", -1);
     Jumpto1 = Submenu(m, "Jumpto1", "Jump to", -1);
-    m->addSeparator()->setObjectName(QStringLiteral("N8"));
+    N8 = m->addSeparator();
+    N8->setObjectName(QStringLiteral("N8"));
     Toggledrawsubtitlesinvis1 = Item(m, "Toggledrawsubtitlesinvis1", "Toggle drawsubtitles (invis)");
     Toggledrawsubtitlesinvis1->setVisible(false);
     m->addSeparator()->setObjectName(QStringLiteral("N9"));

@@ -59,6 +59,7 @@ struct TKVideoPopupMenu {
     QMenu* Audio1 = nullptr;
     QMenu* Subtitles1 = nullptr;
     QMenu* Jumpto1 = nullptr;
+    QAction* N8 = nullptr; // the separator under the disc's items
     QAction* Toggledrawsubtitlesinvis1 = nullptr;
     QAction* Close1 = nullptr;
 

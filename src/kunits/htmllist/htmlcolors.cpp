@@ -1,9 +1,13 @@
 #include "htmllist/htmlcolors.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <utility>
+
+#include <QColor>
 
 #include "base/hexdigit.h"
 #include "gdi/syscolors.h"
@@ -94,6 +98,41 @@ TColor ColorFromAttribute(std::string_view value)
         channels[i] = TColor(high * 16 + low);
     }
     return channels[0] | channels[1] << 8 | channels[2] << 16;
+}
+
+namespace {
+
+// Relative luminance of a colour (sRGB), 0 black to 1 white.
+double Luminance(gdi::Color c)
+{
+    const auto linear = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(gdi::GetRValue(c)) + 0.7152 * linear(gdi::GetGValue(c)) + 0.0722 * linear(gdi::GetBValue(c));
+}
+
+double Contrast(gdi::Color a, gdi::Color b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+gdi::Color ReadableOn(gdi::Color text, gdi::Color background)
+{
+    constexpr double kEnough = 3.0;
+    if (Contrast(text, background) >= kEnough)
+        return gdi::ColorRGB(text);
+    QColor mirrored = QColor::fromRgb(gdi::GetRValue(text), gdi::GetGValue(text), gdi::GetBValue(text)).toHsl();
+    mirrored.setHsl(mirrored.hslHue(), mirrored.hslSaturation(), 255 - mirrored.lightness());
+    const gdi::Color flipped =
+        gdi::RGB(static_cast<std::uint8_t>(mirrored.red()), static_cast<std::uint8_t>(mirrored.green()),
+                 static_cast<std::uint8_t>(mirrored.blue()));
+    if (Contrast(flipped, background) >= kEnough)
+        return flipped;
+    return Luminance(background) < 0.18 ? gdi::RGB(255, 255, 255) : gdi::RGB(0, 0, 0);
 }
 
 } // namespace kolvarin

@@ -34,6 +34,12 @@ inline constexpr TColor cl3DLight = 0xFF000016;
 // Main thread only (the system colours come from the application palette).
 gdi::Color ColorToRGB(TColor color);
 
+// A text colour that reads on the background: kept while the two stand
+// apart by a contrast ratio of 3:1 or more; else the same hue with its
+// lightness mirrored (black on a dark list becomes white, dark blue light
+// blue), or white or black where even that stays too faint.
+gdi::Color ReadableOn(gdi::Color text, gdi::Color background);
+
 // A colour name as the markup writes it ("clRed", any letter case): the
 // plain colours first, then the system colours; 0 (black) when unknown.
 TColor ColorFromName(std::string_view name);

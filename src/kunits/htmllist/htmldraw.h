@@ -29,6 +29,7 @@ struct THTMLDrawArgs {
     bool BlinkVisible = true; // the blink phase
     bool HoverOnly = false; // hover colours apply to the hover anchor alone
     bool WordWrap = true; // false: each line ends in an ellipsis when too long
+    bool KeepReadable = false; // text colours too near the background are mirrored (ReadableOn)
     double Scale = 1.0;
     TColor AnchorColor = clBlue;
     TColor HoverColor = clNone;

@@ -439,6 +439,10 @@ void ApplyState(Context& context)
     const MarkupState& state = context.state;
     context.canvas.font = state.font;
     context.canvas.font.color = ColorToRGB(state.fontColor);
+    if (context.args.KeepReadable && !context.args.Selected)
+        context.canvas.font.color =
+            ReadableOn(context.canvas.font.color,
+                       state.brushColor == clNone ? context.baseBackground : ColorToRGB(state.brushColor));
     if (state.brushColor == clNone)
         context.canvas.brush = gdi::Brush{gdi::BrushStyle::Clear, context.canvas.brush.color};
     else

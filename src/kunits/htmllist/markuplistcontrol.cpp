@@ -147,6 +147,12 @@ THTMLDrawArgs TMarkupListControl::DrawArgs(gdi::Canvas& canvas, int index, const
     args.Canvas = &canvas;
     args.Text = Item(index);
     args.Rect = TextRect(index, itemRect);
+    // The markup is laid out over the width the list scrolls through (or
+    // the visible one), not the measuring width, so a background gradient
+    // runs its whole way there.
+    if (scrollHorizontal_)
+        args.Rect.right = std::max(itemRect.right, args.Rect.left + HorizontalExtent());
+    args.KeepReadable = keepReadable_;
     args.Images = images_;
     args.ShadowOffset = shadowOffset_;
     args.ShadowColor = shadowColor_;

@@ -73,6 +73,10 @@ public:
     void SetEllipsis(bool on) { ellipsis_ = on; }
     bool SortWithHTML() const { return sortWithHTML_; }
     void SetSortWithHTML(bool on) { sortWithHTML_ = on; }
+    // Markup written for a light list stays readable on a dark one: text
+    // colours too near the list's are mirrored (ReadableOn).
+    bool KeepColorsReadable() const { return keepReadable_; }
+    void SetKeepColorsReadable(bool on) { keepReadable_ = on; }
     int LineSpacing() const { return lineSpacing_; }
     virtual void SetLineSpacing(int pixels);
     bool ShowSelection() const { return showSelection_; }
@@ -158,6 +162,7 @@ private:
     bool scrollHorizontal_ = false;
     bool ellipsis_ = false;
     bool sortWithHTML_ = false;
+    bool keepReadable_ = false;
     int lineSpacing_ = 0;
     bool showSelection_ = true;
     bool showFocus_ = true;

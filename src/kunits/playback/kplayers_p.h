@@ -247,8 +247,9 @@ private:
     // what its list gave.
     void Start(const std::u16string& fileName, const std::u16string& address);
     // A start that failed: the old status, the problem, the graph torn
-    // down, a full stop, and the play mode's next entry.
-    void AbortStart(const char* proc, TKErrorCode code, const std::u16string& fileName);
+    // down, a full stop, and the play mode's next entry. The stop comes
+    // before the problem when the graph was built (stopFirst).
+    void AbortStart(const char* proc, TKErrorCode code, const std::u16string& fileName, bool stopFirst);
     // The video side's preparation, then the main window's menus and the
     // default streams.
     void PrepareVideo(bool dvd, int index);

@@ -32,8 +32,7 @@ void TKVideoPlayer::Play(const std::u16string& fileName)
     const bool stream = kind_ == Kind::Stream;
     const char* proc = dvd ? "TKSystem.Play.Play_DVD" : "TKSystem.Play.Play_DirectX";
     TKPlayState& state = State();
-    if (!dvd)
-        Log(proc, std::string("Enter with IsStream=") + Quoted(stream ? "true" : "false"));
+    Log(proc, dvd ? std::string("Enter") : std::string("Enter with IsStream=") + Quoted(stream ? "true" : "false"));
     SaveScrollLabel();
     if (stream)
         ChangeStatusConnecting();
@@ -84,7 +83,7 @@ void TKVideoPlayer::Start(const std::u16string& fileName, const std::u16string& 
         // Reported like a graph that cannot be built rather than returning
         // silently: 1002 is the DVD's problem, 1001 a file's.
         Log(proc, "Initialize video engine failed!");
-        AbortStart(proc, dvd ? TKErrorCode::DirectShowInit : TKErrorCode::MediaNotPlayed, fileName);
+        AbortStart(proc, dvd ? TKErrorCode::DirectShowInit : TKErrorCode::MediaNotPlayed, fileName, false);
         return;
     }
     Log(proc, "Initialize video engine ok");
@@ -93,13 +92,17 @@ void TKVideoPlayer::Start(const std::u16string& fileName, const std::u16string& 
     Log(proc, "Initialize video equalizer");
     System().ApplyVideoEqualizer();
 
+    if (!dvd) {
+        Log(proc, "Refresh media filter graph types...");
+        Video().RefreshGraphTypes();
+    }
     const std::string quoted = Quoted(Utf16ToUtf8(fileName));
     Log(proc, (dvd ? "Play dvd " : "Play video ") + quoted + "...");
     if (!Video().BuildGraph(System(), address, dvd)) {
         Log(proc, (dvd ? "Play dvd " : "Play video ") + quoted + " failed!");
         const TKErrorCode code = dvd ? TKErrorCode::DirectShowInit : TKErrorCode::MediaNotPlayed;
         state.StreamError = {static_cast<int32_t>(code), dvd ? "Could not play dvd!" : "Could not play video!"};
-        AbortStart(proc, code, fileName);
+        AbortStart(proc, code, fileName, false);
         return;
     }
     Log(proc, "Play video " + quoted + " ok");
@@ -112,7 +115,7 @@ void TKVideoPlayer::Start(const std::u16string& fileName, const std::u16string& 
         Log(proc, "Get duration from media seeking...");
         if (kind_ != Kind::Stream && !Video().Duration(state.VideoLength)) {
             Log(proc, "Get duration from media seeking failed!");
-            AbortStart(proc, TKErrorCode::CannotPlay, fileName);
+            AbortStart(proc, TKErrorCode::CannotPlay, fileName, true);
             return;
         }
         Log(proc, "-- Video length: " + std::to_string(state.VideoLength));
@@ -124,7 +127,7 @@ void TKVideoPlayer::Start(const std::u16string& fileName, const std::u16string& 
     if (!Video().Run(message)) {
         Log(proc, "Play filtergraph failed: " + message);
         state.StreamError = {static_cast<int32_t>(TKErrorCode::CannotPlay), message};
-        AbortStart(proc, TKErrorCode::CannotPlay, fileName);
+        AbortStart(proc, TKErrorCode::CannotPlay, fileName, true);
         return;
     }
     if (dvd) {
@@ -150,35 +153,31 @@ void TKVideoPlayer::Start(const std::u16string& fileName, const std::u16string& 
 void TKVideoPlayer::PrepareVideo(bool dvd, int index)
 {
     const char* proc = "TKSystem.PrepareVideo";
-    const bool hasVideo = Video().Prepare(System(), dvd, index);
-    // The main window's audio menus are not for this medium; its video menu
-    // serves only a picture.
-    Log(proc, "Disable video menu");
-    Log(proc, "Disable audio menu");
-    Log(proc, "Disable audio livestream menu");
-    View().SetAudioMenu(false, false);
-    if (hasVideo) {
-        Log(proc, "Enable video menu");
-        View().UpdateVideoMenu();
-    } else {
-        View().DisableVideoMenu();
-    }
+    Video().Prepare(System(), dvd, index);
     Log(proc, "Set video defaults...");
     Video().SetVideoDefaults();
     Log(proc, "Leave");
 }
 
-void TKVideoPlayer::AbortStart(const char* proc, TKErrorCode code, const std::u16string& fileName)
+void TKVideoPlayer::AbortStart(const char* proc, TKErrorCode code, const std::u16string& fileName, bool stopFirst)
 {
     Log(proc, "Change to ready status");
     ChangeStatusReady();
     RestoreScrollLabel();
-    Log(proc, "Show media problems " + std::to_string(static_cast<int>(code)));
-    System().ShowMediaProblem(code, fileName, 0);
+    const auto report = [&] {
+        Log(proc, "Show media problems " + std::to_string(static_cast<int>(code)));
+        System().ShowMediaProblem(code, fileName, 0);
+    };
+    // A graph that was built but does not run is stopped before the report;
+    // one that could not be built is reported first.
+    if (!stopFirst)
+        report();
     Log(proc, "Stop full...");
     System().StopDirectX();
     System().ResetDirectX(true);
     System().Stop(true);
+    if (stopFirst)
+        report();
     Log(proc, "Exiting");
     MoveOnAfterFailure();
 }

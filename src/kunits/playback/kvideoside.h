@@ -2,7 +2,8 @@
 
 // What the play system asks of the video side (video files, DirectShow audio,
 // video URLs, DVDs). The play system runs the start sequence and calls these
-// steps in order: InitEngine, BuildGraph, Prepare, Duration, Run. Until the
+// steps in order: InitEngine, RefreshGraphTypes (not for a disc), BuildGraph,
+// Prepare, Duration, Run. Until the
 // real side is injected the default has no engine: every start reports that
 // DirectShow cannot initialise. Main thread.
 
@@ -37,6 +38,8 @@ public:
     virtual bool InitEngine(bool /*dvd*/) { return false; }
     // The DSP filter's equalizer and visualisation on or off.
     virtual void InitDSP(bool /*active*/) {}
+    // Reads the graph scripts' media types afresh (a file's or stream's graph).
+    virtual void RefreshGraphTypes() {}
     // Builds the graph for the entry, or for the address a fetched list gave
     // (graph script or automatic rendering); fills the system's stream
     // infos. False when it cannot be built.

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace kolvarin {
 
@@ -102,6 +103,13 @@ void TKForm::StartDrag(Drag kind, QPoint globalPos)
 {
     if (!Snaps() || drag_ != Drag::None)
         return;
+    // A Wayland compositor places windows itself: it moves or sizes the
+    // window, without our snapping and docking.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle()) {
+        kind == Drag::Move ? windowHandle()->startSystemMove()
+                           : windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+        return;
+    }
     drag_ = kind;
     dragStart_ = globalPos;
     startGeometry_ = geometry();

@@ -105,6 +105,32 @@ void TKSkinnedWindow::BindSeekBar(TKImage& background, TKImage& thumb, TKSSeekBa
         SkinSeekBarMouseUp(skin_, t, element);
         SeekBarChanged(t, TKDragPhase::Up);
     };
+    // A press on the track takes the thumb there and drags it from there: a
+    // click is a drag released where it began. The track holds the mouse
+    // until the release, so it hands the moves on to the thumb.
+    TKImage* th = &thumb;
+    const auto onThumb = [th](const TKControl& track, int x, int y) {
+        return QPoint(x + track.x() - th->x(), y + track.y() - th->y());
+    };
+    background.OnMouseDown = [th, onThumb](TKControl& c, TMouseButton button, TShiftState shift, int x, int y) {
+        if (button != TMouseButton::mbLeft || th->Tag == -1)
+            return;
+        // The second press of a double click on the track is a click too,
+        // not the thumb's reset.
+        shift &= ~ssDouble;
+        QPoint at = onThumb(c, x, y);
+        th->OnMouseDown(*th, button, shift, at.x(), at.y());
+        at = onThumb(c, x, y);
+        th->OnMouseMove(*th, shift | ssLeft, at.x(), at.y());
+    };
+    background.OnMouseMove = [th, onThumb](TKControl& c, TShiftState shift, int x, int y) {
+        const QPoint at = onThumb(c, x, y);
+        th->OnMouseMove(*th, shift, at.x(), at.y());
+    };
+    background.OnMouseUp = [th, onThumb](TKControl& c, TMouseButton button, TShiftState shift, int x, int y) {
+        const QPoint at = onThumb(c, x, y);
+        th->OnMouseUp(*th, button, shift, at.x(), at.y());
+    };
 }
 
 } // namespace kolvarin

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "core/text/kstrings.h"
+#include "skin/ktrayballoon.h"
 
 namespace kolvarin {
 
@@ -36,16 +37,14 @@ TKTrayIcon::TKTrayIcon()
             else if (reason == QSystemTrayIcon::MiddleClick)
                 Clicked(TMouseButton::mbMiddle);
         });
-        QObject::connect(tray_.get(), &QSystemTrayIcon::messageClicked, [this] {
-            if (OnBalloonClick)
-                OnBalloonClick();
-        });
     }
 }
 
 TKTrayIcon::~TKTrayIcon() = default;
 
 bool TKTrayIcon::Shown() const { return tray_ && tray_->isVisible(); }
+
+QWidget* TKTrayIcon::BalloonShown() const { return balloon_ && balloon_->isVisible() ? balloon_.get() : nullptr; }
 
 void TKTrayIcon::SetIcon(const QIcon& icon)
 {
@@ -87,13 +86,19 @@ void TKTrayIcon::ShowBalloonHint(const std::u16string& title, const std::u16stri
 {
     TBalloon balloon{title.substr(0, 63), text.substr(0, 255), iconType, std::max(timeoutSecs, 0) * 1000};
     balloons_.push_back(balloon);
-    if (!tray_ || !tray_->isVisible() || !QSystemTrayIcon::supportsMessages())
+    if (!tray_ || !tray_->isVisible())
         return;
-    static constexpr QSystemTrayIcon::MessageIcon kIcons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
-                                                              QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    const auto icon = iconType >= 0 && iconType <= 3 ? kIcons[iconType] : QSystemTrayIcon::NoIcon;
-    tray_->showMessage(QString::fromStdU16String(DisplayText(balloon.Title)),
-                       QString::fromStdU16String(DisplayText(balloon.Text)), icon, balloon.TimeoutMs);
+    if (!balloon_) {
+        balloon_ = std::make_unique<TKTrayBalloon>();
+        balloon_->OnClick = [this] {
+            if (OnBalloonClick)
+                OnBalloonClick();
+        };
+    }
+    // The texts break lines as the other platform does, with CR LF.
+    balloon_->Show(QString::fromStdU16String(DisplayText(balloon.Title)),
+                   QString::fromStdU16String(DisplayText(balloon.Text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                   iconType, balloon.TimeoutMs, tray_->geometry());
 }
 
 void TKTrayIcon::Clicked(TMouseButton button)

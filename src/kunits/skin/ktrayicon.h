@@ -11,9 +11,12 @@
 #include "skin/simpletimer.h"
 
 class QMenu;
+class QWidget;
 class QSystemTrayIcon;
 
 namespace kolvarin {
+
+class TKTrayBalloon;
 
 // The notification-area icon with its tooltip, balloon hints and mouse
 // events, on QSystemTrayIcon. Where the desktop has no notification area
@@ -45,7 +48,10 @@ public:
     // The tooltip in effect: the hint (127 characters at most) with ShowHint.
     std::u16string Tip() const;
 
+    // Shows the balloon (ours, in the skin's colours) while the icon shows.
     void ShowBalloonHint(const std::u16string& title, const std::u16string& text, int iconType, int timeoutSecs);
+    // The balloon showing now; null when none does.
+    QWidget* BalloonShown() const;
     const std::vector<TBalloon>& Balloons() const { return balloons_; }
 
     // The menu a right click opens (when AutoPopup is on).
@@ -75,6 +81,7 @@ private:
     std::u16string hint_;
     bool showHint_ = false;
     std::vector<TBalloon> balloons_;
+    std::unique_ptr<TKTrayBalloon> balloon_;
     // Holds a single click back for the double-click time.
     TSimpleTimer clickDelay_;
 };

@@ -325,6 +325,16 @@ void TDSVideoWindowEx2::MoveInto(QWidget* form, QScreen* monitor)
         form->setGeometry(monitor->geometry());
 }
 
+void TDSVideoWindowEx2::SetDesktopFlags(bool desktop)
+{
+    // A window manager lifts a focused undecorated window of the screen's
+    // size over every other as a full-screen one, whatever layer it asked
+    // for: the desktop's window never takes the focus.
+    fullScreenForm_->setWindowFlag(Qt::WindowStaysOnBottomHint, desktop);
+    fullScreenForm_->setWindowFlag(Qt::WindowDoesNotAcceptFocus, desktop);
+    fullScreenForm_->setAttribute(Qt::WA_ShowWithoutActivating, desktop);
+}
+
 void TDSVideoWindowEx2::StartFullScreen() { StartFullScreenOn(NearestScreen()); }
 
 void TDSVideoWindowEx2::StartFullScreenOn(QScreen* monitor)
@@ -334,7 +344,7 @@ void TDSVideoWindowEx2::StartFullScreenOn(QScreen* monitor)
     if (desktop_)
         LeaveFullScreen();
     monitor_ = monitor;
-    fullScreenForm_->setWindowFlag(Qt::WindowStaysOnBottomHint, false);
+    SetDesktopFlags(false);
     fullScreenForm_->setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
     MoveInto(fullScreenForm_.get(), monitor);
     if (controlForm_ && monitor) {
@@ -356,7 +366,7 @@ void TDSVideoWindowEx2::StartDesktopPlaybackOn(QScreen* monitor)
         LeaveFullScreen(); // this forgets the monitor: the one asked for is kept below
     monitor_ = monitor;
     fullScreenForm_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    fullScreenForm_->setWindowFlag(Qt::WindowStaysOnBottomHint, true);
+    SetDesktopFlags(true);
     MoveInto(fullScreenForm_.get(), monitor);
     if (controlForm_)
         controlForm_->hide();

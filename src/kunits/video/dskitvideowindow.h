@@ -118,6 +118,8 @@ private:
     void NoteMouse(QPoint global, bool always);
     QScreen* NearestScreen() const;
     void MoveInto(QWidget* form, QScreen* monitor);
+    // The full-screen form as the desktop (below all, never focused) or not.
+    void SetDesktopFlags(bool desktop);
     bool HasMixer() const { return mixer_ != nullptr; }
 
     TFilterGraph* graph_ = nullptr;

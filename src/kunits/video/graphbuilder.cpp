@@ -335,13 +335,23 @@ bool TKGraphBuilder::ExecuteScriptEngine(const std::u16string& fileName, const s
         }
         Log(proc, "Query base filter...");
         Log(proc, "Query dsp filter...");
-        Log(proc, "Add audio renderer filter");
-        DynFilters.AddFilter("Audio Renderers", "Default DirectSound Device", "[Audio Renderer]");
-        Log(proc, "Add video renderer filter");
-        DynFilters.AddBaseFilter(videoRenderer_, "[Video Renderer]");
-        Log(proc, "Add dsp filter");
-        DynFilters.AddBaseFilter(&dspFilter_, "[DSP Filter]");
+        try {
+            Log(proc, "Add audio renderer filter");
+            DynFilters.AddFilter("Audio Renderers", "Default DirectSound Device", "[Audio Renderer]");
+            Log(proc, "Add video renderer filter");
+            DynFilters.AddBaseFilter(videoRenderer_, "[Video Renderer]");
+            Log(proc, "Add dsp filter");
+            DynFilters.AddBaseFilter(&dspFilter_, "[DSP Filter]");
+        } catch (const std::exception& e) {
+            // Looking the sound device up, or making a list entry, failed.
+            Log(proc, std::string("Error while adding filter: ") + e.what());
+            ScriptError = true;
+        }
         Log(proc, "Release base interfaces");
+        if (ScriptError) {
+            Log(proc, "Goto fin (Adding base filters failed)");
+            break;
+        }
         try {
             Log(proc, "Release filtergraph pointer...");
             DetachAll();
@@ -554,19 +564,21 @@ void TKGraphBuilder::FindMediaInfosFromGraph()
     auto graph = graph_.Query<IFilterGraph>();
     ComPtr<IEnumFilters> filters;
     Log(proc, "Find source filter from graph...");
-    bool found = false;
+    std::vector<ComPtr<IBaseFilter>> sources;
     if (graph && Succeeded(graph->EnumFilters(filters.put()))) {
         ComPtr<IBaseFilter> f;
         while (filters->Next(1, f.put(), nullptr) == S_OK)
-            if (IsMediaSourceFilter(f.get())) {
-                found = true;
-                GetPinStreamInfos(f.get(), streamInfos_);
-            }
+            if (IsMediaSourceFilter(f.get()))
+                sources.push_back(f);
     }
-    if (!found)
+    if (sources.empty()) {
         Log(proc, "Find source filter from graph failed!");
-    else
-        Log(proc, "Copy source streams to current stream infos...");
+        return;
+    }
+    Log(proc, "Get source streams from filter...");
+    for (const ComPtr<IBaseFilter>& source : sources)
+        GetPinStreamInfos(source.get(), streamInfos_);
+    Log(proc, "Copy source streams to current stream infos...");
 }
 
 } // namespace kolvarin::video

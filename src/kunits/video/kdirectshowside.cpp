@@ -176,18 +176,13 @@ void TKDirectShowSide::CancelFetch()
         fetcher_->cancelAll();
 }
 
+void TKDirectShowSide::RefreshGraphTypes() { builder_->RefreshFilterGraphTypes(); }
+
 bool TKDirectShowSide::BuildGraph(TKSystem& system, const std::u16string& fileName, bool dvd)
 {
     system_ = &system;
-    bool built;
-    if (dvd) {
-        built = builder_->PlayDVD(fileName);
-    } else {
-        Log("TKSystem.Play.Play_DirectX", "Refresh media filter graph types...");
-        builder_->RefreshFilterGraphTypes();
-        // A list that gave nothing leaves no address to play.
-        built = !fileName.empty() && builder_->PlayVideo(fileName);
-    }
+    // A list that gave nothing leaves no address to play.
+    const bool built = dvd ? builder_->PlayDVD(fileName) : !fileName.empty() && builder_->PlayVideo(fileName);
     CopyStreamInfos();
     return built;
 }
@@ -222,6 +217,22 @@ void TKDirectShowSide::CopyStreamInfos()
     }
 }
 
+void DisablePlayerMenus(TKPlayerView& view)
+{
+    const char* proc = "TKSystem.PrepareVideo";
+    Log(proc, "Disable video menu");
+    view.DisableVideoMenu();
+    Log(proc, "Disable audio menu");
+    Log(proc, "Disable audio livestream menu");
+    view.SetAudioMenu(false, false);
+}
+
+void EnablePlayerVideoMenu(TKPlayerView& view)
+{
+    Log("TKSystem.PrepareVideo", "Enable video menu");
+    view.UpdateVideoMenu();
+}
+
 bool TKDirectShowSide::Prepare(TKSystem& system, bool dvd, int index)
 {
     const char* proc = "TKSystem.PrepareVideo";
@@ -244,12 +255,14 @@ bool TKDirectShowSide::Prepare(TKSystem& system, bool dvd, int index)
             break;
         }
     if (host_) {
-        host_->VideoPrepared(hasVideo, dvd);
+        host_->VideoPrepared(system.View(), hasVideo, dvd);
     } else {
+        DisablePlayerMenus(system.View());
         Log(proc, "Check if video is present...");
         if (hasVideo) {
             Log(proc, "Show video window...");
             ownDisplay_->show();
+            EnablePlayerVideoMenu(system.View());
             Log(proc, "-- Video enabled");
         } else {
             Log(proc, "Check if video is present failed!");

@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include "media/core/filterif.h"
+#include "playback/kplayerview.h"
 #include "playback/kvideoside.h"
 
 namespace kolvarin::dsp {
@@ -37,6 +38,11 @@ class Fetcher;
 }
 
 namespace kolvarin::video {
+
+// Steps of a start, logged: the player's main window turns its video and
+// audio menus off for the medium, and its video menu on for a picture.
+void DisablePlayerMenus(TKPlayerView& view);
+void EnablePlayerVideoMenu(TKPlayerView& view);
 
 class TKDirectShowSide : public TKVideoSide {
 public:
@@ -64,6 +70,7 @@ public:
     void CancelFetch() override;
     bool InitEngine(bool dvd) override;
     void InitDSP(bool active) override;
+    void RefreshGraphTypes() override;
     bool BuildGraph(TKSystem& system, const std::u16string& fileName, bool dvd) override;
     bool Prepare(TKSystem& system, bool dvd, int index) override;
     bool Duration(int64_t& length) override;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace kolvarin {
+class TKPlayerView;
+}
+
 namespace kolvarin::dsp {
 class TQxEqualizer;
 }
@@ -27,7 +31,9 @@ public:
     virtual TDSVideoWindowEx2& VideoDisplay() = 0;
     // A graph was built: with video the window shows in its display mode
     // and fills its stream, filter and monitor menus; without it hides.
-    virtual void VideoPrepared(bool /*hasVideo*/, bool /*dvd*/) {}
+    // The player's main window (view) turns its menus off for the medium,
+    // and its video menu on again for a picture, at their steps in between.
+    virtual void VideoPrepared(TKPlayerView& /*view*/, bool /*hasVideo*/, bool /*dvd*/) {}
     // A graph was built, or failed to be: its filters and connections go
     // to the trace log.
     virtual void WriteFilterGraphToLog() {}

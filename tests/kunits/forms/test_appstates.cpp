@@ -153,7 +153,7 @@ TEST_F(AppStatesWindowsTest, MediaThatFailedShowTheProblemButNoInformation)
     entry.FileName = u"/music/song.mp3";
     entry.Caption = u"Song";
     std::vector<TKStreamInfo> infos(1);
-    ShowMediaInfo(*main, infos, entry);
+    ShowMediaInfo(*main, infos, entry, false);
     ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 1u);
     EXPECT_EQ(main->KTrayIcon1.Balloons()[0].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
 
@@ -163,12 +163,18 @@ TEST_F(AppStatesWindowsTest, MediaThatFailedShowTheProblemButNoInformation)
     infos[0].Channels = 2;
     BalloonTemplate = new TKTemplateLoader();
     BalloonTemplate->Text = u"  %CAPTION% (%FILENAME%)\r\n%STREAMINFOS%\r\n";
-    ShowMediaInfo(*main, infos, entry);
-    delete BalloonTemplate;
-    BalloonTemplate = nullptr;
+    ShowMediaInfo(*main, infos, entry, false);
     ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 2u);
     EXPECT_EQ(
         main->KTrayIcon1.Balloons()[1].Text.rfind(u"Song (song.mp3)\r\nAudio stream: MPEG layer 3, 2 channels", 0), 0u);
+
+    // A stream that failed to open is a problem even beside one that plays.
+    ShowMediaInfo(*main, infos, entry, true);
+    delete BalloonTemplate;
+    BalloonTemplate = nullptr;
+    ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 4u);
+    EXPECT_EQ(main->KTrayIcon1.Balloons()[3].IconType, TKTrayIcon::biError);
+    EXPECT_EQ(main->KTrayIcon1.Balloons()[3].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
 }
 
 } // namespace

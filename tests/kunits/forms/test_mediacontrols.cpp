@@ -126,6 +126,39 @@ TEST_F(MediaControlsTest, DraggingTheSpeedSetsTheRateAndShowsIt)
     EXPECT_EQ(status(), u"[ Speed 250 % ]");
 }
 
+TEST_F(MediaControlsTest, AClickOnATrackTakesItsThumbThereAndActsAsADragReleasedThere)
+{
+    struct Case {
+        const char* what;
+        TKImage* track;
+        TKSSeekBar* bar;
+        bool top;
+        bool doubleClick;
+        int value;
+        std::u16string status;
+    };
+    const Case cases[] = {
+        {"band 0, top", form_->imgEQBackground[0], &band(0), true, false, 24, u"Equalizer 60 Hz: +12 db"},
+        {"band 9, bottom", form_->imgEQBackground[9], &band(9), false, false, 0, u"Equalizer 16 KHz: -12 db"},
+        // A double click on the track is two clicks there, not the thumb's reset.
+        {"band 4, double", form_->imgEQBackground[4], &band(4), true, true, 24, u"Equalizer 1 KHz: +12 db"},
+        {"speed, top", form_->imgSpeedBackground, &speed(), true, false, 10, u"[ Speed 250 % ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at(c.track->width() / 2, c.top ? 0 : c.track->height() - 1);
+        if (c.doubleClick)
+            QTest::mouseDClick(c.track, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(c.track, Qt::LeftButton, {}, at);
+        EXPECT_EQ(c.bar->Value, c.value);
+        EXPECT_EQ(status(), c.status);
+    }
+    EXPECT_EQ(system_->EqualizerSliders()[0], 24);
+    EXPECT_EQ(Config->Speed, 10);
+    EXPECT_EQ(band(1).Value, 12) << "other bands keep their values";
+}
+
 TEST_F(MediaControlsTest, RightClickOrDoubleClickResetsASlider)
 {
     band(3).Value = 20;

@@ -18,21 +18,36 @@ namespace fx = ktest::media;
 
 namespace {
 
+// A stream in use: a picture (Kind 1) or a sound (Kind 2).
+TKStreamInfo Picture(const char* codec, int width, int height, int depth)
+{
+    TKStreamInfo info;
+    info.Valid = true;
+    info.Kind = 1;
+    info.Codec = codec;
+    info.Width = width;
+    info.Height = height;
+    info.BitDepth = depth;
+    return info;
+}
+
+TKStreamInfo Sound(const char* codec, double khz, int channels, double kbps)
+{
+    TKStreamInfo info;
+    info.Valid = true;
+    info.Kind = 2;
+    info.Codec = codec;
+    info.SampleRateKHz = khz;
+    info.Channels = channels;
+    info.BitrateKbps = kbps;
+    return info;
+}
+
 TEST(StreamInfoText, EachUsedStreamHasItsLineAndAnUnusedOneNamesTheMissingDecoder)
 {
-    std::vector<TKStreamInfo> infos(6);
-    infos[0].Valid = true;
-    infos[0].Kind = 1;
-    infos[0].Codec = "H264";
-    infos[0].Width = 640;
-    infos[0].Height = 480;
-    infos[0].BitDepth = 24;
-    infos[1].Valid = true;
-    infos[1].Kind = 2;
-    infos[1].Codec = "AAC";
-    infos[1].SampleRateKHz = 44.1;
-    infos[1].Channels = 2;
-    infos[1].BitrateKbps = 128;
+    std::vector<TKStreamInfo> infos(8);
+    infos[0] = Picture("H264", 640, 480, 24);
+    infos[1] = Sound("AAC", 44.1, 2, 128);
     infos[2].Valid = true;
     infos[2].Kind = 3;
     infos[2].Codec = "SRT";
@@ -43,6 +58,9 @@ TEST(StreamInfoText, EachUsedStreamHasItsLineAndAnUnusedOneNamesTheMissingDecode
     infos[3].MissingDecoders = {{2, "DTS"}, {1, "other"}};
     infos[4].Kind = 1; // unused, nothing known missing: no line
     infos[5].Valid = true; // a stream of no known kind: no line
+    // What the description does not know shows as "-", not as 0.
+    infos[6] = Picture("MPEG2", 720, 576, 0);
+    infos[7] = Sound("AC3", 48, 6, 0);
     // The numbers keep their point under a locale that writes a comma.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
@@ -52,7 +70,9 @@ TEST(StreamInfoText, EachUsedStreamHasItsLineAndAnUnusedOneNamesTheMissingDecode
     EXPECT_EQ(text, u"Video stream: H264, 640x480 24 bits\r\n"
                     u"Audio stream: AAC, 2 channels, 128 kbits, 44.100 khz\r\n"
                     u"Subtitle stream: SRT, eng - Kommentar \u00FC\r\n"
-                    u"No audio decoder for format 'DTS' found!\r\n");
+                    u"No audio decoder for format 'DTS' found!\r\n"
+                    u"Video stream: MPEG2, 720x576 - bits\r\n"
+                    u"Audio stream: AC3, 6 channels, - kbits, 48.000 khz\r\n");
 }
 
 TEST(EditItemMediaInfo, AVideoFileListsItsLengthAndEveryStream)

@@ -30,6 +30,7 @@
 #include "playback/ksystem.h"
 #include "skin/kgui.h"
 #include "temphome.h"
+#include "tracefile.h"
 #include "video/dskitfiltergraph.h"
 #include "video/graphbuilder.h"
 #include "video/kdirectshowside.h"
@@ -59,9 +60,11 @@ public:
         Elapsed = (hours * 60 + minutes) * 60 + seconds;
         ++TimeCalls;
     }
+    void SetAudioMenu(bool audio, bool liveStream) override { AudioMenus = audio || liveStream; }
+    void UpdateVideoMenu() override { VideoMenu = true; }
     int ProgressTag = 0, Seconds = -1, Elapsed = -1, ProgressCalls = 0, TimeCalls = 0;
     int64_t ProgressMax = 0;
-    bool Dragging = false;
+    bool Dragging = false, AudioMenus = true, VideoMenu = false;
     std::vector<std::u16string> Balloons;
 };
 
@@ -224,6 +227,26 @@ TEST_F(VideoDvdTest, TheMouseHighlightsAndFiresTheMenusButtonsWhereThePictureSho
     QTest::mouseMove(&display, InDisplay(Centre(fx::kDvdButton1)));
     QTest::mouseRelease(&display, Qt::LeftButton, {}, InDisplay(Centre(fx::kDvdButton1)));
     ASSERT_TRUE(WaitFor([&] { return form->DvdState().DvdCurrentTitle == 1; }));
+}
+
+TEST_F(VideoDvdTest, ADiscsStartEntersItsTraceAndShowsItsOwnMenuItems)
+{
+    const ktest::TraceFile trace(dir().path() / "trace.log");
+    PlayDisc();
+    ASSERT_TRUE(SysActive);
+    const std::string text = trace.Text();
+    const size_t enter = text.find("TKSystem.Play.Play_DVD - Enter\r\n");
+    EXPECT_NE(enter, std::string::npos);
+    EXPECT_LT(enter, text.find("TKSystem.Play.Play_DVD - Initialize video engine..."));
+    EXPECT_EQ(text.find("Refresh media filter graph types"), std::string::npos) << "a disc has no graph types";
+    // The main window's video menu serves the disc's picture; its audio
+    // menus are not for a disc. The video window has the disc's items, and
+    // the separator under them.
+    EXPECT_TRUE(view.VideoMenu);
+    EXPECT_FALSE(view.AudioMenus);
+    EXPECT_TRUE(form->Menu.Showmenu1->menuAction()->isVisible());
+    EXPECT_TRUE(form->Menu.Jumpto1->menuAction()->isVisible());
+    EXPECT_TRUE(form->Menu.N8->isVisible());
 }
 
 TEST_F(VideoDvdTest, TheDiscsEventsFillTheMenusWhoseClicksReachTheDisc)

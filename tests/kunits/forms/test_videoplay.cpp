@@ -86,12 +86,19 @@ TEST_F(VideoPlayTest, APlayedClipShowsInTheWindowWithItsMenus)
     EXPECT_TRUE(form->Menu.Windowmode1->isChecked());
     EXPECT_EQ(side->Display().parentWidget(), form->pnlVideo);
 
-    const std::vector<std::u16string> audio{u"English - Main", u"German - Kommentar"};
+    // The stream text of the media information: the container's bit rate
+    // tag of the sound, and no made-up number for what it does not store.
+    const std::u16string streams = BuildStreamInfoText(system->StreamInfos());
+    EXPECT_NE(streams.find(u" channels, 96 kbits, 44.100 khz\r\n"), std::u16string::npos)
+        << QString::fromStdU16String(streams).toStdString();
+
+    const std::vector<std::u16string> audio{u"English - Main", u"German - Комментарий"};
     EXPECT_EQ(Captions(*form->Menu.Audio1), audio);
     EXPECT_TRUE(MenuItems(*form->Menu.Audio1)[0]->isChecked()) << "no language set: the first is chosen";
     EXPECT_EQ(MenuItems(*form->Menu.Filter1).size() > 2, true);
     EXPECT_EQ(MenuItems(*form->Menu.MonitorOutput1).size(), size_t(QGuiApplication::screens().size()));
     EXPECT_FALSE(form->Menu.Showmenu1->menuAction()->isVisible());
+    EXPECT_FALSE(form->Menu.N8->isVisible()) << "the separator under the disc's items";
     EXPECT_TRUE(form->Menu.Next1->isVisible());
 
     // The German track: the splitter switches to its stream.
@@ -283,7 +290,7 @@ TEST_F(VideoPlayTest, APlayedClipsGraphEventsSoundAndPictureReachTheLogTheAnalys
     const std::string text = trace.Text();
     EXPECT_NE(text.find("TfrmVideo.WriteFilterGraphToLog - Find not connected filters ok, got: "), std::string::npos);
     for (const char* line :
-         {"-- Video width: 160", "-- Video height: 120", "-- Audio streams (2)", "-- Audio [1]: German - Kommentar"})
+         {"-- Video width: 160", "-- Video height: 120", "-- Audio streams (2)", "-- Audio [1]: German - Комментарий"})
         EXPECT_NE(text.find(std::string("TKSystem.PrepareVideo - ") + line + "\r\n"), std::string::npos) << line;
     // The source is named by its file; its video chain runs through the decoder.
     const size_t chain = text.find("TfrmVideo.WriteFilterGraphToLog - " + fx::MkvFixture().string() + " [Video, ");
@@ -294,7 +301,7 @@ TEST_F(VideoPlayTest, APlayedClipsGraphEventsSoundAndPictureReachTheLogTheAnalys
               std::string::npos);
 }
 
-TEST_F(VideoPlayTest, WithDebuggingOnAVideoRunWritesTheGraphLogAndEveryStepOfItsStartToTheTrace)
+TEST_F(VideoPlayTest, WithDebuggingOnAVideoRunWritesTheGraphLogAndEveryStepOfItsStartToTheTraceInOrder)
 {
     const ktest::TraceFile trace(dir().path() / "trace.log");
     Config->DebugEnabled = true;
@@ -328,6 +335,9 @@ TEST_F(VideoPlayTest, WithDebuggingOnAVideoRunWritesTheGraphLogAndEveryStepOfIts
         {"TKSystem.Play.Play_DirectX", "Initialize video equalizer"},
         {"TKSystem.Play.Play_DirectX", "Refresh media filter graph types..."},
         {"TKSystem.Play.Play_DirectX", "Play video " + clip + "..."},
+        {"FindMediaInfosFromGraph", "Find source filter from graph..."},
+        {"FindMediaInfosFromGraph", "Get source streams from filter..."},
+        {"FindMediaInfosFromGraph", "Copy source streams to current stream infos..."},
         {"TKSystem.Play.Play_DirectX", "Play video " + clip + " ok"},
         {"TKSystem.Play.Play_DirectX", "Prepare video with index \"0\"..."},
         {"TKSystem.PrepareVideo", "Enter with DVD \"false\", Index=\"0\""},
@@ -378,8 +388,14 @@ TEST_F(VideoPlayTest, WithDebuggingOnAVideoRunWritesTheGraphLogAndEveryStepOfIts
         {"TKSystem.Play.Play_DirectX", "Stop full..."},
         {"TKSystem.Play.Play_DirectX", "Exiting"},
     };
-    for (const auto& [proc, line] : steps)
-        EXPECT_NE(text.find(std::string(proc) + " - " + line + "\r\n"), std::string::npos) << proc << " - " << line;
+    // Each step in its place: after the one before it.
+    size_t at = 0;
+    for (const auto& [proc, line] : steps) {
+        const size_t found = text.find(std::string(proc) + " - " + line + "\r\n", at);
+        EXPECT_NE(found, std::string::npos) << proc << " - " << line << " (in order)";
+        if (found != std::string::npos)
+            at = found;
+    }
     EXPECT_NE(text.find("TKSystem.Play.Play_DirectX - -- Video length: "), std::string::npos);
     EXPECT_EQ(system->StreamError().Code, 1001);
     EXPECT_EQ(system->StreamError().Text, "Could not play video!");

@@ -10,6 +10,7 @@
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "playsystem_fixture.h"
+#include "tracefile.h"
 
 using namespace kolvarin;
 
@@ -78,10 +79,10 @@ TEST_F(VideoPlayerTest, EachKindPlaysStopsAndPausesThroughTheVideoSide)
         const char* duration;
         const char* fullReset; // what Stop(true) resets
         bool picture;
-        int menusDisabled; // at the start without a picture, at the stop of sound and discs
+        int menusDisabled; // at the stop of sound and discs (the video side's start sets the menus)
     } cases[] = {
         {u"/v/clip.avi", TSystemType::DirectXVideo, "play /v/clip.avi", "duration", "reset full", true, 0},
-        {u"/v/song.wma", TSystemType::DirectXAudio, "play /v/song.wma", "duration", "reset", false, 2},
+        {u"/v/song.wma", TSystemType::DirectXAudio, "play /v/song.wma", "duration", "reset", false, 1},
         // A stream has no length to ask for, a DVD none yet.
         {u"http://host/live.wmv", TSystemType::DirectXStream, "play http://host/live.wmv", nullptr, "reset full", true,
          0},
@@ -91,13 +92,9 @@ TEST_F(VideoPlayerTest, EachKindPlaysStopsAndPausesThroughTheVideoSide)
         video.calls.clear();
         video.showsVideo = c.picture;
         view.VideoMenuDisabled = 0;
-        view.VideoMenuEnabled = !c.picture;
-        view.AudioMenuEnabled = true;
         const int index = PlaylistAdd(u"x", c.name, "00:00:00", false, "00");
         system->Play(index);
         EXPECT_EQ(system->SystemType(), c.type) << c.play;
-        EXPECT_EQ(view.VideoMenuEnabled, c.picture) << "the main window's video menu serves a picture";
-        EXPECT_FALSE(view.AudioMenuEnabled) << c.play;
         system->Pause();
         system->Pause();
         system->Stop(true);
@@ -160,6 +157,7 @@ TEST_F(VideoPlayerTest, AFailedStartReportsItsProblemAndTearsTheGraphDown)
         {u"/v/c.IFO", true, false, true, "DVD \"c.IFO\" could not be played!"},
         {u"/v/d.avi", true, true, false, ""},
     };
+    const ktest::TraceFile trace(home() / "trace.log");
     for (const Case& c : cases) {
         video.calls.clear();
         view.Balloons.clear();
@@ -177,6 +175,15 @@ TEST_F(VideoPlayerTest, AFailedStartReportsItsProblemAndTearsTheGraphDown)
                 << Utf16ToUtf8(view.Balloons[0]);
         }
     }
+    // A graph that could not be built is reported, then stopped; one that
+    // was built but does not run is stopped, then reported.
+    const std::string text = trace.Text();
+    const auto after = [&](const std::string& line, size_t from) { return text.find(line, from); };
+    const size_t built = after("Play video \"/v/b.avi\"...", 0), runs = after("Play video \"/v/d.avi\"...", 0);
+    ASSERT_NE(built, std::string::npos);
+    ASSERT_NE(runs, std::string::npos);
+    EXPECT_LT(after("Show media problems 1001", built), after("Stop full...", built));
+    EXPECT_LT(after("Stop full...", runs), after("Show media problems 1003", runs));
 }
 
 TEST_F(VideoPlayerTest, ThePlayModeGoesOnPastMediaThatCannotPlay)

@@ -65,7 +65,14 @@ public:
         ProgressMax = max;
     }
     void SetProgressPosition(bool, int64_t position) override { ProgressPosition = position; }
+    // The main window's menus: its video menu serves a picture, its audio
+    // menus are not for a video side's medium.
+    void SetAudioMenu(bool audio, bool liveStream) override { AudioMenus = audio || liveStream; }
+    void DisableVideoMenu() override { VideoMenu = false; }
+    void UpdateVideoMenu() override { VideoMenu = true; }
     TKSystem* System = nullptr;
+    bool AudioMenus = true;
+    bool VideoMenu = false;
     std::vector<std::string> Balloons;
     int ProgressTag = 0;
     int64_t ProgressMax = 0, ProgressPosition = 0;
@@ -155,6 +162,8 @@ TEST_F(DirectShowSideTest, ALocalClipPlaysPictureAndSoundAndEndsTheMedium)
     EXPECT_TRUE(side->SplitterFilter()) << "stream selection goes through the splitter";
     EXPECT_EQ(side->Display().ColorControl().Brightness(), 800) << "the configured colour controls";
     EXPECT_NEAR(view.ProgressMax, 20000000, 500000) << "the progress bar spans the length in 100 ns units";
+    EXPECT_TRUE(view.VideoMenu);
+    EXPECT_FALSE(view.AudioMenus);
 
     int kinds[4] = {};
     for (const auto& info : system->StreamInfos())
@@ -234,6 +243,8 @@ TEST_F(DirectShowSideTest, ADirectShowAudioFilePlaysWithoutAVideoWindow)
     EXPECT_EQ(system->SystemType(), TSystemType::DirectXAudio);
     EXPECT_EQ(side->GraphState(), 3);
     EXPECT_FALSE(side->Display().isVisible());
+    EXPECT_FALSE(view.VideoMenu);
+    EXPECT_FALSE(view.AudioMenus);
     EXPECT_FALSE(side->SplitterFilter()) << "stream selection is for video files";
     ASSERT_TRUE(WaitFor([] { return !SysActive; }, 5000)) << "the graph's completion ends the medium";
     EXPECT_TRUE(view.Balloons.empty());

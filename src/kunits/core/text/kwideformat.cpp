@@ -233,8 +233,14 @@ double WideFormatArg::asReal() const
 
 std::u16string WideFormatList(std::u16string_view format, std::initializer_list<WideFormatArg> args)
 {
+    return WideFormatList(format, std::span<const WideFormatArg>(args.begin(), args.size()));
+}
+
+std::u16string WideFormatList(std::u16string_view format, std::span<const WideFormatArg> args)
+{
     std::u16string out;
-    const WideFormatArg* next = args.begin();
+    const WideFormatArg* next = args.data();
+    const WideFormatArg* const last = args.data() + args.size();
     walkFormat(
         format,
         [&](char16_t c) {
@@ -243,7 +249,7 @@ std::u16string WideFormatList(std::u16string_view format, std::initializer_list<
         },
         [&](const Spec& spec) {
             if (isConversion(spec.type))
-                formatArg(out, next != args.end() ? next++ : nullptr, spec);
+                formatArg(out, next != last ? next++ : nullptr, spec);
             else
                 out += spec.type; // not a conversion: copied as it stands
             return out.size() < kMaxResult;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,6 +48,7 @@ private:
 // when the types agree, else by the argument's own type; missing arguments
 // print nothing. The result holds at most 1,024 characters.
 std::u16string WideFormatList(std::u16string_view format, std::initializer_list<WideFormatArg> args);
+std::u16string WideFormatList(std::u16string_view format, std::span<const WideFormatArg> args);
 
 // The kind of argument each conversion of Format takes, in order: Text for
 // %s, Signed for the integer conversions (%d %i %u %x %X %c), Real for %f.

@@ -277,8 +277,10 @@ private:
         std::fill(out, out + size_t(frames) * channels, 0.0f);
         if (!running_)
             return;
-        REFERENCE_TIME now = 0;
-        GetTime(&now);
+        // Measured on the steered time, not on the clock handed out, which
+        // never goes back: after a correction the clock stands still until
+        // time catches up, and measuring on it would correct again and again.
+        const REFERENCE_TIME now = SteeredTime();
         std::lock_guard lock(dataLock_);
         if (queue_.empty() || channels != channels_)
             return;
@@ -300,6 +302,12 @@ private:
             }
         headTime_ += int64_t(take) * 10000000 / rate_;
         drained_.notify_all();
+    }
+
+    REFERENCE_TIME SteeredTime()
+    {
+        std::lock_guard lock(clockLock_);
+        return MonotonicNow() + offset_;
     }
 
     // The clock runs ahead of the audio by error: pull it back.

@@ -1,6 +1,7 @@
 #include "media/filters/ffmediatypes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "codepage/codepage.h"
 #include "media/core/uuids.h"
 
 namespace kolvarin::media {
@@ -42,33 +44,20 @@ std::string Metadata(const AVStream* s, const char* key)
     return e && e->value ? e->value : "";
 }
 
-std::u16string Widen(const std::string& utf8)
+// The stream's bit rate; where the container stores none of its own (a
+// Matroska file), the statistics tag a muxer may have written ("BPS").
+int64_t BitRate(const AVStream* s)
 {
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<uint8_t>(utf8[i]);
-        uint32_t cp = c;
-        int n = 1;
-        if (c >= 0xF0 && i + 3 < utf8.size()) {
-            cp = (c & 7) << 18 | (utf8[i + 1] & 0x3F) << 12 | (utf8[i + 2] & 0x3F) << 6 | (utf8[i + 3] & 0x3F);
-            n = 4;
-        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-            cp = (c & 15) << 12 | (utf8[i + 1] & 0x3F) << 6 | (utf8[i + 2] & 0x3F);
-            n = 3;
-        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-            cp = (c & 31) << 6 | (utf8[i + 1] & 0x3F);
-            n = 2;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += n;
+    if (s->codecpar->bit_rate > 0)
+        return s->codecpar->bit_rate;
+    for (const char* key : {"BPS", "BPS-eng"}) {
+        const std::string tag = Metadata(s, key);
+        char* end = nullptr;
+        const long long value = tag.empty() ? 0 : std::strtoll(tag.c_str(), &end, 10);
+        if (end && *end == '\0' && value > 0)
+            return value;
     }
-    return out;
+    return 0;
 }
 
 uint32_t VideoFourCC(const AVCodecParameters* p)
@@ -139,7 +128,7 @@ AMMediaType AudioType(const AVStream* s)
     w.wFormatTag = WaveTag(p);
     w.nChannels = static_cast<uint16_t>(p->ch_layout.nb_channels);
     w.nSamplesPerSec = static_cast<uint32_t>(p->sample_rate);
-    w.nAvgBytesPerSec = static_cast<uint32_t>(std::clamp<int64_t>(p->bit_rate / 8, 0, UINT32_MAX));
+    w.nAvgBytesPerSec = static_cast<uint32_t>(std::clamp<int64_t>(BitRate(s) / 8, 0, UINT32_MAX));
     w.nBlockAlign = static_cast<uint16_t>(p->block_align);
     w.wBitsPerSample = static_cast<uint16_t>(p->bits_per_coded_sample);
     const auto extra = Extradata(p);
@@ -175,7 +164,7 @@ AMMediaType SubtitleType(const AVStream* s)
     const std::string lang = Metadata(s, "language");
     for (size_t i = 0; i < 3 && i < lang.size(); ++i)
         info.IsoLang[i] = lang[i];
-    info.TrackName = Widen(Metadata(s, "title")).substr(0, 255);
+    info.TrackName = codepage::Utf8ToUtf16(Metadata(s, "title")).substr(0, 255);
     mt.format = WriteSubtitleInfo(info, Extradata(p));
     return mt;
 }

@@ -29,14 +29,6 @@ constexpr int64_t kSoftQueueSeconds = 4;
 
 enum Group { kVideo = 0, kAudio = 1, kSubtitle = 2, kGroups = 3 };
 
-std::u16string Utf16(const char* s)
-{
-    std::u16string out;
-    for (; s && *s; ++s)
-        out += static_cast<char16_t>(static_cast<unsigned char>(*s));
-    return out;
-}
-
 struct Stream {
     int index = -1;
     Group group = kVideo;
@@ -312,9 +304,9 @@ private:
             const AVDictionaryEntry* title = av_dict_get(st->metadata, "title", nullptr, 0);
             s.lcid = lang ? LcidFromLanguageCode(lang->value) : 0;
             if (title && title->value)
-                s.name = Utf16(title->value);
+                s.name = codepage::Utf8ToUtf16(title->value);
             else if (!s.lcid && lang && std::string(lang->value) != "und")
-                s.name = Utf16(lang->value);
+                s.name = codepage::Utf8ToUtf16(lang->value);
             streams_.push_back(std::move(s));
         }
     }

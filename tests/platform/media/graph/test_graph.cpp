@@ -384,7 +384,7 @@ TEST(Graph, SplitterSelectsStreamsWithLanguagesAndNames)
     } expected[] = {
         {MEDIATYPE_Video, 0, u"", true},
         {MEDIATYPE_Audio, 0x0409, u"Main", true},
-        {MEDIATYPE_Audio, 0x0407, u"Kommentar", false},
+        {MEDIATYPE_Audio, 0x0407, u"Комментарий", false},
         {MEDIATYPE_Subtitle, 0x0409, u"", true},
     };
     for (int i = 0; i < 4; ++i) {

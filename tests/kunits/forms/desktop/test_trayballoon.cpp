@@ -1,0 +1,66 @@
+// The tray balloon as a user sees it on a desktop with a notification area:
+// the one a started medium raises shows in the skin's dark colours and goes
+// after the ten seconds it is given, also with the mouse resting on it.
+#include <chrono>
+#include <filesystem>
+
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/system/kglobals.h"
+#include "skin/darkcolors.h"
+#include "videodesktop.h"
+
+using namespace kolvarin;
+
+namespace {
+
+class TrayBalloonDesktopTest : public ktest::VideoDesktopTest {
+protected:
+    void SetUp() override
+    {
+        // The tray is there before the program's icon asks for it.
+        ktest::Desktop().ActAsTray();
+        VideoDesktopTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(TrayBalloonDesktopTest, TheMediaBalloonIsDarkAndGoesAfterItsTime)
+{
+    main->KTrayIcon1.SetIconVisible(true);
+    ASSERT_TRUE(main->KTrayIcon1.Shown()) << "no notification area";
+    Config->Notifications.ShowMediaInfoBalloon = true;
+    PlayClip();
+    QWidget* balloon = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (balloon = main->KTrayIcon1.BalloonShown()) != nullptr; }, 5000));
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon));
+
+    // Inside its rounded edge the balloon is the skin's body colour; its text
+    // is the skin's light text.
+    const QRect at = balloon->geometry();
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(screen.pixel(at.width() / 2, at.height() - 3) & 0xFFFFFF, dialogcolors::Body);
+    int light = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            light += (screen.pixel(x, y) & 0xFFFFFF) == dialogcolors::Text;
+    EXPECT_GT(light, 20);
+    // For a person to look at.
+    std::filesystem::create_directories(KOLVARIN_JOURNEY_SHOTS);
+    ktest::Desktop().Screenshot(std::filesystem::path(KOLVARIN_JOURNEY_SHOTS) / "TrayBalloon.png");
+    ktest::Desktop().MoveTo(at.center().x(), at.center().y());
+
+    ASSERT_TRUE(WaitFor([&] { return main->KTrayIcon1.BalloonShown() == nullptr; }, 15000));
+    const auto lasted = std::chrono::steady_clock::now() - shown;
+    EXPECT_GT(lasted, std::chrono::seconds(9));
+    EXPECT_LT(lasted, std::chrono::seconds(12));
+}
