@@ -118,6 +118,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         if (track != "00")
             state.CurrentItem->Track = track.substr(0, 2);
         state.CurrentEntry = *state.CurrentItem;
+        state.Medium.Tags = ape ? GetAPETags(fileName) : GetID3Tags(fileName);
     }
     if (Config && Config->OFPReadTime && state.CurrentItem) {
         Log(proc, "Read media length");
@@ -221,17 +222,27 @@ void TKSystem::ApplySpeakers()
         players_->File.ReopenForSpeakers();
 }
 
-int64_t TKFilePlayer::JumpStep(int32_t milliseconds)
+int64_t TKFilePlayer::JumpStep(int32_t milliseconds) { return PositionOfTime(milliseconds); }
+
+std::u16string TKFilePlayer::PositionText(int64_t bytes)
+{
+    const int64_t milliseconds = TimeOfPosition(bytes);
+    return milliseconds < 0 ? std::u16string() : SecondsText(milliseconds / 1000);
+}
+
+int64_t TKFilePlayer::TimeOfPosition(int64_t bytes)
+{
+    return Slots().Index < 0 ? -1 : StreamSetBytesToMilliseconds(Slots().Current(), bytes);
+}
+
+int64_t TKFilePlayer::PositionOfTime(int64_t milliseconds)
 {
     return Slots().Index < 0 ? 0 : StreamSetSecondsToBytes(Slots().Current(), milliseconds / 1000.0);
 }
 
-std::u16string TKFilePlayer::PositionText(int64_t bytes)
-{
-    if (Slots().Index < 0)
-        return {};
-    return SecondsText(StreamSetBytesToMilliseconds(Slots().Current(), bytes) / 1000);
-}
+int64_t TKFilePlayer::CurrentPosition() { return Slots().Index < 0 ? -1 : StreamSetGetPosition(Slots().Current()); }
+
+int64_t TKFilePlayer::Length() { return Slots().Index < 0 ? -1 : State().ChannelLength; }
 
 void TKFilePlayer::Update()
 {

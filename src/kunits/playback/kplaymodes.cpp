@@ -48,6 +48,7 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
 {
     const char* proc = "PlayNextOrPrevious";
     Log(proc, "Enter with Index=" + Quoted(std::to_string(index)));
+    TKStatusBatch batch(*this);
     const int count = PlaylistCount();
     if (index == -1) {
         if (SysActive)
@@ -70,6 +71,22 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
         view_->RefreshPlaylist();
     }
     Log(proc, "Leave");
+}
+
+void TKSystem::SetPlayMode(int mode)
+{
+    const bool on = mode > 0;
+    int kept = Config ? Config->PlayMode.Mode : toldPlayMode_.second;
+    if (on)
+        kept = mode;
+    if (Config) {
+        Config->PlayMode.Enabled = on;
+        Config->PlayMode.Mode = kept;
+    }
+    if (std::pair(on, kept) == toldPlayMode_)
+        return;
+    toldPlayMode_ = {on, kept};
+    events_.PlayModeChanged.Emit(on, kept);
 }
 
 void TKSystem::PlayNext(bool force)

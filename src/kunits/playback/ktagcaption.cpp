@@ -21,11 +21,30 @@ std::string TrackText(long long track) { return track == 0 ? "00" : std::to_stri
 
 } // namespace
 
-std::u16string GetAPETagCaption(const std::u16string& fileName)
+TKTags GetAPETags(const std::u16string& fileName)
 {
     TAPEtag tag;
     tag.ReadFromFile(fileName);
-    return tag.Exists() ? Caption(tag.Artist(), tag.Title()) : std::u16string();
+    if (!tag.Exists())
+        return {};
+    return {tag.Title(), tag.Artist(), tag.Album(), tag.Track()};
+}
+
+TKTags GetID3Tags(const std::u16string& fileName)
+{
+    TID3v2 v2;
+    if (v2.ReadFromFile(fileName) && v2.Exists() && !v2.Title().empty())
+        return {v2.Title(), v2.Artist(), v2.Album(), v2.Track()};
+    TID3v1 v1;
+    if (!v1.ReadFromFile(fileName) || !v1.Exists())
+        return {};
+    return {AnsiToUtf16(v1.Title()), AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Album()), v1.Track()};
+}
+
+std::u16string GetAPETagCaption(const std::u16string& fileName)
+{
+    const TKTags tags = GetAPETags(fileName);
+    return Caption(tags.Artist, tags.Title);
 }
 
 std::u16string GetID3TagCaption(const std::u16string& fileName)
@@ -42,12 +61,7 @@ std::u16string GetID3TagCaption(const std::u16string& fileName)
     return Caption(AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Title()));
 }
 
-std::string GetAPETagTrack(const std::u16string& fileName)
-{
-    TAPEtag tag;
-    tag.ReadFromFile(fileName);
-    return TrackText(tag.Exists() ? tag.Track() : 0);
-}
+std::string GetAPETagTrack(const std::u16string& fileName) { return TrackText(GetAPETags(fileName).Track); }
 
 std::string GetID3TagTrack(const std::u16string& fileName)
 {

@@ -8,6 +8,18 @@ namespace kolvarin {
 // for playing with the tag settings on. Each call reads the file afresh;
 // main thread. A file without a usable tag gives the neutral result.
 
+// The texts of a tag that say what a medium is.
+struct TKTags {
+    std::u16string Title;
+    std::u16string Artist;
+    std::u16string Album;
+    int Track = 0; // 0: none
+};
+// The APE tag's texts; empty when there is none.
+TKTags GetAPETags(const std::u16string& fileName);
+// The ID3v2 tag's texts when it names a title, else the ID3v1 tag's.
+TKTags GetID3Tags(const std::u16string& fileName);
+
 // "artist - title" of the APE tag; empty when either is missing.
 std::u16string GetAPETagCaption(const std::u16string& fileName);
 // The same from the ID3v2 tag, else from the ID3v1 tag; empty when no tag
