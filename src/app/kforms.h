@@ -14,6 +14,7 @@ class QWidget;
 
 namespace kolvarin {
 
+class TKSystem;
 class TfrmConfig;
 class TfrmMain;
 class TfrmMediaControls;
@@ -84,6 +85,9 @@ public:
     TfrmPlaylist& Playlist() const;
     TfrmMediaControls& MediaControls() const;
     TfrmVideoFullscreenControl& FullscreenBar() const;
+    // The windows that follow the play system listen to it (the playlist's
+    // played entry, the desktop's media-player interface).
+    void ConnectPlaySystem(TKSystem& system);
     // The windows the application states bring into line.
     TKPlayerWindows Windows() const;
     // SetApplicationState on these windows; nothing once they are gone.

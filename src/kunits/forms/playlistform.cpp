@@ -78,14 +78,11 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     };
     imgCaptionBar->OnDblClick = [this](TKControl&) { DockUnderMain(); };
     BuildPopupMenu();
-    InstallHooks();
     TKWindowEvents& events = WindowEvents();
     QObject::connect(&events, &TKWindowEvents::PlaylistChanged, this, [this] {
         PlaceThumb();
         RefreshPlaylist();
     });
-    // The played entry scrolled into view.
-    QObject::connect(&events, &TKWindowEvents::MediumStarted, this, [this] { ScrollToIndex(PlaylistPlayingIndex()); });
     QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
         // The status bar is off for the alignment "None" only.
         if (area == TConfigArea::StatusBar && Config) {
@@ -99,13 +96,9 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
 
 TfrmPlaylist::~TfrmPlaylist() = default;
 
-void TfrmPlaylist::InstallHooks()
+void TfrmPlaylist::FollowPlaySystem(TKSystem& system)
 {
-    // The wheel, sorting and scrolling hooks are the program's (TKForms).
-    TKUserActionHooks& hooks = UserActionHooks();
-    hooks.FindItem = While(*this, [](TfrmPlaylist& p) { p.Finditem1Click(); });
-    hooks.AddDisc = While(*this, [](TfrmPlaylist& p) { p.AddDVD1Click(); });
-    hooks.AddURL = While(*this, [](TfrmPlaylist& p) { p.AddURL1Click(); });
+    mediumStarted_ = system.Events().MediumStarted.Connect([this](const TKMedium&) { ScrollToIndex(PlaylistPlayingIndex()); });
 }
 
 void TfrmPlaylist::RefreshPlaylist()

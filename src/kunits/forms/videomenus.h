@@ -1,9 +1,10 @@
 #pragma once
 
 // The video window's popup menu: every item by the name the window's
-// handlers and the language texts use, built once with its design captions
-// (the language texts replace them). Items built at run time carry their
-// stream, chapter or monitor number in their data (the Tag). Main thread.
+// handlers and the language texts use, built once from a table with its
+// design captions (the language texts replace them); each item runs its
+// command (forms/commands.h). Items built at run time carry their stream,
+// chapter or monitor number in their data (the Tag). Main thread.
 
 #include <array>
 #include <functional>
@@ -62,8 +63,8 @@ struct TKVideoPopupMenu {
     QAction* Toggledrawsubtitlesinvis1 = nullptr;
     QAction* Close1 = nullptr;
 
-    // Builds every item inside a new popup owned by parent.
-    void Build(QWidget* parent);
+    // Builds every item inside a new popup owned by the window.
+    void Build(QWidget& window);
 };
 
 // The speeds of the speed submenus' ten items, in menu order.
