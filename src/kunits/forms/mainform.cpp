@@ -326,7 +326,7 @@ void TfrmMain::CheckboxToggled(TKImage& box)
     if (!Config)
         return;
     if (&box == imgPlaymodeCheckbox) {
-        Config->PlayMode.Enabled = m.PlaymodeCheckbox.State == 3;
+        StorePlayMode(m.PlaymodeCheckbox.State == 3, Config->PlayMode.Mode);
         emit WindowEvents().SettingChanged("rgPlaymode", Config->PlayMode.Enabled ? Config->PlayMode.Mode : 0);
     } else if (&box == imgAutofullscreenCheckbox) {
         Config->AutoFullscreen = on;

@@ -107,6 +107,9 @@ public:
     void AudioLiveStreamStopClick();
     // Mode 0 switches the play mode off (keeping the mode); 1 to 4 choose it.
     void SetPlayMode(int mode);
+    // The play mode kept in the settings through the play system, whose
+    // listeners hear it.
+    void StorePlayMode(bool enabled, int mode);
     // The address the tell-a-friend item opens.
     static std::u16string TellAFriendLink();
     // The main window is being activated: its caption active, the others

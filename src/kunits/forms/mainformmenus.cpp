@@ -212,16 +212,21 @@ void TfrmMain::AudioLiveStreamStopClick()
 
 void TfrmMain::SetPlayMode(int mode)
 {
-    if (PlaySystem)
-        PlaySystem->SetPlayMode(mode);
-    else if (Config) {
-        if (mode > 0)
-            Config->PlayMode.Mode = mode;
-        Config->PlayMode.Enabled = mode > 0;
-    }
+    const bool on = mode > 0;
+    StorePlayMode(on, on || !Config ? mode : Config->PlayMode.Mode);
     emit WindowEvents().SettingChanged("rgPlaymode", mode);
     SetCheckbox(*imgPlaymodeCheckbox, Skin().Main.PlaymodeCheckbox, mode > 0);
     CheckPlayMode(mode);
+}
+
+void TfrmMain::StorePlayMode(bool enabled, int mode)
+{
+    if (PlaySystem) {
+        PlaySystem->SetPlayMode(enabled, mode);
+    } else if (Config) {
+        Config->PlayMode.Enabled = enabled;
+        Config->PlayMode.Mode = mode;
+    }
 }
 
 // --- window events ------------------------------------------------------------------

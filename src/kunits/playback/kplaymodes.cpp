@@ -73,20 +73,16 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
     Log(proc, "Leave");
 }
 
-void TKSystem::SetPlayMode(int mode)
+void TKSystem::SetPlayMode(bool enabled, int mode)
 {
-    const bool on = mode > 0;
-    int kept = Config ? Config->PlayMode.Mode : toldPlayMode_.second;
-    if (on)
-        kept = mode;
     if (Config) {
-        Config->PlayMode.Enabled = on;
-        Config->PlayMode.Mode = kept;
+        Config->PlayMode.Enabled = enabled;
+        Config->PlayMode.Mode = mode;
     }
-    if (std::pair(on, kept) == toldPlayMode_)
+    if (std::pair(enabled, mode) == toldPlayMode_)
         return;
-    toldPlayMode_ = {on, kept};
-    events_.PlayModeChanged.Emit(on, kept);
+    toldPlayMode_ = {enabled, mode};
+    events_.PlayModeChanged.Emit(enabled, mode);
 }
 
 void TKSystem::PlayNext(bool force)

@@ -178,9 +178,9 @@ public:
     double Volume() const;
     // The speed step (1..12, 4 the normal rate).
     int Speed() const;
-    // Mode 0 switches the play mode off (the mode is kept), 1 to 4 choose
-    // it; the settings keep it.
-    void SetPlayMode(int mode);
+    // The play mode on or off and the mode it keeps (1 to 4); the settings
+    // keep them.
+    void SetPlayMode(bool enabled, int mode);
 
     // --- the medium's time in milliseconds -----------------------------------
     TKPlayStatus Status() const;

@@ -193,10 +193,9 @@ TEST_F(PlayEventsTest, SeeksVolumeSpeedAndPlayModeAreToldWhenTheyChange)
     EXPECT_THAT(speeds, ElementsAre(6));
     EXPECT_EQ(system->Speed(), 6);
 
-    Config->PlayMode = {.Enabled = false, .Mode = 2};
-    system->SetPlayMode(4);
-    system->SetPlayMode(0);
-    system->SetPlayMode(0);
+    system->SetPlayMode(true, 4);
+    system->SetPlayMode(false, 4);
+    system->SetPlayMode(false, 4);
     EXPECT_THAT(modes, ElementsAre(std::pair(true, 4), std::pair(false, 4)));
     EXPECT_FALSE(Config->PlayMode.Enabled);
     EXPECT_EQ(Config->PlayMode.Mode, 4);
