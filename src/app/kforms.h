@@ -14,6 +14,7 @@ class QWidget;
 
 namespace kolvarin {
 
+class TKMprisAdapter;
 class TKSystem;
 class TfrmConfig;
 class TfrmMain;
@@ -130,6 +131,8 @@ private:
     void InstallDialogHooks();
 
     std::array<std::unique_ptr<QWidget>, Count> forms_;
+    // The desktop's media-player interface, while the windows exist.
+    std::unique_ptr<TKMprisAdapter> mpris_;
     QMetaObject::Connection languageTexts_;
 };
 

@@ -15,6 +15,7 @@
 #include "forms/fullscreencontrol.h"
 #include "forms/mainform.h"
 #include "forms/mediacontrolsform.h"
+#include "forms/mprisadapter.h"
 #include "forms/playlistform.h"
 #include "forms/searchform.h"
 #include "forms/useractions.h"
@@ -29,7 +30,11 @@ void TKForms::InstallDialogHooks()
         static_cast<TfrmAddDVDVCD*>(forms_[frmAddDVDVCD].get()), static_cast<TfrmEditItem*>(forms_[frmEditItem].get())};
 }
 
-void TKForms::ConnectPlaySystem(TKSystem& system) { Playlist().FollowPlaySystem(system); }
+void TKForms::ConnectPlaySystem(TKSystem& system)
+{
+    Playlist().FollowPlaySystem(system);
+    mpris_->Follow(system);
+}
 
 void TKForms::InstallHooks()
 {
@@ -62,6 +67,7 @@ void TKForms::InstallHooks()
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 
     SetActionView(&main);
+    mpris_ = std::make_unique<TKMprisAdapter>();
     TKUserActionHooks& actions = UserActionHooks();
     actions.PlaylistActive = While(playlist, [](TfrmPlaylist& p) { return p.IsActive; });
     actions.ScrollPlaylist = While(playlist, [](TfrmPlaylist& p, int rows) {

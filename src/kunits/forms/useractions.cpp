@@ -1,6 +1,7 @@
 #include "forms/useractions.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 
@@ -81,17 +82,24 @@ void PlayVolume(const TKPanelValue& volume)
     PlaySystem->SetVolume(false, bar);
 }
 
-// The main window's volume stepped, shown on every panel and played.
-void StepVolume(int sign)
+// The main window's volume moved to what move makes of it, shown on every
+// panel and played.
+template <class Move>
+void MoveVolume(Move move)
 {
     TKActionView& view = View();
     if (!view.Widget())
         return;
     TKPanelValue volume = view.ShownVolume();
-    volume.Value = Stepped(volume.Value, volume.Min, volume.Max, sign);
+    volume.Value = move(volume);
     view.ShowVolume(volume);
     PlayVolume(volume);
     ShowWithOSD(VolumeText(view.ShownVolumePercent()), true);
+}
+
+void StepVolume(int sign)
+{
+    MoveVolume([sign](const TKPanelValue& v) { return Stepped(v.Value, v.Min, v.Max, sign); });
 }
 
 void StepPosition(int sign)
@@ -208,6 +216,13 @@ void StartOSDTimer(int ms)
 
 void VolumeUp() { StepVolume(1); }
 void VolumeDown() { StepVolume(-1); }
+
+void SetVolumeShare(double share)
+{
+    MoveVolume([share](const TKPanelValue& v) {
+        return v.Min + std::llround(std::clamp(share, 0.0, 1.0) * static_cast<double>(v.Max - v.Min));
+    });
+}
 void SeekForward() { StepPosition(1); }
 void SeekBackward() { StepPosition(-1); }
 

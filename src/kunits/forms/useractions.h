@@ -122,6 +122,9 @@ void StartOSDTimer(int ms);
 // --- the actions --------------------------------------------------------------
 void VolumeUp();
 void VolumeDown();
+// The volume at a share (0..1) of the main window's volume control, shown
+// on every panel, played and told as a step is.
+void SetVolumeShare(double share);
 // One jump of JumpInterval on the progress control (the full-screen bar's
 // in full-screen mode); only while a seekable medium has started.
 void SeekForward();

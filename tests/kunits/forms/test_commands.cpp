@@ -54,7 +54,7 @@ TEST(CommandTable, MediaKeysAreTheirCommandsComparedWhole)
     EXPECT_EQ(MediaKeyCommand(keyhook::kAppCommandStop), C::Stop);
     EXPECT_EQ(MediaKeyCommand(keyhook::kAppCommandPlayPause), C::PlayPause);
     EXPECT_EQ(MediaKeyCommand(keyhook::kAppCommandPlayPause | 1), C::None);
-    EXPECT_EQ(MediaKeyCommand(keyhook::kAppCommandPlay), C::None);
+    EXPECT_EQ(MediaKeyCommand(0x2E0000), C::None) << "play, which no media key of the design sends";
 }
 
 // The main window with the playlist and video windows beside it.
