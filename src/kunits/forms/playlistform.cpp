@@ -247,10 +247,9 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
     };
     switch (event->key()) {
     case Qt::Key_A:
-        if (!(event->modifiers() & Qt::ControlModifier))
-            return;
-        PlaylistSelectAll();
-        break;
+        if (event->modifiers() & Qt::ControlModifier)
+            Selectall1Click();
+        return;
     case Qt::Key_Down:
         if (PlaylistItemIndex >= count - 1)
             return;
@@ -281,11 +280,7 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Home: SetTopIndex(0); break;
     case Qt::Key_End: SetTopIndex(Scroll().Max); break;
-    case Qt::Key_Delete:
-        PlaylistTopLine = Scroll().Position;
-        PlaylistDeleteSelected(false);
-        Scroll().Position = PlaylistTopLine;
-        break;
+    case Qt::Key_Delete: RemoveItems1Click(); return;
     default: TKSkinnedPlaylist::keyPressEvent(event); return;
     }
     RefreshPlaylist();
