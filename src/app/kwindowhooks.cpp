@@ -53,13 +53,11 @@ void TKForms::InstallHooks()
     video.ApplyCursorHiding();
     // The main menu's check marks follow the windows; the media controls'
     // caption opens the main menu.
-    playlist.OnShowHide = While(main, [](TfrmMain&, bool visible) {
-        Action(TKCommand::TogglePlaylistWindow)->setChecked(visible);
-    });
+    playlist.OnShowHide =
+        While(main, [](TfrmMain&, bool visible) { Action(TKCommand::TogglePlaylistWindow)->setChecked(visible); });
     TfrmMediaControls& controls = MediaControls();
-    controls.OnShowHide = While(main, [](TfrmMain&, bool visible) {
-        Action(TKCommand::ToggleMediaControls)->setChecked(visible);
-    });
+    controls.OnShowHide =
+        While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
     QObject::connect(
         controls.imgCaptionbar, &QWidget::customContextMenuRequested, &main,
         [&main, caption = controls.imgCaptionbar](QPoint at) { main.popmMain->popup(caption->mapToGlobal(at)); });

@@ -124,7 +124,10 @@ TEST_F(ConfigHooksTest, ScrollSettingMovesOrStopsBothLabels)
     EXPECT_EQ(label.X2, 301);
 }
 
-TEST_F(ConfigHooksTest, TheMainMenuCarriesTheDebugItems) { EXPECT_EQ(forms_.Main().Submenu("Debug1")->actions().size(), 8); }
+TEST_F(ConfigHooksTest, TheMainMenuCarriesTheDebugItems)
+{
+    EXPECT_EQ(forms_.Main().Submenu("Debug1")->actions().size(), 8);
+}
 
 TEST_F(ConfigHooksTest, StatusBarAndTrayFollowTheSettings)
 {

@@ -132,9 +132,13 @@ TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)
     actions.ScrollPlaylistTo(3);
     actions.ShowConfiguration();
     // The commands of windows that are gone do nothing.
-    for (const TKCommandCall call :
-         {TKCommandCall{TKCommand::Sort, 1}, {TKCommand::Screenshot, 0}, {TKCommand::DigitalZoom, 25},
-          {TKCommand::FindItem}, {TKCommand::AddFiles}, {TKCommand::ToggleMainWindow}, {TKCommand::NextAudioStream}})
+    for (const TKCommandCall call : {TKCommandCall{TKCommand::Sort, 1},
+                                     {TKCommand::Screenshot, 0},
+                                     {TKCommand::DigitalZoom, 25},
+                                     {TKCommand::FindItem},
+                                     {TKCommand::AddFiles},
+                                     {TKCommand::ToggleMainWindow},
+                                     {TKCommand::NextAudioStream}})
         RunCommand(call.Command, call.Argument);
     // Nor do the events the windows heard.
     emit WindowEvents().ConfigurationApplied(TConfigArea::StatusBar);

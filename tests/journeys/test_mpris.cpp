@@ -59,8 +59,9 @@ protected:
     // A method of the root interface, as a desktop calls it.
     void Call(const std::string& method)
     {
-        Output(Bus() + "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.kolvarin "
-                       "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2." +
+        Output(Bus() +
+               "dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.kolvarin "
+               "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2." +
                method);
     }
     bool StatusIs(const std::string& status)
@@ -70,10 +71,10 @@ protected:
     // playerctl following the titles, into a file.
     void FollowTitles(const std::filesystem::path& file)
     {
-        const std::string pid = Output("sh -c " +
-                                       Quote(Bus() + "playerctl -p kolvarin --follow metadata --format "
-                                                     "'\\''{{xesam:title}}'\\'' > " +
-                                             file.string() + " 2>&1 & echo $!"));
+        const std::string pid = Output("sh -c " + Quote(Bus() +
+                                                        "playerctl -p kolvarin --follow metadata --format "
+                                                        "'\\''{{xesam:title}}'\\'' > " +
+                                                        file.string() + " 2>&1 & echo $!"));
         followPid_ = std::atoi(pid.c_str());
     }
     static std::string Read(const std::filesystem::path& file)
@@ -118,8 +119,7 @@ TEST_F(MprisJourney, ADesktopClientFollowsAndDrivesThePlayer)
     EXPECT_TRUE(StatusIs("Playing"));
 
     Ctl("position 10");
-    EXPECT_TRUE(WaitUntil([&] { return std::abs(std::atof(Ctl("position").c_str()) - 10) < 2; }))
-        << Ctl("position");
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(std::atof(Ctl("position").c_str()) - 10) < 2; })) << Ctl("position");
 
     // The player's own volume: its bar moves and says so.
     Ctl("volume 0.5");

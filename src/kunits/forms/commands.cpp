@@ -34,32 +34,27 @@ constexpr char16_t kHomepage[] = u"https://www.kolvarin.org/";
 constexpr char16_t kFAQ[] = u"https://www.kolvarin.org/faq";
 constexpr char16_t kFeedback[] = u"https://www.kolvarin.org/feedback";
 
-// Each window's part, while it exists.
+// Each window by its name; a command acts on it while it exists.
+template <class Window>
+constexpr const char* kWindowName = nullptr;
+template <>
+constexpr const char* kWindowName<TfrmMain> = "frmMain";
+template <>
+constexpr const char* kWindowName<TfrmPlaylist> = "frmPlaylist";
+template <>
+constexpr const char* kWindowName<TfrmVideo> = "frmVideo";
+template <>
+constexpr const char* kWindowName<TfrmMediaControls> = "frmMediaControls";
+template <>
+constexpr const char* kWindowName<TfrmAbout> = "frmAbout";
+template <>
+constexpr const char* kWindowName<TfrmNews> = "frmNews";
+
 template <class Window, class Act>
-void On(const char* name, Act act)
+void On(Act act)
 {
-    if (auto* window = PlayerWindowAs<Window>(name))
+    if (auto* window = PlayerWindowAs<Window>(kWindowName<Window>))
         act(*window);
-}
-template <class Act>
-void OnMain(Act act)
-{
-    On<TfrmMain>("frmMain", act);
-}
-template <class Act>
-void OnPlaylist(Act act)
-{
-    On<TfrmPlaylist>("frmPlaylist", act);
-}
-template <class Act>
-void OnVideo(Act act)
-{
-    On<TfrmVideo>("frmVideo", act);
-}
-template <class Act>
-void OnMediaControls(Act act)
-{
-    On<TfrmMediaControls>("frmMediaControls", act);
 }
 template <class Act>
 void OnSystem(Act act)
@@ -91,15 +86,15 @@ struct TKCommandRow {
 void SpeedStep(int step) { SetSpeedStep(step); }
 void SortBy(int mode)
 {
-    OnPlaylist([mode](TfrmPlaylist& p) { p.SortPlaylist(mode); });
+    On<TfrmPlaylist>([mode](TfrmPlaylist& p) { p.SortPlaylist(mode); });
 }
 void DigitalZoomTo(int value)
 {
-    OnVideo([value](TfrmVideo& v) { v.SetDigitalZoom(value); });
+    On<TfrmVideo>([value](TfrmVideo& v) { v.SetDigitalZoom(value); });
 }
 void ShowScreenshot(int mode)
 {
-    OnVideo([mode](TfrmVideo& v) { v.ScreenshotClick(mode); });
+    On<TfrmVideo>([mode](TfrmVideo& v) { v.ScreenshotClick(mode); });
 }
 void VideoModeTo(int mode) { SetVideoMode(mode); }
 
@@ -121,7 +116,7 @@ const TKCommandRow kCommands[] = {
     {C::VideoMode, 1, 13, optNone, VideoModeTo},
     {C::VideoMode, 3, 14, optNone, VideoModeTo},
     {C::VideoMode, 2, 15, optNone, VideoModeTo},
-    {C::FindItem, 0, 16, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Finditem1Click(); }); }},
+    {C::FindItem, 0, 16, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Finditem1Click(); }); }},
     {C::ToggleMute, 0, 17, optNone, [](int) { ToggleMute(); }},
     {C::Screenshot, smOriginal, 18, optNone, ShowScreenshot},
     {C::Screenshot, smFitted, 19, optNone, ShowScreenshot},
@@ -133,10 +128,10 @@ const TKCommandRow kCommands[] = {
     {C::Sort, 4, 25, optNone, SortBy},
     {C::Sort, 6, 26, optNone, SortBy},
     {C::Sort, 7, 27, optNone, SortBy},
-    {C::AddFiles, 0, 28, optNone, [](int) { OnMain([](TfrmMain& m) { m.AddFromPlaylistExecute(); }); }},
-    {C::AddDirectory, 0, 29, optNone, [](int) { OnMain([](TfrmMain& m) { m.AddDirExecute(); }); }},
-    {C::AddMedium, 0, 30, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.AddDVD1Click(); }); }},
-    {C::AddURL, 0, 31, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.AddURL1Click(); }); }},
+    {C::AddFiles, 0, 28, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.AddFromPlaylistExecute(); }); }},
+    {C::AddDirectory, 0, 29, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.AddDirExecute(); }); }},
+    {C::AddMedium, 0, 30, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.AddDVD1Click(); }); }},
+    {C::AddURL, 0, 31, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.AddURL1Click(); }); }},
     {C::Speed, 1, 32, optNone, SpeedStep},
     {C::Speed, 2, 33, optNone, SpeedStep},
     {C::Speed, 3, 34, optNone, SpeedStep},
@@ -152,53 +147,53 @@ const TKCommandRow kCommands[] = {
     {C::DigitalZoom, kDigitalZooms[2], 44, optNone, DigitalZoomTo},
     {C::DigitalZoom, kDigitalZooms[3], 45, optNone, DigitalZoomTo},
     {C::DigitalZoom, kDigitalZooms[4], 46, optNone, DigitalZoomTo},
-    {C::RecordStream, 0, 47, optNone, [](int) { OnMain([](TfrmMain& m) { m.AudioLiveStreamRecordClick(); }); }},
-    {C::StopRecording, 0, 48, optNone, [](int) { OnMain([](TfrmMain& m) { m.AudioLiveStreamStopClick(); }); }},
+    {C::RecordStream, 0, 47, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.AudioLiveStreamRecordClick(); }); }},
+    {C::StopRecording, 0, 48, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.AudioLiveStreamStopClick(); }); }},
     {C::ToFront, 0, 49, optNone, [](int) { BringApplicationToFront(); }},
     {C::Close, 0, 50, optNone, [](int) { RequestTerminate(); }},
-    {C::NextAspectRatio, 0, 51, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.NextAspectRatio(); }); }},
-    {C::NextAudioStream, 0, 52, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.NextAudioStream(); }); }},
-    {C::NextSubtitleStream, 0, 53, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.NextSubtitleStream(); }); }},
-    {C::NextMonitorOutput, 0, 54, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.NextMonitorOutput(); }); }},
+    {C::NextAspectRatio, 0, 51, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextAspectRatio(); }); }},
+    {C::NextAudioStream, 0, 52, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextAudioStream(); }); }},
+    {C::NextSubtitleStream, 0, 53, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextSubtitleStream(); }); }},
+    {C::NextMonitorOutput, 0, 54, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextMonitorOutput(); }); }},
 
     // Without a hot key: media keys, menus, buttons, the desktop.
     {C::PlayPause, 0, 0, optNone, [](int) { PlayPause(); }},
     {C::Resume, 0, 0, optNone, [](int) { OnSystem([](TKSystem& s) { s.Pause(); }); }},
     {C::VideoClose, 0, 0, optNone, [](int) { OnSystem([](TKSystem& s) { s.Stop(true); }); }},
-    {C::PreviousChapter, 0, 0, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.DvdPlayChapter(false); }); }},
-    {C::NextChapter, 0, 0, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.DvdPlayChapter(true); }); }},
+    {C::PreviousChapter, 0, 0, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.DvdPlayChapter(false); }); }},
+    {C::NextChapter, 0, 0, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.DvdPlayChapter(true); }); }},
     {C::DvdForwardSpeed, 0, 0, optNone,
-     [](int item) { OnVideo([item](TfrmVideo& v) { v.DvdSpeedClick(true, item); }); }},
+     [](int item) { On<TfrmVideo>([item](TfrmVideo& v) { v.DvdSpeedClick(true, item); }); }},
     {C::DvdBackwardSpeed, 0, 0, optNone,
-     [](int item) { OnVideo([item](TfrmVideo& v) { v.DvdSpeedClick(false, item); }); }},
-    {C::DvdMenu, 0, 0, optNone, [](int menu) { OnVideo([menu](TfrmVideo& v) { v.DvdShowMenu(menu); }); }},
-    {C::ToggleSubtitles, 0, 0, optNone, [](int) { OnVideo([](TfrmVideo& v) { v.Toggledrawsubtitlesinvis1Click(); }); }},
+     [](int item) { On<TfrmVideo>([item](TfrmVideo& v) { v.DvdSpeedClick(false, item); }); }},
+    {C::DvdMenu, 0, 0, optNone, [](int menu) { On<TfrmVideo>([menu](TfrmVideo& v) { v.DvdShowMenu(menu); }); }},
+    {C::ToggleSubtitles, 0, 0, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.Toggledrawsubtitlesinvis1Click(); }); }},
     {C::Ratio, 0, 0, optNone,
-     [](int mode) { OnVideo([mode](TfrmVideo& v) { v.SelectRatio(static_cast<uint8_t>(mode)); }); }},
+     [](int mode) { On<TfrmVideo>([mode](TfrmVideo& v) { v.SelectRatio(static_cast<uint8_t>(mode)); }); }},
     {C::WindowZoom, 0, 0, optNone,
-     [](int percent) { OnVideo([percent](TfrmVideo& v) { v.SetWindowZoom(percent, true); }); }},
-    {C::RefreshTags, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.RefreshID3Tag1Click(); }); }},
-    {C::EditItem, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Edititem1Click(); }); }},
-    {C::RemoveItems, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.RemoveItems1Click(); }); }},
+     [](int percent) { On<TfrmVideo>([percent](TfrmVideo& v) { v.SetWindowZoom(percent, true); }); }},
+    {C::RefreshTags, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.RefreshID3Tag1Click(); }); }},
+    {C::EditItem, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Edititem1Click(); }); }},
+    {C::RemoveItems, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.RemoveItems1Click(); }); }},
     {C::RemoveFiles, 0, 0, optNone,
-     [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Removefilesfromharddisk1Click(); }); }},
-    {C::CropItems, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.CropItems1Click(); }); }},
-    {C::SelectAll, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Selectall1Click(); }); }},
-    {C::SelectNone, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Selectnone1Click(); }); }},
+     [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Removefilesfromharddisk1Click(); }); }},
+    {C::CropItems, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.CropItems1Click(); }); }},
+    {C::SelectAll, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Selectall1Click(); }); }},
+    {C::SelectNone, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Selectnone1Click(); }); }},
     {C::InvertSelection, 0, 0, optNone,
-     [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Invertselection1Click(); }); }},
-    {C::ClearPlaylist, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Clearplaylist1Click(); }); }},
-    {C::LoadPlaylist, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Loadplaylist1Click(); }); }},
-    {C::SavePlaylist, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Saveplaylist1Click(); }); }},
-    {C::StressTest, 0, 0, optNone, [](int) { OnPlaylist([](TfrmPlaylist& p) { p.Stresstest1Click(); }); }},
+     [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Invertselection1Click(); }); }},
+    {C::ClearPlaylist, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Clearplaylist1Click(); }); }},
+    {C::LoadPlaylist, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Loadplaylist1Click(); }); }},
+    {C::SavePlaylist, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Saveplaylist1Click(); }); }},
+    {C::StressTest, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Stresstest1Click(); }); }},
     {C::DefaultPreset, 0, 0, optNone,
-     [](int) { OnMediaControls([](TfrmMediaControls& m) { m.DefaultPreset1Click(); }); }},
-    {C::LoadPreset, 0, 0, optNone, [](int) { OnMediaControls([](TfrmMediaControls& m) { m.LoadPreset1Click(); }); }},
-    {C::SavePreset, 0, 0, optNone, [](int) { OnMediaControls([](TfrmMediaControls& m) { m.SavePreset1Click(); }); }},
-    {C::PlayMode, 0, 0, optNone, [](int mode) { OnMain([mode](TfrmMain& m) { m.SetPlayMode(mode); }); }},
-    {C::ToggleMainWindow, 0, 0, optNone, [](int) { OnMain([](TfrmMain& m) { m.Main1Click(); }); }},
-    {C::ToggleMediaControls, 0, 0, optNone, [](int) { OnMain([](TfrmMain& m) { m.Mediacontrols1Click(); }); }},
-    {C::TogglePlaylistWindow, 0, 0, optNone, [](int) { OnMain([](TfrmMain& m) { m.Playlistwindow1Click(); }); }},
+     [](int) { On<TfrmMediaControls>([](TfrmMediaControls& m) { m.DefaultPreset1Click(); }); }},
+    {C::LoadPreset, 0, 0, optNone, [](int) { On<TfrmMediaControls>([](TfrmMediaControls& m) { m.LoadPreset1Click(); }); }},
+    {C::SavePreset, 0, 0, optNone, [](int) { On<TfrmMediaControls>([](TfrmMediaControls& m) { m.SavePreset1Click(); }); }},
+    {C::PlayMode, 0, 0, optNone, [](int mode) { On<TfrmMain>([mode](TfrmMain& m) { m.SetPlayMode(mode); }); }},
+    {C::ToggleMainWindow, 0, 0, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.Main1Click(); }); }},
+    {C::ToggleMediaControls, 0, 0, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.Mediacontrols1Click(); }); }},
+    {C::TogglePlaylistWindow, 0, 0, optNone, [](int) { On<TfrmMain>([](TfrmMain& m) { m.Playlistwindow1Click(); }); }},
     {C::Minimize, 0, 0, optNone, [](int) { MinimizeApplication(); }},
     {C::Configuration, 0, 0, optNone,
      [](int) {
@@ -207,9 +202,9 @@ const TKCommandRow kCommands[] = {
      }},
     {C::About, 0, 0, optNone,
      [](int) {
-         OnMain([](TfrmMain& m) { On<TfrmAbout>("frmAbout", [&m](TfrmAbout& about) { about.ShowOn(&m); }); });
+         On<TfrmMain>([](TfrmMain& m) { On<TfrmAbout>([&m](TfrmAbout& about) { about.ShowOn(&m); }); });
      }},
-    {C::News, 0, 0, optNone, [](int) { On<TfrmNews>("frmNews", [](TfrmNews& news) { news.ShowNews(true); }); }},
+    {C::News, 0, 0, optNone, [](int) { On<TfrmNews>([](TfrmNews& news) { news.ShowNews(true); }); }},
     {C::TellAFriend, 0, 0, optNone, [](int) { OpenURL(TfrmMain::TellAFriendLink()); }},
     {C::Homepage, 0, 0, optNone, [](int) { OpenURL(kHomepage); }},
     {C::OnlineFAQ, 0, 0, optNone, [](int) { OpenURL(kFAQ); }},

@@ -288,9 +288,9 @@ void TfrmMain::ButtonClicked(THoverImage& button)
 TKCommand TfrmMain::ButtonCommand(const THoverImage& button) const
 {
     const std::pair<const THoverImage*, TKCommand> commands[] = {
-        {imgCloseButton, TKCommand::Close},      {imgMinimizeButton, TKCommand::Minimize},
+        {imgCloseButton, TKCommand::Close},          {imgMinimizeButton, TKCommand::Minimize},
         {imgConfigButton, TKCommand::Configuration}, {imgRewindButton, TKCommand::Previous},
-        {imgPauseButton, TKCommand::Pause},      {imgStopButton, TKCommand::Stop},
+        {imgPauseButton, TKCommand::Pause},          {imgStopButton, TKCommand::Stop},
         {imgForwardButton, TKCommand::Next},
     };
     for (const auto& [b, command] : commands)

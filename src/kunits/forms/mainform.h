@@ -83,7 +83,6 @@ public:
     // mouse); keyState stands in for the keyboard state (1 Shift, 2 Alt, 4 Ctrl).
     void HookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t keyState);
 
-
     // The main popup menu (popmMain, built from a table) by the design's
     // names of its submenus ("Video1", "Debug1", ...); null for another name.
     // The debug menu fills Debug1 and shows it when debugging is on; the

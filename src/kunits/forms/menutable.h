@@ -64,7 +64,6 @@ private:
 // Adds the rows to menu in table order: a row's parent is a submenu of an
 // earlier row. Items are their commands' actions (CommandAction), known to
 // window by their names.
-TKMenu BuildMenu(QMenu& menu, QWidget& window, std::span<const TKMenuItem> items,
-                 std::span<const QIcon> images = {});
+TKMenu BuildMenu(QMenu& menu, QWidget& window, std::span<const TKMenuItem> items, std::span<const QIcon> images = {});
 
 } // namespace kolvarin

@@ -78,12 +78,11 @@ TKMprisAdapter::TKMprisAdapter()
 {
     TKWindowEvents& events = WindowEvents();
     windowEvents_.push_back(QObject::connect(&events, &TKWindowEvents::PlaylistChanged, [] { KMprisChanged(); }));
-    windowEvents_.push_back(
-        QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, [this](TConfigArea area) {
-            if (area == TConfigArea::AcceptedExtensions)
-                MimeTypesChanged();
-            KMprisChanged();
-        }));
+    windowEvents_.push_back(QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, [this](TConfigArea area) {
+        if (area == TConfigArea::AcceptedExtensions)
+            MimeTypesChanged();
+        KMprisChanged();
+    }));
     MimeTypesChanged();
     keyhook::KSetMprisPlayer(this);
 }

@@ -98,7 +98,8 @@ TfrmPlaylist::~TfrmPlaylist() = default;
 
 void TfrmPlaylist::FollowPlaySystem(TKSystem& system)
 {
-    mediumStarted_ = system.Events().MediumStarted.Connect([this](const TKMedium&) { ScrollToIndex(PlaylistPlayingIndex()); });
+    mediumStarted_ =
+        system.Events().MediumStarted.Connect([this](const TKMedium&) { ScrollToIndex(PlaylistPlayingIndex()); });
 }
 
 void TfrmPlaylist::RefreshPlaylist()

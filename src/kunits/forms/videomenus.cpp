@@ -1,6 +1,6 @@
 #include "forms/videomenus.h"
 
-#include <QActionGroup>
+#include <array>
 
 #include "forms/menutable.h"
 
@@ -26,31 +26,7 @@ constexpr TKMenuItem kVideoMenu[] = {
     MenuItem("NextChapter1", nullptr, u"Next Chapter", C::NextChapter),
     Separator(nullptr, "N2"),
     Submenu("Forwardspeed1", nullptr, u"Forward speed"),
-    MenuItem("1/8X", "Forwardspeed1", u"1/8X", C::DvdForwardSpeed, 0, true),
-    MenuItem("1/4X", "Forwardspeed1", u"1/4X", C::DvdForwardSpeed, 1, true),
-    MenuItem("1/2X", "Forwardspeed1", u"1/2X", C::DvdForwardSpeed, 2, true),
-    Separator("Forwardspeed1"),
-    MenuItem("1X", "Forwardspeed1", u"1X", C::DvdForwardSpeed, 3, true),
-    Separator("Forwardspeed1"),
-    MenuItem("2X", "Forwardspeed1", u"2X", C::DvdForwardSpeed, 4, true),
-    MenuItem("3X", "Forwardspeed1", u"3X", C::DvdForwardSpeed, 5, true),
-    MenuItem("4X", "Forwardspeed1", u"4X", C::DvdForwardSpeed, 6, true),
-    MenuItem("8X", "Forwardspeed1", u"8X", C::DvdForwardSpeed, 7, true),
-    MenuItem("16X", "Forwardspeed1", u"16X", C::DvdForwardSpeed, 8, true),
-    MenuItem("32X", "Forwardspeed1", u"32X", C::DvdForwardSpeed, 9, true),
     Submenu("Backwardspeed1", nullptr, u"Backward speed"),
-    MenuItem("1/8X", "Backwardspeed1", u"1/8X", C::DvdBackwardSpeed, 0, true),
-    MenuItem("1/4X", "Backwardspeed1", u"1/4X", C::DvdBackwardSpeed, 1, true),
-    MenuItem("1/2X", "Backwardspeed1", u"1/2X", C::DvdBackwardSpeed, 2, true),
-    Separator("Backwardspeed1"),
-    MenuItem("1X", "Backwardspeed1", u"1X", C::DvdBackwardSpeed, 3, true),
-    Separator("Backwardspeed1"),
-    MenuItem("2X", "Backwardspeed1", u"2X", C::DvdBackwardSpeed, 4, true),
-    MenuItem("3X", "Backwardspeed1", u"3X", C::DvdBackwardSpeed, 5, true),
-    MenuItem("4X", "Backwardspeed1", u"4X", C::DvdBackwardSpeed, 6, true),
-    MenuItem("8X", "Backwardspeed1", u"8X", C::DvdBackwardSpeed, 7, true),
-    MenuItem("16X", "Backwardspeed1", u"16X", C::DvdBackwardSpeed, 8, true),
-    MenuItem("32X", "Backwardspeed1", u"32X", C::DvdBackwardSpeed, 9, true),
     Submenu("Mode1", nullptr, u"Mode"),
     MenuItem("Fullscreen1", "Mode1", u"Fullscreen", C::VideoMode, 2, true),
     MenuItem("Desktopmode1", "Mode1", u"Desktop", C::VideoMode, 3, true),
@@ -102,6 +78,25 @@ constexpr TKMenuItem kVideoMenu[] = {
     Separator(nullptr, "N9"),
     MenuItem("Close1", nullptr, u"Close", C::VideoClose),
 };
+
+// A speed menu's items: the speeds of kVideoSpeeds, by their place there,
+// slow ones and 1X set apart.
+constexpr std::array<TKMenuItem, 12> SpeedItems(TKCommand command)
+{
+    constexpr const char* kNames[] = {"1/8X", "1/4X", "1/2X", "1X", "2X", "3X", "4X", "8X", "16X", "32X"};
+    constexpr const char16_t* kCaptions[] = {u"1/8X", u"1/4X", u"1/2X", u"1X",  u"2X",
+                                             u"3X",   u"4X",   u"8X",   u"16X", u"32X"};
+    std::array<TKMenuItem, 12> items{};
+    size_t row = 0;
+    for (int i = 0; i < 10; ++i) {
+        items[row++] = MenuItem(kNames[i], nullptr, kCaptions[i], command, i, true);
+        if (i == 2 || i == 3)
+            items[row++] = Separator(nullptr);
+    }
+    return items;
+}
+constexpr auto kForwardSpeeds = SpeedItems(C::DvdForwardSpeed);
+constexpr auto kBackwardSpeeds = SpeedItems(C::DvdBackwardSpeed);
 
 } // namespace
 
@@ -171,6 +166,8 @@ void TKVideoPopupMenu::Build(QWidget& window)
     NextChapter1 = item("NextChapter1");
     Forwardspeed1 = submenu("Forwardspeed1");
     Backwardspeed1 = submenu("Backwardspeed1");
+    BuildMenu(*Forwardspeed1, window, kForwardSpeeds);
+    BuildMenu(*Backwardspeed1, window, kBackwardSpeeds);
     Mode1 = submenu("Mode1");
     Fullscreen1 = item("Fullscreen1");
     Desktopmode1 = item("Desktopmode1");

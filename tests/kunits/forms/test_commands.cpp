@@ -38,10 +38,22 @@ TEST(CommandTable, EveryHotKeyActionRunsACommandOfItsOwn)
         int Action;
         TKCommandCall Call;
     } cases[] = {
-        {3, {C::Stop}},         {4, {C::Pause}},        {5, {C::Play}},         {13, {C::VideoMode, 1}},
-        {14, {C::VideoMode, 3}}, {15, {C::VideoMode, 2}}, {18, {C::Screenshot, 0}}, {24, {C::Sort, 5}},
-        {25, {C::Sort, 4}},     {32, {C::Speed, 1}},    {41, {C::Speed, 10}},   {42, {C::DigitalZoom, 0}},
-        {46, {C::DigitalZoom, 80}}, {49, {C::ToFront}}, {50, {C::Close}},       {54, {C::NextMonitorOutput}},
+        {3, {C::Stop}},
+        {4, {C::Pause}},
+        {5, {C::Play}},
+        {13, {C::VideoMode, 1}},
+        {14, {C::VideoMode, 3}},
+        {15, {C::VideoMode, 2}},
+        {18, {C::Screenshot, 0}},
+        {24, {C::Sort, 5}},
+        {25, {C::Sort, 4}},
+        {32, {C::Speed, 1}},
+        {41, {C::Speed, 10}},
+        {42, {C::DigitalZoom, 0}},
+        {46, {C::DigitalZoom, 80}},
+        {49, {C::ToFront}},
+        {50, {C::Close}},
+        {54, {C::NextMonitorOutput}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HotKeyCommand(c.Action), c.Call) << c.Action;

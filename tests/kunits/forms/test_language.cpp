@@ -78,8 +78,8 @@ TEST_F(LanguageTest, ApplyingTheSameTextsTwiceChangesNothing)
     const QString first = Action(TKCommand::ToFront)->text() + search.windowTitle() + search.Label2->text() +
                           search.RadioGroup1->title() + search.btnCancel->text();
     ApplyLanguage(Language);
-    EXPECT_EQ(Action(TKCommand::ToFront)->text() + search.windowTitle() + search.Label2->text() + search.RadioGroup1->title() +
-                  search.btnCancel->text(),
+    EXPECT_EQ(Action(TKCommand::ToFront)->text() + search.windowTitle() + search.Label2->text() +
+                  search.RadioGroup1->title() + search.btnCancel->text(),
               first);
     EXPECT_EQ(first, QStringLiteral("RestoreSearchResultsSearch forCancel"));
 }

@@ -21,8 +21,8 @@ TEST(MprisPlayModes, LoopAndShuffleFollowThePlayModeBothWays)
         const char* Loop;
         bool Shuffle;
     } shown[] = {
-        {false, 4, "None", false},    {true, 1, "Track", false}, {true, 2, "Playlist", true},
-        {true, 3, "None", false},     {true, 4, "Playlist", false},
+        {false, 4, "None", false}, {true, 1, "Track", false},    {true, 2, "Playlist", true},
+        {true, 3, "None", false},  {true, 4, "Playlist", false},
     };
     for (const auto& c : shown) {
         const TKMprisPlayMode m = MprisPlayMode(c.Enabled, c.Mode);

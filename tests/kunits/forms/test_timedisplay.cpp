@@ -58,7 +58,9 @@ std::optional<int> ShownSeconds(const TfrmMain& main)
     const TKSTime& time = GUI.Main.Time;
     const TColor transparent = GUI.TransparentColor;
     int x = 0;
-    const auto advance = [&](int glyph) { x += time.CharBitmaps[static_cast<size_t>(glyph)].width() + time.FormBorder; };
+    const auto advance = [&](int glyph) {
+        x += time.CharBitmaps[static_cast<size_t>(glyph)].width() + time.FormBorder;
+    };
     if (GlyphAt(picture, time, x, tcMinus, transparent))
         advance(tcMinus);
     else if (GlyphAt(picture, time, x, tcMinusSpace, transparent))

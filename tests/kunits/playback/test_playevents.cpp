@@ -7,12 +7,12 @@
 
 #include <gmock/gmock.h>
 
+#include "audio_fixtures.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
 #include "playback/ksignal.h"
 #include "playsystem_fixture.h"
-#include "audio_fixtures.h"
 #include "tagbytes.h"
 
 namespace {
@@ -85,8 +85,7 @@ protected:
         connections_.push_back(e.Seeked.Connect([this](int64_t ms) { seeks.push_back(ms); }));
         connections_.push_back(e.VolumeChanged.Connect([this](double v) { volumes.push_back(v); }));
         connections_.push_back(e.SpeedChanged.Connect([this](int s) { speeds.push_back(s); }));
-        connections_.push_back(
-            e.PlayModeChanged.Connect([this](bool on, int mode) { modes.emplace_back(on, mode); }));
+        connections_.push_back(e.PlayModeChanged.Connect([this](bool on, int mode) { modes.emplace_back(on, mode); }));
     }
 
     std::vector<TKPlayStatus> statuses;
@@ -108,8 +107,8 @@ TEST_F(PlayEventsTest, PlayPauseResumeAndStopAreToldOnceEach)
     system->Pause();
     system->Stop(true);
     system->Stop(true);
-    EXPECT_THAT(statuses, ElementsAre(TKPlayStatus::Playing, TKPlayStatus::Paused, TKPlayStatus::Playing,
-                                      TKPlayStatus::Stopped));
+    EXPECT_THAT(statuses,
+                ElementsAre(TKPlayStatus::Playing, TKPlayStatus::Paused, TKPlayStatus::Playing, TKPlayStatus::Stopped));
     ASSERT_EQ(media.size(), 1u);
     EXPECT_EQ(media[0].Index, 0);
     EXPECT_EQ(media[0].Caption, u"left");

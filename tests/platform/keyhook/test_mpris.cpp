@@ -150,8 +150,13 @@ TEST_F(MprisTest, PropertiesCarryTheTypesMprisGivesThem)
     player.state.DesktopEntry = QStringLiteral("kolvarin");
     player.state.UriSchemes = {QStringLiteral("file")};
     player.state.PlaybackStatus = QStringLiteral("Playing");
-    player.state.Track = {QStringLiteral("/org/kolvarin/Kolvarin/Track/1"), 30'000'000, QStringLiteral("Песня"),
-                          QStringLiteral("Группа"), QStringLiteral("Альбом"), 3, QStringLiteral("file:///m/a.mp3")};
+    player.state.Track = {QStringLiteral("/org/kolvarin/Kolvarin/Track/1"),
+                          30'000'000,
+                          QStringLiteral("Песня"),
+                          QStringLiteral("Группа"),
+                          QStringLiteral("Альбом"),
+                          3,
+                          QStringLiteral("file:///m/a.mp3")};
     KMprisChanged();
     const QVariantMap root = All(QStringLiteral("org.mpris.MediaPlayer2"));
     EXPECT_EQ(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("kolvarin"));
@@ -197,13 +202,11 @@ TEST_F(MprisTest, WritesAndCallsReachThePlayer)
         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/t/1"))), qlonglong(7'000'000)});
     EXPECT_EQ(Ask(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("file:///m/a.mp3")}).type(),
               QDBusMessage::ReplyMessage);
-    EXPECT_EQ(Ask(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("cdda://1")}).type(),
-              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(Ask(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("cdda://1")}).type(), QDBusMessage::ErrorMessage);
     Ask(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise"), {});
-    EXPECT_EQ(player.calls,
-              (std::vector<std::string>{"Volume 0.250000", "Loop Track", "Shuffle on", "Rate 1.500000", "Play",
-                                        "Seek -5000000", "SetPosition /t/1 7000000", "OpenUri file:///m/a.mp3",
-                                        "OpenUri cdda://1", "Raise"}));
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"Volume 0.250000", "Loop Track", "Shuffle on", "Rate 1.500000",
+                                                      "Play", "Seek -5000000", "SetPosition /t/1 7000000",
+                                                      "OpenUri file:///m/a.mp3", "OpenUri cdda://1", "Raise"}));
 }
 
 TEST_F(MprisTest, ChangesAreToldOnceWhenTheyHappen)
