@@ -32,8 +32,8 @@
 #include "dialogs/newsform.h"
 #include "dialogs/splashform.h"
 #include "ffload/ffload.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
-#include "forms/useractions.h"
 #include "ipc/instancelock.h"
 #include "ipc/pipe.h"
 #include "kapplication.h"
@@ -91,32 +91,8 @@ std::unique_ptr<TfrmSplash> CreateSplash()
     return splash;
 }
 
-// What the options that act at once do: the registrations of "/register",
-// "/unregister" and "/setasdefault" (on the user's registry stand-in and the
-// desktop's files), full screen, the monitor, the volume and time jumps.
-void InstallParameterActions()
-{
-    std::error_code ec;
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    using registry::TRegistry;
-    ParameterActions.RegisterFileTypes = [exe] {
-        ChangeUserRegistry([&](TRegistry& reg) { RegisterAllFileTypes(reg, exe); });
-    };
-    ParameterActions.RegisterContextMenu = [exe] {
-        ChangeUserRegistry([&](TRegistry& reg) { RegisterApplicationContextMenu(reg, exe); });
-    };
-    ParameterActions.UnregisterFileTypes = [] { ChangeUserRegistry(UnregisterAllFileTypes); };
-    ParameterActions.UnregisterContextMenu = [] { ChangeUserRegistry(UnregisterApplication); };
-    ParameterActions.SetAsDefault = [exe] {
-        ChangeUserRegistry([&](TRegistry& reg) { RegisterMediaClient(reg, exe); });
-    };
-    ParameterActions.SetAutoFullscreen = [](bool on) { Config->AutoFullscreen = on; };
-    ParameterActions.SetMonitor = [](uint8_t monitor) { Config->VideoFSForceDisplay = static_cast<int8_t>(monitor); };
-    ParameterActions.VolumeUp = VolumeUp;
-    ParameterActions.VolumeDown = VolumeDown;
-    ParameterActions.TimeJumpForward = SeekForward;
-    ParameterActions.TimeJumpBackward = SeekBackward;
-}
+// The options that act at once run the commands of the command table.
+void InstallParameterActions() { ParameterCommand = RunOptionCommand; }
 
 // Temporaries that a killed save left beside the user's files. Only the first
 // instance removes them, holding the lock: no other one is saving then.

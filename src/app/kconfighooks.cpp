@@ -59,8 +59,8 @@ void InstallConfigHooks(TfrmConfig& form)
             PlaySystem->ApplySpeakers(); // rebuilds a playing stream set
         else if (area == TConfigArea::AudioPriority)
             PlaySystem->SetBassBuffer();
-        else if (area == TConfigArea::PlayMode)
-            PlaySystem->PlayModeChanged(); // the next entry may be open already
+        else if (area == TConfigArea::PlayMode && Config)
+            PlaySystem->SetPlayMode(Config->PlayMode.Enabled, Config->PlayMode.Mode); // told to its listeners
     });
 }
 

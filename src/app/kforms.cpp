@@ -25,6 +25,7 @@
 #include "forms/fullscreencontrol.h"
 #include "forms/mainform.h"
 #include "forms/mediacontrolsform.h"
+#include "forms/mprisadapter.h"
 #include "forms/playlistform.h"
 #include "forms/searchform.h"
 #include "forms/useractions.h"
@@ -160,6 +161,7 @@ TfrmVideoFullscreenControl& TKForms::FullscreenBar() const
 
 void TKForms::DestroyAll()
 {
+    mpris_.reset();
     SetActionView(nullptr);
     for (auto& form : forms_)
         form.reset();

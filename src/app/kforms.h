@@ -14,6 +14,8 @@ class QWidget;
 
 namespace kolvarin {
 
+class TKMprisAdapter;
+class TKSystem;
 class TfrmConfig;
 class TfrmMain;
 class TfrmMediaControls;
@@ -84,6 +86,9 @@ public:
     TfrmPlaylist& Playlist() const;
     TfrmMediaControls& MediaControls() const;
     TfrmVideoFullscreenControl& FullscreenBar() const;
+    // The windows that follow the play system listen to it (the playlist's
+    // played entry, the desktop's media-player interface).
+    void ConnectPlaySystem(TKSystem& system);
     // The windows the application states bring into line.
     TKPlayerWindows Windows() const;
     // SetApplicationState on these windows; nothing once they are gone.
@@ -126,6 +131,8 @@ private:
     void InstallDialogHooks();
 
     std::array<std::unique_ptr<QWidget>, Count> forms_;
+    // The desktop's media-player interface, while the windows exist.
+    std::unique_ptr<TKMprisAdapter> mpris_;
     QMetaObject::Connection languageTexts_;
 };
 

@@ -27,6 +27,7 @@
 #include "core/text/ktemplates.h"
 #include "forms/applylanguage.h"
 #include "forms/appstates.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
@@ -447,8 +448,10 @@ void CreatePlaySystem()
     if (videoWindow)
         videoWindow->AttachDSP(&video::VideoSide->DSPFilter());
     PlaySystem->SetVideoSide(video::VideoSide);
-    if (Forms)
+    if (Forms) {
         PlaySystem->SetView(&Forms->Main());
+        Forms->ConnectPlaySystem(*PlaySystem);
+    }
     ApplyPlayTexts(Language);
     PlaySystem->SetTerminateRequest([] { QMetaObject::invokeMethod(qApp, &RequestTerminate, Qt::QueuedConnection); });
     PlaylistHooks().StartPlay = [] { PlaySystem->StartPlay(); };

@@ -15,6 +15,7 @@
 #include "dialogs/configform.h"
 #include "dialogs/windowevents.h"
 #include "forms/appstates.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
@@ -53,13 +54,13 @@ protected:
 TEST_F(ConfigHooksTest, TheDialogIsBuiltWhenFirstOpenedWithItsHooks)
 {
     EXPECT_EQ(forms_.Get(TKForms::frmConfig), nullptr);
-    forms_.Main().Configuration1->trigger();
+    Action(TKCommand::Configuration)->trigger();
     auto* built = static_cast<TfrmConfig*>(forms_.Get(TKForms::frmConfig));
     ASSERT_NE(built, nullptr);
     EXPECT_TRUE(built->isVisible());
     EXPECT_TRUE(built->Hooks.ApplySkin);
     built->hide();
-    forms_.Main().Configuration1->trigger();
+    Action(TKCommand::Configuration)->trigger();
     EXPECT_EQ(forms_.Get(TKForms::frmConfig), built);
     EXPECT_TRUE(built->isVisible());
     built->hide();
@@ -123,7 +124,10 @@ TEST_F(ConfigHooksTest, ScrollSettingMovesOrStopsBothLabels)
     EXPECT_EQ(label.X2, 301);
 }
 
-TEST_F(ConfigHooksTest, TheMainMenuCarriesTheDebugItems) { EXPECT_EQ(forms_.Main().Debug1->actions().size(), 8); }
+TEST_F(ConfigHooksTest, TheMainMenuCarriesTheDebugItems)
+{
+    EXPECT_EQ(forms_.Main().Submenu("Debug1")->actions().size(), 8);
+}
 
 TEST_F(ConfigHooksTest, StatusBarAndTrayFollowTheSettings)
 {

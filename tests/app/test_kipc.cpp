@@ -19,7 +19,7 @@ TEST(HandOverChannelTest, AtTheEndQueuedTextsAreHandledAndLaterOnesRefused)
     std::unique_ptr<ipc::TKPipeServer> server = CreatePipeServer();
     ASSERT_TRUE(server);
     int steps = 0;
-    ParameterActions.VolumeUp = [&] { ++steps; };
+    ParameterCommand = [&](uint8_t option, int) { steps += option == optVolumeUp; };
     AppInitialized = true; // the volume step acts at once
     // Taken while the main thread does not handle texts yet (as between the
     // message loop's last look and the shutdown).
@@ -34,7 +34,7 @@ TEST(HandOverChannelTest, AtTheEndQueuedTextsAreHandledAndLaterOnesRefused)
     }
     EXPECT_EQ(steps, 1);
     AppInitialized = false;
-    ParameterActions.VolumeUp = nullptr;
+    ParameterCommand = nullptr;
     server.reset();
 }
 

@@ -34,6 +34,7 @@
 #include "core/text/ktemplates.h"
 #include "dialogs/configform.h"
 #include "forms/applylanguage.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
 #include "playback/ksystem.h"
 #include "temphome.h"
@@ -366,7 +367,7 @@ protected:
             return QStringLiteral("(no window)");
         if (a.Component.isEmpty())
             return w->windowTitle();
-        QObject* target = w->findChild<QObject*>(a.Component);
+        QObject* target = FindNamed(*w, a.Component);
         if (!target)
             return QStringLiteral("(no component)");
         auto* tree = qobject_cast<QTreeWidget*>(target);

@@ -14,6 +14,7 @@
 #include "core/system/kglobals.h"
 #include "dialogs/windowevents.h"
 #include "forms/appstates.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
 #include "forms/mediacontrolsform.h"
 #include "forms/playlistform.h"
@@ -47,51 +48,45 @@ protected:
     TfrmVideo& video;
 };
 
-TEST_F(WindowHooksTest, TheMainRatioItemsRunTheVideoWindowsItemsOfTheSameMeaning)
+// The main menu's Video items are the video window's: one action each, in
+// both menus, so what the video window ticks the main menu shows.
+TEST_F(WindowHooksTest, TheMainVideoItemsAreTheVideoWindowsItemsOfTheSameMeaning)
 {
-    const std::pair<QAction*, uint8_t> items[] = {
-        {main.RatStretched, rmStretched},
-        {main.RatLetterbox, rmLetterbox},
-        {main.RatCrop, rmCrop},
-        {main.Rat43, rm43},
-        {main.Rat54, rm54},
-        {main.Rat169, rm169},
-        {main.Rat1610, rm1610},
-        {main.Rat2351, rm2351},
-        {main.RatUserDef, rmUserdef},
-    };
-    const std::vector<QAction*> commands(video.Menu.RatioItems.begin(), video.Menu.RatioItems.end());
-    for (const auto& [item, mode] : items) {
+    const std::vector<QAction*> ratios = MenuItems(*main.Submenu("Ratio1"));
+    ASSERT_EQ(ratios.size(), video.Menu.RatioItems.size());
+    for (QAction* item : ratios) {
+        const int mode = ItemTag(item);
+        ASSERT_GE(mode, 0);
+        EXPECT_EQ(item, video.Menu.RatioItems[static_cast<size_t>(mode)]) << item->text().toStdString();
         item->trigger();
         EXPECT_EQ(Config->Ratio.Mode, mode) << item->text().toStdString();
-        // Without a video the command ticks nothing, and neither does the item.
+        // Without a video the command ticks nothing.
         EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
-        // The video window ticks the mode it applies; the main menu shows it.
-        CheckOnly(commands, video.Menu.RatioItems[mode]);
-        for (const auto& [other, _] : items)
-            EXPECT_EQ(other->isChecked(), other == item) << other->text().toStdString();
     }
-}
-
-TEST_F(WindowHooksTest, TheMainModeItemsShowOnlyTheModeTheVideoWindowEntered)
-{
+    const std::pair<const char*, QAction*> modes[] = {
+        {"Fullscreen1", video.Menu.Fullscreen1},
+        {"Desktop1", video.Menu.Desktopmode1},
+        {"Window1", video.Menu.Windowmode1},
+    };
+    const std::vector<QAction*> mainModes = MenuItems(*main.Submenu("Mode1"));
+    ASSERT_EQ(mainModes.size(), std::size(modes));
+    for (size_t i = 0; i < mainModes.size(); ++i) {
+        EXPECT_EQ(mainModes[i], modes[i].second) << modes[i].first;
+        EXPECT_EQ(FindNamed(main, QString::fromLatin1(modes[i].first)), modes[i].second) << modes[i].first;
+    }
+    EXPECT_EQ(FindNamed(video, QStringLiteral("Desktopmode1")), video.Menu.Desktopmode1);
+    // Without a video the full-screen command refuses and ticks nothing.
     CheckOnly(MenuItems(*video.Menu.Mode1), video.Menu.Windowmode1);
-    EXPECT_TRUE(main.Window1->isChecked());
-    // Without a video the full-screen command refuses: the main menu once
-    // ticked full screen all the same, while the video stayed in its window.
-    main.Fullscreen1->trigger();
-    EXPECT_FALSE(main.Fullscreen1->isChecked());
-    EXPECT_TRUE(main.Window1->isChecked());
-    CheckOnly(MenuItems(*video.Menu.Mode1), video.Menu.Desktopmode1);
-    EXPECT_TRUE(main.Desktop1->isChecked());
-    EXPECT_FALSE(main.Window1->isChecked());
-    EXPECT_FALSE(main.Fullscreen1->isChecked());
+    mainModes[0]->trigger();
+    EXPECT_FALSE(mainModes[0]->isChecked());
+    EXPECT_TRUE(mainModes[2]->isChecked());
 }
 
 TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
 {
     video.RefreshOutputMonitors();
-    const std::vector<QAction*> mains = MenuItems(*main.MonitorOutput1), videos = MenuItems(*video.Menu.MonitorOutput1);
+    QMenu& mainMonitors = *main.Submenu("MonitorOutput1");
+    const std::vector<QAction*> mains = MenuItems(mainMonitors), videos = MenuItems(*video.Menu.MonitorOutput1);
     ASSERT_EQ(mains.size(), size_t(QGuiApplication::screens().size()));
     ASSERT_EQ(mains.size(), videos.size());
     for (size_t i = 0; i < mains.size(); ++i) {
@@ -102,7 +97,7 @@ TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
     mains.back()->trigger();
     EXPECT_EQ(config.VideoFSForceDisplay, int(mains.size()) - 1);
     video.RefreshOutputMonitors();
-    EXPECT_EQ(MenuItems(*main.MonitorOutput1).size(), mains.size()) << "filled afresh, not appended";
+    EXPECT_EQ(MenuItems(mainMonitors).size(), mains.size()) << "filled afresh, not appended";
 }
 
 // The main menu ticks the playlist and media-controls windows as they show
@@ -110,8 +105,8 @@ TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
 TEST_F(WindowHooksTest, TheMainMenuFollowsTheDockedWindows)
 {
     AppInitialized = true;
-    const std::pair<QWidget*, QAction*> windows[] = {{&forms.Playlist(), main.Playlistwindow1},
-                                                     {&forms.MediaControls(), main.Mediacontrols1}};
+    const std::pair<QWidget*, QAction*> windows[] = {{&forms.Playlist(), Action(TKCommand::TogglePlaylistWindow)},
+                                                     {&forms.MediaControls(), Action(TKCommand::ToggleMediaControls)}};
     for (const auto& [window, item] : windows) {
         SCOPED_TRACE(window->objectName().toStdString());
         window->show();
@@ -135,8 +130,16 @@ TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)
     EXPECT_FALSE(actions.PlaylistActive());
     actions.ScrollPlaylist(10);
     actions.ScrollPlaylistTo(3);
-    actions.SortPlaylist(1);
-    actions.Screenshot(true);
+    actions.ShowConfiguration();
+    // The commands of windows that are gone do nothing.
+    for (const TKCommandCall call : {TKCommandCall{TKCommand::Sort, 1},
+                                     {TKCommand::Screenshot, 0},
+                                     {TKCommand::DigitalZoom, 25},
+                                     {TKCommand::FindItem},
+                                     {TKCommand::AddFiles},
+                                     {TKCommand::ToggleMainWindow},
+                                     {TKCommand::NextAudioStream}})
+        RunCommand(call.Command, call.Argument);
     // Nor do the events the windows heard.
     emit WindowEvents().ConfigurationApplied(TConfigArea::StatusBar);
     emit WindowEvents().LanguageApplied();

@@ -141,6 +141,11 @@ const std::filesystem::path& PcmMkvFixture()
     return file;
 }
 
+std::filesystem::path ToneClip(const std::string& name, int seconds)
+{
+    return Make(name, Tone(seconds, 440) + " -ac 2 -ar 44100");
+}
+
 std::filesystem::path TimedClip(const std::string& name, int seconds, int width, int height, int rate)
 {
     return Make(name, "-f lavfi -i testsrc2=s=" + std::to_string(width) + "x" + std::to_string(height) +

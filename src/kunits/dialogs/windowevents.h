@@ -18,8 +18,6 @@ public:
 signals:
     // Entries were added, removed, moved or changed.
     void PlaylistChanged();
-    // A medium has started: its stream information and entry are known.
-    void MediumStarted();
     // Apply of the configuration dialog stored an area of the settings; who
     // shows or uses that area applies it again. One emission per stored
     // area, in Apply's order.

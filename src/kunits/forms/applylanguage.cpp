@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/system/kfiles.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
@@ -306,7 +307,7 @@ void ApplyLanguage(const TKLanguage& texts)
             window->setWindowTitle(text);
             continue;
         }
-        if (QObject* target = window->findChild<QObject*>(QLatin1String(t.Component)))
+        if (QObject* target = FindNamed(*window, QLatin1String(t.Component)))
             SetText(*target, text);
     }
     ApplyMainHints(texts);

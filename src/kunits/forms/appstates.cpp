@@ -17,6 +17,7 @@
 #include "core/text/kstrings.h"
 #include "core/text/ktemplates.h"
 #include "core/text/kwideformat.h"
+#include "forms/commands.h"
 #include "forms/mainform.h"
 #include "forms/mediacontrolsform.h"
 #include "forms/playlistform.h"
@@ -145,7 +146,7 @@ void RepaintLabelsAndTime(TfrmMain& main, bool blankTime)
 void ProgramStart(const TKPlayerWindows& w)
 {
     const bool debug = Config && Config->DebugEnabled;
-    w.Main.Debug1->menuAction()->setVisible(debug);
+    w.Main.Submenu("Debug1")->menuAction()->setVisible(debug);
     w.Playlist.SetDebugItemsVisible(debug);
     w.Video.LogGraph(debug);
     StartElementStates(w);
@@ -247,11 +248,16 @@ void ArrangeWindows(const TKPlayerWindows& w)
     for (const auto& [control, box] : boxes)
         main.SetCheckbox(*control, *box.first, box.second);
     main.move(OnScreen({Config->MainPos.X, Config->MainPos.Y}, main.size()));
-    main.Main1->setChecked(Config->MainVis);
-    main.Mediacontrols1->setChecked(Config->MediaConVis);
-    main.Playlistwindow1->setChecked(Config->PlaylistVis);
-    for (QAction* a : {main.Main1, main.Mediacontrols1, main.Playlistwindow1})
-        a->setEnabled(true);
+    const std::pair<TKCommand, bool> windows[] = {
+        {TKCommand::ToggleMainWindow, Config->MainVis},
+        {TKCommand::ToggleMediaControls, Config->MediaConVis},
+        {TKCommand::TogglePlaylistWindow, Config->PlaylistVis},
+    };
+    for (const auto& [command, visible] : windows)
+        if (QAction* item = Action(command)) {
+            item->setChecked(visible);
+            item->setEnabled(true);
+        }
     const TKSSize min = GUI.Playlist.ResizeForm.DefaultSize;
     w.Playlist.setMinimumSize(std::max(min.Width, 0), std::max(min.Height, 0));
     const QSize size(std::max(Config->PlaylistSize.Width, min.Width),

@@ -6,6 +6,7 @@
 #include "core/system/kglobals.h"
 #include "dialogs/windowevents.h"
 #include "forms/appstates.h"
+#include "forms/commands.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
@@ -147,22 +148,20 @@ void TfrmVideoFullscreenControl::ButtonClicked(THoverImage& button)
         if (OnClose)
             OnClose();
     } else if (&button == imgTJBackwardButton)
-        SeekBackward();
+        RunCommand(TKCommand::SeekBackward);
     else if (&button == imgTJForwardButton)
-        SeekForward();
-    else if (!PlaySystem)
-        return;
+        RunCommand(TKCommand::SeekForward);
     else if (&button == imgPlayButton)
-        SysPaused ? PlaySystem->Pause() : PlaySystem->StartPlay();
+        RunCommand(SysPaused ? TKCommand::Resume : TKCommand::Play);
     else if (&button == imgPauseButton)
-        PlaySystem->Pause();
+        RunCommand(TKCommand::Pause);
     else if (&button == imgStopButton)
-        PlaySystem->Stop(true);
+        RunCommand(TKCommand::Stop);
 }
 
 void TfrmVideoFullscreenControl::CheckboxToggled(TKImage&)
 {
-    ToggleMute();
+    RunCommand(TKCommand::ToggleMute);
     IsControledTimer.start();
 }
 

@@ -16,6 +16,7 @@
 #include "core/text/kwideformat.h"
 #include "dialogs/windowevents.h"
 #include "forms/appstates.h"
+#include "forms/commands.h"
 #include "forms/useractions.h"
 #include "keyhook/keyhook.h"
 #include "playback/ksystem.h"
@@ -220,6 +221,18 @@ void TfrmMain::timCommandPlayTimer()
 
 // --- hook messages --------------------------------------------------------------
 
+TKCommand MediaKeyCommand(int64_t appCommand)
+{
+    // Compared whole: a command with other bits set is none of them.
+    switch (appCommand) {
+    case keyhook::kAppCommandNext: return TKCommand::Next;
+    case keyhook::kAppCommandPrevious: return TKCommand::Previous;
+    case keyhook::kAppCommandStop: return TKCommand::Stop;
+    case keyhook::kAppCommandPlayPause: return TKCommand::PlayPause;
+    default: return TKCommand::None;
+    }
+}
+
 bool TfrmMain::event(QEvent* event)
 {
     using keyhook::THookEvent;
@@ -244,16 +257,8 @@ void TfrmMain::HookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t
         return;
     }
     case keyhook::kHookAppCommandMessage:
-        if (!Config || !Config->EnableMediaKeys || !PlaySystem)
-            return;
-        if (lParam == keyhook::kAppCommandNext)
-            PlaySystem->PlayNext(true);
-        else if (lParam == keyhook::kAppCommandPrevious)
-            PlaySystem->PlayPrevious(true);
-        else if (lParam == keyhook::kAppCommandStop)
-            PlaySystem->Stop(true);
-        else if (lParam == keyhook::kAppCommandPlayPause)
-            PlayPause();
+        if (Config && Config->EnableMediaKeys)
+            RunCommand(MediaKeyCommand(lParam));
         return;
     case keyhook::kHookMouseMessage: {
         if (wParam != keyhook::kMouseWheelMessage)
@@ -273,33 +278,27 @@ void TfrmMain::HookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t
 
 void TfrmMain::ButtonClicked(THoverImage& button)
 {
-    if (&button == imgCloseButton) {
-        Close1Click();
-    } else if (&button == imgEjectButton) {
+    if (&button == imgEjectButton)
         AddFromEjectExecute();
-    } else if (&button == imgMinimizeButton) {
-        Minimize1Click();
-    } else if (&button == imgConfigButton) {
-        Configuration1->trigger();
-    } else if (!PlaySystem) {
-        return;
-    } else if (&button == imgRewindButton) {
-        PlaySystem->PlayPrevious(true);
-    } else if (&button == imgPlayButton) {
-        if (SysPaused)
-            PlaySystem->Pause();
-        else
-            PlaySystem->StartPlay();
-    } else if (&button == imgPauseButton) {
-        PlaySystem->Pause();
-    } else if (&button == imgStopButton) {
-        PlaySystem->Stop(true);
-    } else if (&button == imgForwardButton) {
-        PlaySystem->PlayNext(true);
-    }
+    else if (&button == imgPlayButton)
+        RunCommand(SysPaused ? TKCommand::Resume : TKCommand::Play);
+    else if (const TKCommand command = ButtonCommand(button); command != TKCommand::None)
+        RunCommand(command);
 }
 
-void TfrmMain::Close1Click() { RequestTerminate(); }
+TKCommand TfrmMain::ButtonCommand(const THoverImage& button) const
+{
+    const std::pair<const THoverImage*, TKCommand> commands[] = {
+        {imgCloseButton, TKCommand::Close},          {imgMinimizeButton, TKCommand::Minimize},
+        {imgConfigButton, TKCommand::Configuration}, {imgRewindButton, TKCommand::Previous},
+        {imgPauseButton, TKCommand::Pause},          {imgStopButton, TKCommand::Stop},
+        {imgForwardButton, TKCommand::Next},
+    };
+    for (const auto& [b, command] : commands)
+        if (b == &button)
+            return command;
+    return TKCommand::None;
+}
 
 void TfrmMain::SetTrayMode()
 {
@@ -322,13 +321,13 @@ void TfrmMain::CheckboxToggled(TKImage& box)
     TKSMain& m = Skin().Main;
     const bool on = box.Tag == 1;
     if (&box == imgMuteCheckbox) {
-        ToggleMute();
+        RunCommand(TKCommand::ToggleMute);
         return;
     }
     if (!Config)
         return;
     if (&box == imgPlaymodeCheckbox) {
-        Config->PlayMode.Enabled = m.PlaymodeCheckbox.State == 3;
+        StorePlayMode(m.PlaymodeCheckbox.State == 3, Config->PlayMode.Mode);
         emit WindowEvents().SettingChanged("rgPlaymode", Config->PlayMode.Enabled ? Config->PlayMode.Mode : 0);
     } else if (&box == imgAutofullscreenCheckbox) {
         Config->AutoFullscreen = on;
@@ -559,23 +558,22 @@ void TfrmMain::MediumStarted()
     if (PlaySystem)
         ShowMediaInfo(*this, PlaySystem->StreamInfos(), PlaySystem->CurrentEntry(),
                       PlaySystem->StreamError().Code != 0);
-    emit WindowEvents().MediumStarted();
 }
 
 void TfrmMain::SetAudioMenu(bool audioEnabled, bool liveStreamEnabled)
 {
-    Audio1->menuAction()->setEnabled(audioEnabled);
-    AudioLiveStream->menuAction()->setEnabled(liveStreamEnabled);
+    Submenu("Audio1")->menuAction()->setEnabled(audioEnabled);
+    Submenu("AudioLiveStream")->menuAction()->setEnabled(liveStreamEnabled);
 }
 
 void TfrmMain::SetRecordChecked(bool on)
 {
-    AudioLiveStreamRecord->setChecked(on);
-    AudioLiveStreamStop->setChecked(!on);
+    Action(TKCommand::RecordStream)->setChecked(on);
+    Action(TKCommand::StopRecording)->setChecked(!on);
 }
 
-void TfrmMain::DisableVideoMenu() { Video1->menuAction()->setEnabled(false); }
+void TfrmMain::DisableVideoMenu() { Submenu("Video1")->menuAction()->setEnabled(false); }
 
-void TfrmMain::UpdateVideoMenu() { Video1->menuAction()->setEnabled(true); }
+void TfrmMain::UpdateVideoMenu() { Submenu("Video1")->menuAction()->setEnabled(true); }
 
 } // namespace kolvarin

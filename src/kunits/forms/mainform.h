@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QIcon>
@@ -13,11 +14,16 @@ class QMenu;
 
 #include "dialogs/configarea.h"
 #include "forms/mainformadder.h"
+#include "forms/menutable.h"
 #include "forms/useractions.h"
 #include "playback/kplayerview.h"
 #include "skin/kskinnedmain.h"
 
 namespace kolvarin {
+
+// The command of a media key (the hook's message 2026: next, previous,
+// stop, play/pause); None for any other application command.
+TKCommand MediaKeyCommand(int64_t appCommand);
 
 // The player's main window: the skinned main window with the play system's
 // actions behind its buttons, check boxes and bars, its timers, its status
@@ -63,9 +69,9 @@ public:
     // eject button replace the playlist and play the first new entry; the
     // add-files action appends. A folder adds every file below it.
     void DropFiles(std::vector<std::u16string> names);
-    void AddFromPlaylistExecute() override;
+    void AddFromPlaylistExecute();
     void AddFromEjectExecute();
-    void AddDirExecute() override;
+    void AddDirExecute();
     void AddDirectory(const std::u16string& folder);
     // The chosen files of the two add-files actions; clear replaces the playlist.
     void AddFiles(std::vector<std::u16string> names, bool clear);
@@ -77,54 +83,14 @@ public:
     // mouse); keyState stands in for the keyboard state (1 Shift, 2 Alt, 4 Ctrl).
     void HookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t keyState);
 
-    // Ends the program; its windows stay as they are until the shutdown has
-    // stored them. The window manager's close of this window does the same.
-    void Close1Click() override;
-
-    // The main popup menu (popmMain) by the design's item names. The video
-    // items call the video window, which connects to them; Debug1 is filled
-    // by the debug menu and shown when debugging is on.
-    QAction* AboutKolvarin1;
-    QMenu* Helpcenter1;
-    QAction* Tellafriend1;
-    QAction* News1;
-    QAction* Homepage1;
-    QAction* OnlineFAQ1;
-    QAction* Onlinefeedback1;
-    QAction* LiveUpdate1;
-    QAction* Configuration1;
-    QAction* Main1;
-    QAction* Mediacontrols1;
-    QAction* Playlistwindow1;
-    QMenu* Video1;
-    QMenu* Mode1;
-    QAction* Fullscreen1;
-    QAction* Desktop1;
-    QAction* Window1;
-    QMenu* Ratio1;
-    QAction* RatStretched;
-    QAction* RatLetterbox;
-    QAction* RatCrop;
-    QAction* Rat43;
-    QAction* Rat54;
-    QAction* Rat169;
-    QAction* Rat1610;
-    QAction* Rat2351;
-    QAction* RatUserDef;
-    QMenu* MonitorOutput1;
-    QMenu* Audio1;
-    QMenu* AudioLiveStream;
-    QAction* AudioLiveStreamRecord;
-    QAction* AudioLiveStreamStop;
-    QAction* Restore1;
-    QAction* Minimize1;
-    QAction* Close1;
-    QAction* Autoliveupdate1;
-    QMenu* Debug1;
-    // The play-mode menu: None1, Repeat1, Random1, Jumptonextuntilend1,
-    // JumptonextuntilendLoop1 for modes 0 to 4.
-    QMenu* popmPlaymode;
-    std::array<QAction*, 5> PlaymodeItems;
+    // The main popup menu (popmMain, built from a table) by the design's
+    // names of its submenus ("Video1", "Debug1", ...); null for another name.
+    // The debug menu fills Debug1 and shows it when debugging is on; the
+    // video window fills MonitorOutput1. The items are the commands' actions
+    // (forms/commands.h: Action).
+    QMenu* Submenu(std::string_view name) const;
+    // The play-mode menu (popmPlaymode).
+    QMenu* PlayModeMenu() const { return popmPlaymode_; }
     // The main menu's item images, by index: 0 about, 1 help centre, 2
     // configuration, 3 close, 4 live update, 5 minimise, 6 restore, 7 full
     // screen, 8 desktop, 9 window.
@@ -134,14 +100,15 @@ public:
     void Main1Click();
     void Mediacontrols1Click();
     void Playlistwindow1Click();
-    void Restore1Click();
-    void Minimize1Click();
-    void Tellafriend1Click();
-    void LiveUpdate1Click(bool autoStart);
-    void AudioLiveStreamRecordClick() override;
-    void AudioLiveStreamStopClick() override;
+    // Starts the live-update program, or says it is missing.
+    static void LiveUpdate1Click(bool autoStart);
+    void AudioLiveStreamRecordClick();
+    void AudioLiveStreamStopClick();
     // Mode 0 switches the play mode off (keeping the mode); 1 to 4 choose it.
     void SetPlayMode(int mode);
+    // The play mode kept in the settings through the play system, whose
+    // listeners hear it.
+    void StorePlayMode(bool enabled, int mode);
     // The address the tell-a-friend item opens.
     static std::u16string TellAFriendLink();
     // The main window is being activated: its caption active, the others
@@ -170,7 +137,7 @@ public:
     void ClearAnalyzer() override;
     void ShowBalloon(const std::u16string& title, const std::u16string& text, int seconds, bool errorIcon) override;
     void RefreshPlaylist() override;
-    // The media information, and the played entry scrolled into view.
+    // The media information (tray balloon or on-screen text).
     void MediumStarted() override;
     void SetAudioMenu(bool audioEnabled, bool liveStreamEnabled) override;
     void SetRecordChecked(bool on) override;
@@ -202,6 +169,8 @@ protected:
 
 private:
     QTimer& Timer(TKPlayTimer timer);
+    // What a transport or caption button runs; None for the others.
+    TKCommand ButtonCommand(const THoverImage& button) const;
     // What an Apply of the configuration dialog changed that this window shows.
     void ConfigurationApplied(TConfigArea area);
     void MoveOnTimerTimer();
@@ -218,6 +187,8 @@ private:
     void StartAdding(std::vector<std::u16string> names, const std::u16string& status, bool replace,
                      std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after);
 
+    TKMenu mainMenu_;
+    QMenu* popmPlaymode_ = nullptr;
     std::u16string statusText_;
     // The status text saved while the adder shows its progress.
     std::u16string SavedStatusText;

@@ -16,6 +16,7 @@
 #include "core/text/kstrings.h"
 #include "dialogs/windowevents.h"
 #include "forms/mainform.h"
+#include "forms/menutable.h"
 #include "forms/useractions.h"
 #include "forms/videogeometry.h"
 #include "forms/videomenus.h"
@@ -29,152 +30,95 @@ namespace kolvarin {
 
 namespace {
 
-constexpr char16_t kHomepage[] = u"https://www.kolvarin.org/";
-constexpr char16_t kFAQ[] = u"https://www.kolvarin.org/faq";
-constexpr char16_t kFeedback[] = u"https://www.kolvarin.org/feedback";
+using C = TKCommand;
+
+// The main popup menu (popmMain, also the tray icon's) by the design's
+// names; picture indexes as MainMenuImages. The video items are the video
+// window's commands, shown in both menus (video modes: 1 window, 2 full
+// screen, 3 desktop).
+constexpr TKMenuItem kMainMenu[] = {
+    MenuItem("AboutKolvarin1", nullptr, u"About Kolvarin", C::About, 0, false, 0),
+    Submenu("Helpcenter1", nullptr, u"Help center", 0, 1),
+    MenuItem("Tellafriend1", "Helpcenter1", u"Tell a friend...", C::TellAFriend),
+    Separator("Helpcenter1"),
+    MenuItem("News1", "Helpcenter1", u"News", C::News),
+    MenuItem("Homepage1", "Helpcenter1", u"Homepage", C::Homepage),
+    MenuItem("OnlineFAQ1", "Helpcenter1", u"Online FAQ", C::OnlineFAQ),
+    MenuItem("Onlinefeedback1", "Helpcenter1", u"Online feedback", C::OnlineFeedback),
+    Separator("Helpcenter1"),
+    MenuItem("LiveUpdate1", "Helpcenter1", u"LiveUpdate!", C::LiveUpdate, 0, false, 4),
+    Separator(nullptr),
+    MenuItem("Configuration1", nullptr, u"Configuration...", C::Configuration, 0, false, 2),
+    Separator(nullptr),
+    MenuItem("Main1", nullptr, u"Main window", C::ToggleMainWindow, 0, true),
+    MenuItem("Mediacontrols1", nullptr, u"Mediacontrols window", C::ToggleMediaControls, 0, true),
+    MenuItem("Playlistwindow1", nullptr, u"Playlist window", C::TogglePlaylistWindow, 0, true),
+    Separator(nullptr),
+    Submenu("Video1", nullptr, u"Video"),
+    Submenu("Mode1", "Video1", u"Mode"),
+    MenuItem("Fullscreen1", "Mode1", u"Fullscreen", C::VideoMode, 2, true, 7),
+    MenuItem("Desktop1", "Mode1", u"Desktop", C::VideoMode, 3, true, 8),
+    MenuItem("Window1", "Mode1", u"Window", C::VideoMode, 1, true, 9),
+    Submenu("Ratio1", "Video1", u"Ratio"),
+    MenuItem("RatStretched", "Ratio1", u"Stretched", C::Ratio, rmStretched, true),
+    MenuItem("RatLetterbox", "Ratio1", u"Letter Box", C::Ratio, rmLetterbox, true),
+    MenuItem("RatCrop", "Ratio1", u"Crop", C::Ratio, rmCrop, true),
+    Separator("Ratio1"),
+    MenuItem("Rat43", "Ratio1", u"4:3", C::Ratio, rm43, true),
+    MenuItem("Rat54", "Ratio1", u"5:4", C::Ratio, rm54, true),
+    MenuItem("Rat169", "Ratio1", u"16:9", C::Ratio, rm169, true),
+    MenuItem("Rat1610", "Ratio1", u"16:10", C::Ratio, rm1610, true),
+    MenuItem("Rat2351", "Ratio1", u"2.35:1", C::Ratio, rm2351, true),
+    MenuItem("RatUserDef", "Ratio1", u"Userdefinied", C::Ratio, rmUserdef, true),
+    Submenu("MonitorOutput1", "Video1", u"Monitor output"),
+    Submenu("Audio1", nullptr, u"Audio"),
+    Submenu("AudioLiveStream", "Audio1", u"Livestream"),
+    MenuItem("AudioLiveStreamRecord", "AudioLiveStream", u"Record", C::RecordStream, 0, true),
+    MenuItem("AudioLiveStreamStop", "AudioLiveStream", u"Stop", C::StopRecording, 0, true),
+    Separator(nullptr),
+    MenuItem("Restore1", nullptr, u"Restore", C::ToFront, 0, false, 6),
+    MenuItem("Minimize1", nullptr, u"Minimize", C::Minimize, 0, false, 5),
+    Separator(nullptr),
+    MenuItem("Close1", nullptr, u"Close", C::Close, 0, false, 3),
+    MenuItem("Autoliveupdate1", nullptr, u"Autoliveupdate (invis)", C::AutoLiveUpdate),
+    Submenu("Debug1", nullptr, u"Debug"),
+};
+
+// The play-mode menu (popmPlaymode): modes 0 (off) to 4.
+constexpr TKMenuItem kPlayModeMenu[] = {
+    MenuItem("None1", nullptr, u"None", C::PlayMode, 0, true),
+    MenuItem("Repeat1", nullptr, u"Repeat", C::PlayMode, 1, true),
+    MenuItem("Random1", nullptr, u"Random", C::PlayMode, 2, true),
+    MenuItem("Jumptonextuntilend1", nullptr, u"Jump to next until end", C::PlayMode, 3, true),
+    MenuItem("JumptonextuntilendLoop1", nullptr, u"Jump to next until end (Loop)", C::PlayMode, 4, true),
+};
+
 constexpr char kLiveUpdate[] = "kolvupdate.exe";
 
-QAction* Item(QMenu* menu, const char* name, const char16_t* caption)
+// Checks the play-mode item of the mode (0: off), none other.
+void CheckPlayMode(int mode)
 {
-    QAction* action = menu->addAction(QString::fromStdU16String(caption));
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QMenu* Submenu(QMenu* menu, const char* name, const char16_t* caption)
-{
-    QMenu* sub = menu->addMenu(QString::fromStdU16String(caption));
-    sub->setObjectName(QString::fromLatin1(name));
-    sub->menuAction()->setObjectName(QString::fromLatin1(name));
-    return sub;
+    for (int m = 0; m <= 4; ++m)
+        if (QAction* item = Action(TKCommand::PlayMode, m))
+            item->setChecked(m == mode);
 }
 
 } // namespace
 
 void TfrmMain::CreateMenus()
 {
-    QMenu* m = popmMain;
-    AboutKolvarin1 = Item(m, "AboutKolvarin1", u"About Kolvarin");
-    Helpcenter1 = Submenu(m, "Helpcenter1", u"Help center");
-    Tellafriend1 = Item(Helpcenter1, "Tellafriend1", u"Tell a friend...");
-    Helpcenter1->addSeparator();
-    News1 = Item(Helpcenter1, "News1", u"News");
-    Homepage1 = Item(Helpcenter1, "Homepage1", u"Homepage");
-    OnlineFAQ1 = Item(Helpcenter1, "OnlineFAQ1", u"Online FAQ");
-    Onlinefeedback1 = Item(Helpcenter1, "Onlinefeedback1", u"Online feedback");
-    Helpcenter1->addSeparator();
-    LiveUpdate1 = Item(Helpcenter1, "LiveUpdate1", u"LiveUpdate!");
-    m->addSeparator();
-    Configuration1 = Item(m, "Configuration1", u"Configuration...");
-    m->addSeparator();
-    Main1 = Item(m, "Main1", u"Main window");
-    Mediacontrols1 = Item(m, "Mediacontrols1", u"Mediacontrols window");
-    Playlistwindow1 = Item(m, "Playlistwindow1", u"Playlist window");
-    for (QAction* a : {Main1, Mediacontrols1, Playlistwindow1})
-        a->setCheckable(true);
-    m->addSeparator();
-    Video1 = Submenu(m, "Video1", u"Video");
-    Video1->menuAction()->setEnabled(false);
-    Mode1 = Submenu(Video1, "Mode1", u"Mode");
-    Fullscreen1 = Item(Mode1, "Fullscreen1", u"Fullscreen");
-    Desktop1 = Item(Mode1, "Desktop1", u"Desktop");
-    Window1 = Item(Mode1, "Window1", u"Window");
-    Ratio1 = Submenu(Video1, "Ratio1", u"Ratio");
-    RatStretched = Item(Ratio1, "RatStretched", u"Stretched");
-    RatLetterbox = Item(Ratio1, "RatLetterbox", u"Letter Box");
-    RatCrop = Item(Ratio1, "RatCrop", u"Crop");
-    Ratio1->addSeparator();
-    Rat43 = Item(Ratio1, "Rat43", u"4:3");
-    Rat54 = Item(Ratio1, "Rat54", u"5:4");
-    Rat169 = Item(Ratio1, "Rat169", u"16:9");
-    Rat1610 = Item(Ratio1, "Rat1610", u"16:10");
-    Rat2351 = Item(Ratio1, "Rat2351", u"2.35:1");
-    RatUserDef = Item(Ratio1, "RatUserDef", u"Userdefinied");
-    // Each ratio item carries the stored mode it stands for: the video
-    // window's item of the same mode is its command, whatever their places.
-    const std::pair<QAction*, TKRatioMode> ratios[] = {
-        {RatStretched, rmStretched},
-        {RatLetterbox, rmLetterbox},
-        {RatCrop, rmCrop},
-        {Rat43, rm43},
-        {Rat54, rm54},
-        {Rat169, rm169},
-        {Rat1610, rm1610},
-        {Rat2351, rm2351},
-        {RatUserDef, rmUserdef},
-    };
-    for (const auto& [item, mode] : ratios)
-        SetItemTag(item, mode);
-    // The video commands tick these items, one of each menu at a time.
-    for (QMenu* menu : {Mode1, Ratio1})
-        for (QAction* item : MenuItems(*menu))
-            item->setCheckable(true);
-    MonitorOutput1 = Submenu(Video1, "MonitorOutput1", u"Monitor output");
-    Audio1 = Submenu(m, "Audio1", u"Audio");
-    Audio1->menuAction()->setEnabled(false);
-    AudioLiveStream = Submenu(Audio1, "AudioLiveStream", u"Livestream");
-    AudioLiveStreamRecord = Item(AudioLiveStream, "AudioLiveStreamRecord", u"Record");
-    AudioLiveStreamStop = Item(AudioLiveStream, "AudioLiveStreamStop", u"Stop");
-    AudioLiveStreamRecord->setCheckable(true);
-    AudioLiveStreamStop->setCheckable(true);
-    AudioLiveStreamStop->setChecked(true);
-    m->addSeparator();
-    Restore1 = Item(m, "Restore1", u"Restore");
-    Minimize1 = Item(m, "Minimize1", u"Minimize");
-    m->addSeparator();
-    Close1 = Item(m, "Close1", u"Close");
-    Autoliveupdate1 = Item(m, "Autoliveupdate1", u"Autoliveupdate (invis)");
-    Autoliveupdate1->setVisible(false);
-    Debug1 = Submenu(m, "Debug1", u"Debug");
-    Debug1->menuAction()->setVisible(false);
-    const std::pair<QAction*, size_t> images[] = {
-        {AboutKolvarin1, 0}, {Helpcenter1->menuAction(), 1},
-        {Configuration1, 2}, {Close1, 3},
-        {LiveUpdate1, 4},    {Minimize1, 5},
-        {Restore1, 6},       {Fullscreen1, 7},
-        {Desktop1, 8},       {Window1, 9},
-    };
-    for (const auto& [item, image] : images)
-        item->setIcon(imglstPopmMain[image]);
+    mainMenu_ = BuildMenu(*popmMain, *this, kMainMenu, imglstPopmMain);
+    Submenu("Video1")->menuAction()->setEnabled(false);
+    Submenu("Audio1")->menuAction()->setEnabled(false);
+    Action(C::StopRecording)->setChecked(true);
+    mainMenu_.Item("Autoliveupdate1")->setVisible(false);
+    Submenu("Debug1")->menuAction()->setVisible(false);
 
-    popmPlaymode = new QMenu(this);
-    popmPlaymode->setObjectName(QStringLiteral("popmPlaymode"));
-    const std::pair<const char*, const char16_t*> playModes[] = {
-        {"None1", u"None"},
-        {"Repeat1", u"Repeat"},
-        {"Random1", u"Random"},
-        {"Jumptonextuntilend1", u"Jump to next until end"},
-        {"JumptonextuntilendLoop1", u"Jump to next until end (Loop)"},
-    };
-    for (size_t i = 0; i < PlaymodeItems.size(); ++i) {
-        PlaymodeItems[i] = Item(popmPlaymode, playModes[i].first, playModes[i].second);
-        PlaymodeItems[i]->setCheckable(true);
-        QObject::connect(PlaymodeItems[i], &QAction::triggered, this, [this, i] { SetPlayMode(static_cast<int>(i)); });
-    }
-    QObject::connect(popmPlaymode, &QMenu::aboutToShow, this, [this] {
-        const int mode = Config && Config->PlayMode.Enabled ? Config->PlayMode.Mode : 0;
-        for (size_t i = 0; i < PlaymodeItems.size(); ++i)
-            PlaymodeItems[i]->setChecked(static_cast<int>(i) == mode);
-    });
-
-    const std::pair<QAction*, void (TfrmMain::*)()> handlers[] = {
-        {Main1, &TfrmMain::Main1Click},
-        {Mediacontrols1, &TfrmMain::Mediacontrols1Click},
-        {Playlistwindow1, &TfrmMain::Playlistwindow1Click},
-        {Restore1, &TfrmMain::Restore1Click},
-        {Minimize1, &TfrmMain::Minimize1Click},
-        {Close1, &TfrmMain::Close1Click},
-        {Tellafriend1, &TfrmMain::Tellafriend1Click},
-        {AudioLiveStreamRecord, &TfrmMain::AudioLiveStreamRecordClick},
-        {AudioLiveStreamStop, &TfrmMain::AudioLiveStreamStopClick},
-    };
-    for (const auto& [action, handler] : handlers)
-        QObject::connect(action, &QAction::triggered, this, handler);
-    QObject::connect(Homepage1, &QAction::triggered, this, [] { OpenURL(kHomepage); });
-    QObject::connect(OnlineFAQ1, &QAction::triggered, this, [] { OpenURL(kFAQ); });
-    QObject::connect(Onlinefeedback1, &QAction::triggered, this, [] { OpenURL(kFeedback); });
-    QObject::connect(LiveUpdate1, &QAction::triggered, this, [this] { LiveUpdate1Click(false); });
-    QObject::connect(Autoliveupdate1, &QAction::triggered, this, [this] { LiveUpdate1Click(true); });
+    popmPlaymode_ = new QMenu(this);
+    popmPlaymode_->setObjectName(QStringLiteral("popmPlaymode"));
+    BuildMenu(*popmPlaymode_, *this, kPlayModeMenu);
+    QObject::connect(popmPlaymode_, &QMenu::aboutToShow, this,
+                     [] { CheckPlayMode(Config && Config->PlayMode.Enabled ? Config->PlayMode.Mode : 0); });
 
     // The background and the caption open the main menu on a right click.
     for (TKControl* surface : {static_cast<TKControl*>(imgForm), static_cast<TKControl*>(imgCaptionbar)}) {
@@ -187,12 +131,14 @@ void TfrmMain::CreateMenus()
     }
     imgPlaymodeCheckbox->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(imgPlaymodeCheckbox, &QWidget::customContextMenuRequested, this,
-                     [this] { popmPlaymode->popup(QCursor::pos()); });
-    KTrayIcon1.OnMouseDown = [this](TMouseButton button, TShiftState, int, int) {
+                     [this] { popmPlaymode_->popup(QCursor::pos()); });
+    KTrayIcon1.OnMouseDown = [](TMouseButton button, TShiftState, int, int) {
         if (button == TMouseButton::mbLeft)
-            Restore1Click();
+            RunCommand(TKCommand::ToFront);
     };
 }
+
+QMenu* TfrmMain::Submenu(std::string_view name) const { return mainMenu_.Submenu(name); }
 
 // --- menu items ------------------------------------------------------------------
 
@@ -201,33 +147,31 @@ void TfrmMain::Main1Click()
     const bool on = !(Config ? Config->MainVis : isVisible());
     if (Config)
         Config->MainVis = on;
-    Main1->setChecked(on);
+    Action(C::ToggleMainWindow)->setChecked(on);
     setVisible(on);
 }
 
 void TfrmMain::Mediacontrols1Click()
 {
-    const bool on = Config ? !Config->MediaConVis : !Mediacontrols1->isChecked();
+    QAction* item = Action(C::ToggleMediaControls);
+    const bool on = Config ? !Config->MediaConVis : !item->isChecked();
     if (Config)
         Config->MediaConVis = on;
-    Mediacontrols1->setChecked(on);
+    item->setChecked(on);
     SetMediaControlsVisible(on);
     SetCheckbox(*imgEqualizerCheckbox, Skin().Main.EqualizerCheckbox, on);
 }
 
 void TfrmMain::Playlistwindow1Click()
 {
-    const bool on = Config ? !Config->PlaylistVis : !Playlistwindow1->isChecked();
+    QAction* item = Action(C::TogglePlaylistWindow);
+    const bool on = Config ? !Config->PlaylistVis : !item->isChecked();
     if (Config)
         Config->PlaylistVis = on;
-    Playlistwindow1->setChecked(on);
+    item->setChecked(on);
     SetPlaylistVisible(on);
     SetCheckbox(*imgPlaylistCheckbox, Skin().Main.PlaylistCheckbox, on);
 }
-
-void TfrmMain::Restore1Click() { BringApplicationToFront(); }
-
-void TfrmMain::Minimize1Click() { MinimizeApplication(); }
 
 std::u16string TfrmMain::TellAFriendLink()
 {
@@ -237,8 +181,6 @@ std::u16string TfrmMain::TellAFriendLink()
         link += text(line) + u"<br>";
     return link;
 }
-
-void TfrmMain::Tellafriend1Click() { OpenURL(TellAFriendLink()); }
 
 void TfrmMain::LiveUpdate1Click(bool autoStart)
 {
@@ -256,16 +198,14 @@ void TfrmMain::LiveUpdate1Click(bool autoStart)
 
 void TfrmMain::AudioLiveStreamRecordClick()
 {
-    AudioLiveStreamRecord->setChecked(true);
-    AudioLiveStreamStop->setChecked(false);
+    SetRecordChecked(true);
     if (PlaySystem)
         PlaySystem->AudioLiveStreamRecord();
 }
 
 void TfrmMain::AudioLiveStreamStopClick()
 {
-    AudioLiveStreamRecord->setChecked(false);
-    AudioLiveStreamStop->setChecked(true);
+    SetRecordChecked(false);
     if (PlaySystem)
         PlaySystem->AudioLiveStreamStop();
 }
@@ -273,15 +213,20 @@ void TfrmMain::AudioLiveStreamStopClick()
 void TfrmMain::SetPlayMode(int mode)
 {
     const bool on = mode > 0;
-    if (Config) {
-        if (on)
-            Config->PlayMode.Mode = static_cast<uint8_t>(mode);
-        Config->PlayMode.Enabled = on;
-    }
+    StorePlayMode(on, on || !Config ? mode : Config->PlayMode.Mode);
     emit WindowEvents().SettingChanged("rgPlaymode", mode);
-    SetCheckbox(*imgPlaymodeCheckbox, Skin().Main.PlaymodeCheckbox, on);
-    for (size_t i = 0; i < PlaymodeItems.size(); ++i)
-        PlaymodeItems[i]->setChecked(static_cast<int>(i) == mode);
+    SetCheckbox(*imgPlaymodeCheckbox, Skin().Main.PlaymodeCheckbox, mode > 0);
+    CheckPlayMode(mode);
+}
+
+void TfrmMain::StorePlayMode(bool enabled, int mode)
+{
+    if (PlaySystem) {
+        PlaySystem->SetPlayMode(enabled, mode);
+    } else if (Config) {
+        Config->PlayMode.Enabled = enabled;
+        Config->PlayMode.Mode = mode;
+    }
 }
 
 // --- window events ------------------------------------------------------------------
@@ -301,9 +246,9 @@ void TfrmMain::FormActivate()
 void TfrmMain::showEvent(QShowEvent* event)
 {
     TKSkinnedMain::showEvent(event);
-    Restore1->setEnabled(false);
-    Minimize1->setEnabled(true);
-    Main1->setChecked(true);
+    Action(C::ToFront)->setEnabled(false);
+    Action(C::Minimize)->setEnabled(true);
+    Action(C::ToggleMainWindow)->setChecked(true);
     if (Config)
         Config->MainVis = true;
 }
@@ -314,7 +259,7 @@ void TfrmMain::hideEvent(QHideEvent* event)
     // Minimising hides too; only a real hide switches the window off.
     if (isMinimized())
         return;
-    Main1->setChecked(false);
+    Action(C::ToggleMainWindow)->setChecked(false);
     if (Config)
         Config->MainVis = false;
     if (PlaySystem && AppInitialized && !AppKilled)
@@ -324,7 +269,7 @@ void TfrmMain::hideEvent(QHideEvent* event)
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    Close1Click();
+    RunCommand(C::Close);
 }
 
 void TfrmMain::changeEvent(QEvent* event)
@@ -338,8 +283,8 @@ void TfrmMain::changeEvent(QEvent* event)
             MinimizeApplication();
         else if (!isMinimized() && was && isVisible())
             BringApplicationToFront();
-        Restore1->setEnabled(isMinimized());
-        Minimize1->setEnabled(!isMinimized());
+        Action(C::ToFront)->setEnabled(isMinimized());
+        Action(C::Minimize)->setEnabled(!isMinimized());
         SetTrayMode();
     } else if (event->type() == QEvent::ActivationChange && !QApplication::activeWindow() && AppInitialized &&
                !AppKilled) {

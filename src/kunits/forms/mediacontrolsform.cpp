@@ -12,7 +12,7 @@
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
-#include "forms/applylanguage.h"
+#include "forms/menutable.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "playback/kequalizer.h"
@@ -35,20 +35,25 @@ std::u16string SpeedText(int64_t value)
     return Language.Format(TLanguageSection::Status, 9, percent, u"%");
 }
 
-QString MenuText(int number) { return LanguageQText(TLanguageSection::MediaControlsPopupMenu, number); }
+// The window's popup menu (popmMediaControls); the presets submenu is
+// filled when it opens.
+constexpr TKMenuItem kMediaControlsMenu[] = {
+    MenuItem("DefaultPreset1", nullptr, u"Reset Equalizer", TKCommand::DefaultPreset),
+    MenuItem("LoadPreset1", nullptr, u"Load Equalizer...", TKCommand::LoadPreset),
+    MenuItem("SavePreset1", nullptr, u"Save Equalizer...", TKCommand::SavePreset),
+    Separator(nullptr),
+    Submenu("Presets1", nullptr, u"Equalizer profile"),
+};
 
 } // namespace
 
 TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
 {
-    DefaultPreset1 = Named(popmMediaControls->addAction(MenuText(1)), "DefaultPreset1");
-    LoadPreset1 = Named(popmMediaControls->addAction(MenuText(2)), "LoadPreset1");
-    SavePreset1 = Named(popmMediaControls->addAction(MenuText(3)), "SavePreset1");
-    popmMediaControls->addSeparator();
-    Presets1 = Named(popmMediaControls->addMenu(MenuText(4)), "Presets1");
-    QObject::connect(DefaultPreset1, &QAction::triggered, popmMediaControls, [this] { DefaultPreset1Click(); });
-    QObject::connect(LoadPreset1, &QAction::triggered, popmMediaControls, [this] { LoadPreset1Click(); });
-    QObject::connect(SavePreset1, &QAction::triggered, popmMediaControls, [this] { SavePreset1Click(); });
+    const TKMenu menu = BuildMenu(*popmMediaControls, *this, kMediaControlsMenu);
+    DefaultPreset1 = menu.Item("DefaultPreset1");
+    LoadPreset1 = menu.Item("LoadPreset1");
+    SavePreset1 = menu.Item("SavePreset1");
+    Presets1 = menu.Submenu("Presets1");
     QObject::connect(popmMediaControls, &QMenu::aboutToShow, popmMediaControls, [this] { BuildPresetMenu(); });
 
     // The background carries this window's menu, the caption the main one

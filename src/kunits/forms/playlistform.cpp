@@ -79,7 +79,6 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     };
     imgCaptionBar->OnDblClick = [this](TKControl&) { DockUnderMain(); };
     BuildPopupMenu();
-    InstallHooks();
     TKWindowEvents& events = WindowEvents();
     QObject::connect(&events, &TKWindowEvents::PlaylistChanged, this, [this] {
         PlaceThumb();
@@ -87,8 +86,6 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     });
     // Its texts ("No entrys in playlist.", the status bar) in the new language.
     QObject::connect(&events, &TKWindowEvents::LanguageApplied, this, [this] { RefreshPlaylist(); });
-    // The played entry scrolled into view.
-    QObject::connect(&events, &TKWindowEvents::MediumStarted, this, [this] { ScrollToIndex(PlaylistPlayingIndex()); });
     QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
         // The status bar is off for the alignment "None" only.
         if (area == TConfigArea::StatusBar && Config) {
@@ -102,13 +99,10 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
 
 TfrmPlaylist::~TfrmPlaylist() = default;
 
-void TfrmPlaylist::InstallHooks()
+void TfrmPlaylist::FollowPlaySystem(TKSystem& system)
 {
-    // The wheel, sorting and scrolling hooks are the program's (TKForms).
-    TKUserActionHooks& hooks = UserActionHooks();
-    hooks.FindItem = While(*this, [](TfrmPlaylist& p) { p.Finditem1Click(); });
-    hooks.AddDisc = While(*this, [](TfrmPlaylist& p) { p.AddDVD1Click(); });
-    hooks.AddURL = While(*this, [](TfrmPlaylist& p) { p.AddURL1Click(); });
+    mediumStarted_ =
+        system.Events().MediumStarted.Connect([this](const TKMedium&) { ScrollToIndex(PlaylistPlayingIndex()); });
 }
 
 void TfrmPlaylist::RefreshPlaylist()
@@ -265,10 +259,9 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
     };
     switch (event->key()) {
     case Qt::Key_A:
-        if (!(event->modifiers() & Qt::ControlModifier))
-            return;
-        PlaylistSelectAll();
-        break;
+        if (event->modifiers() & Qt::ControlModifier)
+            Selectall1Click();
+        return;
     case Qt::Key_Down:
         if (PlaylistItemIndex >= count - 1)
             return;
@@ -299,11 +292,7 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Home: SetTopIndex(0); break;
     case Qt::Key_End: SetTopIndex(Scroll().Max); break;
-    case Qt::Key_Delete:
-        PlaylistTopLine = Scroll().Position;
-        PlaylistDeleteSelected(false);
-        Scroll().Position = PlaylistTopLine;
-        break;
+    case Qt::Key_Delete: RemoveItems1Click(); return;
     default: TKSkinnedPlaylist::keyPressEvent(event); return;
     }
     RefreshPlaylist();

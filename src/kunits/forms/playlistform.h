@@ -8,6 +8,7 @@
 #include "core/settings/ksystemtypes.h"
 #include "forms/mainformadder.h"
 #include "forms/stresstest.h"
+#include "playback/ksystem.h"
 #include "skin/kskinnedplaylist.h"
 
 class QAction;
@@ -65,10 +66,6 @@ public:
     // scrolls this list.
     bool IsActive = false;
 
-    // The main window's add-files and add-directory actions (wired by the
-    // program; empty does nothing).
-    std::function<void()> OnAddFiles;
-    std::function<void()> OnAddDirectory;
     // The main menu's check mark for this window shown or hidden.
     std::function<void(bool visible)> OnShowHide;
     // The playlist's dialogs (handed over by the program once they exist):
@@ -86,13 +83,21 @@ public:
     // Asks for a line of text (empty when cancelled); tests replace it.
     std::function<std::u16string(const std::u16string& caption, const std::u16string& prompt)> AskText;
 
-    // The popup menu's commands.
+    // The popup menu's commands (the menu runs them as commands, see
+    // forms/commands.h; its add-files and add-directory items are the main
+    // window's). Edititem1Click edits the entry the menu was opened on.
     void AddURL1Click();
     void AddDVD1Click();
     void Finditem1Click();
     void Edititem1Click();
     void RefreshID3Tag1Click();
+    void RemoveItems1Click();
     void Removefilesfromharddisk1Click();
+    void CropItems1Click();
+    void Selectall1Click();
+    void Selectnone1Click();
+    void Invertselection1Click();
+    void Clearplaylist1Click();
     void Loadplaylist1Click();
     void Saveplaylist1Click();
     // Stops a running system and stress test, asks for the number of rounds
@@ -102,6 +107,8 @@ public:
     QAction* Stresstest1 = nullptr;
     void SetDebugItemsVisible(bool visible);
     TKStressTest StressTest;
+    // The played entry of every medium the system starts scrolls into view.
+    void FollowPlaySystem(TKSystem& system);
     // Docks the window under the main window.
     void DockUnderMain();
     // Loads a playlist file by its extension (".kpl", ".pls", ".m3u" in any
@@ -122,9 +129,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // What the user actions ask of this window: this window's while it
-    // lives (the latest window's when there are several), nothing after.
-    void InstallHooks();
     TKSScrollBar& Scroll() const { return Skin().Playlist.Scrollbar; }
     void PlaceThumb();
     // The setting and the main menu's check mark follow the window (after
@@ -161,6 +165,7 @@ private:
     std::vector<int> dragSelection_;
     int clickedIndex_ = -1;
     QAction* stresstestSeparator_ = nullptr;
+    TKConnection mediumStarted_;
 };
 
 // The number column's text: index + 1 padded on the left with "_" to the

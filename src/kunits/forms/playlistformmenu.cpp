@@ -19,6 +19,7 @@
 #include "forms/adddiscform.h"
 #include "forms/addurlform.h"
 #include "forms/edititemform.h"
+#include "forms/menutable.h"
 #include "forms/playlistform.h"
 #include "forms/searchform.h"
 #include "playback/ksystem.h"
@@ -28,14 +29,6 @@
 namespace kolvarin {
 
 namespace {
-
-QAction* AddItem(QMenu& menu, const char* name, const std::u16string& text, std::function<void()> run)
-{
-    QAction* action = menu.addAction(QString::fromStdU16String(text));
-    action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, std::move(run));
-    return action;
-}
 
 // Shows a tool window centred on another window, or on the screen.
 void ShowCentred(QWidget* dialog, const QWidget* over)
@@ -55,77 +48,53 @@ void ShowCentred(QWidget* dialog, const QWidget* over)
     dialog->activateWindow();
 }
 
+using C = TKCommand;
+
+// The playlist window's popup menu (popmPlaylist). The sort items follow the
+// sort modes, video (4) before audio (5), where the language's texts list
+// audio first.
+constexpr TKMenuItem kPlaylistMenu[] = {
+    MenuItem("Addfiles1", nullptr, u"Add files...", C::AddFiles),
+    MenuItem("Adddirectory1", nullptr, u"Add directory...", C::AddDirectory),
+    MenuItem("AddDVD1", nullptr, u"Add CD/DVD medium...", C::AddMedium),
+    MenuItem("AddURL1", nullptr, u"Add url...", C::AddURL),
+    Separator(nullptr),
+    MenuItem("Playitems1", nullptr, u"Play item(s)", C::Play),
+    MenuItem("RefreshID3Tag1", nullptr, u"Refresh ID3 Tag(s)", C::RefreshTags),
+    Separator(nullptr),
+    MenuItem("Edititem1", nullptr, u"Fileinformation", C::EditItem),
+    MenuItem("RemoveItems1", nullptr, u"Remove selected item(s)", C::RemoveItems),
+    MenuItem("Removefilesfromharddisk1", nullptr, u"Remove file(s) from harddisk", C::RemoveFiles),
+    MenuItem("CropItems1", nullptr, u"Crop item(s)", C::CropItems),
+    Submenu("Sort1", nullptr, u"Sort items"),
+    MenuItem("Caption1", "Sort1", u"Caption", C::Sort, 0),
+    MenuItem("FileName1", "Sort1", u"Filename", C::Sort, 1),
+    MenuItem("Time1", "Sort1", u"Time", C::Sort, 2),
+    MenuItem("Track1", "Sort1", u"Track", C::Sort, 3),
+    MenuItem("Video1", "Sort1", u"Video", C::Sort, 4),
+    MenuItem("Audio1", "Sort1", u"Audio", C::Sort, 5),
+    MenuItem("Random1", "Sort1", u"Random", C::Sort, 6),
+    MenuItem("Reverse1", "Sort1", u"Reverse", C::Sort, 7),
+    MenuItem("Finditem1", nullptr, u"Find item", C::FindItem),
+    Separator(nullptr),
+    MenuItem("Selectall1", nullptr, u"Select all", C::SelectAll),
+    MenuItem("Selectnone1", nullptr, u"Select none", C::SelectNone),
+    MenuItem("Invertselection1", nullptr, u"Invert selection", C::InvertSelection),
+    Separator(nullptr),
+    MenuItem("Clearplaylist1", nullptr, u"Clear playlist", C::ClearPlaylist),
+    MenuItem("Loadplaylist1", nullptr, u"Load playlist...", C::LoadPlaylist),
+    MenuItem("Saveplaylist1", nullptr, u"Save playlist...", C::SavePlaylist),
+    Separator(nullptr, "StresstestSeparator"),
+    MenuItem("Stresstest1", nullptr, u"Stresstest", C::StressTest),
+};
+
 } // namespace
 
 void TfrmPlaylist::BuildPopupMenu()
 {
-    using S = TLanguageSection;
-    const auto text = [](S section, int number) { return Language.Text(section, number); };
-    QMenu& m = *popmPlaylist;
-    AddItem(m, "Addfiles1", text(S::PlaylistPopupMenu, 1), [this] {
-        if (OnAddFiles)
-            OnAddFiles();
-    });
-    AddItem(m, "Adddirectory1", text(S::PlaylistPopupMenu, 2), [this] {
-        if (OnAddDirectory)
-            OnAddDirectory();
-    });
-    AddItem(m, "AddDVD1", text(S::PlaylistPopupMenu, 3), [this] { AddDVD1Click(); });
-    AddItem(m, "AddURL1", text(S::PlaylistPopupMenu, 4), [this] { AddURL1Click(); });
-    m.addSeparator();
-    AddItem(m, "Playitems1", text(S::PlaylistPopupMenu, 5), [] {
-        if (PlaySystem)
-            PlaySystem->StartPlay();
-    });
-    AddItem(m, "RefreshID3Tag1", text(S::PlaylistPopupMenu, 18), [this] { RefreshID3Tag1Click(); });
-    m.addSeparator();
-    AddItem(m, "Edititem1", text(S::PlaylistPopupMenu, 6), [this] { Edititem1Click(); });
-    AddItem(m, "RemoveItems1", text(S::PlaylistPopupMenu, 7), [this] {
-        PlaylistTopLine = Scroll().Position;
-        PlaylistDeleteSelected(false);
-        Scroll().Position = PlaylistTopLine;
-        RefreshPlaylist();
-    });
-    AddItem(m, "Removefilesfromharddisk1", text(S::PlaylistPopupMenu, 17), [this] { Removefilesfromharddisk1Click(); });
-    AddItem(m, "CropItems1", text(S::PlaylistPopupMenu, 8), [this] {
-        PlaylistInvertSelection();
-        PlaylistDeleteSelected(false);
-        RefreshPlaylist();
-    });
-    QMenu* sort = m.addMenu(QString::fromStdU16String(text(S::PlaylistPopupMenu, 9)));
-    sort->setObjectName(QStringLiteral("Sort1"));
-    static constexpr const char* kSortNames[] = {"Caption1", "FileName1", "Time1",   "Track1",
-                                                 "Video1",   "Audio1",    "Random1", "Reverse1"};
-    // The language lists audio before video; the modes put video (4) first.
-    static constexpr int kSortTexts[] = {1, 2, 3, 4, 6, 5, 7, 8};
-    for (int mode = 0; mode < 8; ++mode)
-        AddItem(*sort, kSortNames[mode], text(S::PlaylistPopupMenu_Sort, kSortTexts[mode]),
-                [this, mode] { SortPlaylist(mode); });
-    AddItem(m, "Finditem1", text(S::PlaylistPopupMenu, 10), [this] { Finditem1Click(); });
-    m.addSeparator();
-    AddItem(m, "Selectall1", text(S::PlaylistPopupMenu, 11), [this] {
-        PlaylistSelectAll();
-        RefreshPlaylist();
-    });
-    AddItem(m, "Selectnone1", text(S::PlaylistPopupMenu, 12), [this] {
-        PlaylistDeselectAll();
-        RefreshPlaylist();
-    });
-    AddItem(m, "Invertselection1", text(S::PlaylistPopupMenu, 13), [this] {
-        PlaylistInvertSelection();
-        RefreshPlaylist();
-    });
-    m.addSeparator();
-    AddItem(m, "Clearplaylist1", text(S::PlaylistPopupMenu, 14), [this] {
-        PlaylistClear();
-        Scroll().Position = Scroll().Max = 0;
-        PlaceThumb();
-        RefreshPlaylist();
-    });
-    AddItem(m, "Loadplaylist1", text(S::PlaylistPopupMenu, 15), [this] { Loadplaylist1Click(); });
-    AddItem(m, "Saveplaylist1", text(S::PlaylistPopupMenu, 16), [this] { Saveplaylist1Click(); });
-    stresstestSeparator_ = m.addSeparator();
-    Stresstest1 = AddItem(m, "Stresstest1", u"Stresstest", [this] { Stresstest1Click(); });
+    const TKMenu menu = BuildMenu(*popmPlaylist, *this, kPlaylistMenu);
+    Stresstest1 = menu.Item("Stresstest1");
+    stresstestSeparator_ = menu.Item("StresstestSeparator");
     SetDebugItemsVisible(Config && Config->DebugEnabled);
 
     Confirm = [this](const std::u16string& question) {
@@ -148,6 +117,47 @@ void TfrmPlaylist::SetDebugItemsVisible(bool visible)
 }
 
 void TfrmPlaylist::AddURL1Click() { ShowCentred(Dialogs.AddURL, this); }
+
+void TfrmPlaylist::RemoveItems1Click()
+{
+    PlaylistTopLine = Scroll().Position;
+    PlaylistDeleteSelected(false);
+    Scroll().Position = PlaylistTopLine;
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::CropItems1Click()
+{
+    PlaylistInvertSelection();
+    PlaylistDeleteSelected(false);
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::Selectall1Click()
+{
+    PlaylistSelectAll();
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::Selectnone1Click()
+{
+    PlaylistDeselectAll();
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::Invertselection1Click()
+{
+    PlaylistInvertSelection();
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::Clearplaylist1Click()
+{
+    PlaylistClear();
+    Scroll().Position = Scroll().Max = 0;
+    PlaceThumb();
+    RefreshPlaylist();
+}
 void TfrmPlaylist::AddDVD1Click() { ShowCentred(Dialogs.AddDisc, this); }
 void TfrmPlaylist::Finditem1Click() { ShowCentred(Dialogs.Search, this); }
 

@@ -1,6 +1,7 @@
 #include "forms/useractions.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 
@@ -81,17 +82,24 @@ void PlayVolume(const TKPanelValue& volume)
     PlaySystem->SetVolume(false, bar);
 }
 
-// The main window's volume stepped, shown on every panel and played.
-void StepVolume(int sign)
+// The main window's volume moved to what move makes of it, shown on every
+// panel and played.
+template <class Move>
+void MoveVolume(Move move)
 {
     TKActionView& view = View();
     if (!view.Widget())
         return;
     TKPanelValue volume = view.ShownVolume();
-    volume.Value = Stepped(volume.Value, volume.Min, volume.Max, sign);
+    volume.Value = move(volume);
     view.ShowVolume(volume);
     PlayVolume(volume);
     ShowWithOSD(VolumeText(view.ShownVolumePercent()), true);
+}
+
+void StepVolume(int sign)
+{
+    MoveVolume([sign](const TKPanelValue& v) { return Stepped(v.Value, v.Min, v.Max, sign); });
 }
 
 void StepPosition(int sign)
@@ -212,6 +220,13 @@ void StartOSDTimer(int ms)
 
 void VolumeUp() { StepVolume(1); }
 void VolumeDown() { StepVolume(-1); }
+
+void SetVolumeShare(double share)
+{
+    MoveVolume([share](const TKPanelValue& v) {
+        return v.Min + std::llround(std::clamp(share, 0.0, 1.0) * static_cast<double>(v.Max - v.Min));
+    });
+}
 void SeekForward() { StepPosition(1); }
 void SeekBackward() { StepPosition(-1); }
 
@@ -390,80 +405,6 @@ void MinimizeApplication()
     for (const TKPlayerWindow& w : kPlayerWindows)
         if (QWidget* window = PlayerWindow(w.Name); window && window->isVisible())
             window->showMinimized();
-}
-
-void RunHotKeyAction(int action)
-{
-    TKUserActionHooks& hooks = UserActionHooks();
-    if (action >= 32 && action <= 41) {
-        SetSpeedStep(action - 31);
-        return;
-    }
-    if (action >= 20 && action <= 27) {
-        // Audio and video sort swap their places in the table.
-        static constexpr int kSortModes[] = {0, 1, 2, 3, 5, 4, 6, 7};
-        if (hooks.SortPlaylist)
-            hooks.SortPlaylist(kSortModes[action - 20]);
-        return;
-    }
-    if (action >= 42 && action <= 46) {
-        static constexpr int kZoom[] = {0, 25, 50, 75, 80};
-        if (hooks.SetDigitalZoom)
-            hooks.SetDigitalZoom(kZoom[action - 42]);
-        return;
-    }
-    switch (action) {
-    case 1:
-        if (PlaySystem)
-            PlaySystem->PlayNext(true);
-        break;
-    case 2:
-        if (PlaySystem)
-            PlaySystem->PlayPrevious(true);
-        break;
-    case 3:
-        if (PlaySystem)
-            PlaySystem->Stop(true);
-        break;
-    case 4:
-        if (PlaySystem)
-            PlaySystem->Pause();
-        break;
-    case 5:
-        if (PlaySystem)
-            PlaySystem->StartPlay();
-        break;
-    case 6: VolumeUp(); break;
-    case 7: VolumeDown(); break;
-    case 8: BrightnessUp(); break;
-    case 9: BrightnessDown(); break;
-    case 10: SeekForward(); break;
-    case 11: SeekBackward(); break;
-    case 12: ToggleFullscreen(); break;
-    case 13: SetVideoMode(1); break;
-    case 14: SetVideoMode(3); break;
-    case 15: SetVideoMode(2); break;
-    case 16: Call(hooks.FindItem); break;
-    case 17: ToggleMute(); break;
-    case 18:
-    case 19:
-        if (hooks.Screenshot)
-            hooks.Screenshot(action == 18);
-        break;
-    case 28: View().AddFromPlaylistExecute(); break;
-    case 29: View().AddDirExecute(); break;
-    case 30: Call(hooks.AddDisc); break;
-    case 31: Call(hooks.AddURL); break;
-    case 47: View().AudioLiveStreamRecordClick(); break;
-    case 48: View().AudioLiveStreamStopClick(); break;
-    case 49: BringApplicationToFront(); break;
-    case 50: View().Close1Click(); break;
-    case 51: Call(hooks.NextAspectRatio); break;
-    case 52: Call(hooks.NextAudioStream); break;
-    case 53: Call(hooks.NextSubtitleStream); break;
-    case 54: Call(hooks.NextMonitorOutput); break;
-    default: break;
-    }
 }
 
 } // namespace kolvarin

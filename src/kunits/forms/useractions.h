@@ -52,12 +52,6 @@ public:
     virtual const QWidget* Widget() const { return nullptr; }
     virtual bool Minimized() const { return true; }
     virtual void BringToFront() {}
-    // The main menu's commands the hot keys run.
-    virtual void AddFromPlaylistExecute() {}
-    virtual void AddDirExecute() {}
-    virtual void AudioLiveStreamRecordClick() {}
-    virtual void AudioLiveStreamStopClick() {}
-    virtual void Close1Click() {}
 };
 // Hands the main window to the actions; null takes it back.
 void SetActionView(TKActionView* view);
@@ -73,26 +67,15 @@ struct TKUserActionHooks {
     // stands in view (the played entry).
     std::function<void(int rows)> ScrollPlaylist;
     std::function<void(int index)> ScrollPlaylistTo;
-    // The playlist window's search, sort (mode 0..7), disc and URL dialogs.
-    std::function<void()> FindItem;
-    std::function<void(int mode)> SortPlaylist;
-    std::function<void()> AddDisc;
-    std::function<void()> AddURL;
     // The video window: full screen now; display mode 1 window, 2 full
     // screen, 3 desktop; brightness to the colour control; background
-    // repainted under the on-screen text; screenshot (original size or
-    // fitted); digital zoom; next aspect ratio, audio stream, subtitle
-    // stream, monitor.
+    // repainted under the on-screen text.
     std::function<bool()> VideoFullscreen;
     std::function<void(int mode)> SetVideoWindowMode;
     std::function<void(int brightness)> SetBrightness;
     std::function<void()> RepaintVideoBackground;
-    std::function<void(bool original)> Screenshot;
-    std::function<void(int zoom)> SetDigitalZoom;
-    std::function<void()> NextAspectRatio;
-    std::function<void()> NextAudioStream;
-    std::function<void()> NextSubtitleStream;
-    std::function<void()> NextMonitorOutput;
+    // The configuration dialog, built when first shown (the program's).
+    std::function<void()> ShowConfiguration;
 };
 TKUserActionHooks& UserActionHooks();
 
@@ -141,6 +124,9 @@ void StartOSDTimer(int ms);
 // --- the actions --------------------------------------------------------------
 void VolumeUp();
 void VolumeDown();
+// The volume at a share (0..1) of the main window's volume control, shown
+// on every panel, played and told as a step is.
+void SetVolumeShare(double share);
 // One jump of JumpInterval on the progress control (the full-screen bar's
 // in full-screen mode); only while a seekable medium has started.
 void SeekForward();
@@ -187,8 +173,6 @@ bool PlaylistFocused();
 void BringApplicationToFront();
 // Every shown player window to the task bar (the application minimised).
 void MinimizeApplication();
-// One action of the hot-key table (1 .. 54).
-void RunHotKeyAction(int action);
 
 // --- the texts of the actions --------------------------------------------------
 // "[ Volume %3.1f %s ]" and "[ Balance ... ]".

@@ -79,7 +79,7 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
         SpectrumData(bands);
     };
 
-    Menu.Build(this);
+    Menu.Build(*this);
     ConnectMenu();
     DSVideoWindowEx->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(DSVideoWindowEx, &QWidget::customContextMenuRequested, Menu.popmVideo,
@@ -141,11 +141,6 @@ void TfrmVideo::InstallUserActionHooks()
         }
     });
     h.RepaintVideoBackground = While(*this, [](TfrmVideo& v) { v.PaintOSD(); });
-    h.SetDigitalZoom = While(*this, [](TfrmVideo& v, int zoom) { v.SetDigitalZoom(zoom); });
-    h.NextAspectRatio = While(*this, [](TfrmVideo& v) { v.NextAspectRatio(); });
-    h.NextAudioStream = While(*this, [](TfrmVideo& v) { v.NextAudioStream(); });
-    h.NextSubtitleStream = While(*this, [](TfrmVideo& v) { v.NextSubtitleStream(); });
-    h.NextMonitorOutput = While(*this, [](TfrmVideo& v) { v.NextMonitorOutput(); });
 }
 
 void TfrmVideo::Notify(const std::u16string& text, int ms)
@@ -200,71 +195,21 @@ bool TfrmVideo::GetSpectrumData(std::span<float> values)
 
 void TfrmVideo::ConnectMenu()
 {
-    TKVideoPopupMenu& m = Menu;
-    QObject::connect(m.popmVideo, &QMenu::aboutToShow, this, [this] { popmVideoPopup(); });
-    // A click ticks nothing by itself: the handler ticks what it changed.
-    auto on = [this](QAction* item, auto handler) {
-        QObject::connect(item, &QAction::triggered, this, [item, handler](bool checked) {
-            if (item->isCheckable())
-                item->setChecked(!checked);
-            handler();
-        });
-    };
-    on(m.Fullscreen1, [this] { Fullscreen1Click(); });
-    on(m.Desktopmode1, [this] { Desktopmode1Click(); });
-    on(m.Windowmode1, [this] { Windowmode1Click(); });
-    for (QAction* item : m.RatioItems)
-        on(item, [this, item] { SelectRatio(static_cast<uint8_t>(ItemTag(item))); });
-    for (QAction* item : m.ZoomItems)
-        on(item, [this, item] { SetWindowZoom(ItemTag(item), true); });
-    for (QAction* item : MenuItems(*m.DigitalZoom1))
-        on(item, [this, item] { SetDigitalZoom(ItemTag(item)); });
-    auto play = [](void (TKSystem::*call)()) {
-        return [call] {
-            if (PlaySystem)
-                (PlaySystem->*call)();
-        };
-    };
-    on(m.Pause1, play(&TKSystem::Pause));
-    on(m.Play1, play(&TKSystem::Pause));
-    on(m.Stop1, [] {
-        if (PlaySystem)
-            PlaySystem->Stop(true);
-    });
-    on(m.Close1, [] {
-        if (PlaySystem)
-            PlaySystem->Stop(true);
-    });
-    on(m.Previous1, [] {
-        if (PlaySystem)
-            PlaySystem->PlayPrevious(true);
-    });
-    on(m.Next1, [] {
-        if (PlaySystem)
-            PlaySystem->PlayNext(true);
-    });
-    for (QMenu* speeds : {m.Forwardspeed1, m.Backwardspeed1}) {
-        const std::vector<QAction*> items = MenuItems(*speeds);
+    QObject::connect(Menu.popmVideo, &QMenu::aboutToShow, this, [this] { popmVideoPopup(); });
+}
+
+void TfrmVideo::DvdSpeedClick(bool forward, int item)
+{
+    if (item < 0 || item >= static_cast<int>(kVideoSpeeds.size()))
+        return;
+    const double speed = kVideoSpeeds[static_cast<size_t>(item)];
+    forward ? DvdPlayForwards(speed) : DvdPlayBackwards(speed);
+    QMenu* chosen = forward ? Menu.Forwardspeed1 : Menu.Backwardspeed1;
+    for (QMenu* both : {Menu.Forwardspeed1, Menu.Backwardspeed1}) {
+        const std::vector<QAction*> items = MenuItems(*both);
         for (size_t i = 0; i < items.size(); ++i)
-            on(items[i], [this, speeds, item = items[i], speed = kVideoSpeeds[i]] {
-                speeds == Menu.Forwardspeed1 ? DvdPlayForwards(speed) : DvdPlayBackwards(speed);
-                for (QMenu* both : {Menu.Forwardspeed1, Menu.Backwardspeed1})
-                    for (QAction* a : MenuItems(*both))
-                        a->setChecked(a == item);
-            });
+            items[i]->setChecked(both == chosen && static_cast<int>(i) == item);
     }
-    const std::pair<QAction*, media::DVD_MENU_ID> dvdMenus[] = {
-        {m.Titlemenu1, media::DVD_MENU_Title},          {m.Mainmenu1, media::DVD_MENU_Root},
-        {m.Subtitlesmenu1, media::DVD_MENU_Subpicture}, {m.Audiomenu1, media::DVD_MENU_Audio},
-        {m.Angelsmenu1, media::DVD_MENU_Angle},         {m.Chaptermenu1, media::DVD_MENU_Chapter},
-    };
-    for (const auto& [item, menu] : dvdMenus)
-        on(item, [this, menu = menu] { DvdShowMenu(menu); });
-    on(m.PreviosChapter1, [this] { DvdPlayChapter(false); });
-    on(m.NextChapter1, [this] { DvdPlayChapter(true); });
-    on(m.Toggledrawsubtitlesinvis1, [this] { Toggledrawsubtitlesinvis1Click(); });
-    on(m.Original1, [this] { ScreenshotClick(smOriginal); });
-    on(m.Angepasst1, [this] { ScreenshotClick(smFitted); });
 }
 
 void TfrmVideo::popmVideoPopup()

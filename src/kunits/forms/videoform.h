@@ -138,6 +138,9 @@ public:
     // --- DVD: each needs the navigator's control or information ----------------
     void DvdPlayForwards(double speed);
     void DvdPlayBackwards(double speed);
+    // A speed menu's item (0 .. 9, kVideoSpeeds): the disc plays at that
+    // speed, and only that item of both menus is ticked.
+    void DvdSpeedClick(bool forward, int item);
     void DvdShowMenu(int menu);
     void DvdPlayChapter(bool next);
     // The graph's DVD events come here; a new disc's choices start afresh.

@@ -1,38 +1,102 @@
 #include "forms/videomenus.h"
 
-#include <QActionGroup>
+#include <array>
+
+#include "forms/menutable.h"
 
 namespace kolvarin {
 
 namespace {
 
-QAction* Item(QMenu* menu, const char* name, const char* caption, bool radio = false)
-{
-    QAction* a = menu->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromUtf8(name));
-    a->setCheckable(radio);
-    SetItemTag(a, 0);
-    return a;
-}
+using C = TKCommand;
 
-QMenu* Submenu(QMenu* menu, const char* name, const char* caption, int tag = 0)
-{
-    QMenu* sub = menu->addMenu(QString::fromUtf8(caption));
-    sub->setObjectName(QString::fromUtf8(name));
-    sub->menuAction()->setObjectName(QString::fromUtf8(name));
-    SetItemTag(sub->menuAction(), tag);
-    return sub;
-}
+// The video window's popup menu (popmVideo). The display-mode and ratio
+// items are the same commands as the main menu's Video items: one action
+// each, shown in both menus. Ratio items carry the stored mode (the menu
+// lists stretched before letter box), zoom items the percent, digital-zoom
+// items the display's value, the disc's menu items their DVD_MENU_ID (2
+// title .. 7 chapter); the stream submenus are marked -1 until filled.
+constexpr TKMenuItem kVideoMenu[] = {
+    MenuItem("PreviosChapter1", nullptr, u"Previos Chapter", C::PreviousChapter),
+    MenuItem("Previous1", nullptr, u"Previous", C::Previous),
+    MenuItem("Pause1", nullptr, u"Pause", C::Pause),
+    MenuItem("Play1", nullptr, u"Play", C::Resume),
+    MenuItem("Stop1", nullptr, u"Stop", C::Stop),
+    MenuItem("Next1", nullptr, u"Next", C::Next),
+    MenuItem("NextChapter1", nullptr, u"Next Chapter", C::NextChapter),
+    Separator(nullptr, "N2"),
+    Submenu("Forwardspeed1", nullptr, u"Forward speed"),
+    Submenu("Backwardspeed1", nullptr, u"Backward speed"),
+    Submenu("Mode1", nullptr, u"Mode"),
+    MenuItem("Fullscreen1", "Mode1", u"Fullscreen", C::VideoMode, 2, true),
+    MenuItem("Desktopmode1", "Mode1", u"Desktop", C::VideoMode, 3, true),
+    MenuItem("Windowmode1", "Mode1", u"Window", C::VideoMode, 1, true),
+    Submenu("Ratio1", nullptr, u"Ratio"),
+    MenuItem("RatStretched", "Ratio1", u"Stretched", C::Ratio, 1, true),
+    MenuItem("RatLetterbox", "Ratio1", u"Letter Box", C::Ratio, 0, true),
+    MenuItem("RatCrop", "Ratio1", u"Crop", C::Ratio, 2, true),
+    MenuItem("Rat43", "Ratio1", u"4:3", C::Ratio, 3, true),
+    MenuItem("Rat54", "Ratio1", u"5:4", C::Ratio, 4, true),
+    MenuItem("Rat169", "Ratio1", u"16:9", C::Ratio, 5, true),
+    MenuItem("Rat1610", "Ratio1", u"16:10", C::Ratio, 6, true),
+    MenuItem("Rat2351", "Ratio1", u"2.35:1", C::Ratio, 7, true),
+    MenuItem("RatUserdef", "Ratio1", u"Userdefinied", C::Ratio, 8, true),
+    Submenu("Zoom1", nullptr, u"Zoom"),
+    MenuItem("miZoom25", "Zoom1", u"25%", C::WindowZoom, 25, true),
+    MenuItem("miZoom50", "Zoom1", u"50%", C::WindowZoom, 50, true),
+    MenuItem("miZoom75", "Zoom1", u"75%", C::WindowZoom, 75, true),
+    MenuItem("miZoom100", "Zoom1", u"100%", C::WindowZoom, 100, true),
+    MenuItem("miZoom125", "Zoom1", u"125%", C::WindowZoom, 125, true),
+    MenuItem("miZoom150", "Zoom1", u"150%", C::WindowZoom, 150, true),
+    MenuItem("miZoom175", "Zoom1", u"175%", C::WindowZoom, 175, true),
+    MenuItem("miZoom200", "Zoom1", u"200%", C::WindowZoom, 200, true),
+    Submenu("DigitalZoom1", nullptr, u"Digital-Zoom"),
+    MenuItem("Off1", "DigitalZoom1", u"Off", C::DigitalZoom, kDigitalZooms[0], true),
+    Separator("DigitalZoom1"),
+    MenuItem("N4X3", "DigitalZoom1", u"125%", C::DigitalZoom, kDigitalZooms[1], true),
+    MenuItem("N9X1", "DigitalZoom1", u"150%", C::DigitalZoom, kDigitalZooms[2], true),
+    MenuItem("N1751", "DigitalZoom1", u"175%", C::DigitalZoom, kDigitalZooms[3], true),
+    MenuItem("N2001", "DigitalZoom1", u"200%", C::DigitalZoom, kDigitalZooms[4], true),
+    Submenu("screenshot1", nullptr, u"Screenshot"),
+    MenuItem("Original1", "screenshot1", u"Original", C::Screenshot, 0),
+    MenuItem("Angepasst1", "screenshot1", u"Angepasst", C::Screenshot, 1),
+    Submenu("Filter1", nullptr, u"Filter"),
+    Submenu("MonitorOutput1", nullptr, u"Monitor output"),
+    Separator(nullptr, "N1"),
+    Submenu("Showmenu1", nullptr, u"Show menu"),
+    MenuItem("Titlemenu1", "Showmenu1", u"Title menu", C::DvdMenu, 2),
+    MenuItem("Mainmenu1", "Showmenu1", u"Root menu", C::DvdMenu, 3),
+    MenuItem("Subtitlesmenu1", "Showmenu1", u"Subtitles menu", C::DvdMenu, 4),
+    MenuItem("Audiomenu1", "Showmenu1", u"Languages menu", C::DvdMenu, 5),
+    MenuItem("Angelsmenu1", "Showmenu1", u"Angels menu", C::DvdMenu, 6),
+    MenuItem("Chaptermenu1", "Showmenu1", u"Chapter menu", C::DvdMenu, 7),
+    Submenu("Audio1", nullptr, u"Audio tracks", -1),
+    Submenu("Subtitles1", nullptr, u"Subtitle streams", -1),
+    Submenu("Jumpto1", nullptr, u"Jump to", -1),
+    Separator(nullptr, "N8"),
+    MenuItem("Toggledrawsubtitlesinvis1", nullptr, u"Toggle drawsubtitles (invis)", C::ToggleSubtitles),
+    Separator(nullptr, "N9"),
+    MenuItem("Close1", nullptr, u"Close", C::VideoClose),
+};
 
-void SpeedItems(QMenu* menu)
+// A speed menu's items: the speeds of kVideoSpeeds, by their place there,
+// slow ones and 1X set apart.
+constexpr std::array<TKMenuItem, 12> SpeedItems(TKCommand command)
 {
-    static constexpr const char* captions[] = {"1/8X", "1/4X", "1/2X", "1X", "2X", "3X", "4X", "8X", "16X", "32X"};
+    constexpr const char* kNames[] = {"1/8X", "1/4X", "1/2X", "1X", "2X", "3X", "4X", "8X", "16X", "32X"};
+    constexpr const char16_t* kCaptions[] = {u"1/8X", u"1/4X", u"1/2X", u"1X",  u"2X",
+                                             u"3X",   u"4X",   u"8X",   u"16X", u"32X"};
+    std::array<TKMenuItem, 12> items{};
+    size_t row = 0;
     for (int i = 0; i < 10; ++i) {
-        Item(menu, captions[i], captions[i], true);
+        items[row++] = MenuItem(kNames[i], nullptr, kCaptions[i], command, i, true);
         if (i == 2 || i == 3)
-            menu->addSeparator();
+            items[row++] = Separator(nullptr);
     }
+    return items;
 }
+constexpr auto kForwardSpeeds = SpeedItems(C::DvdForwardSpeed);
+constexpr auto kBackwardSpeeds = SpeedItems(C::DvdBackwardSpeed);
 
 } // namespace
 
@@ -44,17 +108,6 @@ int ItemTag(const QAction* item)
 }
 
 void SetItemTag(QAction* item, int tag) { item->setData(tag); }
-
-void ShowCommand(QAction* item, QAction* command)
-{
-    item->setCheckable(command->isCheckable());
-    item->setChecked(command->isChecked());
-    QObject::connect(item, &QAction::triggered, command, [item, command] {
-        command->trigger();
-        item->setChecked(command->isChecked());
-    });
-    QObject::connect(command, &QAction::toggled, item, &QAction::setChecked);
-}
 
 void CheckOnly(const std::vector<QAction*>& items, const QAction* item)
 {
@@ -80,101 +133,66 @@ QAction* NextChecked(const QMenu& menu)
     return nullptr;
 }
 
-void TKVideoPopupMenu::Build(QWidget* parent)
+void TKVideoPopupMenu::Build(QWidget& window)
 {
-    popmVideo = new TBarPopupMenu(parent);
+    popmVideo = new TBarPopupMenu(&window);
     popmVideo->setObjectName(QStringLiteral("popmVideo"));
     popmVideo->VerticalText = u"KVideo";
     popmVideo->VerticalFont.pixelSize = 19;
     popmVideo->GradientStart = gdi::RGB(0, 0, 0);
-    QMenu* m = popmVideo;
-
-    PreviosChapter1 = Item(m, "PreviosChapter1", "Previos Chapter");
-    Previous1 = Item(m, "Previous1", "Previous");
-    Pause1 = Item(m, "Pause1", "Pause");
-    Play1 = Item(m, "Play1", "Play");
+    const TKMenu menu = BuildMenu(*popmVideo, window, kVideoMenu);
+    // The display-mode items the main menu shows with pictures show none here.
+    popmVideo->SetItemIcons(false);
+    const auto item = [&menu](const char* name) { return menu.Item(name); };
+    const auto submenu = [&menu](const char* name) { return menu.Submenu(name); };
+    PreviosChapter1 = item("PreviosChapter1");
+    Previous1 = item("Previous1");
+    Pause1 = item("Pause1");
+    Play1 = item("Play1");
     Play1->setEnabled(false);
-    Stop1 = Item(m, "Stop1", "Stop");
-    Next1 = Item(m, "Next1", "Next");
-    NextChapter1 = Item(m, "NextChapter1", "Next Chapter");
-    m->addSeparator()->setObjectName(QStringLiteral("N2"));
-    Forwardspeed1 = Submenu(m, "Forwardspeed1", "Forward speed");
-    SpeedItems(Forwardspeed1);
-    Backwardspeed1 = Submenu(m, "Backwardspeed1", "Backward speed");
-    SpeedItems(Backwardspeed1);
-
-    Mode1 = Submenu(m, "Mode1", "Mode");
-    Fullscreen1 = Item(Mode1, "Fullscreen1", "Fullscreen", true);
-    Desktopmode1 = Item(Mode1, "Desktopmode1", "Desktop", true);
-    Windowmode1 = Item(Mode1, "Windowmode1", "Window", true);
-
-    Ratio1 = Submenu(m, "Ratio1", "Ratio");
-    // Menu order differs from the stored order: stretched comes first.
-    static constexpr struct {
-        int mode;
-        const char* name;
-        const char* caption;
-    } ratios[] = {
-        {1, "RatStretched", "Stretched"},
-        {0, "RatLetterbox", "Letter Box"},
-        {2, "RatCrop", "Crop"},
-        {3, "Rat43", "4:3"},
-        {4, "Rat54", "5:4"},
-        {5, "Rat169", "16:9"},
-        {6, "Rat1610", "16:10"},
-        {7, "Rat2351", "2.35:1"},
-        {8, "RatUserdef", "Userdefinied"},
-    };
-    for (const auto& r : ratios) {
-        RatioItems[r.mode] = Item(Ratio1, r.name, r.caption, true);
-        SetItemTag(RatioItems[r.mode], r.mode);
-    }
-
-    Zoom1 = Submenu(m, "Zoom1", "Zoom");
-    static constexpr const char* zooms[] = {"miZoom25",  "miZoom50",  "miZoom75",  "miZoom100",
-                                            "miZoom125", "miZoom150", "miZoom175", "miZoom200"};
-    for (int i = 0; i < 8; ++i) {
-        const int percent = (i + 1) * 25;
-        ZoomItems[i] = Item(Zoom1, zooms[i], (std::to_string(percent) + "%").c_str(), true);
-        SetItemTag(ZoomItems[i], percent);
-    }
-
-    DigitalZoom1 = Submenu(m, "DigitalZoom1", "Digital-Zoom");
-    Off1 = Item(DigitalZoom1, "Off1", "Off", true);
-    DigitalZoom1->addSeparator();
-    N4X3 = Item(DigitalZoom1, "N4X3", "125%", true);
-    N9X1 = Item(DigitalZoom1, "N9X1", "150%", true);
-    N1751 = Item(DigitalZoom1, "N1751", "175%", true);
-    N2001 = Item(DigitalZoom1, "N2001", "200%", true);
-    QAction* const digital[] = {Off1, N4X3, N9X1, N1751, N2001};
-    for (int i = 0; i < 5; ++i)
-        SetItemTag(digital[i], kDigitalZooms[i]);
-
-    screenshot1 = Submenu(m, "screenshot1", "Screenshot");
-    Original1 = Item(screenshot1, "Original1", "Original");
-    Angepasst1 = Item(screenshot1, "Angepasst1", "Angepasst");
-    Filter1 = Submenu(m, "Filter1", "Filter");
-    MonitorOutput1 = Submenu(m, "MonitorOutput1", "Monitor output");
-
-    N1 = m->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    Showmenu1 = Submenu(m, "Showmenu1", "Show menu");
-    Titlemenu1 = Item(Showmenu1, "Titlemenu1", "Title menu");
-    Mainmenu1 = Item(Showmenu1, "Mainmenu1", "Root menu");
-    Subtitlesmenu1 = Item(Showmenu1, "Subtitlesmenu1", "Subtitles menu");
-    Audiomenu1 = Item(Showmenu1, "Audiomenu1", "Languages menu");
-    Angelsmenu1 = Item(Showmenu1, "Angelsmenu1", "Angels menu");
-    Chaptermenu1 = Item(Showmenu1, "Chaptermenu1", "Chapter menu");
-
-    Audio1 = Submenu(m, "Audio1", "Audio tracks", -1);
-    Subtitles1 = Submenu(m, "Subtitles1", "Subtitle streams", -1);
-    Jumpto1 = Submenu(m, "Jumpto1", "Jump to", -1);
-    N8 = m->addSeparator();
-    N8->setObjectName(QStringLiteral("N8"));
-    Toggledrawsubtitlesinvis1 = Item(m, "Toggledrawsubtitlesinvis1", "Toggle drawsubtitles (invis)");
+    Stop1 = item("Stop1");
+    Next1 = item("Next1");
+    NextChapter1 = item("NextChapter1");
+    Forwardspeed1 = submenu("Forwardspeed1");
+    Backwardspeed1 = submenu("Backwardspeed1");
+    BuildMenu(*Forwardspeed1, window, kForwardSpeeds);
+    BuildMenu(*Backwardspeed1, window, kBackwardSpeeds);
+    Mode1 = submenu("Mode1");
+    Fullscreen1 = item("Fullscreen1");
+    Desktopmode1 = item("Desktopmode1");
+    Windowmode1 = item("Windowmode1");
+    Ratio1 = submenu("Ratio1");
+    for (QAction* ratio : MenuItems(*Ratio1))
+        RatioItems[static_cast<size_t>(ItemTag(ratio))] = ratio;
+    Zoom1 = submenu("Zoom1");
+    for (size_t i = 0; i < ZoomItems.size(); ++i)
+        ZoomItems[i] = MenuItems(*Zoom1)[i];
+    DigitalZoom1 = submenu("DigitalZoom1");
+    Off1 = item("Off1");
+    N4X3 = item("N4X3");
+    N9X1 = item("N9X1");
+    N1751 = item("N1751");
+    N2001 = item("N2001");
+    screenshot1 = submenu("screenshot1");
+    Original1 = item("Original1");
+    Angepasst1 = item("Angepasst1");
+    Filter1 = submenu("Filter1");
+    MonitorOutput1 = submenu("MonitorOutput1");
+    N1 = item("N1");
+    Showmenu1 = submenu("Showmenu1");
+    Titlemenu1 = item("Titlemenu1");
+    Mainmenu1 = item("Mainmenu1");
+    Subtitlesmenu1 = item("Subtitlesmenu1");
+    Audiomenu1 = item("Audiomenu1");
+    Angelsmenu1 = item("Angelsmenu1");
+    Chaptermenu1 = item("Chaptermenu1");
+    Audio1 = submenu("Audio1");
+    Subtitles1 = submenu("Subtitles1");
+    Jumpto1 = submenu("Jumpto1");
+    N8 = item("N8");
+    Toggledrawsubtitlesinvis1 = item("Toggledrawsubtitlesinvis1");
     Toggledrawsubtitlesinvis1->setVisible(false);
-    m->addSeparator()->setObjectName(QStringLiteral("N9"));
-    Close1 = Item(m, "Close1", "Close");
+    Close1 = item("Close1");
     Close1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 }
 

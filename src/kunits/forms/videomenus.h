@@ -1,9 +1,10 @@
 #pragma once
 
 // The video window's popup menu: every item by the name the window's
-// handlers and the language texts use, built once with its design captions
-// (the language texts replace them). Items built at run time carry their
-// stream, chapter or monitor number in their data (the Tag). Main thread.
+// handlers and the language texts use, built once from a table with its
+// design captions (the language texts replace them); each item runs its
+// command (forms/commands.h). Items built at run time carry their stream,
+// chapter or monitor number in their data (the Tag). Main thread.
 
 #include <array>
 #include <functional>
@@ -63,8 +64,8 @@ struct TKVideoPopupMenu {
     QAction* Toggledrawsubtitlesinvis1 = nullptr;
     QAction* Close1 = nullptr;
 
-    // Builds every item inside a new popup owned by parent.
-    void Build(QWidget* parent);
+    // Builds every item inside a new popup owned by the window.
+    void Build(QWidget& window);
 };
 
 // The speeds of the speed submenus' ten items, in menu order.
@@ -76,11 +77,6 @@ inline constexpr std::array<int, 5> kDigitalZooms{0, 25, 50, 75, 80};
 // An item's Tag, -1 when it has none.
 int ItemTag(const QAction* item);
 void SetItemTag(QAction* item, int tag);
-
-// An item of another menu that stands for command: it runs the command and
-// shows the command's check, whoever changes it. A command that refuses
-// (nothing ticked) leaves the item unticked too.
-void ShowCommand(QAction* item, QAction* command);
 
 // Checks exactly the one item (none when it is null) among items.
 void CheckOnly(const std::vector<QAction*>& items, const QAction* item);

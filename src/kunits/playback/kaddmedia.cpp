@@ -117,7 +117,7 @@ void TKSystem::ReadPlaylistItemTag(int index)
     TKPlaylistEntry* entry = PlaylistGetItem(index);
     if (!entry)
         return;
-    const TKTagCaption tag = ReadTagCaption(entry->FileName);
+    const TKTagCaption tag = ReadTagCaption(entry->FileName, TTagReader::ID3);
     if (tag.Caption.empty())
         return;
     entry->Caption = tag.Caption;

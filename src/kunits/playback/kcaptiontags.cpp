@@ -84,13 +84,13 @@ unsigned LeadingNumber(std::string_view text)
 
 // A Vorbis comment: a vendor text and counted "KEY=value" fields, every
 // length little-endian.
-TFound ParseComment(std::string_view comment, TKTagBasics& basics)
+TFound ParseComment(std::string_view comment, TKTags& basics)
 {
     ByteReader r(comment);
     uint32_t length = 0, count = 0;
     if (!r.U32(length) || !r.Skip(length) || !r.U32(count))
         return TFound::Unknown;
-    TKTagBasics found;
+    TKTags found;
     bool trackSeen = false;
     for (uint32_t i = 0; i < count; ++i) {
         std::string_view field;
@@ -100,6 +100,8 @@ TFound ParseComment(std::string_view comment, TKTagBasics& basics)
             AddValue(found.Artist, field.substr(7), u" ");
         else if (StartsWithKey(field, "TITLE"))
             AddValue(found.Title, field.substr(6), u" ");
+        else if (StartsWithKey(field, "ALBUM"))
+            AddValue(found.Album, field.substr(6), u" ");
         else if (!trackSeen && StartsWithKey(field, "TRACKNUMBER")) {
             found.Track = LeadingNumber(field.substr(12));
             trackSeen = true;
@@ -109,7 +111,7 @@ TFound ParseComment(std::string_view comment, TKTagBasics& basics)
     return TFound::Tag;
 }
 
-TFound ReadFlac(TFileHead& head, uint64_t start, TKTagBasics& basics)
+TFound ReadFlac(TFileHead& head, uint64_t start, TKTags& basics)
 {
     if (!head.Ensure(start + 4) || head.Bytes(start, 4) != "fLaC")
         return TFound::Unknown;
@@ -133,7 +135,7 @@ TFound ReadFlac(TFileHead& head, uint64_t start, TKTagBasics& basics)
 
 // The second packet of the first logical stream of an Ogg file, which holds
 // the comment for every codec Ogg carries; the first tells the codec.
-TFound ReadOgg(TFileHead& head, TKTagBasics& basics)
+TFound ReadOgg(TFileHead& head, TKTags& basics)
 {
     std::string packets[2];
     size_t packet = 0;
@@ -227,12 +229,14 @@ bool FindChild(std::string_view bytes, uint64_t from, uint64_t to, std::string_v
 }
 
 // The values of an item's "data" atoms: text (UTF-8) or the track pair.
-void ReadItem(std::string_view bytes, const TAtom& item, TKTagBasics& basics)
+void ReadItem(std::string_view bytes, const TAtom& item, TKTags& basics)
 {
     const bool artist = item.Type == "\xA9"
                                      "ART";
     const bool title = item.Type == "\xA9"
                                     "nam";
+    const bool album = item.Type == "\xA9"
+                                    "alb";
     const bool track = item.Type == "trkn";
     for (uint64_t at = item.Body; at < item.End;) {
         TAtom data;
@@ -244,20 +248,20 @@ void ReadItem(std::string_view bytes, const TAtom& item, TKTagBasics& basics)
         const std::string_view value =
             bytes.substr(static_cast<size_t>(data.Body + 8), static_cast<size_t>(data.End - data.Body - 8));
         const uint32_t kind = Be32(Data(bytes.substr(static_cast<size_t>(data.Body), 4))) & 0xFFFFFF;
-        if ((artist || title) && kind == 1)
-            AddValue(artist ? basics.Artist : basics.Title, value, u", ");
+        if ((artist || title || album) && kind == 1)
+            AddValue(artist ? basics.Artist : title ? basics.Title : basics.Album, value, u", ");
         else if (track && value.size() >= 4 && basics.Track == 0)
             basics.Track = Be16(Data(value) + 2);
     }
 }
 
-TFound ParseMoov(std::string_view moov, TKTagBasics& basics)
+TFound ParseMoov(std::string_view moov, TKTags& basics)
 {
     TAtom udta, meta, ilst;
     if (!FindChild(moov, 0, moov.size(), "udta", udta) || !FindChild(moov, udta.Body, udta.End, "meta", meta) ||
         meta.End - meta.Body < 4 || !FindChild(moov, meta.Body + 4, meta.End, "ilst", ilst))
         return TFound::NoTag;
-    TKTagBasics found;
+    TKTags found;
     for (uint64_t at = ilst.Body; at < ilst.End;) {
         TAtom item;
         if (!ReadAtomHeader(moov.substr(static_cast<size_t>(at), 16), at, ilst.End, item))
@@ -271,7 +275,7 @@ TFound ParseMoov(std::string_view moov, TKTagBasics& basics)
 
 } // namespace
 
-TFound ReadVorbisCaption(const tagfile::TagFile& file, TKTagBasics& basics)
+TFound ReadVorbisCaption(const tagfile::TagFile& file, TKTags& basics)
 {
     if (!file.IsOpen())
         return TFound::Unknown;
@@ -289,7 +293,7 @@ TFound ReadVorbisCaption(const tagfile::TagFile& file, TKTagBasics& basics)
     return ReadFlac(head, start, basics);
 }
 
-TFound ReadMp4Caption(const tagfile::TagFile& file, TKTagBasics& basics)
+TFound ReadMp4Caption(const tagfile::TagFile& file, TKTags& basics)
 {
     if (!file.IsOpen())
         return TFound::Unknown;

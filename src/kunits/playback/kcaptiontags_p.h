@@ -20,8 +20,8 @@ enum class TFound {
 };
 
 // A FLAC file (after an ID3v2 tag, if any) or an Ogg file.
-TFound ReadVorbisCaption(const tagfile::TagFile& file, TKTagBasics& basics);
+TFound ReadVorbisCaption(const tagfile::TagFile& file, TKTags& basics);
 // An MP4 file's moov/udta/meta/ilst items.
-TFound ReadMp4Caption(const tagfile::TagFile& file, TKTagBasics& basics);
+TFound ReadMp4Caption(const tagfile::TagFile& file, TKTags& basics);
 
 } // namespace kolvarin::captiontags

@@ -104,12 +104,20 @@ void TKCDPlayer::Update()
 
 void TKCDPlayer::RefreshTime() { ShowProgress(PlayingSet(), false); }
 
-int64_t TKCDPlayer::JumpStep(int32_t milliseconds)
+int64_t TKCDPlayer::JumpStep(int32_t milliseconds) { return PositionOfTime(milliseconds); }
+
+std::u16string TKCDPlayer::PositionText(int64_t bytes) { return SecondsText(bytes / kCDBytesPerSecond); }
+
+int64_t TKCDPlayer::TimeOfPosition(int64_t bytes) { return bytes * 1000 / kCDBytesPerSecond; }
+
+int64_t TKCDPlayer::PositionOfTime(int64_t milliseconds)
 {
     return static_cast<int64_t>(BASS_ChannelSeconds2Bytes(channel_, milliseconds / 1000.0));
 }
 
-std::u16string TKCDPlayer::PositionText(int64_t bytes) { return SecondsText(bytes / kCDBytesPerSecond); }
+int64_t TKCDPlayer::CurrentPosition() { return channel_ ? StreamSetGetPosition(PlayingSet()) : -1; }
+
+int64_t TKCDPlayer::Length() { return channel_ ? State().ChannelLength : -1; }
 
 void TKCDPlayer::SetupEqualizer()
 {

@@ -110,7 +110,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     }
     if (Config && Config->OFPReadID3Tag && state.CurrentItem) {
         Log(proc, "Read tag caption");
-        ApplyTagCaption(*state.CurrentItem, fileName);
+        state.Medium.Tags = ApplyTagCaption(*state.CurrentItem, fileName, TTagReader::ID3);
         state.CurrentEntry = *state.CurrentItem;
     }
     if (Config && Config->OFPReadTime && state.CurrentItem) {
@@ -229,19 +229,27 @@ void TKSystem::ApplySpeakers()
     players_->File.CheckNext();
 }
 
-void TKSystem::PlayModeChanged() { players_->File.CheckNext(); }
+int64_t TKFilePlayer::JumpStep(int32_t milliseconds) { return PositionOfTime(milliseconds); }
 
-int64_t TKFilePlayer::JumpStep(int32_t milliseconds)
+std::u16string TKFilePlayer::PositionText(int64_t bytes)
+{
+    const int64_t milliseconds = TimeOfPosition(bytes);
+    return milliseconds < 0 ? std::u16string() : SecondsText(milliseconds / 1000);
+}
+
+int64_t TKFilePlayer::TimeOfPosition(int64_t bytes)
+{
+    return Slots().Index < 0 ? -1 : StreamSetBytesToMilliseconds(Slots().Current(), bytes);
+}
+
+int64_t TKFilePlayer::PositionOfTime(int64_t milliseconds)
 {
     return Slots().Index < 0 ? 0 : StreamSetSecondsToBytes(Slots().Current(), milliseconds / 1000.0);
 }
 
-std::u16string TKFilePlayer::PositionText(int64_t bytes)
-{
-    if (Slots().Index < 0)
-        return {};
-    return SecondsText(StreamSetBytesToMilliseconds(Slots().Current(), bytes) / 1000);
-}
+int64_t TKFilePlayer::CurrentPosition() { return Slots().Index < 0 ? -1 : StreamSetGetPosition(Slots().Current()); }
+
+int64_t TKFilePlayer::Length() { return Slots().Index < 0 ? -1 : State().ChannelLength; }
 
 void TKFilePlayer::Update()
 {

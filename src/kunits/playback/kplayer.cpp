@@ -80,7 +80,10 @@ void TKPlayerBase::FinishStart(bool seekable)
     ShowPlaying();
     state.Seekable = seekable;
     View().MediumStarted();
+    system_.NotifyMediumStarted();
 }
+
+void TKPlayerBase::TagsChanged() { system_.NotifyTagsChanged(); }
 
 void TKPlayerBase::FailStart(TKErrorCode code, const std::u16string& fileName, int extra)
 {

@@ -55,6 +55,13 @@ public:
     // (empty when it shows none).
     virtual int64_t JumpStep(int32_t /*milliseconds*/) { return 0; }
     virtual std::u16string PositionText(int64_t /*position*/) { return {}; }
+    // The same unit against time: the milliseconds a position stands for
+    // (-1 for a medium without time) and the position of a time; where the
+    // medium plays and its length (-1 when it cannot tell).
+    virtual int64_t TimeOfPosition(int64_t /*position*/) { return -1; }
+    virtual int64_t PositionOfTime(int64_t /*milliseconds*/) { return 0; }
+    virtual int64_t CurrentPosition() { return -1; }
+    virtual int64_t Length() { return -1; }
 };
 
 // What every player shares: the play system, its state and the start steps
@@ -84,6 +91,8 @@ protected:
     // The windows follow: play mark, progress bar (a stream has no length),
     // volume bar, balance, play timer and title.
     void FinishStart(bool seekable);
+    // The medium's tags (State().Medium) changed while it plays.
+    void TagsChanged();
     // A failed start: the old status, then the problem.
     void FailStart(TKErrorCode code, const std::u16string& fileName, int extra);
     // After a failed start the play mode goes on as at the end of a medium,

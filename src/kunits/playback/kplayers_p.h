@@ -120,6 +120,10 @@ public:
     // Bytes of the current slot's stream set.
     int64_t JumpStep(int32_t milliseconds) override;
     std::u16string PositionText(int64_t bytes) override;
+    int64_t TimeOfPosition(int64_t bytes) override;
+    int64_t PositionOfTime(int64_t milliseconds) override;
+    int64_t CurrentPosition() override;
+    int64_t Length() override;
 
     // How long before the end of the mixed sound the next track is opened:
     // a few play-timer ticks and a device period of margin.
@@ -199,6 +203,10 @@ public:
     // Bytes of the channel.
     int64_t JumpStep(int32_t milliseconds) override;
     std::u16string PositionText(int64_t bytes) override;
+    int64_t TimeOfPosition(int64_t bytes) override;
+    int64_t PositionOfTime(int64_t milliseconds) override;
+    int64_t CurrentPosition() override;
+    int64_t Length() override;
 
     // Frees the channel; the play system's end frees it the same way.
     void Free();
@@ -241,8 +249,15 @@ public:
     // Discs: milliseconds of the title. Streams: none.
     int64_t JumpStep(int32_t milliseconds) override;
     std::u16string PositionText(int64_t position) override;
+    // Files only: a disc's title time reaches the play system as the window's
+    // time display, not as a position the side reports.
+    int64_t TimeOfPosition(int64_t position) override;
+    int64_t PositionOfTime(int64_t milliseconds) override;
+    int64_t CurrentPosition() override;
+    int64_t Length() override;
 
 private:
+    bool PlaysFile() const { return kind_ == Kind::File || kind_ == Kind::Audio; }
     // The start sequence on the graph of address: the entry's own name or
     // what its list gave.
     void Start(const std::u16string& fileName, const std::u16string& address);

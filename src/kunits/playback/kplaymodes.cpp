@@ -48,6 +48,7 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
 {
     const char* proc = "PlayNextOrPrevious";
     Log(proc, "Enter with Index=" + Quoted(std::to_string(index)));
+    TKStatusBatch batch(*this);
     const int count = PlaylistCount();
     if (index == -1) {
         if (SysActive)
@@ -72,6 +73,21 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
         view_->RefreshPlaylist();
     }
     Log(proc, "Leave");
+}
+
+void TKSystem::SetPlayMode(bool enabled, int mode)
+{
+    if (Config) {
+        Config->PlayMode.Enabled = enabled;
+        Config->PlayMode.Mode = mode;
+    }
+    if (std::pair(enabled, mode) == toldPlayMode_)
+        return;
+    toldPlayMode_ = {enabled, mode};
+    // A next track opened ahead for a join without a gap may no longer be
+    // the one the mode picks.
+    players_->File.CheckNext();
+    events_.PlayModeChanged.Emit(enabled, mode);
 }
 
 void TKSystem::PlayNext(bool force)

@@ -23,6 +23,8 @@ struct TKPlayState {
     TKPlaylistEntry* CurrentItem = nullptr;
     TKPlaylistEntry CurrentEntry;
     TKPlaylistEntry* LastItem = nullptr;
+    // What the listeners are told of the medium; filled as it starts.
+    TKMedium Medium;
     std::vector<TKStreamInfo> StreamInfos;
 
     // The running audio-library channel, whatever player runs it.
@@ -60,6 +62,23 @@ struct TKPlayState {
     // What the status area showed before a start, shown again when it fails.
     std::u16string SavedStatusText;
     TKStatusIcon SavedStatusIcon = TKStatusIcon::Stopped;
+};
+
+// An operation that may stop and start media: the status is told once, when
+// the outermost one ends.
+class TKSystem::TKStatusBatch {
+public:
+    explicit TKStatusBatch(TKSystem& system) : system_(system) { ++system_.statusBatch_; }
+    ~TKStatusBatch()
+    {
+        if (--system_.statusBatch_ == 0)
+            system_.NotifyStatus();
+    }
+    TKStatusBatch(const TKStatusBatch&) = delete;
+    TKStatusBatch& operator=(const TKStatusBatch&) = delete;
+
+private:
+    TKSystem& system_;
 };
 
 } // namespace kolvarin

@@ -204,6 +204,7 @@ void TKStreamPlayer::Play(const std::u16string& url)
         state.CurrentItem->Caption = stationName;
         state.CurrentEntry = *state.CurrentItem;
     }
+    state.Medium.Station = stationName;
     if (stationName.empty())
         stationName = u"unknown";
     if (Config && Config->LSASAutoRecord) {
@@ -277,6 +278,10 @@ void TKStreamPlayer::Update()
             SetRecordName(RecordNameOf(Config->LSAS.FormatMask, titleText), true);
         state.PlayingTitle = text;
         View().SetStatusText(text);
+    }
+    if (streamTitle != state.Medium.Tags.Title) {
+        state.Medium.Tags.Title = streamTitle;
+        TagsChanged();
     }
     if (position > 0)
         ShowTimeOf(StreamSetBytesToMilliseconds(slot, position));

@@ -45,6 +45,10 @@ TKSystem::TKSystem()
     } else {
         state_->EqualizerSliders.fill(12);
     }
+    toldVolume_ = Volume();
+    toldSpeed_ = state_->SpeedValue;
+    if (Config)
+        toldPlayMode_ = {Config->PlayMode.Enabled, Config->PlayMode.Mode};
     // An edit may change the entry that plays next, which may be open already.
     TKPlaylist::Hooks().Changed = [this] { players_->File.CheckNext(); };
 }
@@ -118,6 +122,7 @@ void TKSystem::Play(int index)
         return;
     }
     const std::u16string fileName = entry->FileName;
+    TKStatusBatch batch(*this);
     CancelMoveOn();
     Current().CancelStart();
     const TSystemType type = GetSystemTypFromFileName(fileName);
@@ -133,6 +138,10 @@ void TKSystem::Play(int index)
     state_->CurrentItem = entry;
     state_->CurrentEntry = *entry;
     state_->SystemType = type;
+    state_->Medium = TKMedium();
+    state_->Medium.Index = index;
+    state_->Medium.FileName = fileName;
+    state_->Medium.Stream = IsURL(fileName);
     view_->SetTimer(TKPlayTimer::PlayTimer, false);
     Log(proc, "Play system type...");
     Current().Play(fileName);
@@ -218,6 +227,7 @@ void TKSystem::Stop(bool fullStop)
     view_->ShowTime(-1, -1, -1, false);
     if (!changingTrack_)
         SwapMemory();
+    NotifyStatus();
     Log(proc, "Leave");
 }
 
@@ -246,6 +256,7 @@ void TKSystem::Pause()
         view_->SetStatusIcon(TKStatusIcon::Paused);
     }
     view_->ClearAnalyzer();
+    NotifyStatus();
     Log(proc, "Leave");
 }
 
@@ -314,6 +325,7 @@ void TKSystem::MediumEnded(bool checkQuit)
         return;
     }
     const int index = PlaylistPlayingIndex();
+    TKStatusBatch batch(*this);
     Log("TKSystem.MediumEnded", "Playlist play index: " + std::to_string(index));
     LastPlayedIndex = index;
     players_->Slots.FadeRunning = false;
@@ -403,6 +415,7 @@ void TKSystem::MoveOnTimerTimer()
     if (index < 0)
         return;
     Log("TKSystem.MoveOn", "Move on from the entry that could not start: " + std::to_string(index));
+    TKStatusBatch batch(*this);
     PlayNextOrPrevious(false, true, index, false);
 }
 
@@ -497,6 +510,59 @@ double TKSystem::BufferPercent() const { return players_->Stream.BufferPercent()
 const std::array<int, 10>& TKSystem::EqualizerSliders() const { return state_->EqualizerSliders; }
 TKBar& TKSystem::VolumeBar() { return state_->VolumeBar; }
 const TKPlayTexts& TKSystem::Texts() const { return state_->Texts; }
+const TKMedium& TKSystem::Medium() const { return state_->Medium; }
+
+TKPlayStatus TKSystem::Status() const
+{
+    if (SysPaused)
+        return TKPlayStatus::Paused;
+    return SysPlayed ? TKPlayStatus::Playing : TKPlayStatus::Stopped;
+}
+
+void TKSystem::NotifyStatus()
+{
+    if (statusBatch_ > 0 || Status() == toldStatus_)
+        return;
+    toldStatus_ = Status();
+    events_.StatusChanged.Emit(toldStatus_);
+}
+
+void TKSystem::NotifyMediumStarted()
+{
+    state_->Medium.Caption = state_->CurrentEntry.Caption;
+    state_->Medium.LengthMs = Current().TimeOfPosition(Current().Length());
+    events_.MediumStarted.Emit(state_->Medium);
+    NotifyStatus();
+}
+
+void TKSystem::NotifyTagsChanged() { events_.TagsChanged.Emit(state_->Medium); }
+
+void TKSystem::NotifySeeked(int64_t position)
+{
+    const int64_t milliseconds = Current().TimeOfPosition(position);
+    if (milliseconds >= 0)
+        events_.Seeked.Emit(milliseconds);
+}
+
+int64_t TKSystem::PositionMs()
+{
+    if (!SysActive)
+        return -1;
+    const int64_t position = Current().CurrentPosition();
+    return position < 0 ? -1 : Current().TimeOfPosition(position);
+}
+
+void TKSystem::SeekTo(int64_t milliseconds)
+{
+    const int64_t length = Current().Length();
+    const int64_t lengthMs = Current().TimeOfPosition(length);
+    if (!SysActive || !state_->Seekable || length < 0 || lengthMs < 0)
+        return;
+    const int64_t position = std::min(Current().PositionOfTime(std::clamp<int64_t>(milliseconds, 0, lengthMs)), length);
+    view_->SetProgressPosition(true, position);
+    SetPosition(TKBar{length, position});
+    RefreshTimeDisplay();
+}
 
 void TKSystem::SetTexts(const TKPlayTexts& texts)
 {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/playlist/kplaylist.h"
@@ -24,7 +25,9 @@
 #include "core/system/kerrors.h"
 #include "playback/kbass.h"
 #include "playback/kplayerview.h"
+#include "playback/ksignal.h"
 #include "playback/kstreamset.h"
+#include "playback/ktagcaption.h"
 #include "playback/kvideoside.h"
 
 namespace kolvarin {
@@ -66,6 +69,43 @@ struct TKStreamError {
     std::string Text;
 };
 
+// What the play system is doing.
+enum class TKPlayStatus { Stopped, Playing, Paused };
+
+// The medium that plays, as its listeners see it. The tags are those the
+// playing caption comes from (read when the settings read tags on playing);
+// an internet stream's title is its current title, its station its name.
+struct TKMedium {
+    int Index = -1; // its playlist entry; -1 none
+    std::u16string FileName; // file name or address
+    std::u16string Caption; // the playlist caption
+    TKTags Tags;
+    std::u16string Station;
+    int64_t LengthMs = -1; // -1: no known length (streams)
+    bool Stream = false;
+};
+
+// What the play system tells whoever listens, each fired where the state
+// really changes (a start over a playing medium is one change: no stop in
+// between is told). Listeners run on the main thread inside the play
+// system's call; they may call the play system's getters, and should leave
+// its operations to the event loop.
+struct TKPlayEvents {
+    TKSignal<TKPlayStatus> StatusChanged;
+    // A medium has started; its tags as far as they are known.
+    TKSignal<const TKMedium&> MediumStarted;
+    // The tags of the playing medium changed (a stream's next title).
+    TKSignal<const TKMedium&> TagsChanged;
+    // The position jumped (a seek): the new time in milliseconds.
+    TKSignal<int64_t> Seeked;
+    // The volume the user set, 0..1 (mute leaves it as it is).
+    TKSignal<double> VolumeChanged;
+    // The speed step 1..12 (4 the normal rate).
+    TKSignal<int> SpeedChanged;
+    // The play mode: on or off, and the mode 1..4 it keeps.
+    TKSignal<bool, int> PlayModeChanged;
+};
+
 struct TKPlayState;
 struct TKPlayers;
 class TKPlayer;
@@ -82,6 +122,8 @@ public:
     void SetView(TKPlayerView* view);
     void SetVideoSide(TKVideoSide* video);
     TKPlayerView& View() { return *view_; }
+    // Listeners of what changes (see TKPlayEvents).
+    TKPlayEvents& Events() { return events_; }
     // Asks the program to end (quit after play); empty does nothing.
     void SetTerminateRequest(std::function<void()> terminate);
     // What the opened output reported (BassInfo's speakers).
@@ -132,6 +174,23 @@ public:
     void SetBalance(int value, int64_t max = 200);
     // The skin's volume bar that a starting medium applies.
     TKBar& VolumeBar();
+    // That volume as 0..1.
+    double Volume() const;
+    // The speed step (1..12, 4 the normal rate).
+    int Speed() const;
+    // The play mode on or off and the mode it keeps (1 to 4); the settings
+    // keep them.
+    void SetPlayMode(bool enabled, int mode);
+
+    // --- the medium's time in milliseconds -----------------------------------
+    TKPlayStatus Status() const;
+    const TKMedium& Medium() const;
+    // Where the medium plays; -1 when it tells no time (nothing plays, a
+    // stream, a disc).
+    int64_t PositionMs();
+    // Moves a seekable medium to that time (clamped to its length) as a drag
+    // of the progress bar does; the bars follow with the next update.
+    void SeekTo(int64_t milliseconds);
 
     // --- time jumps: the progress bar speaks the running medium's unit -------
     // The progress position one JumpInterval forward (sign 1) or back (-1)
@@ -165,10 +224,6 @@ public:
     void SetEndSyncs();
     // Its stream set again for the speaker setting (see TKFilePlayer).
     void ApplySpeakers();
-    // The play mode or its switch changed: a next track opened ahead for a
-    // gapless join is given up when the mode now picks another entry (the
-    // playlist's changes are followed by the play system itself).
-    void PlayModeChanged();
 
     // --- internet streams -----------------------------------------------------
     void AudioLiveStreamRecord();
@@ -260,7 +315,21 @@ private:
     // starts before it counted.
     void CancelMoveOn();
 
+    // Status changes are told once the outermost operation has ended, so a
+    // track change is never told as a stop.
+    class TKStatusBatch;
+    void NotifyStatus();
+    void NotifyMediumStarted();
+    void NotifyTagsChanged();
+    void NotifySeeked(int64_t position);
+
     std::unique_ptr<TKPlayState> state_;
+    TKPlayEvents events_;
+    int statusBatch_ = 0;
+    TKPlayStatus toldStatus_ = TKPlayStatus::Stopped;
+    double toldVolume_ = -1;
+    int toldSpeed_ = 0;
+    std::pair<bool, int> toldPlayMode_{false, 0};
     TKPlayerView nullView_;
     TKVideoSide nullVideo_;
     TKPlayerView* view_;

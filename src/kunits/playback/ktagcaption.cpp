@@ -22,64 +22,63 @@ std::u16string Caption(const std::u16string& artist, const std::u16string& title
 
 std::string TrackText(long long track) { return track == 0 ? "00" : std::to_string(track); }
 
-TKTagCaption ReadAPE(const std::u16string& fileName)
+TKTags ReadAPE(const std::u16string& fileName)
 {
     TAPEtag tag;
     tag.ReadFromFile(fileName);
     if (!tag.Exists())
         return {};
-    return {Caption(tag.Artist(), tag.Title()), TrackText(tag.Track())};
+    return {tag.Title(), tag.Artist(), tag.Album(), static_cast<int>(tag.Track())};
 }
 
-// The ID3v2 tag decides the track when there is one; the caption falls
-// back to the ID3v1 tag when the ID3v2 one lacks artist or title.
-TKTagCaption ReadID3(const std::u16string& fileName)
+// The ID3v2 tag decides the track when there is one; the texts fall back to
+// the ID3v1 tag when the ID3v2 one lacks artist or title.
+TKTags ReadID3(const std::u16string& fileName)
 {
-    TKTagCaption result;
+    TKTags tags;
     TID3v2 v2;
     const bool hasV2 = v2.ReadFromFile(fileName) && v2.Exists();
     if (hasV2) {
-        result.Caption = Caption(v2.Artist(), v2.Title());
-        result.Track = TrackText(v2.Track());
+        tags = {v2.Title(), v2.Artist(), v2.Album(), static_cast<int>(v2.Track())};
+        if (!tags.Artist.empty() && !tags.Title.empty())
+            return tags;
     }
-    if (hasV2 && !result.Caption.empty())
-        return result;
     TID3v1 v1;
     if (!v1.ReadFromFile(fileName) || !v1.Exists())
-        return result;
-    result.Caption = Caption(AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Title()));
-    if (!hasV2)
-        result.Track = TrackText(v1.Track());
-    return result;
+        return tags;
+    const int track = hasV2 ? tags.Track : static_cast<int>(v1.Track());
+    return {AnsiToUtf16(v1.Title()), AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Album()), track};
 }
 
 // Our quick reader of the format first; TagLib for what it cannot tell.
-TKTagCaption ReadTagLib(const std::u16string& fileName, TTagReader reader)
+TKTags ReadTagLib(const std::u16string& fileName, TTagReader reader)
 {
-    TKTagBasics basics;
+    TKTags tags;
     captiontags::TFound found = captiontags::TFound::Unknown;
     {
         const tagfile::TagFile file(fileName, false);
         if (reader == TTagReader::VorbisComment)
-            found = captiontags::ReadVorbisCaption(file, basics);
+            found = captiontags::ReadVorbisCaption(file, tags);
         else if (reader == TTagReader::MP4)
-            found = captiontags::ReadMp4Caption(file, basics);
+            found = captiontags::ReadMp4Caption(file, tags);
     }
     if (found == captiontags::TFound::NoTag ||
-        (found == captiontags::TFound::Unknown && !ReadTagLibBasics(fileName, basics)))
+        (found == captiontags::TFound::Unknown && !ReadTagLibBasics(fileName, tags)))
         return {};
-    return {Caption(basics.Artist, basics.Title), TrackText(basics.Track)};
+    return tags;
 }
+
+TKTagCaption CaptionOf(const TKTags& tags) { return {Caption(tags.Artist, tags.Title), TrackText(tags.Track)}; }
 
 } // namespace
 
-std::u16string GetAPETagCaption(const std::u16string& fileName) { return ReadAPE(fileName).Caption; }
+std::u16string GetAPETagCaption(const std::u16string& fileName) { return CaptionOf(ReadAPE(fileName)).Caption; }
 
-std::u16string GetID3TagCaption(const std::u16string& fileName) { return ReadID3(fileName).Caption; }
+std::u16string GetID3TagCaption(const std::u16string& fileName) { return CaptionOf(ReadID3(fileName)).Caption; }
 
-std::string GetAPETagTrack(const std::u16string& fileName) { return ReadAPE(fileName).Track; }
+std::string GetAPETagTrack(const std::u16string& fileName) { return CaptionOf(ReadAPE(fileName)).Track; }
 
-std::string GetID3TagTrack(const std::u16string& fileName) { return ReadID3(fileName).Track; }
+std::string GetID3TagTrack(const std::u16string& fileName) { return CaptionOf(ReadID3(fileName)).Track; }
 
 TTagReader TagReaderOfFileName(const std::u16string& fileName)
 {
@@ -111,9 +110,11 @@ TTagReader TagReaderOfFileName(const std::u16string& fileName)
     return TTagReader::None;
 }
 
-TKTagCaption ReadTagCaption(const std::u16string& fileName)
+TKTags ReadTags(const std::u16string& fileName, TTagReader otherwise)
 {
-    const TTagReader reader = TagReaderOfFileName(fileName);
+    TTagReader reader = TagReaderOfFileName(fileName);
+    if (reader == TTagReader::None)
+        reader = otherwise;
     switch (reader) {
     case TTagReader::ID3: return ReadID3(fileName);
     case TTagReader::APE: return ReadAPE(fileName);
@@ -125,13 +126,20 @@ TKTagCaption ReadTagCaption(const std::u16string& fileName)
     return {};
 }
 
-void ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName)
+TKTagCaption ReadTagCaption(const std::u16string& fileName, TTagReader otherwise)
 {
-    const TKTagCaption tag = ReadTagCaption(fileName);
+    return CaptionOf(ReadTags(fileName, otherwise));
+}
+
+TKTags ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName, TTagReader otherwise)
+{
+    TKTags tags = ReadTags(fileName, otherwise);
+    const TKTagCaption tag = CaptionOf(tags);
     if (!tag.Caption.empty())
         entry.Caption = tag.Caption;
     if (tag.Track != "00")
         entry.Track = tag.Track.substr(0, 2);
+    return tags;
 }
 
 } // namespace kolvarin

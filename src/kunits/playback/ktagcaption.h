@@ -10,6 +10,14 @@ struct TKPlaylistEntry;
 // for playing with the tag settings on. Each call reads the file afresh;
 // one thread at a time. A file without a usable tag gives the neutral result.
 
+// The texts of a tag that say what a medium is.
+struct TKTags {
+    std::u16string Title;
+    std::u16string Artist;
+    std::u16string Album;
+    int Track = 0; // 0: none
+};
+
 // "artist - title" of the APE tag; empty when either is missing.
 std::u16string GetAPETagCaption(const std::u16string& fileName);
 // The same from the ID3v2 tag, else from the ID3v1 tag; empty when no tag
@@ -38,10 +46,17 @@ struct TKTagCaption {
     std::u16string Caption;
     std::string Track = "00";
 };
-TKTagCaption ReadTagCaption(const std::u16string& fileName);
+// `otherwise` reads a file whose extension names no reader: playing a file
+// of the audio library looks for an ID3 tag in any file that carries no
+// other kind.
+TKTagCaption ReadTagCaption(const std::u16string& fileName, TTagReader otherwise = TTagReader::None);
+// The texts of the file's tag, read by the file's reader.
+TKTags ReadTags(const std::u16string& fileName, TTagReader otherwise = TTagReader::None);
 
 // What playing a file with tag reading on does to its entry: the tag's
 // caption replaces the entry's when not empty, its track when not "00".
-void ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName);
+// Gives the texts it read.
+TKTags ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName,
+                       TTagReader otherwise = TTagReader::None);
 
 } // namespace kolvarin

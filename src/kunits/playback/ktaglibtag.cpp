@@ -112,7 +112,7 @@ int TKTagLibTag::Track() const
                : 0;
 }
 
-bool ReadTagLibBasics(const std::u16string& fileName, TKTagBasics& basics)
+bool ReadTagLibBasics(const std::u16string& fileName, TKTags& basics)
 {
     const std::string name = Utf16ToFileName(fileName);
     taglibfile::TKTagLibFile opened(name, name, false);
@@ -123,7 +123,8 @@ bool ReadTagLibBasics(const std::u16string& fileName, TKTagBasics& basics)
     if (const TagLib::Tag* tag = file->tag()) {
         basics.Artist = Text(tag->artist());
         basics.Title = Text(tag->title());
-        basics.Track = tag->track();
+        basics.Album = Text(tag->album());
+        basics.Track = static_cast<int>(tag->track());
     }
     return true;
 }

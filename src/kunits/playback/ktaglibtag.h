@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "playback/ktagcaption.h"
+
 namespace kolvarin {
 
 // The fields the entry editor shows for a tag, in its order.
@@ -62,12 +64,8 @@ private:
     std::array<bool, kTagFieldCount> holds_{};
 };
 
-// What a caption needs of a TagLib tag, read without the rest.
-struct TKTagBasics {
-    std::u16string Artist, Title;
-    unsigned Track = 0;
-};
+// The texts that say what a medium is, read without the rest.
 // False, with `basics` untouched, when TagLib cannot read the file.
-bool ReadTagLibBasics(const std::u16string& fileName, TKTagBasics& basics);
+bool ReadTagLibBasics(const std::u16string& fileName, TKTags& basics);
 
 } // namespace kolvarin

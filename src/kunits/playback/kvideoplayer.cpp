@@ -299,6 +299,24 @@ std::u16string TKVideoPlayer::PositionText(int64_t position)
     return {};
 }
 
+int64_t TKVideoPlayer::TimeOfPosition(int64_t position)
+{
+    return PlaysFile() ? position / (kVideoUnitsPerSecond / 1000) : -1;
+}
+
+int64_t TKVideoPlayer::PositionOfTime(int64_t milliseconds)
+{
+    return PlaysFile() ? milliseconds * (kVideoUnitsPerSecond / 1000) : 0;
+}
+
+int64_t TKVideoPlayer::CurrentPosition()
+{
+    int64_t position = 0;
+    return PlaysFile() && Video().Position(position) ? position : -1;
+}
+
+int64_t TKVideoPlayer::Length() { return State().VideoLength > 0 ? State().VideoLength : -1; }
+
 void TKVideoPlayer::SetSpeed(int speed) { Video().SetRate(VideoSpeedRate(speed)); }
 
 void TKVideoPlayer::SetBalance(int value, int64_t max)

@@ -29,6 +29,17 @@ void TKSystem::SetVolume(bool noApply, TKBar& bar)
     if (Config)
         Config->Volume = static_cast<int32_t>(bar.Position);
     Current().SetVolume(noApply, bar, Config && Config->Mute);
+    const double volume = bar.Max > 0 ? static_cast<double>(bar.Position) / static_cast<double>(bar.Max) : 0;
+    if (volume != toldVolume_) {
+        toldVolume_ = volume;
+        events_.VolumeChanged.Emit(volume);
+    }
+}
+
+double TKSystem::Volume() const
+{
+    const TKBar& bar = state_->VolumeBar;
+    return bar.Max > 0 ? static_cast<double>(bar.Position) / static_cast<double>(bar.Max) : 0;
 }
 
 void TKSystem::SetPosition(const TKBar& bar)
@@ -37,6 +48,7 @@ void TKSystem::SetPosition(const TKBar& bar)
     // The play timer rests while paused: the time shows the new place now.
     if (SysPaused)
         Current().RefreshTime();
+    NotifySeeked(bar.Position);
 }
 
 int64_t TKSystem::JumpedPosition(int64_t position, int64_t max, int sign)
@@ -54,7 +66,13 @@ void TKSystem::SetSpeed(int speed)
     if (Config)
         Config->Speed = speed;
     Current().SetSpeed(speed);
+    if (speed != toldSpeed_) {
+        toldSpeed_ = speed;
+        events_.SpeedChanged.Emit(speed);
+    }
 }
+
+int TKSystem::Speed() const { return state_->SpeedValue; }
 
 void TKSystem::SetBalance(int value, int64_t max)
 {

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "skin/kcontrol.h"
 
@@ -80,6 +82,60 @@ QImage TBarPopupMenu::RenderSideBar(int height) const
         painter.drawImage(x, y, ToQImage(bitmap_, true));
     }
     return bar;
+}
+
+namespace {
+
+// Measures and draws menu items as if their actions had no pictures.
+class TNoIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const QStyleOptionMenuItem plain = WithoutIcon(*item);
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type != CT_MenuItem || !item)
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        const QStyleOptionMenuItem plain = WithoutIcon(*item);
+        return QProxyStyle::sizeFromContents(type, &plain, size, widget);
+    }
+
+private:
+    static QStyleOptionMenuItem WithoutIcon(const QStyleOptionMenuItem& item)
+    {
+        QStyleOptionMenuItem plain = item;
+        plain.icon = QIcon();
+        plain.maxIconWidth = 0;
+        return plain;
+    }
+};
+
+} // namespace
+
+void TBarPopupMenu::SetItemIcons(bool shown)
+{
+    // The menu owns its style; the proxy draws with the application's.
+    QStyle* style = nullptr;
+    if (!shown) {
+        style = new TNoIconStyle();
+        style->setParent(this);
+    }
+    setStyle(style);
+    for (QMenu* sub : findChildren<QMenu*>())
+        sub->setStyle(style);
 }
 
 void TBarPopupMenu::paintEvent(QPaintEvent* event)

@@ -37,6 +37,11 @@ public:
     gdi::Bitmap& Bitmap() { return bitmap_; }
     void SetBitmap(const gdi::Bitmap& bitmap);
 
+    // The items of this menu and of the submenus it has show their actions'
+    // pictures (the default); off for a menu that shows actions another menu
+    // shows with pictures.
+    void SetItemIcons(bool shown);
+
     // The side bar for a menu of the given height: BarWidth - 2 wide.
     QImage RenderSideBar(int height) const;
 

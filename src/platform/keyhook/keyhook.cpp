@@ -88,6 +88,7 @@ struct THookState {
     std::vector<TGlobalKey> globalKeys;
     std::unique_ptr<TApplicationFilter> filter;
     std::unique_ptr<TX11KeyGrabber> grabber;
+    TMprisPlayer* mprisPlayer = nullptr;
     std::unique_ptr<TMprisService> mpris;
 };
 
@@ -116,7 +117,7 @@ bool KEnableHook()
     s.grabber = TX11KeyGrabber::Open();
     if (s.grabber)
         s.grabber->Grab(s.globalKeys);
-    s.mpris = TMprisService::Register();
+    s.mpris = TMprisService::Register(s.mprisPlayer);
     return true;
 }
 
@@ -140,6 +141,26 @@ void KSetGlobalKeys(std::vector<TGlobalKey> keys)
     s.globalKeys = std::move(keys);
     if (s.grabber)
         s.grabber->Grab(s.globalKeys);
+}
+
+void KSetMprisPlayer(TMprisPlayer* player)
+{
+    THookState& s = State();
+    s.mprisPlayer = player;
+    if (s.mpris)
+        s.mpris->SetPlayer(player);
+}
+
+void KMprisChanged()
+{
+    if (TMprisService* mpris = State().mpris.get())
+        mpris->Changed();
+}
+
+void KMprisSeeked(qint64 positionUs)
+{
+    if (TMprisService* mpris = State().mpris.get())
+        mpris->Seeked(positionUs);
 }
 
 bool KPostHookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t keyState)

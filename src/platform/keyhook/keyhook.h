@@ -15,7 +15,7 @@ namespace kolvarin::keyhook {
 //   global keys (KSetGlobalKeys) wherever the focus is, when an X server can
 //   grab them;
 // - 2026 for a media command (next, previous, stop, play/pause) that reaches
-//   the MPRIS service on the session bus;
+//   the desktop's media-player interface on the session bus (keyhook/mpris.h);
 // - 2027 for a mouse-wheel turn in the program's windows.
 // Main thread only; what is missing (no X server, no session bus) is simply
 // not delivered.
@@ -32,8 +32,6 @@ constexpr int64_t kAppCommandNext = 0xB0000;
 constexpr int64_t kAppCommandPrevious = 0xC0000;
 constexpr int64_t kAppCommandStop = 0xD0000;
 constexpr int64_t kAppCommandPlayPause = 0xE0000;
-constexpr int64_t kAppCommandPlay = 0x2E0000;
-constexpr int64_t kAppCommandPause = 0x2F0000;
 // WParam of 2027.
 constexpr uint64_t kMouseWheelMessage = 0x20A;
 

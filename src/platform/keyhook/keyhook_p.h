@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "keyhook/keyhook.h"
+#include "keyhook/mpris.h"
 
 class QSocketNotifier;
 
@@ -37,24 +38,41 @@ private:
     std::vector<std::pair<int, unsigned>> grabbed_; // key code, modifier mask
 };
 
-// The application command a method of the MPRIS player interface stands for.
+// The application command (message 2026) a method of the MPRIS player
+// interface stands for: the media keys' commands.
 std::optional<int64_t> MprisAppCommand(const QString& interface, const QString& member);
 
 // The object at /org/mpris/MediaPlayer2, answered by hand so that no meta
-// object is needed: the player's commands become 2026, the rest is accepted
-// and does nothing.
+// object is needed: the media commands become 2026, the rest goes to the
+// player. It remembers what it told the clients, so a change sends only
+// what differs.
 class TMprisObject : public QDBusVirtualObject {
 public:
+    explicit TMprisObject(TMprisPlayer* player = nullptr);
+    void SetPlayer(TMprisPlayer* player);
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    // PropertiesChanged on connection for what differs from the last state.
+    void Changed(const QDBusConnection& connection);
+
+private:
+    TMprisState State() const;
+    bool HandleProperties(const QDBusMessage& message, const QDBusConnection& connection);
+    bool HandlePlayer(const QDBusMessage& message, const QDBusConnection& connection);
+
+    TMprisPlayer* player_;
+    TMprisState told_;
 };
 
 // "org.mpris.MediaPlayer2.kolvarin" on the session bus. Null without a bus
 // or when the name is taken.
 class TMprisService {
 public:
-    static std::unique_ptr<TMprisService> Register();
+    static std::unique_ptr<TMprisService> Register(TMprisPlayer* player);
     ~TMprisService();
+    void SetPlayer(TMprisPlayer* player);
+    void Changed();
+    void Seeked(qint64 positionUs);
 
 private:
     TMprisService() = default;

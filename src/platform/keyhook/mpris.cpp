@@ -1,5 +1,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
@@ -14,47 +15,94 @@ const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// The track id MPRIS reserves for "nothing plays".
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
-QVariantMap RootProperties()
+QVariantMap RootProperties(const TMprisState& s, bool player)
 {
     return {
-        {QStringLiteral("CanQuit"), false},
-        {QStringLiteral("CanRaise"), false},
+        {QStringLiteral("CanQuit"), player},
+        {QStringLiteral("CanRaise"), player},
         {QStringLiteral("HasTrackList"), false},
-        {QStringLiteral("Identity"), QStringLiteral("Kolvarin")},
-        {QStringLiteral("SupportedUriSchemes"), QStringList()},
-        {QStringLiteral("SupportedMimeTypes"), QStringList()},
+        {QStringLiteral("Identity"), s.Identity},
+        {QStringLiteral("DesktopEntry"), s.DesktopEntry},
+        {QStringLiteral("SupportedUriSchemes"), s.UriSchemes},
+        {QStringLiteral("SupportedMimeTypes"), s.MimeTypes},
     };
 }
 
-// The player does not tell the hook what plays: the service only carries
-// commands, so it offers them all and reports nothing playing.
-QVariantMap PlayerProperties()
+// xesam and mpris keys with the types MPRIS gives them: the id an object
+// path, the length 64-bit, the artists a list.
+QVariantMap Metadata(const TMprisTrack& t)
+{
+    if (t.Id.isEmpty())
+        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
+    QVariantMap m{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(t.Id))}};
+    const std::pair<const char*, const QString*> texts[] = {
+        {"xesam:title", &t.Title}, {"xesam:album", &t.Album}, {"xesam:url", &t.Url}};
+    for (const auto& [key, text] : texts)
+        if (!text->isEmpty())
+            m.insert(QString::fromLatin1(key), *text);
+    if (!t.Artist.isEmpty())
+        m.insert(QStringLiteral("xesam:artist"), QStringList{t.Artist});
+    if (t.LengthUs > 0)
+        m.insert(QStringLiteral("mpris:length"), t.LengthUs);
+    if (t.Number > 0)
+        m.insert(QStringLiteral("xesam:trackNumber"), t.Number);
+    return m;
+}
+
+// Position is left out: clients ask for it, and hear jumps through Seeked.
+QVariantMap PlayerProperties(const TMprisState& s)
 {
     return {
-        {QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")},
-        {QStringLiteral("Rate"), 1.0},
-        {QStringLiteral("MinimumRate"), 1.0},
-        {QStringLiteral("MaximumRate"), 1.0},
-        {QStringLiteral("Metadata"), QVariantMap()},
-        {QStringLiteral("Volume"), 1.0},
-        {QStringLiteral("Position"), qlonglong(0)},
-        {QStringLiteral("CanGoNext"), true},
-        {QStringLiteral("CanGoPrevious"), true},
-        {QStringLiteral("CanPlay"), true},
-        {QStringLiteral("CanPause"), true},
-        {QStringLiteral("CanSeek"), false},
+        {QStringLiteral("PlaybackStatus"), s.PlaybackStatus},
+        {QStringLiteral("LoopStatus"), s.LoopStatus},
+        {QStringLiteral("Shuffle"), s.Shuffle},
+        {QStringLiteral("Rate"), s.Rate},
+        {QStringLiteral("MinimumRate"), s.MinimumRate},
+        {QStringLiteral("MaximumRate"), s.MaximumRate},
+        {QStringLiteral("Metadata"), Metadata(s.Track)},
+        {QStringLiteral("Volume"), s.Volume},
+        {QStringLiteral("CanGoNext"), s.CanGoNext},
+        {QStringLiteral("CanGoPrevious"), s.CanGoPrevious},
+        {QStringLiteral("CanPlay"), s.CanPlay},
+        {QStringLiteral("CanPause"), s.CanPause},
+        {QStringLiteral("CanSeek"), s.CanSeek},
         {QStringLiteral("CanControl"), true},
     };
 }
 
-std::optional<QVariantMap> PropertiesOf(const QString& interface)
+// The properties that differ, by interface.
+QVariantMap Differences(const QVariantMap& before, const QVariantMap& now)
 {
-    if (interface == kRoot)
-        return RootProperties();
-    if (interface == kPlayer)
-        return PlayerProperties();
-    return std::nullopt;
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    return changed;
+}
+
+QVariant Argument(const QDBusMessage& message, int index)
+{
+    const QList<QVariant> args = message.arguments();
+    if (index >= args.size())
+        return {};
+    const QVariant& arg = args[index];
+    return arg.canConvert<QDBusVariant>() ? arg.value<QDBusVariant>().variant() : arg;
+}
+
+bool Reply(const QDBusMessage& message, const QDBusConnection& connection, const QVariant& value = {})
+{
+    connection.send(value.isValid() ? message.createReply(value) : message.createReply());
+    return true;
+}
+
+bool Refuse(const QDBusMessage& message, const QDBusConnection& connection, QDBusError::ErrorType type,
+            const QString& text)
+{
+    connection.send(message.createErrorReply(type, text));
+    return true;
 }
 
 } // namespace
@@ -71,68 +119,136 @@ std::optional<int64_t> MprisAppCommand(const QString& interface, const QString& 
         return kAppCommandStop;
     if (member == QLatin1String("PlayPause"))
         return kAppCommandPlayPause;
-    if (member == QLatin1String("Play"))
-        return kAppCommandPlay;
-    if (member == QLatin1String("Pause"))
-        return kAppCommandPause;
     return std::nullopt;
 }
 
-namespace {
+TMprisObject::TMprisObject(TMprisPlayer* player) : player_(player), told_(State()) {}
 
-bool HandleProperties(const QDBusMessage& message, const QDBusConnection& connection)
+void TMprisObject::SetPlayer(TMprisPlayer* player) { player_ = player; }
+
+TMprisState TMprisObject::State() const { return player_ ? player_->State() : TMprisState(); }
+
+void TMprisObject::Changed(const QDBusConnection& connection)
 {
-    const QList<QVariant> args = message.arguments();
-    const std::optional<QVariantMap> properties = args.isEmpty() ? std::nullopt : PropertiesOf(args[0].toString());
-    if (!properties) {
-        connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such interface")));
-        return true;
+    const TMprisState now = State();
+    const std::pair<QString, QVariantMap> changes[] = {
+        {kRoot, Differences(RootProperties(told_, player_), RootProperties(now, player_))},
+        {kPlayer, Differences(PlayerProperties(told_), PlayerProperties(now))},
+    };
+    told_ = now;
+    for (const auto& [interface, changed] : changes) {
+        if (changed.isEmpty())
+            continue;
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kProperties, QStringLiteral("PropertiesChanged"));
+        signal << interface << changed << QStringList();
+        connection.send(signal);
     }
-    if (message.member() == QLatin1String("GetAll")) {
-        connection.send(message.createReply(QVariant::fromValue(*properties)));
-    } else if (message.member() == QLatin1String("Get") && args.size() >= 2 &&
-               properties->contains(args[1].toString())) {
-        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(properties->value(args[1].toString())))));
-    } else {
-        connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, QStringLiteral("Read-only")));
-    }
-    return true;
 }
 
-} // namespace
+bool TMprisObject::HandleProperties(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QString interface = Argument(message, 0).toString();
+    const QString name = Argument(message, 1).toString();
+    const TMprisState state = State();
+    QVariantMap properties;
+    if (interface == kRoot)
+        properties = RootProperties(state, player_);
+    else if (interface == kPlayer)
+        properties = PlayerProperties(state);
+    else
+        return Refuse(message, connection, QDBusError::InvalidArgs, QStringLiteral("No such interface"));
+    if (interface == kPlayer)
+        properties.insert(QStringLiteral("Position"), player_ ? player_->PositionUs() : qint64(0));
+    const QString member = message.member();
+    if (member == QLatin1String("GetAll"))
+        return Reply(message, connection, properties);
+    if (!properties.contains(name))
+        return Refuse(message, connection, QDBusError::UnknownProperty, QStringLiteral("No such property"));
+    if (member == QLatin1String("Get"))
+        return Reply(message, connection, QVariant::fromValue(QDBusVariant(properties.value(name))));
+    if (member != QLatin1String("Set"))
+        return Refuse(message, connection, QDBusError::UnknownMethod, QStringLiteral("No such method"));
+    const QVariant value = Argument(message, 2);
+    if (interface != kPlayer || !player_)
+        return Refuse(message, connection, QDBusError::PropertyReadOnly, QStringLiteral("Read-only"));
+    if (name == QLatin1String("LoopStatus"))
+        player_->SetLoopStatus(value.toString());
+    else if (name == QLatin1String("Shuffle"))
+        player_->SetShuffle(value.toBool());
+    else if (name == QLatin1String("Rate"))
+        player_->SetRate(value.toDouble());
+    else if (name == QLatin1String("Volume"))
+        player_->SetVolume(value.toDouble());
+    else
+        return Refuse(message, connection, QDBusError::PropertyReadOnly, QStringLiteral("Read-only"));
+    return Reply(message, connection);
+}
+
+bool TMprisObject::HandlePlayer(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QString member = message.member();
+    if (member == QLatin1String("Play"))
+        player_->Play();
+    else if (member == QLatin1String("Pause"))
+        player_->Pause();
+    else if (member == QLatin1String("Seek"))
+        player_->Seek(Argument(message, 0).toLongLong());
+    else if (member == QLatin1String("SetPosition"))
+        player_->SetPosition(Argument(message, 0).value<QDBusObjectPath>().path(), Argument(message, 1).toLongLong());
+    else if (member == QLatin1String("OpenUri") && !player_->OpenUri(Argument(message, 0).toString()))
+        return Refuse(message, connection, QDBusError::NotSupported, QStringLiteral("Cannot open this address"));
+    return Reply(message, connection);
+}
 
 QString TMprisObject::introspect(const QString&) const
 {
-    return QStringLiteral("<interface name=\"org.mpris.MediaPlayer2\">"
-                          "<method name=\"Raise\"/><method name=\"Quit\"/>"
-                          "<property name=\"CanQuit\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"CanRaise\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"HasTrackList\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"Identity\" type=\"s\" access=\"read\"/>"
-                          "<property name=\"SupportedUriSchemes\" type=\"as\" access=\"read\"/>"
-                          "<property name=\"SupportedMimeTypes\" type=\"as\" access=\"read\"/>"
-                          "</interface>"
-                          "<interface name=\"org.mpris.MediaPlayer2.Player\">"
-                          "<method name=\"Next\"/><method name=\"Previous\"/><method name=\"Pause\"/>"
-                          "<method name=\"PlayPause\"/><method name=\"Stop\"/><method name=\"Play\"/>"
-                          "<method name=\"Seek\"><arg name=\"Offset\" type=\"x\" direction=\"in\"/></method>"
-                          "<method name=\"SetPosition\"><arg name=\"TrackId\" type=\"o\" direction=\"in\"/>"
-                          "<arg name=\"Position\" type=\"x\" direction=\"in\"/></method>"
-                          "<method name=\"OpenUri\"><arg name=\"Uri\" type=\"s\" direction=\"in\"/></method>"
-                          "<property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>"
-                          "<property name=\"Rate\" type=\"d\" access=\"read\"/>"
-                          "<property name=\"MinimumRate\" type=\"d\" access=\"read\"/>"
-                          "<property name=\"MaximumRate\" type=\"d\" access=\"read\"/>"
-                          "<property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>"
-                          "<property name=\"Volume\" type=\"d\" access=\"read\"/>"
-                          "<property name=\"Position\" type=\"x\" access=\"read\"/>"
-                          "<property name=\"CanGoNext\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"CanGoPrevious\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"CanPlay\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"CanPause\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"CanSeek\" type=\"b\" access=\"read\"/>"
-                          "<property name=\"CanControl\" type=\"b\" access=\"read\"/>"
-                          "</interface>");
+    return QStringLiteral(
+        "<interface name=\"org.mpris.MediaPlayer2\">"
+        "<method name=\"Raise\"/><method name=\"Quit\"/>"
+        "<property name=\"CanQuit\" type=\"b\" access=\"read\"/>"
+        "<property name=\"CanRaise\" type=\"b\" access=\"read\"/>"
+        "<property name=\"HasTrackList\" type=\"b\" access=\"read\"/>"
+        "<property name=\"Identity\" type=\"s\" access=\"read\"/>"
+        "<property name=\"DesktopEntry\" type=\"s\" access=\"read\"/>"
+        "<property name=\"SupportedUriSchemes\" type=\"as\" access=\"read\"/>"
+        "<property name=\"SupportedMimeTypes\" type=\"as\" access=\"read\"/>"
+        "</interface>"
+        "<interface name=\"org.mpris.MediaPlayer2.Player\">"
+        "<method name=\"Next\"/><method name=\"Previous\"/><method name=\"Pause\"/>"
+        "<method name=\"PlayPause\"/><method name=\"Stop\"/><method name=\"Play\"/>"
+        "<method name=\"Seek\"><arg name=\"Offset\" type=\"x\" direction=\"in\"/></method>"
+        "<method name=\"SetPosition\"><arg name=\"TrackId\" type=\"o\" direction=\"in\"/>"
+        "<arg name=\"Position\" type=\"x\" direction=\"in\"/></method>"
+        "<method name=\"OpenUri\"><arg name=\"Uri\" type=\"s\" direction=\"in\"/></method>"
+        "<signal name=\"Seeked\"><arg name=\"Position\" type=\"x\"/></signal>"
+        "<property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>"
+        "<property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>"
+        "<property name=\"Rate\" type=\"d\" access=\"readwrite\"/>"
+        "<property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>"
+        "<property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>"
+        "<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>"
+        "<property name=\"Position\" type=\"x\" access=\"read\"/>"
+        "<property name=\"MinimumRate\" type=\"d\" access=\"read\"/>"
+        "<property name=\"MaximumRate\" type=\"d\" access=\"read\"/>"
+        "<property name=\"CanGoNext\" type=\"b\" access=\"read\"/>"
+        "<property name=\"CanGoPrevious\" type=\"b\" access=\"read\"/>"
+        "<property name=\"CanPlay\" type=\"b\" access=\"read\"/>"
+        "<property name=\"CanPause\" type=\"b\" access=\"read\"/>"
+        "<property name=\"CanSeek\" type=\"b\" access=\"read\"/>"
+        "<property name=\"CanControl\" type=\"b\" access=\"read\"/>"
+        "</interface>"
+        "<interface name=\"org.freedesktop.DBus.Properties\">"
+        "<method name=\"Get\"><arg name=\"interface\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"property\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"out\"/>"
+        "</method>"
+        "<method name=\"GetAll\"><arg name=\"interface\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"properties\" type=\"a{sv}\" direction=\"out\"/></method>"
+        "<method name=\"Set\"><arg name=\"interface\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"property\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"in\"/>"
+        "</method>"
+        "<signal name=\"PropertiesChanged\"><arg name=\"interface\" type=\"s\"/>"
+        "<arg name=\"changed\" type=\"a{sv}\"/><arg name=\"invalidated\" type=\"as\"/></signal>"
+        "</interface>");
 }
 
 bool TMprisObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
@@ -142,24 +258,28 @@ bool TMprisObject::handleMessage(const QDBusMessage& message, const QDBusConnect
         return HandleProperties(message, connection);
     if (const std::optional<int64_t> command = MprisAppCommand(interface, message.member())) {
         KPostHookMessage(kHookAppCommandMessage, 0, *command);
-        connection.send(message.createReply());
-        return true;
+        return Reply(message, connection);
     }
-    if (interface == kRoot || interface == kPlayer) {
-        // Raise, Quit, Seek, SetPosition, OpenUri: accepted, nothing to do.
-        connection.send(message.createReply());
-        return true;
-    }
-    return false;
+    if (interface != kRoot && interface != kPlayer)
+        return false;
+    if (!player_)
+        return Reply(message, connection); // accepted: nothing plays here
+    if (interface == kPlayer)
+        return HandlePlayer(message, connection);
+    if (message.member() == QLatin1String("Raise"))
+        player_->Raise();
+    else if (message.member() == QLatin1String("Quit"))
+        player_->Quit();
+    return Reply(message, connection);
 }
 
-std::unique_ptr<TMprisService> TMprisService::Register()
+std::unique_ptr<TMprisService> TMprisService::Register(TMprisPlayer* player)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
     std::unique_ptr<TMprisService> service(new TMprisService());
-    service->object_ = std::make_unique<TMprisObject>();
+    service->object_ = std::make_unique<TMprisObject>(player);
     if (!bus.registerVirtualObject(kPath, service->object_.get()))
         return nullptr;
     if (!bus.registerService(kService)) {
@@ -174,6 +294,21 @@ TMprisService::~TMprisService()
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(kService);
     bus.unregisterObject(kPath);
+}
+
+void TMprisService::SetPlayer(TMprisPlayer* player)
+{
+    object_->SetPlayer(player);
+    Changed();
+}
+
+void TMprisService::Changed() { object_->Changed(QDBusConnection::sessionBus()); }
+
+void TMprisService::Seeked(qint64 positionUs)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kPlayer, QStringLiteral("Seeked"));
+    signal << positionUs;
+    QDBusConnection::sessionBus().send(signal);
 }
 
 } // namespace kolvarin::keyhook

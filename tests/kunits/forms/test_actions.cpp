@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/playlist/kplaylistprocs.h"
+#include "forms/commands.h"
 #include "forms/useractions.h"
 #include "mainformfixture.h"
 
@@ -79,21 +80,6 @@ TEST_F(MainFormTest, MuteShowsOnBothCheckBoxes)
     ToggleMute();
     EXPECT_EQ(GUI.Main.MuteCheckbox.State, 1);
     EXPECT_EQ(main->imgMuteCheckbox->Tag, 0);
-}
-
-TEST_F(MainFormTest, HotKeyActionsReachTheirWindows)
-{
-    std::vector<int> sorted, zoomed;
-    int searches = 0;
-    TKUserActionHooks& hooks = UserActionHooks();
-    hooks.SortPlaylist = [&](int mode) { sorted.push_back(mode); };
-    hooks.SetDigitalZoom = [&](int zoom) { zoomed.push_back(zoom); };
-    hooks.FindItem = [&] { ++searches; };
-    for (int action : {20, 24, 25, 27, 42, 46, 16, 0, 55})
-        RunHotKeyAction(action);
-    EXPECT_EQ(sorted, (std::vector<int>{0, 5, 4, 7})) << "audio and video sort swap places";
-    EXPECT_EQ(zoomed, (std::vector<int>{0, 80}));
-    EXPECT_EQ(searches, 1);
 }
 
 TEST_F(MainFormTest, TimeJumpsMoveByTheIntervalAndNeverBelowTheStart)

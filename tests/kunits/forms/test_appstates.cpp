@@ -6,6 +6,7 @@
 #include "core/text/kstrings.h"
 #include "core/text/ktemplates.h"
 #include "forms/appstates.h"
+#include "forms/commands.h"
 #include "forms/mediacontrolsform.h"
 #include "forms/playlistform.h"
 #include "forms/useractions.h"
@@ -98,8 +99,8 @@ TEST_F(AppStatesWindowsTest, ArrangingFollowsTheSettingsAndTheEndStoresThem)
     EXPECT_EQ(GUI.Main.MuteCheckbox.State, 3);
     EXPECT_EQ(main->imgPlaylistCheckbox->Tag, 0);
     EXPECT_EQ(GUI.Main.PlaymodeCheckbox.State, 1);
-    EXPECT_FALSE(main->Playlistwindow1->isChecked());
-    EXPECT_TRUE(main->Mediacontrols1->isChecked());
+    EXPECT_FALSE(Action(TKCommand::TogglePlaylistWindow)->isChecked());
+    EXPECT_TRUE(Action(TKCommand::ToggleMediaControls)->isChecked());
 
     playlist->setGeometry(10, 300, 350, 280);
     main->move(15, 25);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "forms/applylanguage.h"
+#include "forms/commands.h"
 #include "forms/searchform.h"
 #include "mainformfixture.h"
 
@@ -45,21 +46,21 @@ protected:
 TEST_F(LanguageTest, SwitchingTheLanguageFileChangesTheWindowsTexts)
 {
     ApplyLanguage(Language);
-    EXPECT_EQ(main->AboutKolvarin1->text(), QStringLiteral("About Kolvarin"));
-    EXPECT_EQ(main->Helpcenter1->title(), QStringLiteral("Help center"));
-    EXPECT_EQ(main->PlaymodeItems[3]->text(), QStringLiteral("Jump to next until end"));
+    EXPECT_EQ(Action(TKCommand::About)->text(), QStringLiteral("About Kolvarin"));
+    EXPECT_EQ(main->Submenu("Helpcenter1")->title(), QStringLiteral("Help center"));
+    EXPECT_EQ(Action(TKCommand::PlayMode, 3)->text(), QStringLiteral("Jump to next until end"));
     EXPECT_EQ(main->imgPlayButton->toolTip(), QStringLiteral("Play"));
     EXPECT_EQ(search.Label1->text(), QStringLiteral("Keyword"));
 
     LoadLanguageFile(Language, fileWith("deutsch", u"\u00dcber Kolvarin", u"Suchbegriff"));
     ApplyLanguage(Language);
-    EXPECT_EQ(main->AboutKolvarin1->text(), QString::fromUtf8("\u00dcber Kolvarin"));
+    EXPECT_EQ(Action(TKCommand::About)->text(), QString::fromUtf8("\u00dcber Kolvarin"));
     EXPECT_EQ(search.Label1->text(), QStringLiteral("Suchbegriff"));
 
     SetDefaultLanguage(Language);
     LoadLanguageFile(Language, fileWith("francais", u"\u00c0 propos", u"Mot-cl\u00e9"));
     ApplyLanguage(Language);
-    EXPECT_EQ(main->AboutKolvarin1->text(), QString::fromUtf8("\u00c0 propos"));
+    EXPECT_EQ(Action(TKCommand::About)->text(), QString::fromUtf8("\u00c0 propos"));
     EXPECT_EQ(search.Label1->text(), QString::fromUtf8("Mot-cl\u00e9"));
 }
 
@@ -68,17 +69,17 @@ TEST_F(LanguageTest, TextsKeepCharactersOutsideTheOldCodePage)
     Language.Texts[static_cast<size_t>(LanguageSection(TLanguageSection::MainPopupMenu).Position) + 5] =
         u"\u0417\u0430\u043a\u0440\u044b\u0442\u044c";
     ApplyLanguage(Language);
-    EXPECT_EQ(main->Close1->text(), QString::fromUtf8("\u0417\u0430\u043a\u0440\u044b\u0442\u044c"));
+    EXPECT_EQ(Action(TKCommand::Close)->text(), QString::fromUtf8("\u0417\u0430\u043a\u0440\u044b\u0442\u044c"));
 }
 
 TEST_F(LanguageTest, ApplyingTheSameTextsTwiceChangesNothing)
 {
     ApplyLanguage(Language);
-    const QString first = main->Restore1->text() + search.windowTitle() + search.Label2->text() +
+    const QString first = Action(TKCommand::ToFront)->text() + search.windowTitle() + search.Label2->text() +
                           search.RadioGroup1->title() + search.btnCancel->text();
     ApplyLanguage(Language);
-    EXPECT_EQ(main->Restore1->text() + search.windowTitle() + search.Label2->text() + search.RadioGroup1->title() +
-                  search.btnCancel->text(),
+    EXPECT_EQ(Action(TKCommand::ToFront)->text() + search.windowTitle() + search.Label2->text() +
+                  search.RadioGroup1->title() + search.btnCancel->text(),
               first);
     EXPECT_EQ(first, QStringLiteral("RestoreSearchResultsSearch forCancel"));
 }

@@ -5,6 +5,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/text/klanguage.h"
+#include "forms/commands.h"
 #include "forms/mediacontrolsform.h"
 #include "mainformfixture.h"
 
@@ -16,31 +17,31 @@ namespace {
 TEST_F(MainFormTest, ThePlayModeMenuSwitchesTheModeAndTheCheckBox)
 {
     Config->PlayMode = {};
-    main->PlaymodeItems[1]->trigger();
+    Action(TKCommand::PlayMode, 1)->trigger();
     EXPECT_TRUE(Config->PlayMode.Enabled);
     EXPECT_EQ(Config->PlayMode.Mode, 1);
     EXPECT_EQ(GUI.Main.PlaymodeCheckbox.State, 3);
-    main->PlaymodeItems[0]->trigger();
+    Action(TKCommand::PlayMode, 0)->trigger();
     EXPECT_FALSE(Config->PlayMode.Enabled);
     EXPECT_EQ(Config->PlayMode.Mode, 1) << "None keeps the mode";
     EXPECT_EQ(main->imgPlaymodeCheckbox->Tag, 0);
     Config->PlayMode.Enabled = true;
     Config->PlayMode.Mode = 4;
-    emit main->popmPlaymode->aboutToShow();
+    emit main->PlayModeMenu()->aboutToShow();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(main->PlaymodeItems[static_cast<size_t>(i)]->isChecked(), i == 4);
+        EXPECT_EQ(Action(TKCommand::PlayMode, i)->isChecked(), i == 4);
 }
 
 TEST_F(MainFormTest, WindowItemsSwitchTheWindowAndItsCheckBox)
 {
     TfrmMediaControls controls;
     Config->MediaConVis = false;
-    main->Mediacontrols1->trigger();
+    Action(TKCommand::ToggleMediaControls)->trigger();
     EXPECT_TRUE(Config->MediaConVis);
-    EXPECT_TRUE(main->Mediacontrols1->isChecked());
+    EXPECT_TRUE(Action(TKCommand::ToggleMediaControls)->isChecked());
     EXPECT_EQ(GUI.Main.EqualizerCheckbox.State, 3);
     EXPECT_TRUE(controls.isVisible());
-    main->Mediacontrols1->trigger();
+    Action(TKCommand::ToggleMediaControls)->trigger();
     EXPECT_FALSE(controls.isVisible());
     EXPECT_EQ(main->imgEqualizerCheckbox->Tag, 0);
 }
@@ -65,18 +66,18 @@ TEST_F(MainFormTest, PausingAnAudioFileLeavesTheVideoMenuOff)
     for (const bool paused : {true, false}) {
         system->Pause();
         ASSERT_EQ(SysPaused, paused);
-        EXPECT_FALSE(main->Video1->menuAction()->isEnabled()) << paused;
+        EXPECT_FALSE(main->Submenu("Video1")->menuAction()->isEnabled()) << paused;
     }
     system->Stop(true);
 }
 
 TEST_F(MainFormTest, TenMenuItemsShowTheirImagesEachItsOwn)
 {
-    const QAction* const items[] = {main->AboutKolvarin1, main->Helpcenter1->menuAction(),
-                                    main->Configuration1, main->Close1,
-                                    main->LiveUpdate1,    main->Minimize1,
-                                    main->Restore1,       main->Fullscreen1,
-                                    main->Desktop1,       main->Window1};
+    const QAction* const items[] = {Action(TKCommand::About),         main->Submenu("Helpcenter1")->menuAction(),
+                                    Action(TKCommand::Configuration), Action(TKCommand::Close),
+                                    Action(TKCommand::LiveUpdate),    Action(TKCommand::Minimize),
+                                    Action(TKCommand::ToFront),       Action(TKCommand::VideoMode, 2),
+                                    Action(TKCommand::VideoMode, 3),  Action(TKCommand::VideoMode, 1)};
     std::vector<QImage> seen;
     for (const QAction* item : items) {
         const QImage image = item->icon().pixmap(16, 16).toImage();
@@ -84,17 +85,17 @@ TEST_F(MainFormTest, TenMenuItemsShowTheirImagesEachItsOwn)
         EXPECT_EQ(std::count(seen.begin(), seen.end(), image), 0) << item->objectName().toStdString();
         seen.push_back(image);
     }
-    EXPECT_TRUE(main->Main1->icon().isNull()) << "items without an image keep none";
+    EXPECT_TRUE(Action(TKCommand::ToggleMainWindow)->icon().isNull()) << "items without an image keep none";
 }
 
 TEST_F(MainFormTest, TheLiveStreamItemsAreOneChoice)
 {
-    main->AudioLiveStreamRecord->trigger();
-    EXPECT_TRUE(main->AudioLiveStreamRecord->isChecked());
-    EXPECT_FALSE(main->AudioLiveStreamStop->isChecked());
-    main->AudioLiveStreamStop->trigger();
-    EXPECT_FALSE(main->AudioLiveStreamRecord->isChecked());
-    EXPECT_TRUE(main->AudioLiveStreamStop->isChecked());
+    Action(TKCommand::RecordStream)->trigger();
+    EXPECT_TRUE(Action(TKCommand::RecordStream)->isChecked());
+    EXPECT_FALSE(Action(TKCommand::StopRecording)->isChecked());
+    Action(TKCommand::StopRecording)->trigger();
+    EXPECT_FALSE(Action(TKCommand::RecordStream)->isChecked());
+    EXPECT_TRUE(Action(TKCommand::StopRecording)->isChecked());
 }
 
 } // namespace

@@ -378,5 +378,26 @@ TEST_F(MainFormTest, AFailedStartMovesOnThroughTheEventLoop)
     system->Stop(true);
 }
 
+// The playlist window follows the play system itself: a started medium's
+// entry scrolls into view, whoever started it.
+TEST_F(MainFormTest, ThePlaylistScrollsToTheEntryOfAStartedMedium)
+{
+    TfrmPlaylist playlist(GUI);
+    playlist.show();
+    playlist.FollowPlaySystem(*system);
+    const std::filesystem::path file = home() / "silence.wav";
+    WriteSilence(file, 2);
+    for (int i = 0; i < 100; ++i)
+        PlaylistAdd(u"entry", i == 80 ? file.u16string() : u"/m/missing.mp3", "00:00:02", false, "00");
+    playlist.imgPlaylist->Paint();
+    ASSERT_EQ(GUI.Playlist.Scrollbar.Position, 0);
+    system->Play(80);
+    ASSERT_TRUE(SysActive);
+    const int64_t top = GUI.Playlist.Scrollbar.Position;
+    EXPECT_GT(top, 0);
+    EXPECT_LE(top, 80);
+    system->Stop(true);
+}
+
 } // namespace
 } // namespace ktest

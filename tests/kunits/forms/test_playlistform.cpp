@@ -393,7 +393,10 @@ namespace {
 
 void Trigger(QMenu& menu, const char* name)
 {
-    QAction* action = menu.findChild<QAction*>(QString::fromLatin1(name));
+    QAction* action = nullptr;
+    for (QAction* item : menu.actions())
+        if (item->objectName() == QLatin1String(name))
+            action = item;
     ASSERT_NE(action, nullptr) << name;
     action->trigger();
 }

@@ -256,7 +256,7 @@ TagLib::FLAC::Picture* Picture(size_t size)
     return picture;
 }
 
-captiontags::TFound Quick(const std::filesystem::path& file, TKTagBasics& basics)
+captiontags::TFound Quick(const std::filesystem::path& file, TKTags& basics)
 {
     const tagfile::TagFile opened(Name(file), false);
     return TagReaderOfFileName(Name(file)) == TTagReader::MP4 ? captiontags::ReadMp4Caption(opened, basics)
@@ -322,11 +322,12 @@ TEST(FileTags, QuickCaptionReadersAgreeWithTagLib)
         const auto file = CopyOf(dir, c.Extension);
         if (c.Change)
             c.Change(file);
-        TKTagBasics quick, full;
+        TKTags quick, full;
         ASSERT_EQ(Quick(file, quick), captiontags::TFound::Tag);
         ASSERT_TRUE(ReadTagLibBasics(Name(file), full));
         EXPECT_EQ(quick.Artist, full.Artist);
         EXPECT_EQ(quick.Title, full.Title);
+        EXPECT_EQ(quick.Album, full.Album);
         EXPECT_EQ(quick.Track, full.Track);
     }
     // Layouts ffmpeg's other muxers write.
@@ -334,13 +335,14 @@ TEST(FileTags, QuickCaptionReadersAgreeWithTagLib)
          {encoded("moov first.m4a", "-c:a aac -movflags +faststart"), encoded("flac in ogg.oga", "-c:a flac"),
           encoded("speex.spx", "-c:a libspeex -ar 16000")}) {
         SCOPED_TRACE(file.filename().string());
-        TKTagBasics quick, full;
+        TKTags quick, full;
         ASSERT_EQ(Quick(file, quick), captiontags::TFound::Tag);
         ASSERT_TRUE(ReadTagLibBasics(Name(file), full));
         EXPECT_EQ(quick.Artist, u"Артист");
         EXPECT_EQ(quick.Title, full.Title);
-        EXPECT_EQ(quick.Track, 12u);
-        EXPECT_EQ(full.Track, 12u);
+        EXPECT_EQ(quick.Album, full.Album);
+        EXPECT_EQ(quick.Track, 12);
+        EXPECT_EQ(full.Track, 12);
     }
 }
 
@@ -374,7 +376,7 @@ TEST(FileTags, QuickReadersLeaveWhatTheyCannotTellToTagLib)
         {"h.flac", "", captiontags::TFound::Unknown},
     };
     for (const auto& c : cases) {
-        TKTagBasics basics;
+        TKTags basics;
         basics.Title = u"untouched";
         const captiontags::TFound found = Quick(dir.write(c.Name, c.Bytes), basics);
         EXPECT_EQ(found, c.Found) << c.Name;

@@ -224,8 +224,7 @@ TEST_F(GaplessTest, AnEditOrAnotherPlayModeRepicksTheNextEntry)
             PlaylistGetItem(1)->Selected = true;
             PlaylistDeleteSelected(false);
         } else {
-            Config->PlayMode.Mode = 1; // repeat
-            system->PlayModeChanged();
+            system->SetPlayMode(Config->PlayMode.Enabled, 1); // repeat
         }
         // The start of the first entry already passed; a tick opens the new
         // choice within the look-ahead, so a longer first entry would join

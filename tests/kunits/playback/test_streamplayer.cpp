@@ -113,10 +113,21 @@ TEST_F(StreamTest, StationTitlesAndRecordingSplitAtEachTitle)
             ktest::LoopbackServer::send(fd, i < 3 ? body.substr(cut[i - 1], cut[i] - cut[i - 1]) : body.substr(cut[2]));
         }
     });
+    // What the play system's listeners hear: the station, then each title.
+    std::vector<TKMedium> started;
+    std::vector<std::u16string> titles;
+    const TKConnection onStart =
+        system->Events().MediumStarted.Connect([&](const TKMedium& m) { started.push_back(m); });
+    const TKConnection onTags =
+        system->Events().TagsChanged.Connect([&](const TKMedium& m) { titles.push_back(m.Tags.Title); });
     const int index = PlaylistAdd(u"My station", Utf8ToUtf16(server.url("/live")), "00:00:00", false, "00");
     system->Play(index);
     ASSERT_TRUE(SysActive);
     EXPECT_EQ(system->SystemType(), TSystemType::BassStream);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(started[0].Stream);
+    EXPECT_EQ(started[0].Station, u"Test Radio");
+    EXPECT_EQ(started[0].LengthMs, -1);
     EXPECT_EQ(PlaylistGetItem(index)->Caption, u"Test Radio");
     EXPECT_FALSE(system->Seekable());
     EXPECT_EQ(system->RecorderState().Name, "Test Radio");
@@ -139,6 +150,7 @@ TEST_F(StreamTest, StationTitlesAndRecordingSplitAtEachTitle)
     ASSERT_TRUE(waitFor([&] { return downloaded() >= audio.size() && !system->RecorderState().Stream; }));
     system->Update(); // the same title again: no further split
     EXPECT_FALSE(system->RecorderState().SplitPending);
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"First Song", Utf8ToUtf16(secondTitle())}));
 
     // The block that arrives with a split pending opens the new file: no byte is lost.
     const auto output = home() / "data" / "output";

@@ -193,8 +193,7 @@ TEST_F(KeyHookTest, MprisMethodsBecomeMediaCommands)
     struct Case {
         const char* member;
         int64_t lParam;
-    } cases[] = {{"Next", 0xB0000},      {"Previous", 0xC0000},     {"Stop", 0xD0000},
-                 {"PlayPause", 0xE0000}, {"Play", kAppCommandPlay}, {"Pause", kAppCommandPause}};
+    } cases[] = {{"Next", 0xB0000}, {"Previous", 0xC0000}, {"Stop", 0xD0000}, {"PlayPause", 0xE0000}};
     TMprisObject object;
     const QDBusConnection noBus(QStringLiteral("kolvarin-no-bus"));
     for (const Case& c : cases) {
@@ -208,7 +207,15 @@ TEST_F(KeyHookTest, MprisMethodsBecomeMediaCommands)
         EXPECT_EQ(got[0].message, kHookAppCommandMessage);
         EXPECT_EQ(got[0].lParam, c.lParam);
     }
-    EXPECT_EQ(MprisAppCommand(player, QStringLiteral("Seek")), std::nullopt);
+    // The other methods are the player's: without one they do nothing.
+    for (const char* member : {"Play", "Pause", "Seek"}) {
+        EXPECT_EQ(MprisAppCommand(player, QString::fromLatin1(member)), std::nullopt) << member;
+        const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.kolvarin"),
+                                                                 QStringLiteral("/org/mpris/MediaPlayer2"), player,
+                                                                 QString::fromLatin1(member));
+        EXPECT_TRUE(object.handleMessage(call, noBus));
+        EXPECT_TRUE(window.Take().empty()) << member;
+    }
     EXPECT_EQ(MprisAppCommand(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Next")), std::nullopt);
     const QDBusMessage raise =
         QDBusMessage::createMethodCall(QStringLiteral("x"), QStringLiteral("/org/mpris/MediaPlayer2"),

@@ -11,7 +11,7 @@
 namespace kolvarin {
 
 std::vector<TKCmdParameter> ParameterQueue;
-TKParameterActions ParameterActions;
+std::function<void(uint8_t option, int argument)> ParameterCommand;
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::array<const char*, optCount> kOptions = {
     "/q", "/nosave", "/fs",  "/monitor", "/vup",      "/vdown",      "/tjforward",    "/tjbackward",
 };
 
-std::vector<std::function<void()>> g_deferred;
+std::vector<uint8_t> g_deferred;
 
 std::u16string Trim(const std::u16string& text)
 {
@@ -32,21 +32,19 @@ std::u16string Trim(const std::u16string& text)
     return text.substr(first, last - first);
 }
 
-void Call(const std::function<void()>& action)
+void Run(uint8_t option, int argument = 0)
 {
-    if (action)
-        action();
+    if (ParameterCommand)
+        ParameterCommand(option, argument);
 }
 
 // Volume and time jumps need the player: before start-up has finished they wait.
-void CallWhenStarted(const std::function<void()>& action)
+void RunWhenStarted(uint8_t option)
 {
-    if (!action)
-        return;
     if (AppInitialized)
-        action();
+        Run(option);
     else
-        g_deferred.push_back(action);
+        g_deferred.push_back(option);
 }
 
 // A monitor number: decimal digits only, one byte's worth (255, stored as
@@ -70,9 +68,8 @@ bool ParseMonitor(const std::u16string& text, uint8_t& value)
 void HandleSingleParameter(uint8_t command, const std::u16string& argument)
 {
     static constexpr const char* kLabels[] = {"", "Play Filename: ", "Add Filename: ", "DVD Filename: "};
-    const std::u16string name = ParameterActions.FixFilename ? ParameterActions.FixFilename(argument) : argument;
-    Log("KHandleParameter2.HandleSingleParameter", Utf8ToUtf16(kLabels[command]) + name);
-    ParameterQueue.push_back({command, name});
+    Log("KHandleParameter2.HandleSingleParameter", Utf8ToUtf16(kLabels[command]) + argument);
+    ParameterQueue.push_back({command, argument});
 }
 
 } // namespace
@@ -144,7 +141,6 @@ void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested
     const char* proc = "KHandleParameter2";
     Log(proc, "Enter");
     Log(proc, "Parameter count: " + std::to_string(handler.Count()));
-    const TKParameterActions& a = ParameterActions;
     for (int i = 0; i < handler.Count(); ++i) {
         const TKCmdParameter& p = handler.Items(i);
         Log(proc,
@@ -156,35 +152,33 @@ void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested
         case optDVD: HandleSingleParameter(p.Option, p.Argument); break;
         case optRegister:
             Log(proc, "Handle register filetypes");
-            Call(a.RegisterFileTypes);
             Log(proc, "Handle register context menu");
-            Call(a.RegisterContextMenu);
+            Run(optRegister);
             break;
         case optUnregister:
             Log(proc, "Handle unregister filetypes");
-            Call(a.UnregisterFileTypes);
             Log(proc, "Handle unregister context menu");
-            Call(a.UnregisterContextMenu);
+            Run(optUnregister);
             break;
         case optSetAsDefault:
             Log(proc, "Handle set default media player");
-            Call(a.SetAsDefault);
+            Run(optSetAsDefault);
             break;
         case optVolumeUp:
             Log(proc, "Handle volume up");
-            CallWhenStarted(a.VolumeUp);
+            RunWhenStarted(optVolumeUp);
             break;
         case optVolumeDown:
             Log(proc, "Handle volume down");
-            CallWhenStarted(a.VolumeDown);
+            RunWhenStarted(optVolumeDown);
             break;
         case optTimeJumpForward:
             Log(proc, "Handle timejump forward");
-            CallWhenStarted(a.TimeJumpForward);
+            RunWhenStarted(optTimeJumpForward);
             break;
         case optTimeJumpBackward:
             Log(proc, "Handle timejump backward");
-            CallWhenStarted(a.TimeJumpBackward);
+            RunWhenStarted(optTimeJumpBackward);
             break;
         case optMonitor: {
             Log(proc, "Handle monitor output");
@@ -193,8 +187,7 @@ void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested
             uint8_t monitor = 0;
             if (ParseMonitor(p.Argument, monitor)) {
                 Log(proc, check + u" ok");
-                if (a.SetMonitor)
-                    a.SetMonitor(monitor);
+                Run(optMonitor, monitor);
             } else {
                 Log(proc, check + u" failed!");
             }
@@ -211,8 +204,8 @@ void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested
     quitRequested = handler.Find(optExit) != nullptr;
     QuitAfterPlay = QuitAfterPlay || handler.Find(optQuitAfterPlay);
     NoSave = NoSave || handler.Find(optNoSave);
-    if (handler.Find(optFullscreen) && a.SetAutoFullscreen)
-        a.SetAutoFullscreen(true);
+    if (handler.Find(optFullscreen))
+        Run(optFullscreen);
     Log(proc, "Leave");
 }
 
@@ -220,8 +213,8 @@ void RunDeferredParameterActions()
 {
     auto deferred = std::move(g_deferred);
     g_deferred.clear();
-    for (const auto& action : deferred)
-        action();
+    for (const uint8_t option : deferred)
+        Run(option);
 }
 
 } // namespace kolvarin

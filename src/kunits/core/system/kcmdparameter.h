@@ -64,18 +64,11 @@ private:
 // The play, add and DVD entries waiting to go into the playlist. Main thread only.
 extern std::vector<TKCmdParameter> ParameterQueue;
 
-// What the options that act at once do; each may be empty. Installed by the
-// program once the services behind them exist.
-struct TKParameterActions {
-    std::function<void()> RegisterFileTypes, RegisterContextMenu;
-    std::function<void()> UnregisterFileTypes, UnregisterContextMenu;
-    std::function<void()> SetAsDefault;
-    std::function<void()> VolumeUp, VolumeDown, TimeJumpForward, TimeJumpBackward;
-    std::function<void(bool)> SetAutoFullscreen;
-    std::function<void(uint8_t)> SetMonitor;
-    std::function<std::u16string(const std::u16string&)> FixFilename;
-};
-extern TKParameterActions ParameterActions;
+// What an option that acts at once runs: the program's command for the
+// option (registrations, full screen, the monitor, volume and time jumps),
+// with the option's number as its argument where it takes one (the
+// monitor). Installed by the program; empty does nothing.
+extern std::function<void(uint8_t option, int argument)> ParameterCommand;
 
 // Acts on a parsed command line: queues play/add/DVD entries and the plain
 // words, runs the immediate options, and sets the flags. "/nosave" and "/q"

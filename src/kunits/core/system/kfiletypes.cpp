@@ -38,7 +38,7 @@ const std::string kClient = "Software\\Clients\\Media\\Kolvarin Media Player";
 const std::u16string kClientName = u"Kolvarin Media Player";
 // Where the desktop's previous default applications are kept, by MIME type.
 const std::string kMimeBackup = "Software\\Kolvarin\\DefaultApplications";
-const std::string kDesktopId = "kolvarin.desktop";
+const std::string kDesktopId = std::string(kDesktopEntry) + ".desktop";
 
 std::u16string W(const std::string& text) { return Utf8ToUtf16(text); }
 
@@ -112,24 +112,12 @@ std::string DesktopExec(const std::string& exe)
     return quoted + "\"";
 }
 
-// The audio and video MIME types of the extensions, each once, in order.
-std::vector<std::string> MimeTypesOf(const std::vector<TFormatRecord>& extensions)
+std::vector<std::string> ExtensionsOf(const std::vector<TFormatRecord>& records)
 {
-    QMimeDatabase db;
-    std::vector<std::string> types;
-    for (const TFormatRecord& type : extensions) {
-        const QString name = QStringLiteral("file") + QString::fromStdString(LowerAscii(std::string(type.Extension)));
-        for (const QMimeType& mime : db.mimeTypesForFileName(name)) {
-            const std::string text = mime.name().toStdString();
-            // Some extensions are shared with other kinds of file (".ts" is
-            // also a translation file): the player claims only media.
-            if (!text.starts_with("audio/") && !text.starts_with("video/"))
-                continue;
-            if (std::find(types.begin(), types.end(), text) == types.end())
-                types.push_back(text);
-        }
-    }
-    return types;
+    std::vector<std::string> extensions;
+    for (const TFormatRecord& type : records)
+        extensions.emplace_back(type.Extension);
+    return extensions;
 }
 
 // The desktop file installed beside an installed program, when there is one:
@@ -314,7 +302,26 @@ std::vector<TFormatRecord> RegisteredFileTypes()
     return types;
 }
 
-std::vector<std::string> RegisteredMimeTypes() { return MimeTypesOf(RegisteredFileTypes()); }
+std::vector<std::string> MimeTypesOfExtensions(const std::vector<std::string>& extensions)
+{
+    QMimeDatabase db;
+    std::vector<std::string> types;
+    for (const std::string& extension : extensions) {
+        const QString name = QStringLiteral("file") + QString::fromStdString(LowerAscii(extension));
+        for (const QMimeType& mime : db.mimeTypesForFileName(name)) {
+            const std::string text = mime.name().toStdString();
+            // Some extensions are shared with other kinds of file (".ts" is
+            // also a translation file): the player claims only media.
+            if (!text.starts_with("audio/") && !text.starts_with("video/"))
+                continue;
+            if (std::find(types.begin(), types.end(), text) == types.end())
+                types.push_back(text);
+        }
+    }
+    return types;
+}
+
+std::vector<std::string> RegisteredMimeTypes() { return MimeTypesOfExtensions(ExtensionsOf(RegisteredFileTypes())); }
 
 bool IsExtensionRegistered(const TRegistry& reg, const std::string& ext)
 {
@@ -329,7 +336,7 @@ bool UpdateDesktopFile(const TRegistry& reg, const std::string& exe)
         if (IsExtensionRegistered(reg, std::string(type.Extension)))
             registered.push_back(type);
     if (!registered.empty())
-        return WriteDesktopFile(exe, MimeTypesOf(registered));
+        return WriteDesktopFile(exe, MimeTypesOfExtensions(ExtensionsOf(registered)));
     std::error_code ec;
     std::filesystem::remove(DesktopFileName(), ec);
     return !ec;

@@ -65,6 +65,11 @@ std::vector<TFormatRecord> RegisteredFileTypes();
 // The audio and video MIME types of those extensions, each once, in
 // extension order.
 std::vector<std::string> RegisteredMimeTypes();
+// The same for extensions (".MP3", any letter case).
+std::vector<std::string> MimeTypesOfExtensions(const std::vector<std::string>& extensions);
+// The name of the program's .desktop file without ".desktop", by which the
+// desktop knows the program.
+inline constexpr char kDesktopEntry[] = "kolvarin";
 
 // True when the extension's class names the player ("Kolvarin" + Ext, as
 // registration writes it); an extension another program took is not.

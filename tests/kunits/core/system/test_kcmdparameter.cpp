@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ParameterQueue.clear();
-        ParameterActions = {};
+        ParameterCommand = nullptr;
         NoSave = QuitAfterPlay = AppInitialized = false;
     }
     void TearDown() override { SetUp(); }
@@ -124,17 +124,22 @@ TEST_F(ParameterTest, ImmediateOptions)
     std::vector<std::string> calls;
     int monitor = -1;
     bool fullscreen = false;
-    ParameterActions.RegisterFileTypes = [&] { calls.push_back("types"); };
-    ParameterActions.RegisterContextMenu = [&] { calls.push_back("menu"); };
-    ParameterActions.VolumeUp = [&] { calls.push_back("vup"); };
-    ParameterActions.SetMonitor = [&](uint8_t m) { monitor = m; };
-    ParameterActions.SetAutoFullscreen = [&](bool on) { fullscreen = on; };
+    ParameterCommand = [&](uint8_t option, int argument) {
+        if (option == optRegister)
+            calls.push_back("register");
+        else if (option == optVolumeUp)
+            calls.push_back("vup");
+        else if (option == optMonitor)
+            monitor = argument;
+        else if (option == optFullscreen)
+            fullscreen = true;
+    };
     bool quit = false;
 
     TKCmdParameterHandler h;
     h.Update(u"k /register /vup /monitor 256 /monitor 99999999999 /monitor x1 /monitor");
     KHandleParameter2(h, quit);
-    EXPECT_EQ(calls, (std::vector<std::string>{"types", "menu"})) << "volume waits for the end of start-up";
+    EXPECT_EQ(calls, (std::vector<std::string>{"register"})) << "volume waits for the end of start-up";
     EXPECT_EQ(monitor, -1) << "out of range, not digits, empty";
     EXPECT_FALSE(fullscreen) << "no /fs leaves the saved choice alone";
 
@@ -147,5 +152,5 @@ TEST_F(ParameterTest, ImmediateOptions)
     KHandleParameter2(fs, quit);
     EXPECT_EQ(monitor, 255) << "255 is automatic";
     EXPECT_TRUE(fullscreen);
-    EXPECT_EQ(calls.size(), 4u) << "after start-up volume acts at once";
+    EXPECT_EQ(calls.size(), 3u) << "after start-up volume acts at once";
 }

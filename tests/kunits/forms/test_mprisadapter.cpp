@@ -1,0 +1,157 @@
+// The desktop's media-player interface as the play system and the commands
+// make it: what it shows of a playing file, and what a client's requests do
+// to the real main window.
+#include <QUrl>
+
+#include "core/playlist/kplaylistprocs.h"
+#include "forms/commands.h"
+#include "forms/mprisadapter.h"
+#include "mainformfixture.h"
+
+using namespace kolvarin;
+
+namespace ktest {
+namespace {
+
+TEST(MprisPlayModes, LoopAndShuffleFollowThePlayModeBothWays)
+{
+    const struct {
+        bool Enabled;
+        int Mode;
+        const char* Loop;
+        bool Shuffle;
+    } shown[] = {
+        {false, 4, "None", false}, {true, 1, "Track", false},    {true, 2, "Playlist", true},
+        {true, 3, "None", false},  {true, 4, "Playlist", false},
+    };
+    for (const auto& c : shown) {
+        const TKMprisPlayMode m = MprisPlayMode(c.Enabled, c.Mode);
+        EXPECT_EQ(m.LoopStatus, QLatin1String(c.Loop)) << c.Enabled << c.Mode;
+        EXPECT_EQ(m.Shuffle, c.Shuffle) << c.Enabled << c.Mode;
+        // Setting what is shown changes nothing.
+        const int kept = c.Enabled ? c.Mode : 0;
+        EXPECT_EQ(PlayModeOfLoopStatus(m.LoopStatus, c.Enabled, c.Mode), kept) << c.Enabled << c.Mode;
+        EXPECT_EQ(PlayModeOfShuffle(m.Shuffle, c.Enabled, c.Mode), kept) << c.Enabled << c.Mode;
+    }
+    EXPECT_EQ(PlayModeOfLoopStatus(QStringLiteral("Track"), false, 4), 1);
+    EXPECT_EQ(PlayModeOfLoopStatus(QStringLiteral("Playlist"), true, 3), 4);
+    EXPECT_EQ(PlayModeOfLoopStatus(QStringLiteral("None"), true, 4), 3);
+    EXPECT_EQ(PlayModeOfShuffle(true, false, 1), 2);
+    EXPECT_EQ(PlayModeOfShuffle(false, true, 2), 4) << "the list loops on without random";
+}
+
+TEST(MprisPlayModes, RatesAreTheSpeedSlidersSteps)
+{
+    EXPECT_DOUBLE_EQ(MprisRate(4), 1.0);
+    EXPECT_DOUBLE_EQ(MprisRate(1), 0.25);
+    EXPECT_DOUBLE_EQ(MprisRate(10), 2.5);
+    EXPECT_DOUBLE_EQ(MprisRate(12), 2.5) << "beyond the slider";
+    for (int step = 1; step <= 10; ++step)
+        EXPECT_EQ(SpeedOfRate(MprisRate(step)), step);
+    EXPECT_EQ(SpeedOfRate(1.1), 4);
+    EXPECT_EQ(SpeedOfRate(0.01), 1);
+    EXPECT_EQ(SpeedOfRate(9), 10);
+}
+
+class MprisAdapterTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        adapter.Follow(*system);
+        first = home() / "first.wav";
+        second = home() / "second.wav";
+        WriteSilence(first, 20);
+        WriteSilence(second, 20);
+        PlaylistAdd(u"first", first.u16string(), "00:00:20", false, "00");
+        PlaylistAdd(u"second", second.u16string(), "00:00:20", false, "00");
+    }
+    void TearDown() override
+    {
+        system->Stop(true);
+        MainFormTest::TearDown();
+    }
+
+    TKMprisAdapter adapter;
+    std::filesystem::path first, second;
+};
+
+TEST_F(MprisAdapterTest, APlayingFileShowsItsTrackAndCanBeMoved)
+{
+    keyhook::TMprisState s = adapter.State();
+    EXPECT_EQ(s.PlaybackStatus, QStringLiteral("Stopped"));
+    EXPECT_TRUE(s.Track.Id.isEmpty());
+    EXPECT_TRUE(s.CanPlay);
+    EXPECT_FALSE(s.CanPause);
+    EXPECT_FALSE(s.CanSeek);
+    EXPECT_EQ(s.DesktopEntry, QStringLiteral("kolvarin"));
+    EXPECT_EQ(s.UriSchemes, (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
+    EXPECT_TRUE(s.MimeTypes.contains(QStringLiteral("audio/mpeg")));
+
+    adapter.Play();
+    s = adapter.State();
+    ASSERT_EQ(s.PlaybackStatus, QStringLiteral("Playing"));
+    EXPECT_EQ(s.Track.Title, QStringLiteral("first")) << "no tags: the caption";
+    EXPECT_EQ(s.Track.Url, QUrl::fromLocalFile(QString::fromStdString(first.string())).toString());
+    EXPECT_EQ(s.Track.LengthUs, 20'000'000);
+    EXPECT_TRUE(s.CanSeek);
+    EXPECT_TRUE(s.CanPause);
+
+    adapter.SetPosition(QStringLiteral("/another/track"), 5'000'000);
+    EXPECT_LT(adapter.PositionUs(), 1'000'000) << "a stale track's position is ignored";
+    adapter.SetPosition(s.Track.Id, 5'000'000);
+    EXPECT_NEAR(static_cast<double>(adapter.PositionUs()), 5e6, 1e5);
+    adapter.Seek(-10'000'000);
+    EXPECT_LT(adapter.PositionUs(), 100'000) << "not before the start";
+    adapter.Seek(25'000'000);
+    const keyhook::TMprisState next = adapter.State();
+    EXPECT_EQ(next.Track.Title, QStringLiteral("second")) << "past the end is the next entry";
+    EXPECT_NE(next.Track.Id, s.Track.Id);
+
+    adapter.Pause();
+    EXPECT_EQ(adapter.State().PlaybackStatus, QStringLiteral("Paused"));
+    adapter.Pause();
+    EXPECT_EQ(adapter.State().PlaybackStatus, QStringLiteral("Paused")) << "pause does not resume";
+    adapter.Play();
+    EXPECT_EQ(adapter.State().PlaybackStatus, QStringLiteral("Playing"));
+}
+
+TEST_F(MprisAdapterTest, ARequestMovesTheWindowsControlsAsTheUsersOwnWould)
+{
+    main->ShowVolume({0, 10000, 10000});
+    adapter.SetVolume(0.5);
+    EXPECT_EQ(main->ShownVolume().Value, 5000) << "the volume bar moved";
+    EXPECT_DOUBLE_EQ(adapter.State().Volume, 0.5);
+
+    Config->PlayMode = {.Enabled = false, .Mode = 3};
+    adapter.SetLoopStatus(QStringLiteral("Playlist"));
+    EXPECT_TRUE(Config->PlayMode.Enabled);
+    EXPECT_EQ(Config->PlayMode.Mode, 4);
+    EXPECT_TRUE(Action(TKCommand::PlayMode, 4)->isChecked());
+    EXPECT_EQ(GUI.Main.PlaymodeCheckbox.State, 3);
+    adapter.SetShuffle(true);
+    EXPECT_EQ(adapter.State().LoopStatus, QStringLiteral("Playlist"));
+    EXPECT_TRUE(adapter.State().Shuffle);
+
+    adapter.SetRate(1.5);
+    EXPECT_EQ(GUI.MediaControls.SpeedSeekBar.Value, 6);
+    EXPECT_DOUBLE_EQ(adapter.State().Rate, 1.5);
+
+    Config->EnableMediaKeys = false;
+    EXPECT_FALSE(adapter.State().CanGoNext) << "next is a media key, which is off";
+}
+
+TEST_F(MprisAdapterTest, OpenUriAddsAndPlaysWhatThePlayerOpens)
+{
+    const std::filesystem::path third = home() / "third.wav";
+    WriteSilence(third, 3);
+    EXPECT_TRUE(adapter.OpenUri(QUrl::fromLocalFile(QString::fromStdString(third.string())).toString()));
+    EXPECT_EQ(PlaylistCount(), 3);
+    EXPECT_EQ(adapter.State().Track.Title, QStringLiteral("third"));
+    EXPECT_FALSE(adapter.OpenUri(QStringLiteral("cdda://1")));
+    EXPECT_FALSE(adapter.OpenUri(QStringLiteral("file:///no/such/kind.xyz")));
+    EXPECT_EQ(PlaylistCount(), 3);
+}
+
+} // namespace
+} // namespace ktest

@@ -1,0 +1,187 @@
+// The time the main window shows while a medium plays, read from the digits
+// it draws, against where the medium really plays: an audio-library file, a
+// DirectShow audio file, a video file and a DVD title.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "audio/bass.h"
+#include "audio/offline.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "dvd_fixture.h"
+#include "forms/mainform.h"
+#include "forms/useractions.h"
+#include "forms/videoform.h"
+#include "media/dvd/dvdif.h"
+#include "media_fixtures.h"
+#include "skin/kskinapply.h"
+#include "skin/kskinload.h"
+#include "video/graphbuilder.h"
+#include "video/kdirectshowside.h"
+#include "videoplay_fixture.h"
+#include "zip/ziphandler.h"
+
+using namespace kolvarin;
+namespace fx = ktest::media;
+
+namespace {
+
+// The glyph of the time skin at x of the digits' picture, if it is there:
+// drawn over the background as the skin draws it.
+bool GlyphAt(const gdi::Bitmap& picture, const TKSTime& time, int x, int glyph, TColor transparent)
+{
+    const gdi::Bitmap& g = time.CharBitmaps[static_cast<size_t>(glyph)];
+    if (x + g.width() > picture.width() || g.height() > picture.height())
+        return false;
+    gdi::Bitmap expected(g.width(), g.height());
+    for (int y = 0; y < g.height(); ++y)
+        for (int i = 0; i < g.width(); ++i)
+            expected.setPixel(i, y, time.UseBg ? time.BgBitmap.pixel(x + i, y) : transparent);
+    gdi::Canvas(expected).draw(0, 0, g);
+    for (int y = 0; y < g.height(); ++y)
+        for (int i = 0; i < g.width(); ++i)
+            if (expected.pixel(i, y) != picture.pixel(x + i, y))
+                return false;
+    return true;
+}
+
+// The seconds the main window's digits show ("-" for remaining time is
+// read as the same count); none when they show blanks or cannot be read.
+std::optional<int> ShownSeconds(const TfrmMain& main)
+{
+    const gdi::Bitmap& picture = main.imgTime->Picture();
+    const TKSTime& time = GUI.Main.Time;
+    const TColor transparent = GUI.TransparentColor;
+    int x = 0;
+    const auto advance = [&](int glyph) {
+        x += time.CharBitmaps[static_cast<size_t>(glyph)].width() + time.FormBorder;
+    };
+    if (GlyphAt(picture, time, x, tcMinus, transparent))
+        advance(tcMinus);
+    else if (GlyphAt(picture, time, x, tcMinusSpace, transparent))
+        advance(tcMinusSpace);
+    else
+        return std::nullopt;
+    int seconds = 0;
+    for (int place = 0; place < 8; ++place) {
+        if (place == 2 || place == 5) {
+            if (!GlyphAt(picture, time, x, tcColon, transparent))
+                return std::nullopt;
+            advance(tcColon);
+            continue;
+        }
+        int digit = 0;
+        while (digit <= 9 && !GlyphAt(picture, time, x, digit, transparent))
+            ++digit;
+        if (digit > 9)
+            return std::nullopt;
+        advance(digit);
+        const bool tens = place == 0 || place == 3 || place == 6;
+        const int unit = place < 2 ? 3600 : place < 5 ? 60 : 1;
+        seconds += digit * unit * (tens ? 10 : 1);
+    }
+    return seconds;
+}
+
+class TimeDisplayTest : public ktest::VideoPlayFixture {
+protected:
+    void SetUp() override
+    {
+        VideoPlayFixture::SetUp();
+        UseSourceScripts();
+        InitGUI(GUI);
+        TZipHandler zip;
+        ASSERT_EQ(LoadSkinByName(GUI, kDefaultSkinName, true, zip), kSkinLoaded);
+        main = std::make_unique<TfrmMain>();
+        TfrmVideo& video = StartSystem(std::make_unique<TfrmVideo>());
+        TKSkinWindows windows;
+        windows.Main = main.get();
+        windows.Video = &video;
+        ApplySkin(GUI, windows);
+        main->show();
+        SetActionView(main.get());
+        system->SetView(main.get());
+        PlaySystem = system.get();
+        VideoDisplayMode = vdmNone;
+        // The audio library on its offline clock (Played moves it): the
+        // graphs' sound takes the device.
+        ASSERT_TRUE(audio::BASS_Init(0, 44100, 0, nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        Close();
+        SetActionView(nullptr);
+        main.reset();
+        audio::BASS_Free();
+        FreeGUI(GUI);
+        GUI.Loaded = false;
+        VideoPlayFixture::TearDown();
+    }
+
+    // Where the medium plays, in milliseconds, after a tenth of a second more
+    // of the audio library's output.
+    int64_t Played()
+    {
+        audio::offlineRender(4410);
+        return system->PositionMs();
+    }
+
+    std::unique_ptr<TfrmMain> main;
+};
+
+TEST_F(TimeDisplayTest, AFileShowsTheTimeItPlaysAt)
+{
+    const struct {
+        const char* Kind;
+        std::filesystem::path File;
+        TSystemType Type;
+    } media[] = {
+        {"DirectShow audio", fx::ToneClip("timed.au", 12), TSystemType::DirectXAudio},
+        {"audio-library file", fx::ToneClip("timed.wav", 12), TSystemType::BassFile},
+        {"video", fx::TimedClip("timed.mp4", 12, 160, 120, 10), TSystemType::DirectXVideo},
+    };
+    for (const auto& m : media) {
+        SCOPED_TRACE(m.Kind);
+        Config->TimeMode = 0;
+        system->Play(Add(m.File));
+        ASSERT_EQ(system->SystemType(), m.Type);
+        ASSERT_TRUE(WaitFor([&] { return Played() >= 2500; }, 10000));
+        // The play timer's next look shows where the file plays.
+        ASSERT_TRUE(WaitFor([&] { return ShownSeconds(*main).value_or(0) >= 2; }, 3000));
+        system->Pause();
+        const int64_t position = system->PositionMs();
+        system->RefreshTimeDisplay();
+        ASSERT_TRUE(ShownSeconds(*main));
+        EXPECT_NEAR(*ShownSeconds(*main), position / 1000.0, 1);
+        Config->TimeMode = 1;
+        system->RefreshTimeDisplay();
+        ASSERT_TRUE(ShownSeconds(*main));
+        EXPECT_NEAR(*ShownSeconds(*main), 12 - position / 1000.0, 1) << "the time left";
+        system->Stop(true);
+        EXPECT_FALSE(ShownSeconds(*main)) << "blank once stopped";
+    }
+}
+
+TEST_F(TimeDisplayTest, ADiscShowsTheTimeOfItsTitle)
+{
+    Config->TimeMode = 0;
+    system->Play(Add(fx::WideDvdFixture() / "VIDEO_TS" / "VIDEO_TS.IFO"));
+    ASSERT_TRUE(SysActive);
+    media::IDvdInfo2* info = side->GraphBuilder().DvdInfo.get();
+    ASSERT_TRUE(info);
+    const auto titleSeconds = [&] {
+        media::DVD_PLAYBACK_LOCATION2 where;
+        if (media::Failed(info->GetCurrentLocation(&where)))
+            return -1;
+        return (where.TimeCode.bHours * 60 + where.TimeCode.bMinutes) * 60 + where.TimeCode.bSeconds;
+    };
+    ASSERT_TRUE(WaitFor([&] { return titleSeconds() >= 3 && ShownSeconds(*main).value_or(0) >= 2; }, 10000));
+    EXPECT_NEAR(*ShownSeconds(*main), titleSeconds(), 2);
+}
+
+} // namespace
