@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 namespace ktest {
-namespace {
 
 int listenOnLoopback(int& port)
 {
@@ -25,8 +24,6 @@ int listenOnLoopback(int& port)
     port = ntohs(address.sin_port);
     return fd;
 }
-
-} // namespace
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler))
 {

@@ -19,6 +19,7 @@ public:
     explicit LoopbackServer(Handler handler);
     ~LoopbackServer();
     std::string url(const std::string& path) const;
+    int port() const { return port_; }
     // Writes all bytes; false when the peer is gone.
     static bool send(int socket, const std::string& bytes);
 
@@ -35,5 +36,7 @@ private:
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();
+// A socket listening on a free port of 127.0.0.1 (-1 on failure).
+int listenOnLoopback(int& port);
 
 } // namespace ktest

@@ -8,12 +8,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <numbers>
 #include <thread>
 
 #include "audio/offline.h"
 #include "audio_fixtures.h"
 #include "loopback_server.h"
+#include "tls_front.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ using namespace kolvarin::audio;
 using namespace ktest::audio;
 using ktest::closedPort;
 using ktest::LoopbackServer;
+using ktest::TlsFront;
 using Clock = std::chrono::steady_clock;
 
 const std::string& mp3Bytes()
@@ -33,6 +36,21 @@ const std::string& mp3Bytes()
                  }));
         const std::filesystem::path mp3 = mediaDir() / "net.mp3";
         encode(wav, "-c:a libmp3lame -b:a 128k", mp3);
+        std::ifstream in(mp3, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+// 30 s of MP3 at 320 kbit/s: more than the download buffer holds before the
+// stream knows its bit rate (1 MiB), and six times what it holds after (5 s),
+// so receiving pauses and resumes again and again while it plays.
+const std::string& longMp3Bytes()
+{
+    static const std::string bytes = [] {
+        mp3Bytes(); // writes the tone
+        const std::filesystem::path mp3 = mediaDir() / "long.mp3";
+        encode(mediaDir() / "net.wav", "-filter:a aloop=loop=14:size=88200 -c:a libmp3lame -b:a 320k", mp3);
         std::ifstream in(mp3, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
@@ -134,6 +152,34 @@ TEST_F(NetTest, IcyStreamPlaysWithTitleHeadersAndRecordedBytes)
     EXPECT_EQ(BASS_StreamGetFilePosition(stream, bass::kFilePosDownload), mp3Bytes().size());
 }
 
+TEST_F(NetTest, ABufferThatFillsAndDrainsPlaysEveryByteOverHttpAndHttps)
+{
+    ASSERT_FALSE(TlsFront::caFile().empty());
+    ::setenv("SSL_CERT_FILE", TlsFront::caFile().c_str(), 1);
+    const std::string& mp3 = longMp3Bytes();
+    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>&) {
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n" + mp3);
+    });
+    TlsFront front(server);
+    for (const std::string& url : {server.url("/long.mp3"), front.url("/long.mp3")}) {
+        Recorder recorder;
+        const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, 0, &Recorder::proc, &recorder);
+        ASSERT_NE(stream, 0u) << url << " " << BASS_ErrorGetCode() << " " << BASS_ErrorGetText();
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+        playToEnd(stream);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped) << url;
+        EXPECT_NEAR(static_cast<double>(BASS_ChannelGetPosition(stream, bass::kPosByte)) / 4, 30 * 44100, 3000) << url;
+        {
+            std::lock_guard lock(recorder.mutex);
+            EXPECT_EQ(recorder.bytes.size(), mp3.size()) << url;
+            EXPECT_TRUE(recorder.bytes == mp3) << url;
+            EXPECT_EQ(recorder.endings, 1) << url;
+        }
+        BASS_StreamFree(stream);
+    }
+    ::unsetenv("SSL_CERT_FILE");
+}
+
 TEST_F(NetTest, StalledWhileThePrebufferFills)
 {
     BASS_SetConfig(bass::kConfigNetPrebuf, 100);
@@ -166,6 +212,44 @@ TEST_F(NetTest, StalledWhileThePrebufferFills)
     go.notify_all();
     const std::vector<float> out = playToEnd(stream);
     EXPECT_GT(BASS_ChannelGetPosition(stream, bass::kPosByte), 4u * 80000);
+}
+
+TEST_F(NetTest, AServerThatStallsHoldsUpNeitherTheQueriesNorTheMixer)
+{
+    // The time-out is far off: the stream waits for the server all along.
+    BASS_SetConfig(bass::kConfigNetTimeout, 30000);
+    std::mutex mutex;
+    std::condition_variable go;
+    bool released = false;
+    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>& stopping) {
+        const std::string& mp3 = mp3Bytes();
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nicy-name: Stalling\r\n\r\n" + mp3.substr(0, 12000));
+        std::unique_lock lock(mutex);
+        go.wait(lock, [&] { return released || stopping; });
+        LoopbackServer::send(fd, mp3.substr(12000));
+    });
+    const HSTREAM stream = BASS_StreamCreateURL(server.url("/stall").c_str(), 0, 0, nullptr, nullptr);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    // Played dry: the stream's reading thread now waits for the server.
+    for (int i = 0; i < 2000 && BASS_ChannelGetPosition(stream, bass::kPosByte) < 4u * 20000; ++i)
+        pull(1024);
+    ASSERT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStalled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // What the play timer asks three times a second, and a period of the mixer.
+    auto polled = std::async(std::launch::async, [&] {
+        return BASS_StreamGetFilePosition(stream, bass::kFilePosDownload) == 12000 &&
+               BASS_ChannelGetTags(stream, bass::kTagHttp) != nullptr && pull(1024).size() == 2048;
+    });
+    const bool answered = polled.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    go.notify_all();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(polled.get());
+    BASS_StreamFree(stream);
 }
 
 TEST_F(NetTest, FailingServersFailTheCreateCallInTime)
