@@ -256,12 +256,19 @@ void TKStreamPlayer::Update()
     ReportRecordingFailure();
     TKPlayState& state = State();
     const TStreamSet& slot = Slots().Current();
+    const DWORD active = StreamSetIsActive(slot);
+    // A stream that has ended (a file on a web server, a station that hung
+    // up) ends the medium like a file: not the buffering text for ever.
+    if (SysPlayed && active == bass::kActiveStopped) {
+        System().EndOfTrack();
+        return;
+    }
     const DWORD flags = BASS_ChannelFlags(slot[0], 0, 0);
     bufferPercent_ = BufferFillPercent(BASS_StreamGetFilePosition(slot[0], bass::kFilePosEnd),
                                        BASS_StreamGetFilePosition(slot[0], bass::kFilePosDownload),
                                        BASS_StreamGetFilePosition(slot[0], bass::kFilePosCurrent),
                                        flags != static_cast<DWORD>(-1) && (flags & bass::kStreamBlock));
-    if (StreamSetIsActive(slot) != bass::kActivePlaying) {
+    if (active != bass::kActivePlaying) {
         state.PlayingTitle = WideFormat(state.Texts.Buffering, bufferPercent_, u"%");
         View().SetStatusText(state.PlayingTitle);
         return;
