@@ -15,6 +15,7 @@
 #include "audio/offline.h"
 #include "audio_fixtures.h"
 #include "loopback_server.h"
+#include "temphome.h"
 #include "tls_front.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_F(NetTest, IcyStreamPlaysWithTitleHeadersAndRecordedBytes)
 TEST_F(NetTest, ABufferThatFillsAndDrainsPlaysEveryByteOverHttpAndHttps)
 {
     ASSERT_FALSE(TlsFront::caFile().empty());
-    ::setenv("SSL_CERT_FILE", TlsFront::caFile().c_str(), 1);
+    const ktest::ScopedEnvironment trust("SSL_CERT_FILE", TlsFront::caFile().string());
     const std::string& mp3 = longMp3Bytes();
     LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>&) {
         LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n" + mp3);
@@ -177,7 +178,6 @@ TEST_F(NetTest, ABufferThatFillsAndDrainsPlaysEveryByteOverHttpAndHttps)
         }
         BASS_StreamFree(stream);
     }
-    ::unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(NetTest, StalledWhileThePrebufferFills)
@@ -270,26 +270,35 @@ TEST_F(NetTest, FailingServersFailTheCreateCallInTime)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    TlsFront front(server);
+    // The system's certificates only: the test CA is not among them.
+    const ktest::ScopedEnvironment file("SSL_CERT_FILE", std::nullopt), folder("SSL_CERT_DIR", std::nullopt);
     const struct {
         std::string url;
         int error;
         DWORD timeout;
+        std::string reason; // how the reason starts
     } cases[] = {
         // Failures that are not time-outs get the fixture's generous time-out:
         // a loaded machine must not turn them into one.
-        {server.url("/missing"), bass::kErrorNoNet, 10000},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/refused", bass::kErrorNoNet, 10000},
-        {server.url("/badmetaint"), bass::kErrorFileForm, 10000},
-        {server.url("/notaudio"), bass::kErrorFileForm, 10000},
-        {server.url("/silent"), bass::kErrorTimeout, 300},
-        {server.url("/headersonly"), bass::kErrorTimeout, 300},
-        {"ftp://127.0.0.1/x.mp3", bass::kErrorIllParam, 10000},
+        {server.url("/missing"), bass::kErrorNoNet, 10000, "HTTP/1.1 404 Not Found"},
+        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/refused", bass::kErrorNoNet, 10000,
+         "Failed to connect to 127.0.0.1 port "},
+        {front.url("/missing"), bass::kErrorCertificate, 10000, "SSL certificate problem: "},
+        {server.url("/badmetaint"), bass::kErrorFileForm, 10000, ""},
+        {server.url("/notaudio"), bass::kErrorFileForm, 10000, ""},
+        {server.url("/silent"), bass::kErrorTimeout, 300, ""},
+        {server.url("/headersonly"), bass::kErrorTimeout, 300, ""},
+        {"ftp://127.0.0.1/x.mp3", bass::kErrorIllParam, 10000, ""},
     };
     for (const auto& c : cases) {
         BASS_SetConfig(bass::kConfigNetTimeout, c.timeout);
         const auto started = Clock::now();
         EXPECT_EQ(BASS_StreamCreateURL(c.url.c_str(), 0, 0, nullptr, nullptr), 0u) << c.url;
         EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.url;
+        const std::string reason = BASS_ErrorGetText();
+        EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << c.url;
+        EXPECT_EQ(reason.empty(), c.reason.empty()) << c.url << ": " << reason;
         if (c.error == bass::kErrorTimeout) { // within the time-out, give or take a loaded machine
             EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(c.timeout + 1500)) << c.url;
         }
