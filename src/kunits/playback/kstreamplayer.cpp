@@ -180,9 +180,10 @@ void TKStreamPlayer::Play(const std::u16string& url)
     if (!connected) {
         FailStart(TKErrorCode::StreamCreate, url, -1);
         // "could not be played" alone leaves the user guessing at a problem
-        // only the certificate's owner or the user's trust can solve.
+        // only the certificate's owner or the user's trust can solve. What
+        // matters comes first: the label shows some thirty characters.
         if (error == bass::kErrorCertificate)
-            View().SetStatusText(u"The server's certificate is not trusted (" + Utf8ToUtf16(reason) + u")");
+            View().SetStatusText(u"Certificate not trusted: " + Utf8ToUtf16(reason));
         return;
     }
     {

@@ -27,7 +27,7 @@ TEST_F(MainFormTest, AStationWhoseCertificateIsNotTrustedSaysSoInTheStatusAndThe
     PlaylistAdd(u"station", Utf8ToUtf16(front.url("/live")), "00:00:00", false, "00");
     system->Play(0);
     EXPECT_FALSE(SysActive);
-    EXPECT_TRUE(main->StatusText().starts_with(u"The server's certificate is not trusted (SSL certificate problem: "))
+    EXPECT_TRUE(main->StatusText().starts_with(u"Certificate not trusted: SSL certificate problem: "))
         << Utf16ToUtf8(main->StatusText());
     EXPECT_NE(trace.Text().find("Connect to \"" + front.url("/live") + "\" failed: SSL certificate problem: "),
               std::string::npos);
