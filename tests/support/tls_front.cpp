@@ -79,74 +79,54 @@ bool retry(SSL* ssl, int result)
     return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
 }
 
-} // namespace
-
-TlsFront::TlsFront(const LoopbackServer& behind) : behindPort_(behind.port())
+// The server side of the front's connections; none without certificates.
+std::shared_ptr<void> makeContext()
 {
     const Certificates& files = certificates();
-    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    if (context && !files.ca.empty() &&
-        SSL_CTX_use_certificate_file(context, files.serverCert.c_str(), SSL_FILETYPE_PEM) == 1 &&
-        SSL_CTX_use_PrivateKey_file(context, files.serverKey.c_str(), SSL_FILETYPE_PEM) == 1) {
-        SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-        context_ = context;
-        listener_ = listenOnLoopback(port_);
-    } else if (context) {
-        SSL_CTX_free(context);
-    }
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    SSL_CTX* context = files.ca.empty() ? nullptr : SSL_CTX_new(TLS_server_method());
+    if (!context)
+        return nullptr;
+    std::shared_ptr<void> owned(context, [](void* c) { SSL_CTX_free(static_cast<SSL_CTX*>(c)); });
+    if (SSL_CTX_use_certificate_file(context, files.serverCert.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, files.serverKey.c_str(), SSL_FILETYPE_PEM) != 1)
+        return nullptr;
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return owned;
 }
 
-TlsFront::~TlsFront()
+} // namespace
+
+TlsFront::TlsFront(const LoopbackServer& behind)
+    : behindPort_(behind.port()), context_(makeContext()), listener_([this](int client) { relay(client); })
+{}
+
+std::string TlsFront::url(const std::string& path) const
 {
-    stopping_ = true;
-    acceptor_.join();
-    for (std::thread& t : connections_)
-        t.join();
-    if (listener_ >= 0)
-        ::close(listener_);
-    SSL_CTX_free(static_cast<SSL_CTX*>(context_));
+    return "https://127.0.0.1:" + std::to_string(listener_.port()) + path;
 }
-
-std::string TlsFront::url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
 
 fs::path TlsFront::caFile() { return certificates().ca; }
 
-void TlsFront::acceptLoop()
-{
-    while (!stopping_ && listener_ >= 0) {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(mutex_);
-        connections_.emplace_back([this, fd] {
-            relay(fd);
-            ::close(fd);
-        });
-    }
-}
-
 void TlsFront::relay(int client)
 {
+    if (!context_)
+        return;
     // Short time-outs, so that a reader that stopped reading never holds the
     // front past its end.
     const timeval wait{0, 50000};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context_));
+    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context_.get()));
     SSL_set_fd(ssl, client);
     int result = 0;
     do {
         ERR_clear_error();
         result = SSL_accept(ssl);
-    } while (result <= 0 && retry(ssl, result) && !stopping_);
+    } while (result <= 0 && retry(ssl, result) && !listener_.stopping());
     const int behind = result == 1 ? connectTo(behindPort_) : -1;
     char buffer[16384];
     bool open = behind >= 0;
-    while (open && !stopping_) {
+    while (open && !listener_.stopping()) {
         pollfd p[2] = {{client, POLLIN, 0}, {behind, POLLIN, 0}};
         if (SSL_pending(ssl) == 0 && ::poll(p, 2, 20) <= 0)
             continue;
@@ -161,7 +141,7 @@ void TlsFront::relay(int client)
         if (open && p[1].revents) {
             const ssize_t n = ::recv(behind, buffer, sizeof buffer, 0);
             open = n > 0;
-            for (ssize_t sent = 0; open && sent < n && !stopping_;) {
+            for (ssize_t sent = 0; open && sent < n && !listener_.stopping();) {
                 ERR_clear_error();
                 const int w = SSL_write(ssl, buffer + sent, static_cast<int>(n - sent));
                 if (w > 0)

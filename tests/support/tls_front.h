@@ -5,12 +5,11 @@
 // byte both ways, to a plain loopback server behind it. The certificates are
 // made once per test program with the openssl command.
 
-#include <atomic>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "loopback_listener.h"
 
 namespace ktest {
 
@@ -20,9 +19,6 @@ class TlsFront {
 public:
     // `behind` must outlive the front.
     explicit TlsFront(const LoopbackServer& behind);
-    ~TlsFront();
-    TlsFront(const TlsFront&) = delete;
-    TlsFront& operator=(const TlsFront&) = delete;
     // https://127.0.0.1:port/path
     std::string url(const std::string& path) const;
 
@@ -31,16 +27,10 @@ public:
     static std::filesystem::path caFile();
 
 private:
-    void acceptLoop();
     void relay(int client);
-    int behindPort_ = 0;
-    void* context_ = nullptr; // SSL_CTX
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::mutex mutex_;
-    std::vector<std::thread> connections_;
-    std::thread acceptor_;
+    int behindPort_;
+    std::shared_ptr<void> context_; // SSL_CTX; none when the certificates are missing
+    LoopbackListener listener_; // last: its connections use the context
 };
 
 } // namespace ktest

@@ -75,6 +75,38 @@ std::string icyBody(const std::string& audio, std::size_t interval, const std::s
     return body;
 }
 
+// A station that sends its headers and the first bytes of the MP3, then
+// holds the rest back until released.
+class HeldBackStation {
+public:
+    HeldBackStation(std::string headers, std::size_t first)
+        : server_([this, headers = std::move(headers), first](int fd, const std::string&,
+                                                              const std::atomic<bool>& stopping) {
+              LoopbackServer::send(fd, headers + mp3Bytes().substr(0, first));
+              std::unique_lock lock(mutex_);
+              // Stopping is not announced: it is looked at now and then.
+              while (!go_.wait_for(lock, std::chrono::milliseconds(20), [&] { return released_ || stopping; }))
+                  continue;
+              LoopbackServer::send(fd, mp3Bytes().substr(first));
+          })
+    {}
+    std::string url(const std::string& path) const { return server_.url(path); }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        go_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable go_;
+    bool released_ = false;
+    LoopbackServer server_; // last: its connections wait on the members above
+};
+
 struct Recorder {
     std::mutex mutex;
     std::string bytes;
@@ -183,16 +215,7 @@ TEST_F(NetTest, ABufferThatFillsAndDrainsPlaysEveryByteOverHttpAndHttps)
 TEST_F(NetTest, StalledWhileThePrebufferFills)
 {
     BASS_SetConfig(bass::kConfigNetPrebuf, 100);
-    std::mutex mutex;
-    std::condition_variable go;
-    bool released = false;
-    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>& stopping) {
-        const std::string& mp3 = mp3Bytes();
-        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n" + mp3.substr(0, 20000));
-        std::unique_lock lock(mutex);
-        go.wait(lock, [&] { return released || stopping; });
-        LoopbackServer::send(fd, mp3.substr(20000));
-    });
+    HeldBackStation server("HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n", 20000);
     const HSTREAM stream = BASS_StreamCreateURL(server.url("/slow").c_str(), 0, 0, nullptr, nullptr);
     ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
@@ -205,11 +228,7 @@ TEST_F(NetTest, StalledWhileThePrebufferFills)
     const QWORD end = BASS_StreamGetFilePosition(stream, bass::kFilePosEnd);
     EXPECT_EQ(downloaded, 20000u);
     EXPECT_GT(end, downloaded); // the buffer display shows a part filled
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-    }
-    go.notify_all();
+    server.release();
     const std::vector<float> out = playToEnd(stream);
     EXPECT_GT(BASS_ChannelGetPosition(stream, bass::kPosByte), 4u * 80000);
 }
@@ -218,16 +237,7 @@ TEST_F(NetTest, AServerThatStallsHoldsUpNeitherTheQueriesNorTheMixer)
 {
     // The time-out is far off: the stream waits for the server all along.
     BASS_SetConfig(bass::kConfigNetTimeout, 30000);
-    std::mutex mutex;
-    std::condition_variable go;
-    bool released = false;
-    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>& stopping) {
-        const std::string& mp3 = mp3Bytes();
-        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\nicy-name: Stalling\r\n\r\n" + mp3.substr(0, 12000));
-        std::unique_lock lock(mutex);
-        go.wait(lock, [&] { return released || stopping; });
-        LoopbackServer::send(fd, mp3.substr(12000));
-    });
+    HeldBackStation server("HTTP/1.0 200 OK\r\nicy-name: Stalling\r\n\r\n", 12000);
     const HSTREAM stream = BASS_StreamCreateURL(server.url("/stall").c_str(), 0, 0, nullptr, nullptr);
     ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
@@ -242,11 +252,7 @@ TEST_F(NetTest, AServerThatStallsHoldsUpNeitherTheQueriesNorTheMixer)
                BASS_ChannelGetTags(stream, bass::kTagHttp) != nullptr && pull(1024).size() == 2048;
     });
     const bool answered = polled.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-    }
-    go.notify_all();
+    server.release();
     ASSERT_TRUE(answered);
     EXPECT_TRUE(polled.get());
     BASS_StreamFree(stream);
