@@ -242,9 +242,15 @@ TEST_F(NetTest, AServerThatStallsHoldsUpNeitherTheQueriesNorTheMixer)
     ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
     // Played dry: the stream's reading thread now waits for the server.
-    for (int i = 0; i < 2000 && BASS_ChannelGetPosition(stream, bass::kPosByte) < 4u * 20000; ++i)
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && (BASS_ChannelGetPosition(stream, bass::kPosByte) < 4u * 20000 ||
+                                       BASS_ChannelIsActive(stream) != bass::kActiveStalled)) {
+        if (BASS_ChannelIsActive(stream) == bass::kActiveStalled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         pull(1024);
+    }
     ASSERT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStalled);
+    ASSERT_GE(BASS_ChannelGetPosition(stream, bass::kPosByte), 4u * 20000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // What the play timer asks three times a second, and a period of the mixer.
     auto polled = std::async(std::launch::async, [&] {
