@@ -1,7 +1,10 @@
 // Lays arbitrary markup out: measuring, drawing and hit-testing must end,
 // stay inside the bitmap and agree on the height; stripping must end.
-// Run with ASAN_OPTIONS=detect_leaks=0: the font library keeps what it
-// learns of every face name FONT FACE asks for, which a leak check counts.
+// Runs with the leak setting leak_check_at_exit=0, given below: by the end of
+// the process Qt's FreeType faces and glyph caches are held only by thread
+// storage that static destruction has already taken down, and the check at
+// exit counted them all. libFuzzer checks every input for leaks itself, so a
+// leak of an input still fails the run.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +16,8 @@
 #include "htmllist/picturecontainer.h"
 
 #include "guiapplication.h"
+
+extern "C" const char* __lsan_default_options() { return "leak_check_at_exit=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

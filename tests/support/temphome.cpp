@@ -51,6 +51,24 @@ std::u16string FromUtf16Le(std::string_view bytes)
     return text;
 }
 
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
+{
+    if (const char* old = std::getenv(name_.c_str()))
+        old_ = old;
+    if (value)
+        ::setenv(name_.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (old_)
+        ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
 std::filesystem::path TestData(const std::string& relative)
 {
     return std::filesystem::path(KOLVARIN_SOURCE_DIR) / "tests" / "data" / relative;

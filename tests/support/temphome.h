@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,20 @@ std::string readFile(const std::filesystem::path& file);
 // UTF-16LE bytes (a log file, a socket record) as text; an odd last byte is
 // left out.
 std::u16string FromUtf16Le(std::string_view bytes);
+
+// An environment variable set to a value, or unset (no value), for the
+// object's life; then as it was.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 // A file or folder below tests/data of the source tree.
 std::filesystem::path TestData(const std::string& relative);

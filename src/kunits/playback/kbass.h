@@ -42,6 +42,7 @@ using audio::BASS_ChannelStop;
 using audio::BASS_DATA_FFT1024;
 using audio::BASS_DX8_PARAMEQ;
 using audio::BASS_ErrorGetCode;
+using audio::BASS_ErrorGetText;
 using audio::BASS_FLAC_StreamCreateFile;
 using audio::BASS_FLAC_StreamCreateURL;
 using audio::BASS_Free;

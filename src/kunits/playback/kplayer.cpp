@@ -62,6 +62,7 @@ void TKPlayerBase::BeginStart()
 void TKPlayerBase::EnterPlaying(const std::u16string& historyName)
 {
     State().FailedStarts = 0;
+    State().StartedAt = std::chrono::steady_clock::now();
     View().ClearAnalyzer();
     SysActive = true;
     SysPlayed = true;
@@ -98,7 +99,7 @@ void TKPlayerBase::MoveOnAfterFailure()
     if (!Config || !Config->PlayMode.Enabled || Config->PlayMode.Mode == 1 || index < 0)
         return;
     if (++state.FailedStarts >= PlaylistCount()) {
-        Log("TKSystem.Play", "No entry of the playlist could be played");
+        Log("TKSystem.Play", kNoEntryPlayable);
         state.FailedStarts = 0;
         return;
     }

@@ -5,6 +5,7 @@
 // accessors. Main thread only.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +17,13 @@
 #include "playback/ksystem.h"
 
 namespace kolvarin {
+
+// What the log says when the play mode gives up on a run of media that could
+// not start, or that ended as they started (a file without media data, a
+// disc without its video): moving on would only start them again, some
+// twenty times a second for ever.
+inline constexpr const char* kNoEntryPlayable = "No entry of the playlist could be played";
+inline constexpr std::chrono::seconds kQuickEnd{1};
 
 struct TKPlayState {
     TSystemType SystemType = TSystemType::None;
@@ -48,6 +56,10 @@ struct TKPlayState {
     TKStreamError StreamError;
     // Media in a row that could not start, and the play mode moved on from.
     int FailedStarts = 0;
+    // When the medium playing now started; media in a row that ended within
+    // kQuickEnd of their start.
+    std::chrono::steady_clock::time_point StartedAt{};
+    int QuickEnds = 0;
 
     // Skin values the players apply when a medium starts.
     TKBar VolumeBar{10000, 5000};

@@ -155,6 +155,8 @@ void TKStreamPlayer::Play(const std::u16string& url)
     BASS_SetConfig(bass::kConfigNetPrebuf, static_cast<DWORD>(Config ? std::max<int>(Config->NetPrebuffer, 0) : 0));
     TStreamSet& slot = Slots().Current();
     bool connected = false;
+    int error = bass::kOk;
+    std::string reason; // of the last attempt, in the words of what failed
     const int passes = Config ? Config->NumTrysURLStream : 0;
     for (int pass = 0; pass < passes && !connected; ++pass) {
         for (TURLCreator creator : kURLCreators) {
@@ -163,10 +165,13 @@ void TKStreamPlayer::Play(const std::u16string& url)
             StreamSetCreateURL(creator, url_, 0, bass::kStreamStatus, slot, 0, &recordSources_.back(),
                                &RecordDownloadProc);
             connected = StreamSetAssigned(slot);
+            error = BASS_ErrorGetCode();
+            reason = BASS_ErrorGetText();
+            if (!connected && !reason.empty())
+                Log(proc, "Connect to " + Quoted(url_) + " failed: " + reason);
             // Only a format one kind of stream refuses leaves the next kind a
             // chance; a server that did not answer in time, or refused, would
             // keep each of them waiting as long, and the window with them.
-            const int error = BASS_ErrorGetCode();
             if (connected || (error != bass::kErrorFileForm && error != bass::kErrorCodec))
                 break;
         }
@@ -174,6 +179,11 @@ void TKStreamPlayer::Play(const std::u16string& url)
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!connected) {
         FailStart(TKErrorCode::StreamCreate, url, -1);
+        // "could not be played" alone leaves the user guessing at a problem
+        // only the certificate's owner or the user's trust can solve. What
+        // matters comes first: the label shows some thirty characters.
+        if (error == bass::kErrorCertificate)
+            View().SetStatusText(u"Certificate not trusted: " + Utf8ToUtf16(reason));
         return;
     }
     {
@@ -257,12 +267,19 @@ void TKStreamPlayer::Update()
     ReportRecordingFailure();
     TKPlayState& state = State();
     const TStreamSet& slot = Slots().Current();
+    const DWORD active = StreamSetIsActive(slot);
+    // A stream that has ended (a file on a web server, a station that hung
+    // up) ends the medium like a file: not the buffering text for ever.
+    if (SysPlayed && active == bass::kActiveStopped) {
+        System().EndOfTrack();
+        return;
+    }
     const DWORD flags = BASS_ChannelFlags(slot[0], 0, 0);
     bufferPercent_ = BufferFillPercent(BASS_StreamGetFilePosition(slot[0], bass::kFilePosEnd),
                                        BASS_StreamGetFilePosition(slot[0], bass::kFilePosDownload),
                                        BASS_StreamGetFilePosition(slot[0], bass::kFilePosCurrent),
                                        flags != static_cast<DWORD>(-1) && (flags & bass::kStreamBlock));
-    if (StreamSetIsActive(slot) != bass::kActivePlaying) {
+    if (active != bass::kActivePlaying) {
         state.PlayingTitle = WideFormat(state.Texts.Buffering, bufferPercent_, u"%");
         View().SetStatusText(state.PlayingTitle);
         return;

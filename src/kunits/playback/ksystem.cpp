@@ -1,6 +1,7 @@
 #include "playback/ksystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <malloc.h>
 #include <utility>
 
@@ -27,6 +28,19 @@ bool IsDirectXType(TSystemType type) { return type >= TSystemType::DirectXVideo 
 bool IsSlotType(TSystemType type) { return type == TSystemType::BassFile || type == TSystemType::BassStream; }
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+
+// One more medium that ended: true once a run of them that each ended within
+// kQuickEnd of their start is longer than the playlist (the run starts
+// again then).
+bool RunOfQuickEndsTooLong(TKPlayState& state)
+{
+    const bool quick = std::chrono::steady_clock::now() - state.StartedAt < kQuickEnd;
+    state.QuickEnds = quick ? state.QuickEnds + 1 : 0;
+    if (state.QuickEnds <= PlaylistCount())
+        return false;
+    state.QuickEnds = 0;
+    return true;
+}
 
 } // namespace
 
@@ -333,7 +347,9 @@ void TKSystem::MediumEnded(bool checkQuit)
     // trim takes milliseconds that would let the output mix a period without it.
     changingTrack_ = true;
     Stop(false);
-    if (Config && Config->PlayMode.Enabled) {
+    if (Config && Config->PlayMode.Enabled && RunOfQuickEndsTooLong(*state_)) {
+        Log("TKSystem.MediumEnded", kNoEntryPlayable);
+    } else if (Config && Config->PlayMode.Enabled) {
         Log("TKSystem.MediumEnded", "Execute playmode...");
         PlayNextOrPrevious(false, true, index, false);
     } else {

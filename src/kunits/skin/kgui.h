@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -169,6 +170,13 @@ struct TKSResizeForm {
     bool Masked = true;
     gdi::Region Region; // run-time
 };
+
+// The size the window opens with, which its background is composed at: the
+// description's, grown to the minimum on each side.
+inline TKSSize OpeningSize(const TKSResizeForm& form)
+{
+    return {std::max(form.Size.Width, form.DefaultSize.Width), std::max(form.Size.Height, form.DefaultSize.Height)};
+}
 
 struct TKSScrollBar {
     TKSBounds Thumb; // run-time

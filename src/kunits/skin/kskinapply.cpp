@@ -259,12 +259,8 @@ void ApplySkin(TKGUI& skin, const TKSkinWindows& windows)
 bool SkinSizesEveryWindow(const TKGUI& skin)
 {
     auto sized = [](const TKSSize& size) { return size.Width > 0 && size.Height > 0; };
-    auto resizable = [&](const TKSResizeForm& form) {
-        return sized(
-            {std::max(form.Size.Width, form.DefaultSize.Width), std::max(form.Size.Height, form.DefaultSize.Height)});
-    };
-    return sized(skin.Main.Form.Size) && sized(skin.MediaControls.Form.Size) && resizable(skin.Playlist.ResizeForm) &&
-           resizable(skin.Video.ResizeForm);
+    return sized(skin.Main.Form.Size) && sized(skin.MediaControls.Form.Size) &&
+           sized(OpeningSize(skin.Playlist.ResizeForm)) && sized(OpeningSize(skin.Video.ResizeForm));
 }
 
 void ApplySkinToFullscreenControl(TKGUI& skin, TKSkinnedFullscreenControl& w)

@@ -91,7 +91,7 @@ int64_t CutPixels(const TKGUI& skin)
                             [&](const TKSResizeForm& e) {
                                 for (const TKSRect& c : e.Edges)
                                     total += area(c.Width, c.Height);
-                                total += size(e.Size);
+                                total += size(OpeningSize(e));
                             },
                             [&](const TKSScrollBar& e) { total += size(e.Size, 2); },
                             [&](const TKSStatusBar& e) { total += size(e.Size); },

@@ -18,9 +18,12 @@ inline constexpr uint8_t kSkinLoadError = 0; // reading, decoding, unpacking or 
 // The name of the built-in skin in the settings.
 inline constexpr char kDefaultSkinName[] = "base[default]";
 
-// A skin may ask for at most this many pixels of element images in all (so a
-// description cannot make the engine allocate gigabytes).
-inline constexpr int64_t kMaxSkinPixels = int64_t(1) << 26;
+// A skin may ask for at most this many pixels of element images in all, a
+// window the user may resize counted at the size it opens with. Every pixel
+// is held about four times on its way to the screen (the cut image, the
+// control's copy, Qt's image, the window's), so 2^26 let a description of a
+// hundred bytes take a gigabyte and seconds; the built-in skin needs 425,451.
+inline constexpr int64_t kMaxSkinPixels = int64_t(1) << 24;
 // Package members larger than these are refused before they are unpacked.
 inline constexpr uint32_t kMaxSkinBitmapBytes = 256u << 20;
 

@@ -121,6 +121,7 @@ enum Error : int {
     kErrorNotAvail, // not available for this channel
     kErrorTimeout, // the server did not answer within the network time-out
     kErrorNoNet, // the connection failed (refused, HTTP error status)
+    kErrorCertificate, // https: the server's certificate was not accepted
     kErrorSpeaker, // the speaker pair is not present on the output
     kErrorEnded, // the channel has ended
     kErrorCdDrive, // no such CD drive, no disc, or not an audio track
@@ -173,6 +174,10 @@ struct BassChannelInfo {
 // the outputs the backend lists by name.
 DWORD BASS_GetVersion(); // 0x0204xxxx
 int BASS_ErrorGetCode(); // bass::Error of the last call on this thread
+// Why the last call on this thread failed, in the words of what failed under
+// it (an internet stream's: "SSL certificate problem: certificate has
+// expired", "HTTP/1.1 404 Not Found"); empty when nothing was said.
+const char* BASS_ErrorGetText();
 bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info);
 bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid);
 bool BASS_Free(); // frees every stream too

@@ -6,6 +6,7 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "audio/bass.h"
@@ -166,7 +167,7 @@ private:
     cdrom_paranoia_t* paranoia_;
     lsn_t first_;
     std::int64_t sectors_;
-    std::int64_t sector_ = 0;
+    std::atomic<std::int64_t> sector_{0}; // read for file positions while the drive reads
     int offset_ = 0;
     bool loaded_ = false;
     int16_t samples_[kFramesPerSector * 2] = {};

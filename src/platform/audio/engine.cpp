@@ -8,9 +8,16 @@
 namespace kolvarin::audio {
 namespace {
 thread_local int lastError = bass::kOk;
+thread_local std::string lastErrorText;
 } // namespace
 
-void setError(int code) { lastError = code; }
+void setError(int code)
+{
+    lastError = code;
+    lastErrorText.clear();
+}
+
+void setErrorText(std::string text) { lastErrorText = std::move(text); }
 
 std::chrono::microseconds syncDelay(int offset, int frames, int rate, int latencyMs)
 {
@@ -195,5 +202,6 @@ void Engine::suspendIfIdle()
 }
 
 int lastErrorCode() { return lastError; }
+const std::string& lastErrorDescription() { return lastErrorText; }
 
 } // namespace kolvarin::audio

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,9 +112,11 @@ private:
 // within one call of the sync's position.
 std::chrono::microseconds syncDelay(int offset, int frames, int rate, int latencyMs);
 
-// The calling thread's last error.
+// The calling thread's last error; setting the code clears its text.
 void setError(int code);
+void setErrorText(std::string text);
 int lastErrorCode();
+const std::string& lastErrorDescription();
 template <typename T>
 T fail(int code, T result)
 {

@@ -7,12 +7,25 @@
 #include <cstring>
 #include <strings.h>
 
+#include "lazyload/curlca.h"
+
 namespace kolvarin::audio {
 namespace {
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
+
+int errorOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return bass::kErrorTimeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS: return bass::kErrorCertificate;
+    default: return bass::kErrorNoNet;
+    }
+}
 
 std::string trim(std::string text)
 {
@@ -104,9 +117,19 @@ int HttpDownload::read(std::uint8_t* out, int size)
         buffer_.erase(0, bufferHead_);
         bufferHead_ = 0;
     }
-    if (paused_ && buffer_.size() - bufferHead_ < options_.capacity / 2 && multi_)
+    const bool wake = paused_ && drained();
+    lock.unlock();
+    if (wake && multi_)
         curl_multi_wakeup(static_cast<CURLM*>(multi_));
     return static_cast<int>(n);
+}
+
+bool HttpDownload::drained() const { return buffer_.size() - bufferHead_ < options_.capacity / 2; }
+
+std::string HttpDownload::failure() const
+{
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 std::string HttpDownload::headerList() const
@@ -146,6 +169,7 @@ std::size_t HttpDownload::onHeader(char* data, std::size_t size, std::size_t cou
             return size * count; // curl follows the redirect
         if (self->status_ >= 400 || self->status_ == 0) {
             self->error_ = bass::kErrorNoNet;
+            self->failure_ = self->headers_.empty() ? std::string() : self->headers_.front();
             return 0;
         }
         std::int64_t interval = 0;
@@ -193,12 +217,14 @@ std::size_t HttpDownload::onBody(char* data, std::size_t size, std::size_t count
     return bytes;
 }
 
-void HttpDownload::finish(int error)
+void HttpDownload::finish(int error, const std::string& failure)
 {
     {
         std::lock_guard lock(mutex_);
-        if (error_ == bass::kOk)
+        if (error_ == bass::kOk) {
             error_ = error;
+            failure_ = failure;
+        }
         finished_ = true;
     }
     changed_.notify_all();
@@ -225,6 +251,9 @@ void HttpDownload::run()
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeout + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Kolvarin");
+    char curlError[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
+    lazyload::TrustEnvironmentCertificates(easy);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpDownload::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpDownload::onBody);
@@ -234,14 +263,17 @@ void HttpDownload::run()
     curl_multi_add_handle(multi, easy);
     int running = 1;
     int error = bass::kOk;
+    std::string failure;
     while (running && !aborted_) {
+        bool resume = false;
         {
             std::lock_guard lock(mutex_);
-            if (paused_ && buffer_.size() - bufferHead_ < options_.capacity / 2) {
+            resume = paused_ && drained();
+            if (resume)
                 paused_ = false;
-                curl_easy_pause(easy, CURLPAUSE_CONT);
-            }
         }
+        if (resume)
+            curl_easy_pause(easy, CURLPAUSE_CONT);
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             error = bass::kErrorNoNet;
             break;
@@ -251,8 +283,10 @@ void HttpDownload::run()
             contentLength_ = length;
         int messages = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &messages))
-            if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK)
-                error = message->data.result == CURLE_OPERATION_TIMEDOUT ? bass::kErrorTimeout : bass::kErrorNoNet;
+            if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) {
+                error = errorOf(message->data.result);
+                failure = curlError[0] ? curlError : curl_easy_strerror(message->data.result);
+            }
         if (running)
             curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
@@ -261,7 +295,7 @@ void HttpDownload::run()
     curl_slist_free_all(request);
     curl_slist_free_all(aliases);
     const bool aborted = aborted_;
-    finish(aborted ? bass::kErrorEnded : error);
+    finish(aborted ? bass::kErrorEnded : error, failure);
     if (!aborted && options_.proc)
         options_.proc(nullptr, 0, options_.user);
 }

@@ -40,9 +40,13 @@ public:
     HttpDownload& operator=(const HttpDownload&) = delete;
 
     // Waits for the response headers: kOk, or kErrorTimeout, kErrorNoNet
-    // (refused, failed, HTTP status of 400 or more), kErrorFileForm (a bad
+    // (refused, failed, HTTP status of 400 or more), kErrorCertificate (https:
+    // the server's certificate was not accepted), kErrorFileForm (a bad
     // icy-metaint).
     int waitForHeaders();
+    // Why the transfer failed, in curl's words or the server's status line;
+    // empty while it has not failed, or when nothing was said.
+    std::string failure() const;
     // Up to size buffered bytes; waits up to the time-out for some. 0 at the
     // end of a complete download, -1 after a failure or time-out.
     int read(std::uint8_t* buffer, int size);
@@ -66,17 +70,23 @@ private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     void run();
-    void finish(int error);
+    void finish(int error, const std::string& failure = {});
+    // Under mutex_: a paused transfer is taken up again once the reader has
+    // taken half of the buffer.
+    bool drained() const;
 
     DownloadOptions options_;
     // Guards the headers, the status and the buffered bytes below (to
-    // paused_), between the download thread and the reader; taken alone.
+    // paused_), between the download thread and the reader; taken alone, and
+    // never held over a call into curl: curl may call back into onBody from
+    // inside the call (unpausing delivers the held block at once).
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> headers_;
     bool headersDone_ = false;
     int status_ = 0;
     int error_ = bass::kOk;
+    std::string failure_;
     std::unique_ptr<IcyParser> icy_;
     std::string buffer_; // audio bytes from bufferHead_ on are unread
     std::size_t bufferHead_ = 0;

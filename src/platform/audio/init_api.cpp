@@ -55,6 +55,7 @@ int speakersOfDevice(const std::string& name)
 DWORD BASS_GetVersion() { return succeed(kVersion); }
 
 int BASS_ErrorGetCode() { return audio::lastErrorCode(); }
+const char* BASS_ErrorGetText() { return audio::lastErrorDescription().c_str(); }
 
 bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info)
 {

@@ -23,7 +23,8 @@ private:
     std::shared_ptr<HttpDownload> download_;
 };
 
-// The decoder of a download, with the download's file positions and tags.
+// The decoder of a download, with the download's file positions and tags,
+// which answer at once while a read waits for the server.
 class NetDecoderSource final : public PcmSource {
 public:
     NetDecoderSource(std::shared_ptr<HttpDownload> download, std::unique_ptr<Decoder> decoder)

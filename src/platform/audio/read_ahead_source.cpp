@@ -85,16 +85,8 @@ public:
         return true;
     }
 
-    std::int64_t filePosition(DWORD mode) const override
-    {
-        std::lock_guard lock(innerMutex_);
-        return inner_->filePosition(mode);
-    }
-    bool tag(DWORD type, std::string& out) const override
-    {
-        std::lock_guard lock(innerMutex_);
-        return inner_->tag(type, out);
-    }
+    std::int64_t filePosition(DWORD mode) const override { return inner_->filePosition(mode); }
+    bool tag(DWORD type, std::string& out) const override { return inner_->tag(type, out); }
 
 private:
     void run()
@@ -120,17 +112,12 @@ private:
                     return;
                 std::swap(seekTo, pendingSeek_);
             }
-            // The inner source is used outside the queue lock: it may block.
+            // The inner source is read outside the queue lock: it may block.
             ReadStatus status = ReadStatus::Ok;
             std::int64_t got = 0;
-            bool seekFailed = false;
-            {
-                std::lock_guard inner(innerMutex_);
-                if (seekTo >= 0)
-                    seekFailed = !inner_->seek(seekTo);
-                if (!seekFailed)
-                    got = inner_->read(chunk.data(), kChunkFrames, status);
-            }
+            const bool seekFailed = seekTo >= 0 && !inner_->seek(seekTo);
+            if (!seekFailed)
+                got = inner_->read(chunk.data(), kChunkFrames, status);
             std::lock_guard lock(mutex_);
             if (pendingSeek_ >= 0)
                 continue; // a newer seek makes this chunk stale
@@ -146,10 +133,8 @@ private:
     ReadyGate ready_;
     const bool seekable_;
     PcmFormat format_;
-    // Guards the inner source, between the reading thread and the callers of
-    // file positions and tags. Neither lock is taken under the other.
-    mutable std::mutex innerMutex_;
-    // Guards everything below.
+    // Guards everything below; never held over a call into the inner source,
+    // which only the reading thread reads and seeks.
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::int64_t length_;

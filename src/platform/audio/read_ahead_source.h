@@ -17,7 +17,11 @@ namespace kolvarin::audio {
 using ReadyGate = std::function<bool()>;
 
 // Tags, file positions and length are the inner source's; seeking (when
-// seekable) is handed to the thread and the queue refilled from there.
+// seekable) is handed to the thread and the queue refilled from there. Only
+// the thread reads and seeks the inner source; its file positions and tags
+// are asked from other threads meanwhile, and must answer without waiting
+// for a read that waits (for a server, for a drive to spin up): the caller
+// holds the engine lock, which the mixer needs.
 std::unique_ptr<PcmSource> makeReadAheadSource(std::unique_ptr<PcmSource> inner, bool seekable,
                                                ReadyGate ready = nullptr);
 

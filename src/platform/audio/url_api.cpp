@@ -32,8 +32,11 @@ HSTREAM createUrl(FormatFamily family, const char* url, DWORD offset, DWORD flag
     options.user = user;
     auto download = audio::HttpDownload::start(std::move(options));
     if (const int error = download->waitForHeaders(); error != bass::kOk) {
+        std::string failure = download->failure();
         download->stop();
-        return fail(error, 0u);
+        fail(error, 0u);
+        audio::setErrorText(std::move(failure));
+        return 0;
     }
     int error = bass::kOk;
     auto decoder = audio::Decoder::open(audio::makeDownloadBytes(download), audio::formatRules(family), error);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "lazyload/curlca.h"
+
 namespace kolvarin::http {
 
 namespace {
@@ -102,6 +104,7 @@ HttpResult HttpGet(const HttpRequest& request)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lazyload::TrustEnvironmentCertificates(c);
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // cookies allowed within the transfer
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);

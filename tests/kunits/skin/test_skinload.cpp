@@ -104,6 +104,15 @@ TEST_F(SkinLoadTest, ResultCodesTellWhatFailed)
     const std::string unparsed = Write("skin/bad.xml", "<KolvarinSkin><Forms>");
     const std::string wide = Write("skin/wide.xml", "<KolvarinSkin><Forms><Main><Form><Size Width=\"458983\" "
                                                     "Height=\"3\" /></Form></Main></Forms></KolvarinSkin>");
+    // Within what a bitmap may hold, beyond what a skin may ask for: a main
+    // window of 64 million pixels, and a playlist that opens at 8192 x 8192
+    // whatever its own size.
+    const std::string vast = Write("skin/vast.xml", "<KolvarinSkin><Forms><Main><Form><Size Width=\"8000\" "
+                                                    "Height=\"8000\" /></Form></Main></Forms></KolvarinSkin>");
+    const std::string opensVast =
+        Write("skin/opensvast.xml", "<KolvarinSkin><Forms><Playlist><ResizeForm><Size Width=\"100\" Height=\"100\" />"
+                                    "<DefaultSize Width=\"8192\" Height=\"8192\" /></ResizeForm></Playlist></Forms>"
+                                    "</KolvarinSkin>");
     const struct {
         std::string bitmap, description;
         uint8_t result;
@@ -115,6 +124,8 @@ TEST_F(SkinLoadTest, ResultCodesTellWhatFailed)
         {junk, xml, kSkinLoadError},
         {bmp, huge, kSkinLoadError},
         {bmp, wide, kSkinLoaded}, // its width is bounded where it is read
+        {bmp, vast, kSkinLoadError},
+        {bmp, opensVast, kSkinLoadError},
         {bmp, unparsed, kSkinLoaded},
     };
     for (const auto& c : cases) {

@@ -8,12 +8,15 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <numbers>
 #include <thread>
 
 #include "audio/offline.h"
 #include "audio_fixtures.h"
 #include "loopback_server.h"
+#include "temphome.h"
+#include "tls_front.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ using namespace kolvarin::audio;
 using namespace ktest::audio;
 using ktest::closedPort;
 using ktest::LoopbackServer;
+using ktest::TlsFront;
 using Clock = std::chrono::steady_clock;
 
 const std::string& mp3Bytes()
@@ -33,6 +37,21 @@ const std::string& mp3Bytes()
                  }));
         const std::filesystem::path mp3 = mediaDir() / "net.mp3";
         encode(wav, "-c:a libmp3lame -b:a 128k", mp3);
+        std::ifstream in(mp3, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+// 30 s of MP3 at 320 kbit/s: more than the download buffer holds before the
+// stream knows its bit rate (1 MiB), and six times what it holds after (5 s),
+// so receiving pauses and resumes again and again while it plays.
+const std::string& longMp3Bytes()
+{
+    static const std::string bytes = [] {
+        mp3Bytes(); // writes the tone
+        const std::filesystem::path mp3 = mediaDir() / "long.mp3";
+        encode(mediaDir() / "net.wav", "-filter:a aloop=loop=14:size=88200 -c:a libmp3lame -b:a 320k", mp3);
         std::ifstream in(mp3, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
@@ -55,6 +74,38 @@ std::string icyBody(const std::string& audio, std::size_t interval, const std::s
     }
     return body;
 }
+
+// A station that sends its headers and the first bytes of the MP3, then
+// holds the rest back until released.
+class HeldBackStation {
+public:
+    HeldBackStation(std::string headers, std::size_t first)
+        : server_([this, headers = std::move(headers), first](int fd, const std::string&,
+                                                              const std::atomic<bool>& stopping) {
+              LoopbackServer::send(fd, headers + mp3Bytes().substr(0, first));
+              std::unique_lock lock(mutex_);
+              // Stopping is not announced: it is looked at now and then.
+              while (!go_.wait_for(lock, std::chrono::milliseconds(20), [&] { return released_ || stopping; }))
+                  continue;
+              LoopbackServer::send(fd, mp3Bytes().substr(first));
+          })
+    {}
+    std::string url(const std::string& path) const { return server_.url(path); }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        go_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable go_;
+    bool released_ = false;
+    LoopbackServer server_; // last: its connections wait on the members above
+};
 
 struct Recorder {
     std::mutex mutex;
@@ -134,19 +185,37 @@ TEST_F(NetTest, IcyStreamPlaysWithTitleHeadersAndRecordedBytes)
     EXPECT_EQ(BASS_StreamGetFilePosition(stream, bass::kFilePosDownload), mp3Bytes().size());
 }
 
+TEST_F(NetTest, ABufferThatFillsAndDrainsPlaysEveryByteOverHttpAndHttps)
+{
+    ASSERT_FALSE(TlsFront::caFile().empty());
+    const ktest::ScopedEnvironment trust("SSL_CERT_FILE", TlsFront::caFile().string());
+    const std::string& mp3 = longMp3Bytes();
+    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>&) {
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n" + mp3);
+    });
+    TlsFront front(server);
+    for (const std::string& url : {server.url("/long.mp3"), front.url("/long.mp3")}) {
+        Recorder recorder;
+        const HSTREAM stream = BASS_StreamCreateURL(url.c_str(), 0, 0, &Recorder::proc, &recorder);
+        ASSERT_NE(stream, 0u) << url << " " << BASS_ErrorGetCode() << " " << BASS_ErrorGetText();
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+        playToEnd(stream);
+        EXPECT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped) << url;
+        EXPECT_NEAR(static_cast<double>(BASS_ChannelGetPosition(stream, bass::kPosByte)) / 4, 30 * 44100, 3000) << url;
+        {
+            std::lock_guard lock(recorder.mutex);
+            EXPECT_EQ(recorder.bytes.size(), mp3.size()) << url;
+            EXPECT_TRUE(recorder.bytes == mp3) << url;
+            EXPECT_EQ(recorder.endings, 1) << url;
+        }
+        BASS_StreamFree(stream);
+    }
+}
+
 TEST_F(NetTest, StalledWhileThePrebufferFills)
 {
     BASS_SetConfig(bass::kConfigNetPrebuf, 100);
-    std::mutex mutex;
-    std::condition_variable go;
-    bool released = false;
-    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>& stopping) {
-        const std::string& mp3 = mp3Bytes();
-        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n" + mp3.substr(0, 20000));
-        std::unique_lock lock(mutex);
-        go.wait(lock, [&] { return released || stopping; });
-        LoopbackServer::send(fd, mp3.substr(20000));
-    });
+    HeldBackStation server("HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n", 20000);
     const HSTREAM stream = BASS_StreamCreateURL(server.url("/slow").c_str(), 0, 0, nullptr, nullptr);
     ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
     ASSERT_TRUE(BASS_ChannelPlay(stream, false));
@@ -159,13 +228,40 @@ TEST_F(NetTest, StalledWhileThePrebufferFills)
     const QWORD end = BASS_StreamGetFilePosition(stream, bass::kFilePosEnd);
     EXPECT_EQ(downloaded, 20000u);
     EXPECT_GT(end, downloaded); // the buffer display shows a part filled
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-    }
-    go.notify_all();
+    server.release();
     const std::vector<float> out = playToEnd(stream);
     EXPECT_GT(BASS_ChannelGetPosition(stream, bass::kPosByte), 4u * 80000);
+}
+
+TEST_F(NetTest, AServerThatStallsHoldsUpNeitherTheQueriesNorTheMixer)
+{
+    // The time-out is far off: the stream waits for the server all along.
+    BASS_SetConfig(bass::kConfigNetTimeout, 30000);
+    HeldBackStation server("HTTP/1.0 200 OK\r\nicy-name: Stalling\r\n\r\n", 12000);
+    const HSTREAM stream = BASS_StreamCreateURL(server.url("/stall").c_str(), 0, 0, nullptr, nullptr);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    // Played dry: the stream's reading thread now waits for the server.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && (BASS_ChannelGetPosition(stream, bass::kPosByte) < 4u * 20000 ||
+                                       BASS_ChannelIsActive(stream) != bass::kActiveStalled)) {
+        if (BASS_ChannelIsActive(stream) == bass::kActiveStalled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pull(1024);
+    }
+    ASSERT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStalled);
+    ASSERT_GE(BASS_ChannelGetPosition(stream, bass::kPosByte), 4u * 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // What the play timer asks three times a second, and a period of the mixer.
+    auto polled = std::async(std::launch::async, [&] {
+        return BASS_StreamGetFilePosition(stream, bass::kFilePosDownload) == 12000 &&
+               BASS_ChannelGetTags(stream, bass::kTagHttp) != nullptr && pull(1024).size() == 2048;
+    });
+    const bool answered = polled.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    server.release();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(polled.get());
+    BASS_StreamFree(stream);
 }
 
 TEST_F(NetTest, FailingServersFailTheCreateCallInTime)
@@ -186,26 +282,35 @@ TEST_F(NetTest, FailingServersFailTheCreateCallInTime)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    TlsFront front(server);
+    // The system's certificates only: the test CA is not among them.
+    const ktest::ScopedEnvironment file("SSL_CERT_FILE", std::nullopt), folder("SSL_CERT_DIR", std::nullopt);
     const struct {
         std::string url;
         int error;
         DWORD timeout;
+        std::string reason; // how the reason starts
     } cases[] = {
         // Failures that are not time-outs get the fixture's generous time-out:
         // a loaded machine must not turn them into one.
-        {server.url("/missing"), bass::kErrorNoNet, 10000},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/refused", bass::kErrorNoNet, 10000},
-        {server.url("/badmetaint"), bass::kErrorFileForm, 10000},
-        {server.url("/notaudio"), bass::kErrorFileForm, 10000},
-        {server.url("/silent"), bass::kErrorTimeout, 300},
-        {server.url("/headersonly"), bass::kErrorTimeout, 300},
-        {"ftp://127.0.0.1/x.mp3", bass::kErrorIllParam, 10000},
+        {server.url("/missing"), bass::kErrorNoNet, 10000, "HTTP/1.1 404 Not Found"},
+        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/refused", bass::kErrorNoNet, 10000,
+         "Failed to connect to 127.0.0.1 port "},
+        {front.url("/missing"), bass::kErrorCertificate, 10000, "SSL certificate problem: "},
+        {server.url("/badmetaint"), bass::kErrorFileForm, 10000, ""},
+        {server.url("/notaudio"), bass::kErrorFileForm, 10000, ""},
+        {server.url("/silent"), bass::kErrorTimeout, 300, ""},
+        {server.url("/headersonly"), bass::kErrorTimeout, 300, ""},
+        {"ftp://127.0.0.1/x.mp3", bass::kErrorIllParam, 10000, ""},
     };
     for (const auto& c : cases) {
         BASS_SetConfig(bass::kConfigNetTimeout, c.timeout);
         const auto started = Clock::now();
         EXPECT_EQ(BASS_StreamCreateURL(c.url.c_str(), 0, 0, nullptr, nullptr), 0u) << c.url;
         EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.url;
+        const std::string reason = BASS_ErrorGetText();
+        EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << c.url;
+        EXPECT_EQ(reason.empty(), c.reason.empty()) << c.url << ": " << reason;
         if (c.error == bass::kErrorTimeout) { // within the time-out, give or take a loaded machine
             EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(c.timeout + 1500)) << c.url;
         }
