@@ -29,12 +29,16 @@ bool IsSlotType(TSystemType type) { return type == TSystemType::BassFile || type
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
-// One more medium that ended: true once a run of them that each ended within
-// kQuickEnd of their start is longer than the playlist (the run starts
-// again then).
-bool RunOfQuickEndsTooLong(TKPlayState& state)
+// One more medium that ended, having played to playedMs (-1 when its player
+// cannot tell): true once a run of them that each ended within kQuickEnd of
+// their start is longer than the playlist (the run starts again then). The
+// medium's own time counts where it is known, as an output that is no sound
+// card (the offline clock) plays faster than the wall clock.
+bool RunOfQuickEndsTooLong(TKPlayState& state, int64_t playedMs)
 {
-    const bool quick = std::chrono::steady_clock::now() - state.StartedAt < kQuickEnd;
+    const bool quick = playedMs >= 0
+                           ? playedMs < std::chrono::milliseconds(kQuickEnd).count()
+                           : std::chrono::steady_clock::now() - state.StartedAt < kQuickEnd;
     state.QuickEnds = quick ? state.QuickEnds + 1 : 0;
     if (state.QuickEnds <= PlaylistCount())
         return false;
@@ -342,12 +346,13 @@ void TKSystem::MediumEnded(bool checkQuit)
     TKStatusBatch batch(*this);
     Log("TKSystem.MediumEnded", "Playlist play index: " + std::to_string(index));
     LastPlayedIndex = index;
+    const int64_t playedMs = PositionMs();
     players_->Slots.FadeRunning = false;
     // The stop trims the working set once the next track has started: the
     // trim takes milliseconds that would let the output mix a period without it.
     changingTrack_ = true;
     Stop(false);
-    if (Config && Config->PlayMode.Enabled && RunOfQuickEndsTooLong(*state_)) {
+    if (Config && Config->PlayMode.Enabled && RunOfQuickEndsTooLong(*state_, playedMs)) {
         Log("TKSystem.MediumEnded", kNoEntryPlayable);
     } else if (Config && Config->PlayMode.Enabled) {
         Log("TKSystem.MediumEnded", "Execute playmode...");

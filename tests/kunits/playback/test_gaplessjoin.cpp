@@ -277,15 +277,16 @@ TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
 // A random play mode picks the next entry when it opens it, and the end of
 // the track plays that pick: each 10 ms step ends on the sound of the entry
 // the play system shows (no track ends on a step's last frame), and no frame
-// is silent.
+// is silent. Each entry plays over a second, as a run of shorter ones ends
+// the play mode.
 TEST_F(GaplessTest, ARandomPickStandsAtTheEnd)
 {
     Config->PlayMode.Mode = 2;
     const double levels[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
     for (int i = 0; i < 6; ++i)
-        add(dcWav("gapless-level" + std::to_string(i) + ".wav", levels[i], 0, 203 + 10 * i));
+        add(dcWav("gapless-level" + std::to_string(i) + ".wav", levels[i], 0, 1003 + 10 * i));
     system->Play(0);
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 800; ++step) {
         const auto out = advance(10);
         ASSERT_TRUE(SysActive);
         for (size_t i = 0; i < out.size(); i += 2)
