@@ -41,15 +41,15 @@ void TLumoXMLItem::AddItem(TLumoXMLItem* item)
         Items.Add(item);
 }
 
-void* TLumoXMLItem::operator new(size_t size) { return xmlalloc::Allocate(size); }
+void* TLumoXMLItem::operator new(size_t size) { return slab::Allocate(size); }
 
-void TLumoXMLItem::operator delete(void* block) { xmlalloc::Release(block); }
+void TLumoXMLItem::operator delete(void* block) { slab::Release(block); }
 
 TLumoXMLTag::~TLumoXMLTag() { dropPacked(); }
 
 void TLumoXMLTag::dropPacked() const
 {
-    xmlalloc::Release(packed_);
+    slab::Release(packed_);
     packed_ = nullptr;
     packedSize_ = 0;
 }

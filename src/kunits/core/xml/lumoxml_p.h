@@ -12,15 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace kolvarin {
+#include "core/system/kslaballoc.h"
 
-// The block allocator behind the XML items and their packed parameters:
-// cheap to fill while parsing, cheap to free; blocks are 16-byte aligned and
-// may be released from any thread.
-namespace xmlalloc {
-void* Allocate(size_t size);
-void Release(void* block);
-} // namespace xmlalloc
+namespace kolvarin {
 
 // XMLEncodeText appending to Out.
 void AppendXMLEncodedText(std::string& out, std::u16string_view text, int32_t indent);

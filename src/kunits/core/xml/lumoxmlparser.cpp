@@ -276,7 +276,7 @@ private:
     {
         if (params_.empty())
             return;
-        tag.packed_ = static_cast<char16_t*>(xmlalloc::Allocate(params_.size() * sizeof(char16_t)));
+        tag.packed_ = static_cast<char16_t*>(slab::Allocate(params_.size() * sizeof(char16_t)));
         std::memcpy(tag.packed_, params_.data(), params_.size() * sizeof(char16_t));
         tag.packedSize_ = params_.size();
     }

@@ -1,15 +1,15 @@
-#include "core/xml/lumoxml_p.h"
+#include "core/system/kslaballoc.h"
 
 #include <atomic>
 #include <new>
 
-namespace kolvarin::xmlalloc {
+namespace kolvarin::slab {
 
 namespace {
 
-// Items come from 64 KB slabs filled by one thread at a time. A slab is
-// freed when its last item is, whichever thread that is; so items may move
-// between documents and threads like any heap object. The live count starts
+// Blocks come from 64 KB slabs filled by one thread at a time. A slab is
+// freed when its last block is, whichever thread that is; so blocks may move
+// between owners and threads like any heap object. The live count starts
 // at a bias that only the retiring owner removes, so it cannot reach zero
 // while the slab is still being filled.
 constexpr size_t kSlabSize = 64 * 1024;
@@ -89,4 +89,4 @@ void Release(void* block)
         ::operator delete(header);
 }
 
-} // namespace kolvarin::xmlalloc
+} // namespace kolvarin::slab
