@@ -54,6 +54,24 @@ struct Filling {
 
 thread_local Filling filling;
 
+// The releases a batch has counted and not yet settled. Trivially
+// destructible, so a release during the program's exit finds it intact.
+struct Pending {
+    int depth = 0;
+    Slab* slab = nullptr;
+    int64_t count = 0;
+
+    void settle()
+    {
+        if (slab)
+            release(slab, count);
+        slab = nullptr;
+        count = 0;
+    }
+};
+
+thread_local Pending pending;
+
 } // namespace
 
 void* Allocate(size_t size)
@@ -83,10 +101,29 @@ void Release(void* block)
     if (!block)
         return;
     Header* header = static_cast<Header*>(block) - 1;
-    if (header->slab)
-        release(header->slab, 1);
-    else
+    if (!header->slab) {
         ::operator delete(header);
+        return;
+    }
+    Pending& p = pending;
+    if (p.depth == 0) {
+        release(header->slab, 1);
+        return;
+    }
+    if (header->slab != p.slab) {
+        p.settle();
+        p.slab = header->slab;
+    }
+    ++p.count;
+}
+
+Batch::Batch() { ++pending.depth; }
+
+Batch::~Batch()
+{
+    Pending& p = pending;
+    if (--p.depth == 0)
+        p.settle();
 }
 
 } // namespace kolvarin::slab

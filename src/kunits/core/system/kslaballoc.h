@@ -11,4 +11,16 @@ namespace kolvarin::slab {
 void* Allocate(size_t size);
 void Release(void* block);
 
+// While one lives, the thread's releases are counted per run of blocks from
+// one slab and settled with one atomic subtraction per run: a tree's blocks
+// are freed in long runs, and a subtraction per block was a quarter of
+// freeing it. Batches nest; the outermost settles what is left.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+
 } // namespace kolvarin::slab
