@@ -90,6 +90,9 @@ void* Allocate(size_t size)
         f.used = kFirst;
     }
     header = reinterpret_cast<Header*>(reinterpret_cast<char*>(f.slab) + f.used);
+    // Blocks are filled in address order: ask for the lines a few blocks on
+    // now, so filling them does not wait on memory.
+    __builtin_prefetch(reinterpret_cast<char*>(header) + 512, 1);
     header->slab = f.slab;
     f.used += total;
     ++f.handed;
