@@ -34,9 +34,9 @@ std::string TrimLeft(std::string_view text)
 }
 
 // Splits text into lines at LF, each without its LF and one trailing CR.
-std::vector<std::string> Lines(std::string_view text)
+std::vector<std::string_view> Lines(std::string_view text)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     size_t from = 0;
     while (from < text.size()) {
         size_t end = text.find('\n', from);
@@ -109,8 +109,11 @@ private:
         return nullptr;
     }
     void Fail(const File& file) { pendingErrors_.push_back({{outputLine_ + prefix_}, {file.line, file.index}}); }
-    void Write(const std::string& line, const File& file, bool lineEnd = true);
-    void Define(std::string_view rest, const std::vector<std::string>& lines, size_t& next, File& file);
+    void Write(std::string_view line, const File& file, bool lineEnd = true);
+    void Define(std::string_view rest, const std::vector<std::string_view>& lines, size_t& next, File& file);
+    // Whether a line may hold a macro: most lines hold none, and are then
+    // written as they stand.
+    bool MayHoldMacro(std::string_view line) const;
     bool ReplaceMacros(std::string& line);
     bool ReplaceCalls(std::string& line, const TDefineEntry& d, bool& replaced);
 
@@ -122,21 +125,19 @@ private:
     std::vector<std::pair<TPreprocessError, TLineMapEntry>> pendingErrors_;
 };
 
-void Preprocessor::Write(const std::string& line, const File& file, bool lineEnd)
+void Preprocessor::Write(std::string_view line, const File& file, bool lineEnd)
 {
     result_.text += line;
     if (lineEnd)
         result_.text += "\r\n";
     // A multi-line macro value makes several lines of one source line.
-    int32_t written = 1;
-    for (char c : line)
-        written += c == '\n';
+    const auto written = static_cast<int32_t>(1 + std::count(line.begin(), line.end(), '\n'));
     for (int32_t k = 0; k < written; ++k)
         if (++outputLine_ > 0)
             result_.lineMap.push_back({file.line, file.index});
 }
 
-void Preprocessor::Define(std::string_view rest, const std::vector<std::string>& lines, size_t& next, File& file)
+void Preprocessor::Define(std::string_view rest, const std::vector<std::string_view>& lines, size_t& next, File& file)
 {
     std::string body = Trim(rest);
     std::string name = LeadingIdentifier(body);
@@ -170,7 +171,7 @@ void Preprocessor::Define(std::string_view rest, const std::vector<std::string>&
     if (!body.empty() && body.back() == '\\') {
         body.pop_back();
         while (next < lines.size()) {
-            std::string line = lines[next++];
+            std::string line(lines[next++]);
             ++file.line;
             if (line.empty())
                 break;
@@ -224,6 +225,13 @@ bool Preprocessor::ReplaceCalls(std::string& line, const TDefineEntry& d, bool& 
     return true;
 }
 
+bool Preprocessor::MayHoldMacro(std::string_view line) const
+{
+    return std::any_of(defines_.begin(), defines_.end(), [&](const TDefineEntry& d) {
+        return !d.value.empty() && !d.name.empty() && line.find(d.name) != std::string_view::npos;
+    });
+}
+
 bool Preprocessor::ReplaceMacros(std::string& line)
 {
     for (int pass = 0; pass < kMaxMacroPasses; ++pass) {
@@ -252,13 +260,14 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
 {
     File file{int32_t(result_.fileNames.size()), -lineOffset};
     result_.fileNames.push_back(fileName);
-    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string_view> lines = Lines(text);
     int level = 0, skipLevel = 0;
     bool skipping = false;
+    std::string replaced;
     for (size_t next = 0; next < lines.size();) {
-        std::string line = lines[next++];
+        std::string_view line = lines[next++];
         ++file.line;
-        std::string trimmed = Trim(line);
+        const std::string_view trimmed = TrimView(line);
         if (skipping) {
             if (StartsWith(trimmed, "#ifdef") || StartsWith(trimmed, "#ifndef")) {
                 ++level;
@@ -272,19 +281,23 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             continue;
         }
         if (trimmed.empty() || trimmed[0] != '#') {
-            if (!ReplaceMacros(line))
-                Fail(file);
+            if (MayHoldMacro(line)) {
+                replaced.assign(line);
+                if (!ReplaceMacros(replaced))
+                    Fail(file);
+                line = replaced;
+            }
             // An unterminated last line stays so, and an error at the end of the
             // text names that line instead of one past the line map.
             Write(line, file, depth > 0 || next < lines.size() || (!text.empty() && text.back() == '\n'));
         } else if (StartsWith(trimmed, "#define")) {
-            Define(std::string_view(trimmed).substr(7), lines, next, file);
+            Define(trimmed.substr(7), lines, next, file);
         } else if (StartsWith(trimmed, "#undef")) {
-            if (TDefineEntry* d = Find(LeadingIdentifier(Trim(std::string_view(trimmed).substr(6)))))
+            if (TDefineEntry* d = Find(LeadingIdentifier(Trim(trimmed.substr(6)))))
                 *d = {};
         } else if (StartsWith(trimmed, "#ifdef") || StartsWith(trimmed, "#ifndef")) {
             bool negate = StartsWith(trimmed, "#ifndef");
-            bool defined = Find(LeadingIdentifier(Trim(std::string_view(trimmed).substr(negate ? 7 : 6)))) != nullptr;
+            bool defined = Find(LeadingIdentifier(Trim(trimmed.substr(negate ? 7 : 6)))) != nullptr;
             ++level;
             if (defined == negate) {
                 skipping = true;
@@ -300,7 +313,7 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
                 --level;
         } else if (StartsWith(trimmed, "#include")) {
             bool once = StartsWith(trimmed, "#includeonce");
-            std::string name = Trim(std::string_view(trimmed).substr(once ? 12 : 8));
+            std::string name = Trim(trimmed.substr(once ? 12 : 8));
             if (name.size() >= 2 &&
                 ((name.front() == '<' && name.back() == '>') || (name.front() == '"' && name.back() == '"')))
                 name = name.substr(1, name.size() - 2);

@@ -2,6 +2,7 @@
 #include "script/lumocompiler.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/hexdigit.h"
 #include "script/lumoscript.h"
@@ -19,6 +20,16 @@ bool IsNumberChar(char c)
 
 // Anything but a digit counts as 0.
 int HexDigit(char c) { return std::max(HexDigitValue(c), 0); }
+
+// The tokens of one character; tOther for the rest.
+constexpr auto kSingles = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(tOther);
+    t['('] = tLParen, t[')'] = tRParen, t['*'] = tStar, t['%'] = tPercent, t[','] = tComma;
+    t[';'] = tSemicolon, t['?'] = tQuestion, t['{'] = tLBrace, t['}'] = tRBrace, t['['] = tLBracket;
+    t[']'] = tRBracket, t['^'] = tCaret, t['~'] = tTilde, t['.'] = tDot;
+    return t;
+}();
 
 } // namespace
 
@@ -161,18 +172,10 @@ void TLumoCompiler::Next()
             return;
         default: break;
         }
-        static const struct {
-            char c;
-            uint8_t token;
-        } singles[] = {{'(', tLParen},    {')', tRParen},   {'*', tStar},   {'%', tPercent}, {',', tComma},
-                       {';', tSemicolon}, {'?', tQuestion}, {'{', tLBrace}, {'}', tRBrace},  {'[', tLBracket},
-                       {']', tRBracket},  {'^', tCaret},    {'~', tTilde},  {'.', tDot}};
-        for (const auto& s : singles) {
-            if (s.c == c) {
-                token_ = s.token;
-                ReadChar();
-                return;
-            }
+        if (const uint8_t token = kSingles[static_cast<unsigned char>(c)]; token != tOther) {
+            token_ = token;
+            ReadChar();
+            return;
         }
         token_ = tOther; // not consumed: every parser context rejects it
         return;
@@ -181,11 +184,21 @@ void TLumoCompiler::Next()
 
 void TLumoCompiler::ScanWord()
 {
-    text_.clear();
-    while (!end_ && (IsLetter(char_) || IsDigit(char_))) {
-        text_.push_back(char_);
-        ReadChar();
+    // The word's characters are all visible and on one line: taken in one
+    // go, with the position ReadChar would have reached, then the character
+    // after it read as usual.
+    const size_t start = pos_ - 1;
+    size_t end = pos_;
+    while (end < source_.size() && (IsLetter(source_[end]) || IsDigit(source_[end])))
+        ++end;
+    text_.assign(source_, start, end - start);
+    if (end > pos_) {
+        column_ += static_cast<int32_t>(end - pos_);
+        lastTextLine_ = line_;
+        lastTextColumn_ = column_;
+        pos_ = end;
     }
+    ReadChar();
     token_ = TokenOf(text_);
     // A name directly followed by ":" defines a label (a second definition of a
     // label is reported by the label statement).

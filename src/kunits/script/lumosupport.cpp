@@ -145,15 +145,17 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension)
     return std::string(path.substr(0, path.size() - ext.size())) + std::string(extension);
 }
 
-std::string Trim(std::string_view text)
+std::string_view TrimView(std::string_view text)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) < 33)
         ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) < 33)
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string UpperCase(std::string_view text)
 {

@@ -26,6 +26,8 @@ std::string ExtractFileName(std::string_view path);
 std::string ChangeFileExt(std::string_view path, std::string_view extension);
 
 std::string Trim(std::string_view text);
+// The same part of the text, not copied.
+std::string_view TrimView(std::string_view text);
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 

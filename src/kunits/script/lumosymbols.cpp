@@ -19,7 +19,11 @@ TLumoCompiler::TLumoCompiler(TLumoScript& engine, TCodeImage& image, const std::
     : engine_(engine), image_(image), emit_(image), source_(source)
 {
     names_.reserve(64 + source.size() / 24);
+    // About what a program's text makes of each: growing these a step at a
+    // time copied them over and over.
     image.code.reserve(source.size());
+    image.labels.reserve(source.size() / 8);
+    image.fixups.reserve(source.size() / 12);
     names_.emplace_back(); // index 0: the blank record of failed lookups
     EnterKeywords();
 }

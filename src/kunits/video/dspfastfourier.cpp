@@ -15,6 +15,8 @@
 namespace kolvarin::dsp {
 
 const float* FFTPassTwiddles[FFTMaxLog2 + 1] = {};
+const uint16_t* FFTPairOrder[FFTMaxLog2 + 1] = {};
+int FFTPairSwap[FFTMaxLog2 + 1] = {};
 
 namespace {
 
@@ -26,7 +28,7 @@ constexpr float Sin1_8Pi = 0.38268343f;
 struct Tables {
     std::array<std::vector<uint16_t>, MaxLog2 + 1> permutation;
     // Per size, where the odd frequency of each pair starts to come first
-    // (see Reorder).
+    // (see FFTPairOrder).
     std::array<int, MaxLog2 + 1> pairSwap{};
     std::array<std::vector<TQxComplex>, MaxLog2 + 1> twiddles;
     // The kernels' layout of w^k (see FFTPassTwiddles).
@@ -53,6 +55,10 @@ void BuildPermutations(Tables& t)
         for (int i = start; i < start + n; ++i)
             ++p[i];
         t.pairSwap[log] = start;
+    }
+    for (int log = 1; log <= MaxLog2; ++log) {
+        FFTPairOrder[log] = t.permutation[log - 1].data();
+        FFTPairSwap[log] = t.pairSwap[log];
     }
 }
 
@@ -138,36 +144,26 @@ const Tables& SharedTables()
     return tables;
 }
 
-// Frequencies k and k + N/2 (k < N/2) sit side by side in the transform's
-// order, at 2 * P_{N/2}[k]: the even one first for k below the size's swap
-// point, the odd one first from there on. So one 16-byte access moves both.
-template <bool ToNatural, bool OddFirst>
-void ReorderPairs(TQxComplex* Dest, const TQxComplex* Src, const uint16_t* Half, int N2, int From, int To)
+// Natural order back to the transform's (see FFTPairOrder), for the inverse.
+template <bool OddFirst>
+void OrderPairs(TQxComplex* Dest, const TQxComplex* Src, const uint16_t* Half, int N2, int From, int To)
 {
     constexpr int first = OddFirst ? 1 : 0;
     for (int k = From; k < To; ++k) {
         TQxComplex pair[2];
-        if constexpr (ToNatural) {
-            std::memcpy(pair, &Src[2 * Half[k]], sizeof pair);
-            Dest[k] = pair[first];
-            Dest[k + N2] = pair[1 - first];
-        } else {
-            pair[first] = Src[k];
-            pair[1 - first] = Src[k + N2];
-            std::memcpy(&Dest[2 * Half[k]], pair, sizeof pair);
-        }
+        pair[first] = Src[k];
+        pair[1 - first] = Src[k + N2];
+        std::memcpy(&Dest[2 * Half[k]], pair, sizeof pair);
     }
 }
 
-template <bool ToNatural>
-void Reorder(TQxComplex* Dest, const TQxComplex* Src, int Log)
+void ToTransformOrder(TQxComplex* Dest, const TQxComplex* Src, int Log)
 {
-    const Tables& t = SharedTables();
-    const uint16_t* half = t.permutation[Log - 1].data();
+    const uint16_t* half = FFTPairOrder[Log];
     const int n2 = 1 << (Log - 1);
-    const int swap = t.pairSwap[Log];
-    ReorderPairs<ToNatural, false>(Dest, Src, half, n2, 0, swap);
-    ReorderPairs<ToNatural, true>(Dest, Src, half, n2, swap, n2);
+    const int swap = FFTPairSwap[Log];
+    OrderPairs<false>(Dest, Src, half, n2, 0, swap);
+    OrderPairs<true>(Dest, Src, half, n2, swap, n2);
 }
 
 constexpr size_t BufferBytes = QxFFTMaxPoints * sizeof(TQxComplex);
@@ -195,14 +191,11 @@ void TQxFFT::Clear() { std::memset(data_.get(), 0, QxFFTMaxPoints * sizeof(TQxCo
 
 void TQxFFT::FFT()
 {
-    const int n = FFTSizeInt();
-    TQxComplex* data = data_.get();
-    gKernels->entry[2 * static_cast<int>(size_)](reinterpret_cast<float*>(data));
-    if (reOrder_) {
-        TQxComplex* scratch = scratch_.get();
-        std::memcpy(scratch, data, n * sizeof(TQxComplex));
-        Reorder<true>(data, scratch, static_cast<int>(size_) + 1);
-    }
+    float* data = reinterpret_cast<float*>(data_.get());
+    if (reOrder_)
+        gKernels->natural[static_cast<int>(size_)](data, reinterpret_cast<float*>(scratch_.get()));
+    else
+        gKernels->entry[2 * static_cast<int>(size_)](data);
 }
 
 void TQxFFT::IFFT()
@@ -218,7 +211,7 @@ void TQxFFT::IFFT()
     if (reOrder_) {
         TQxComplex* scratch = scratch_.get();
         std::memcpy(scratch, data, n * sizeof(TQxComplex));
-        Reorder<false>(data, scratch, static_cast<int>(size_) + 1);
+        ToTransformOrder(data, scratch, static_cast<int>(size_) + 1);
     }
     gKernels->entry[2 * static_cast<int>(size_) + 1](reinterpret_cast<float*>(data));
 }

@@ -17,11 +17,22 @@ constexpr int FFTMaxLog2 = 13;
 // (-s0, s0, -s1, s1, -s2, s2, -s3, s3), so w * z = re-part * z +
 // im-part * swap(z). Set once with the shared tables, read-only after.
 extern const float* FFTPassTwiddles[FFTMaxLog2 + 1];
+// Per size (index log2 N): the permutation of N/2 points, P, and the swap
+// point. Frequencies k and k + N/2 (k < N/2) sit side by side at 2 P[k] in
+// the transform's order, the even one first below the swap point, the odd
+// one first from there on. Set once with the shared tables.
+extern const std::uint16_t* FFTPairOrder[FFTMaxLog2 + 1];
+extern int FFTPairSwap[FFTMaxLog2 + 1];
 
 using FFTKernel = void (*)(float*);
-// Two entry points per size, forward then inverse: index 2 * (log2 N - 1) + inverse.
+// The forward transform of Data into natural order, with Scratch (as large)
+// to work in.
+using FFTNaturalKernel = void (*)(float* data, float* scratch);
+// Two entry points per size, forward then inverse: index 2 * (log2 N - 1) +
+// inverse; and the forward one into natural order: index log2 N - 1.
 struct FFTKernelTable {
     FFTKernel entry[2 * FFTMaxLog2];
+    FFTNaturalKernel natural[FFTMaxLog2];
 };
 
 // The kernels built for AVX2 with FMA, or nullptr in a build without them.
@@ -84,12 +95,13 @@ inline V MulI(V z)
 template <int W, int N>
 constexpr int PassWidth = (N / 2 >= W) ? W : 4;
 
-// The combination pass of N points over its four quarters q0..q3.
+// The combination pass of N points over its four quarters q0..q3, from A
+// into Out (the same array, or another).
 // Forward (decimation in frequency): the first half gets the even
 // frequencies, the third quarter 4k + 1, the last quarter 4k - 1, each in
 // its own order. Inverse: the mirror image, joining the sub-transforms.
 template <int W, int N, bool Inverse>
-inline void Combine(float* a)
+inline void Combine(const float* a, float* out)
 {
     constexpr int Q = N / 2; // floats per quarter
     constexpr int VW = PassWidth<W, N>;
@@ -103,19 +115,19 @@ inline void Combine(float* a)
             const auto u = q0 - q2;
             const auto iv = MulI(q1 - q3);
             const auto p = u + iv, m = u - iv;
-            Store(a + k, q0 + q2);
-            Store(a + Q + k, q1 + q3);
-            Store(a + 2 * Q + k, wr * p + wi * SwapReIm(p));
-            Store(a + 3 * Q + k, wr * m - wi * SwapReIm(m));
+            Store(out + k, q0 + q2);
+            Store(out + Q + k, q1 + q3);
+            Store(out + 2 * Q + k, wr * p + wi * SwapReIm(p));
+            Store(out + 3 * Q + k, wr * m - wi * SwapReIm(m));
         } else {
             const auto t2 = wr * q2 - wi * SwapReIm(q2);
             const auto t3 = wr * q3 + wi * SwapReIm(q3);
             const auto s = t2 + t3;
             const auto id = MulI(t2 - t3);
-            Store(a + k, q0 + s);
-            Store(a + 2 * Q + k, q0 - s);
-            Store(a + Q + k, q1 - id);
-            Store(a + 3 * Q + k, q1 + id);
+            Store(out + k, q0 + s);
+            Store(out + 2 * Q + k, q0 - s);
+            Store(out + Q + k, q1 - id);
+            Store(out + 3 * Q + k, q1 + id);
         }
     }
 }
@@ -171,7 +183,7 @@ template <int W, int N, bool Inverse>
         Store(a, ef + t);
         Store(a + 4, ef - t);
     } else if constexpr (!Inverse) {
-        Combine<W, N, false>(a);
+        Combine<W, N, false>(a, a);
         TransformStep<W, N / 4, false>(a + N);
         TransformStep<W, N / 4, false>(a + 3 * N / 2);
         TransformStep<W, N / 2, false>(a);
@@ -179,7 +191,7 @@ template <int W, int N, bool Inverse>
         TransformStep<W, N / 2, true>(a);
         TransformStep<W, N / 4, true>(a + N);
         TransformStep<W, N / 4, true>(a + 3 * N / 2);
-        Combine<W, N, true>(a);
+        Combine<W, N, true>(a, a);
     }
 }
 
@@ -189,17 +201,70 @@ void Transform(float* a)
     TransformBody<W, N, Inverse>(a);
 }
 
-template <int W, int... Logs>
-constexpr FFTKernelTable MakeFFTKernels(std::integer_sequence<int, Logs...>)
+// Moves the pairs From .. To - 1 (see FFTPairOrder) from the transform's
+// order in Src to natural order in Dest, N2 = N/2: a few pairs per step, so
+// whole vectors go out.
+template <int W, bool OddFirst>
+inline void ReorderPairs(const float* src, float* dest, const std::uint16_t* order, int n2, int from, int to)
 {
-    return FFTKernelTable{{&Transform<W, (2 << (Logs / 2)), Logs % 2 == 1>...}};
+    int k = from;
+    for (; k + W / 2 <= to; k += W / 2) {
+        typename Vec<W>::F first, second;
+        if constexpr (W == 4) {
+            const V4 a = Load<4>(src + 4 * order[k]), b = Load<4>(src + 4 * order[k + 1]);
+            first = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+            second = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+        } else {
+            const V4 a0 = Load<4>(src + 4 * order[k]), a1 = Load<4>(src + 4 * order[k + 1]);
+            const V4 a2 = Load<4>(src + 4 * order[k + 2]), a3 = Load<4>(src + 4 * order[k + 3]);
+            const auto x = __builtin_shufflevector(a0, a2, 0, 1, 2, 3, 4, 5, 6, 7);
+            const auto y = __builtin_shufflevector(a1, a3, 0, 1, 2, 3, 4, 5, 6, 7);
+            first = __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+            second = __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        Store(dest + 2 * k, OddFirst ? second : first);
+        Store(dest + 2 * (k + n2), OddFirst ? first : second);
+    }
+    for (; k < to; ++k) {
+        const float* pair = src + 4 * order[k];
+        __builtin_memcpy(dest + 2 * k, pair + (OddFirst ? 2 : 0), 2 * sizeof(float));
+        __builtin_memcpy(dest + 2 * (k + n2), pair + (OddFirst ? 0 : 2), 2 * sizeof(float));
+    }
 }
 
-// The 26 entry points built with vectors of W floats.
+// The forward transform into natural order: the first pass reads Data and
+// writes Scratch, the rest works there, and the reorder brings the result
+// back, so the data is never copied.
+template <int W, int N>
+void ForwardNatural(float* data, float* scratch)
+{
+    if constexpr (N <= 4) {
+        __builtin_memcpy(scratch, data, 2 * N * sizeof(float));
+        TransformBody<W, N, false>(scratch);
+    } else {
+        Combine<W, N, false>(data, scratch);
+        TransformStep<W, N / 4, false>(scratch + N);
+        TransformStep<W, N / 4, false>(scratch + 3 * N / 2);
+        TransformStep<W, N / 2, false>(scratch);
+    }
+    constexpr int log = __builtin_ctz(N);
+    const int swap = FFTPairSwap[log];
+    ReorderPairs<W, false>(scratch, data, FFTPairOrder[log], N / 2, 0, swap);
+    ReorderPairs<W, true>(scratch, data, FFTPairOrder[log], N / 2, swap, N / 2);
+}
+
+template <int W, int... Logs, int... Sizes>
+constexpr FFTKernelTable MakeFFTKernels(std::integer_sequence<int, Logs...>, std::integer_sequence<int, Sizes...>)
+{
+    return FFTKernelTable{{&Transform<W, (2 << (Logs / 2)), Logs % 2 == 1>...}, {&ForwardNatural<W, (2 << Sizes)>...}};
+}
+
+// The 39 entry points built with vectors of W floats.
 template <int W>
 constexpr FFTKernelTable MakeFFTKernels()
 {
-    return MakeFFTKernels<W>(std::make_integer_sequence<int, 2 * FFTMaxLog2>{});
+    return MakeFFTKernels<W>(std::make_integer_sequence<int, 2 * FFTMaxLog2>{},
+                             std::make_integer_sequence<int, FFTMaxLog2>{});
 }
 
 } // namespace

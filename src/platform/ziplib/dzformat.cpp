@@ -3,7 +3,10 @@
 #include "base/bytereader.h"
 #include "codepage/codepage.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kolvarin::ziplib {
 
@@ -43,6 +46,27 @@ bool ArchiveFile::Seek(std::int64_t position)
 std::size_t ArchiveFile::Read(void* buffer, std::size_t count)
 {
     return file_ == nullptr ? 0 : std::fread(buffer, 1, count, file_);
+}
+
+bool ArchiveFile::ReadExactAt(std::int64_t position, void* buffer, std::size_t count) const
+{
+    if (file_ == nullptr || position < 0) {
+        return false;
+    }
+    auto* at = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t n = pread(fileno(file_), at, count, position);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        at += n;
+        count -= static_cast<std::size_t>(n);
+        position += n;
+    }
+    return true;
 }
 
 EndRecord ParseEndRecord(const std::uint8_t* p)

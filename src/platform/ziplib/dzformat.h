@@ -24,7 +24,7 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kEndSearchSize = kEndRecordSize + 0xFFFF;
 
 // A read-only archive file with 64-bit positions. Not copyable; closes on
-// destruction. Any thread, one user at a time.
+// destruction. Any thread, one user at a time, but for ReadExactAt.
 class ArchiveFile {
 public:
     ArchiveFile() = default;
@@ -43,10 +43,9 @@ public:
     // Reads up to count bytes; returns how many were read.
     std::size_t Read(void* buffer, std::size_t count);
     bool ReadExact(void* buffer, std::size_t count) { return Read(buffer, count) == count; }
-    bool ReadExactAt(std::int64_t position, void* buffer, std::size_t count)
-    {
-        return Seek(position) && ReadExact(buffer, count);
-    }
+    // Reads count bytes at a position, leaving the position Read goes on from
+    // as it was; several threads may do so at once.
+    bool ReadExactAt(std::int64_t position, void* buffer, std::size_t count) const;
 
 private:
     std::FILE* file_ = nullptr;

@@ -14,15 +14,15 @@
 
 #include "base/bytereader.h"
 #include "codepage/codepage.h"
+#include "ziplib/dzdecode.h"
 #include "ziplib/dzformat.h"
+#include "ziplib/dzprefetch.h"
 
 namespace kolvarin::ziplib {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kBufferSize = 256 * 1024;
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
@@ -68,12 +68,6 @@ struct Member {
 class Unzipper {
 public:
     Unzipper(const UnzCommand& command, const std::atomic<bool>& abort) : cmd_(command), abort_(abort) {}
-    ~Unzipper()
-    {
-        if (inflating_) {
-            inflateEnd(&stream_);
-        }
-    }
 
     int Run()
     {
@@ -93,17 +87,17 @@ public:
         if (Report(CallbackKind::TotalStart, 0, {}, {}, chosen.size()) != 0) {
             return 0;
         }
-        in_.resize(kBufferSize);
-        out_.resize(kBufferSize);
+        StartPrefetch(chosen);
         int count = 0;
-        for (const Member* m : chosen) {
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
             if (stop_ || abort_.load()) {
                 break;
             }
-            if (Process(*m)) {
+            if (Process(i, *chosen[i])) {
                 ++count;
             }
         }
+        prefetcher_.reset();
         Report(CallbackKind::TotalEnd, 0, {}, {});
         return count;
     }
@@ -224,7 +218,31 @@ private:
         return true;
     }
 
-    bool Process(const Member& m)
+    // Members whose data can be decoded ahead: those Process will decode
+    // unless the target's state or a callback decides otherwise.
+    void StartPrefetch(const std::vector<const Member*>& chosen)
+    {
+        std::vector<std::optional<Prefetcher::Job>> jobs(chosen.size());
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            const Member& m = *chosen[i];
+            const CentralHeader& h = m.Header;
+            if (h.Encrypted() || (h.Method != 0 && h.Method != Z_DEFLATED) ||
+                h.UncompressedSize > Prefetcher::kMaxBytes || SafeMemberName(m.Name, cmd_.DirNames).empty()) {
+                continue;
+            }
+            const std::int64_t dataStart = DataStart(m);
+            if (dataStart >= 0 && dataStart + static_cast<std::int64_t>(h.CompressedSize) <= m.Limit) {
+                jobs[i] = Prefetcher::Job{dataStart, &h};
+                ++count;
+            }
+        }
+        if (const unsigned threads = Prefetcher::Threads(count); threads > 0) {
+            prefetcher_ = std::make_unique<Prefetcher>(archive_, std::move(jobs), abort_, threads);
+        }
+    }
+
+    bool Process(std::size_t index, const Member& m)
     {
         const CentralHeader& h = m.Header;
         if (h.Encrypted()) {
@@ -256,7 +274,7 @@ private:
         if (Report(CallbackKind::ItemStart, 0, {}, m.Name, h.UncompressedSize) != 0) {
             return false;
         }
-        const bool ok = cmd_.Test ? Decode(m, dataStart, nullptr) : Write(m, dataStart, target);
+        const bool ok = cmd_.Test ? Decode(index, m, dataStart, nullptr) : Write(index, m, dataStart, target);
         Report(CallbackKind::ItemEnd, 0, {}, m.Name);
         return ok;
     }
@@ -273,7 +291,7 @@ private:
 
     // Writes to a fresh file beside the target and renames it over the
     // target once the data checks out, so a failure leaves nothing partial.
-    bool Write(const Member& m, std::int64_t dataStart, const fs::path& target)
+    bool Write(std::size_t index, const Member& m, std::int64_t dataStart, const fs::path& target)
     {
         std::error_code ec;
         if (cmd_.DirNames) {
@@ -287,7 +305,7 @@ private:
             Fail(DZ_ERR_WRITE, u"Cannot write %s", m.Name);
             return false;
         }
-        bool ok = Decode(m, dataStart, out);
+        bool ok = Decode(index, m, dataStart, out);
         ok = (std::fclose(out) == 0) && ok;
         if (ok) {
             fs::last_write_time(temporary, DosTimeToFileTime(m.Header.DateTime), ec);
@@ -310,91 +328,45 @@ private:
     }
 
     // Decodes the member's data, checking size and CRC; writes to out unless
-    // it is null. Reports its own failure.
-    bool Decode(const Member& m, std::int64_t dataStart, std::FILE* out)
+    // it is null. Reports its own failure. Bytes decoded ahead are written as
+    // the decoding would have written them, up to where it failed.
+    bool Decode(std::size_t index, const Member& m, std::int64_t dataStart, std::FILE* out)
     {
-        const CentralHeader& h = m.Header;
-        if (!archive_.Seek(dataStart)) {
-            Fail(DZ_ERR_DATA, u"Damaged data in %s", m.Name);
-            return false;
+        const auto write = [out](const std::uint8_t* data, std::size_t size) {
+            return out == nullptr || std::fwrite(data, 1, size, out) == size;
+        };
+        std::optional<Prefetcher::Result> ahead;
+        if (prefetcher_ && !abort_.load()) {
+            ahead = prefetcher_->Take(index);
         }
-        if (h.Method == Z_DEFLATED && !inflating_) {
-            stream_ = z_stream{};
-            if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-                Fail(DZ_ERR_DATA, u"Damaged data in %s", m.Name);
-                return false;
-            }
-            inflating_ = true;
-        } else if (h.Method == Z_DEFLATED) {
-            inflateReset(&stream_);
+        DecodeStatus status = DecodeStatus::Ok;
+        if (!ahead) {
+            status = decoder_.Decode(archive_, dataStart, m.Header, abort_, write);
+        } else if (ahead->Status == DecodeStatus::Aborted) {
+            status = DecodeStatus::Aborted;
+        } else {
+            status = ahead->Bytes.empty() || write(ahead->Bytes.data(), ahead->Bytes.size())
+                         ? ahead->Status
+                         : DecodeStatus::WriteFailed;
         }
-        std::uint64_t remaining = h.CompressedSize;
-        std::uint64_t produced = 0;
-        uLong crc = crc32(0, nullptr, 0);
-        bool finished = false;
-        stream_.avail_in = 0;
-        while (!finished) {
-            if (abort_.load()) {
-                return false;
-            }
-            if (stream_.avail_in == 0 && remaining > 0) {
-                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in_.size()));
-                if (!archive_.ReadExact(in_.data(), want)) {
-                    break;
-                }
-                remaining -= want;
-                stream_.next_in = in_.data();
-                stream_.avail_in = static_cast<uInt>(want);
-            }
-            std::size_t got = 0;
-            const std::uint8_t* data = out_.data();
-            if (h.Method == 0) {
-                data = stream_.next_in;
-                got = stream_.avail_in;
-                stream_.avail_in = 0;
-                finished = remaining == 0;
-            } else {
-                const uInt inBefore = stream_.avail_in;
-                stream_.next_out = out_.data();
-                stream_.avail_out = static_cast<uInt>(out_.size());
-                const int rc = inflate(&stream_, Z_NO_FLUSH);
-                got = out_.size() - stream_.avail_out;
-                finished = rc == Z_STREAM_END;
-                const bool progress = got > 0 || stream_.avail_in != inBefore;
-                if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || (!finished && !progress)) {
-                    break;
-                }
-            }
-            produced += got;
-            if (produced > h.UncompressedSize) {
-                break;
-            }
-            crc = crc32(crc, data, static_cast<uInt>(got));
-            if (out != nullptr && got > 0 && std::fwrite(data, 1, got, out) != got) {
-                Fail(DZ_ERR_WRITE, u"Cannot write %s", m.Name);
-                return false;
-            }
+        switch (status) {
+        case DecodeStatus::Ok: return true;
+        case DecodeStatus::Damaged: Fail(DZ_ERR_DATA, u"Damaged data in %s", m.Name); break;
+        case DecodeStatus::BadCrc: Fail(DZ_ERR_CRC, u"CRC error in %s", m.Name); break;
+        case DecodeStatus::WriteFailed: Fail(DZ_ERR_WRITE, u"Cannot write %s", m.Name); break;
+        case DecodeStatus::Aborted: break;
         }
-        if (!finished || produced != h.UncompressedSize) {
-            Fail(DZ_ERR_DATA, u"Damaged data in %s", m.Name);
-            return false;
-        }
-        if (crc != h.Crc32) {
-            Fail(DZ_ERR_CRC, u"CRC error in %s", m.Name);
-            return false;
-        }
-        return true;
+        return false;
     }
 
     const UnzCommand& cmd_;
     const std::atomic<bool>& abort_;
     ArchiveFile archive_;
     std::vector<Member> members_;
-    std::vector<std::uint8_t> in_;
-    std::vector<std::uint8_t> out_;
-    z_stream stream_{};
-    bool inflating_ = false;
+    MemberDecoder decoder_;
     bool stop_ = false;
+    // Last, so it stops before what its threads read goes.
+    std::unique_ptr<Prefetcher> prefetcher_;
 };
 
 } // namespace

@@ -347,6 +347,87 @@ TEST_F(UnzipTest, CallbackAndAbortStopAtTheNextMember)
     EXPECT_EQ(Run(c), 5);
 }
 
+// A long archive, whose members may be decoded ahead on other threads: the
+// callbacks, files and counts are those of extracting one member after the
+// other, whether a member fails, is skipped, is too large to decode ahead,
+// or the extraction stops or is aborted midway.
+TEST_F(UnzipTest, LongArchivesExtractMemberByMember)
+{
+    ZipArchive a;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t size = i == 13 ? 3 << 20 : static_cast<std::size_t>(i * 5000 % 300000);
+        a.Members.push_back(ZipMember("m" + std::to_string(100 + i), RandomBytes(size, i), i % 4 == 0 ? 0 : 8));
+        if (i % 7 == 3) {
+            a.Members.back().Crc = 12345;
+        }
+    }
+    // What one member after the other gives: per member its start, an
+    // error or message, its end; the files and the count.
+    const auto expect = [&](int stopAfter, int abortAt, std::vector<std::string>* files) {
+        std::vector<std::pair<CallbackKind, std::u16string>> records;
+        int count = 0, ends = 0;
+        for (int i = 0; i < 60; ++i) {
+            const std::u16string name = u"m" + Utf8ToUtf16(std::to_string(100 + i));
+            if (i % 5 == 1) {
+                records.emplace_back(CallbackKind::Message, name);
+                continue;
+            }
+            records.emplace_back(CallbackKind::ItemStart, name);
+            if (i % 7 == 3) {
+                records.emplace_back(CallbackKind::Error, name);
+            } else if (i != abortAt) {
+                ++count;
+                files->push_back("m" + std::to_string(100 + i));
+            }
+            records.emplace_back(CallbackKind::ItemEnd, name);
+            if (++ends == stopAfter || i == abortAt) {
+                break;
+            }
+        }
+        return std::make_pair(records, count);
+    };
+    for (const auto& [stopAfter, abortAt] :
+         std::vector<std::pair<int, int>>{{0, -1}, {1, -1}, {10, -1}, {33, -1}, {0, 20}}) {
+        fs::remove_all(Base());
+        fs::create_directories(Base());
+        std::vector<std::string> files;
+        for (int i = 1; i < 60; i += 5) {
+            dir_.write("sandbox/out/m" + std::to_string(100 + i), "mine");
+            files.push_back("m" + std::to_string(100 + i));
+        }
+        const auto [records, count] = expect(stopAfter, abortAt, &files);
+        std::sort(files.begin(), files.end());
+        records_.clear();
+        stopAfterItems_ = stopAfter;
+        UnzCommand c = Command(a);
+        c.OverWrite = false;
+        c.Verbose = true;
+        if (abortAt >= 0) {
+            c.CallbackProc = [](void* caller, const CallbackRecord& r) {
+                auto* self = static_cast<UnzipTest*>(caller);
+                self->records_.push_back(r);
+                if (r.Kind == CallbackKind::ItemStart && r.FileName == u"m120") {
+                    self->library_.DZ_Abort();
+                }
+                return 0;
+            };
+        }
+        EXPECT_EQ(Run(c), count) << stopAfter << " " << abortAt;
+        std::vector<std::pair<CallbackKind, std::u16string>> got;
+        for (const CallbackRecord& r : records_) {
+            if (r.Kind != CallbackKind::TotalStart && r.Kind != CallbackKind::TotalEnd) {
+                got.emplace_back(r.Kind, r.FileName);
+            }
+        }
+        EXPECT_TRUE(got == records) << stopAfter << " " << abortAt;
+        EXPECT_EQ(Files(Base()), files) << "no other file, no temporary one";
+        for (const std::string& file : files) {
+            const int i = std::stoi(file.substr(1)) - 100;
+            EXPECT_TRUE(ktest::readFile(Base() / file) == (i % 5 == 1 ? "mine" : a.Members[i].Data)) << file;
+        }
+    }
+}
+
 TEST(DzLibrary, BuiltinLoaderAnswersTheSixCalls)
 {
     LoadFailure failure;

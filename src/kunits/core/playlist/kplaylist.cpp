@@ -6,10 +6,15 @@
 #include <utility>
 
 #include "core/settings/kconfig.h"
+#include "core/system/kslaballoc.h"
 
 namespace kolvarin {
 
 int PlaylistSortMode = psmCaption;
+
+void* TKPlaylistEntry::operator new(size_t size) { return slab::Allocate(size); }
+
+void TKPlaylistEntry::operator delete(void* block) { slab::Release(block); }
 
 namespace {
 

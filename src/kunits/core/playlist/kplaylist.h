@@ -10,8 +10,13 @@
 
 namespace kolvarin {
 
-// One playlist entry.
+// One playlist entry. Entries come from a slab allocator, as a list holds
+// them by the hundred thousand; they are created and destroyed with new and
+// delete as usual.
 struct TKPlaylistEntry {
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     std::u16string Caption;
     std::string Time; // at most 8 characters, normally "hh:mm:ss"
     std::u16string FileName;

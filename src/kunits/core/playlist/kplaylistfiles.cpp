@@ -10,6 +10,7 @@
 #include "base/bytereader.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/stream/kreadln.h"
+#include "core/system/kblockreader.h"
 #include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
 #include "core/system/kfilesave.h"
@@ -31,13 +32,15 @@ constexpr int64_t kMinRecordSize = 4 + 4 + 9 + 3;
 // The time text holds 8 characters: "99:59:59" is the longest duration it shows.
 constexpr uint64_t kMaxDurationSeconds = 99 * 3600 + 59 * 60 + 59;
 
-TKplResult fault(TKplStatus status, const ByteReader& reader)
+template <class Input>
+TKplResult fault(TKplStatus status, const Input& reader)
 {
     return {status, static_cast<int64_t>(reader.Position())};
 }
 
 // A count of UTF-16 code units, then the text.
-TKplStatus readWide(ByteReader& reader, std::u16string& text)
+template <class Input>
+TKplStatus readWide(Input& reader, std::u16string& text)
 {
     uint32_t count = 0;
     std::string_view raw;
@@ -54,7 +57,8 @@ TKplStatus readWide(ByteReader& reader, std::u16string& text)
 }
 
 // A length byte and Capacity character bytes, of which the first Length count.
-TKplStatus readShort(ByteReader& reader, size_t capacity, std::string& text)
+template <class Input>
+TKplStatus readShort(Input& reader, size_t capacity, std::string& text)
 {
     std::string_view raw;
     if (!reader.View(capacity + 1, raw))
@@ -225,12 +229,11 @@ bool readListText(const std::string& fileName, std::u16string& text)
     return true;
 }
 
-} // namespace
-
-TKplResult ParseKplFile(std::string_view bytes, TKPlaylistEntries& entries)
+// Input: a ByteReader over the bytes, or a TKBlockReader over the file.
+template <class Input>
+TKplResult parseKpl(Input& reader, TKPlaylistEntries& entries)
 {
     entries.clear();
-    ByteReader reader(bytes);
     std::string_view magic;
     if (!reader.View(4, magic) || (magic != "KPL2" && magic != "KPLW"))
         return fault(TKplStatus::BadMagic, reader);
@@ -256,7 +259,9 @@ TKplResult ParseKplFile(std::string_view bytes, TKPlaylistEntries& entries)
     TKPlaylistEntries read;
     read.reserve(static_cast<size_t>(signedCount));
     for (int64_t i = 0; i < signedCount; ++i) {
-        auto entry = std::make_unique<TKPlaylistEntry>();
+        // Not value-initialised: that would zero the entry before its
+        // initialisers run, a tenth of the load.
+        std::unique_ptr<TKPlaylistEntry> entry(new TKPlaylistEntry);
         const auto at = static_cast<int64_t>(reader.Position());
         TKplStatus status = readWide(reader, entry->Caption);
         if (status == TKplStatus::Ok)
@@ -271,6 +276,14 @@ TKplResult ParseKplFile(std::string_view bytes, TKPlaylistEntries& entries)
     }
     entries = std::move(read);
     return {};
+}
+
+} // namespace
+
+TKplResult ParseKplFile(std::string_view bytes, TKPlaylistEntries& entries)
+{
+    ByteReader reader(bytes);
+    return parseKpl(reader, entries);
 }
 
 std::string BuildKplFile(const TKPlaylist& playlist, int tokenIndex)
@@ -409,10 +422,10 @@ void SavePlaylistFile(const std::string& fileName)
 
 bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
 {
-    std::string bytes;
+    TKBlockReader reader;
     TKPlaylistEntries entries;
     const TKplResult read =
-        ReadWholeFile(fileName, bytes) ? ParseKplFile(bytes, entries) : TKplResult{TKplStatus::Unreadable, 0};
+        reader.Open(fileName) ? parseKpl(reader, entries) : TKplResult{TKplStatus::Unreadable, 0};
     if (!read) {
         Log("TKGlobal", "Playlist file " + Quoted(fileName) + " refused: " + KplFaultText(read));
         if (PlaylistHooks().ShowMediaProblem)

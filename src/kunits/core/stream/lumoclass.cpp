@@ -5,10 +5,6 @@
 
 namespace kolvarin {
 
-TLumoClassList::TLumoClassList(bool ownsObjects, int32_t growthMask)
-    : OwnsObjects(ownsObjects), growthMask_(growthMask < 0 ? 0 : growthMask)
-{}
-
 TLumoClassList::~TLumoClassList() { Clear(); }
 
 int32_t TLumoClassList::roundUp(int64_t count) const
@@ -26,7 +22,7 @@ void TLumoClassList::reserveFor(int32_t count)
     items_.reserve(static_cast<size_t>(capacity_));
 }
 
-int32_t TLumoClassList::Add(TLumoClass* item)
+int32_t TLumoClassList::addGrowing(TLumoClass* item)
 {
     if (Count() >= kMaxCount) {
         if (OwnsObjects)

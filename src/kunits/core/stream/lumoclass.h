@@ -23,12 +23,20 @@ class TLumoClassList : public TLumoClass {
 public:
     static constexpr int32_t kMaxCount = 536870910;
 
-    explicit TLumoClassList(bool ownsObjects = false, int32_t growthMask = 1023);
+    explicit TLumoClassList(bool ownsObjects = false, int32_t growthMask = 1023)
+        : OwnsObjects(ownsObjects), growthMask_(growthMask < 0 ? 0 : growthMask)
+    {}
     ~TLumoClassList() override;
 
     // Appends Item and returns its index; -1 when the list is full. An owning
     // list takes the item even when it returns -1 (it destroys it).
-    int32_t Add(TLumoClass* item);
+    int32_t Add(TLumoClass* item)
+    {
+        if (Count() >= capacity_ || Count() >= kMaxCount)
+            return addGrowing(item);
+        items_.push_back(item);
+        return Count() - 1;
+    }
     // nullptr outside 0 .. Count - 1.
     TLumoClass* Items(int32_t index) const;
     // Replaces the reference at Index (no-op outside the range); an owning
@@ -45,6 +53,7 @@ public:
     bool OwnsObjects = false;
 
 private:
+    int32_t addGrowing(TLumoClass* item);
     int32_t roundUp(int64_t count) const;
     void reserveFor(int32_t count);
 

@@ -26,32 +26,43 @@ int64_t roundToStep(int64_t size)
 
 // ---- memory stream ------------------------------------------------------
 
-bool TLumoStream::grow(int64_t size)
+bool TLumoStream::reallocate(int64_t capacity, int32_t keep)
+{
+    try {
+        auto data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
+        if (keep > 0)
+            std::memcpy(data.get(), data_.get(), static_cast<size_t>(keep));
+        data_ = std::move(data);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    capacity_ = static_cast<int32_t>(capacity);
+    return true;
+}
+
+bool TLumoStream::grow(int64_t size, bool overwritten)
 {
     if (size > INT32_MAX)
         return false;
     if (size <= size_)
         return true;
-    try {
-        if (size > Capacity()) {
-            // Growing by whole steps only would make a long write quadratic.
-            const int64_t wanted = std::max(roundToStep(size), roundToStep(int64_t(Capacity()) * 3 / 2));
-            data_.resize(static_cast<size_t>(std::min<int64_t>(wanted, roundToStep(INT32_MAX) - kCapacityStep)));
-            if (int64_t(data_.size()) < size)
-                data_.resize(static_cast<size_t>(size));
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (size > Capacity()) {
+        // Growing by whole steps only would make a long write quadratic.
+        const int64_t wanted = std::max(roundToStep(size), roundToStep(int64_t(Capacity()) * 3 / 2));
+        if (!reallocate(std::max(std::min<int64_t>(wanted, roundToStep(INT32_MAX) - kCapacityStep), size), size_))
+            return false;
     }
     // Bytes left behind by an earlier shrink must read as zero again.
-    std::fill(data_.begin() + size_, data_.begin() + static_cast<ptrdiff_t>(size), uint8_t(0));
+    if (!overwritten)
+        std::memset(data_.get() + size_, 0, static_cast<size_t>(size - size_));
     size_ = static_cast<int32_t>(size);
     return true;
 }
 
 void TLumoStream::Clear()
 {
-    std::vector<uint8_t>().swap(data_);
+    data_.reset();
+    capacity_ = 0;
     position_ = 0;
     size_ = 0;
 }
@@ -63,7 +74,7 @@ int32_t TLumoStream::Read(void* buffer, int32_t count)
     const int32_t n = std::min(count, size_ - position_);
     if (n <= 0)
         return 0;
-    std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+    std::memcpy(buffer, data_.get() + position_, static_cast<size_t>(n));
     position_ += n;
     return n;
 }
@@ -80,9 +91,10 @@ int32_t TLumoStream::Write(const void* buffer, int32_t count)
     if (position_ < 0 || count < 1)
         return 0;
     const int64_t end = int64_t(position_) + count;
-    if (!grow(end))
+    // Position never lies beyond Size, so the write covers every new byte.
+    if (!grow(end, true))
         return 0;
-    std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+    std::memcpy(data_.get() + position_, buffer, static_cast<size_t>(count));
     position_ = static_cast<int32_t>(end);
     return count;
 }
@@ -116,13 +128,8 @@ bool TLumoStream::SetSize(int32_t size)
         return false;
     if (size > size_)
         return grow(size) && SetSize(size); // then fit the capacity exactly
-    try {
-        std::vector<uint8_t> fitted(data_.begin(), data_.begin() + size);
-        fitted.resize(static_cast<size_t>(roundToStep(size)));
-        data_.swap(fitted);
-    } catch (const std::bad_alloc&) {
+    if (!reallocate(roundToStep(size), size))
         return false;
-    }
     size_ = size;
     position_ = std::min(position_, size_);
     return true;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kolvarin {
 
@@ -47,9 +47,9 @@ public:
     // Memory streams only: Size := N (zero-filled when growing), Position
     // cut to N, Capacity follows. False when N < 0 or memory runs out.
     bool SetSize(int32_t size);
-    int32_t Capacity() const { return static_cast<int32_t>(data_.size()); }
+    int32_t Capacity() const { return capacity_; }
     // The memory buffer (Size bytes are meaningful); invalidated by growth.
-    const uint8_t* Data() const { return data_.data(); }
+    const uint8_t* Data() const { return data_.get(); }
 
     // Clears this stream and copies Other whole; the bytes copied (0 when
     // either stream can't be positioned at 0).
@@ -79,9 +79,16 @@ public:
     void PokeByte(int32_t pos, uint8_t value);
 
 private:
-    bool grow(int64_t size);
+    // Overwritten: the caller writes the new bytes itself at once, so they
+    // need not be zeroed first.
+    bool grow(int64_t size, bool overwritten = false);
+    // A buffer of Capacity bytes holding the first Keep of the current one.
+    bool reallocate(int64_t capacity, int32_t keep);
 
-    std::vector<uint8_t> data_; // size() is the Capacity
+    // Capacity bytes; those beyond Size are not touched until the stream
+    // grows over them, so unused capacity costs no memory.
+    std::unique_ptr<uint8_t[]> data_;
+    int32_t capacity_ = 0;
     int32_t position_ = 0;
     int32_t size_ = 0;
 };

@@ -28,6 +28,14 @@ void appendHex(std::string& out, uint32_t value)
 
 } // namespace
 
+TLumoXMLItemList::~TLumoXMLItemList() { Clear(); }
+
+void TLumoXMLItemList::Clear()
+{
+    const slab::Batch batch;
+    TLumoClassList::Clear();
+}
+
 TLumoXMLItem* TLumoXMLItemList::Items(int32_t index) const
 {
     return static_cast<TLumoXMLItem*>(TLumoClassList::Items(index));
@@ -41,67 +49,81 @@ void TLumoXMLItem::AddItem(TLumoXMLItem* item)
         Items.Add(item);
 }
 
-void* TLumoXMLItem::operator new(size_t size) { return xmlalloc::Allocate(size); }
+void* TLumoXMLItem::operator new(size_t size) { return slab::Allocate(size); }
 
-void TLumoXMLItem::operator delete(void* block) { xmlalloc::Release(block); }
+void TLumoXMLItem::operator delete(void* block) { slab::Release(block); }
 
-TLumoXMLTag::~TLumoXMLTag() { dropPacked(); }
+struct TLumoXMLTag::Unpacked {
+    std::vector<TLumoXMLParameter> parameters;
+    // Built on demand once a tag has many parameters; few are just scanned.
+    std::unique_ptr<TLumoStringTree> index;
+    size_t indexed = 0;
+};
 
-void TLumoXMLTag::dropPacked() const
+TLumoXMLTag::TLumoXMLTag(TLumoXMLItemKind kind, std::string name) : TLumoXMLItem(kind), Name(std::move(name)) {}
+
+TLumoXMLTag::~TLumoXMLTag() = default;
+
+TLumoXMLTag::Unpacked& TLumoXMLTag::unpacked() const
 {
-    xmlalloc::Release(packed_);
-    packed_ = nullptr;
-    packedSize_ = 0;
+    if (!unpacked_)
+        unpacked_ = std::make_unique<Unpacked>();
+    return *unpacked_;
 }
 
 void TLumoXMLTag::unpack() const
 {
     if (!packed_)
         return;
-    packed::ForEach(packed(), [this](std::u16string_view name, std::u16string_view value) {
-        parameters_.push_back(TLumoXMLParameter{packed::NarrowName(name), std::u16string(value)});
+    auto& parameters = unpacked().parameters;
+    packed::ForEach(packed(), [&](std::string_view name, std::string_view raw) {
+        TLumoXMLParameter& p = parameters.emplace_back(TLumoXMLParameter{std::string(name), {}});
+        packed::DecodeValue(raw, p.Value);
     });
-    dropPacked();
+    packed_ = nullptr;
+    packedSize_ = 0;
 }
 
 const std::vector<TLumoXMLParameter>& TLumoXMLTag::Parameters() const
 {
     unpack();
-    return parameters_;
+    return unpacked().parameters;
 }
 
 void TLumoXMLTag::Clear()
 {
     TLumoXMLItem::Clear();
-    parameters_.clear();
-    dropPacked();
-    index_.reset();
-    indexed_ = 0;
+    unpacked_.reset();
+    packed_ = nullptr;
+    packedSize_ = 0;
     Name.clear();
 }
 
 void TLumoXMLTag::AddParameter(std::string name, std::u16string value)
 {
     unpack();
-    parameters_.push_back(TLumoXMLParameter{std::move(name), std::move(value)});
+    unpacked().parameters.push_back(TLumoXMLParameter{std::move(name), std::move(value)});
 }
 
 const TLumoXMLParameter* TLumoXMLTag::FindParameter(std::string_view name) const
 {
     unpack();
-    if (parameters_.size() <= kScanLimit) {
-        for (auto it = parameters_.rbegin(); it != parameters_.rend(); ++it) {
+    if (!unpacked_)
+        return nullptr;
+    auto& [parameters, index, indexed] = *unpacked_;
+    if (parameters.size() <= kScanLimit) {
+        for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
             if (it->Name == name)
                 return &*it;
         }
         return nullptr;
     }
-    if (!index_)
-        index_ = std::make_unique<TLumoStringTree>();
-    for (; indexed_ < parameters_.size(); ++indexed_)
-        index_->Add(parameters_[indexed_].Name, static_cast<uint32_t>(indexed_), true);
+    if (!index)
+        index = std::make_unique<TLumoStringTree>();
+    for (; indexed < parameters.size(); ++indexed)
+        index->Add(parameters[indexed].Name, static_cast<uint32_t>(indexed), true);
     uint32_t at = 0;
-    return index_->Find(name, at) ? &parameters_[at] : nullptr;
+    return index->Find(name, at) ? &parameters[at] : nullptr;
 }
 
 std::string TLumoXMLTag::GetParameter(std::string_view name, std::string_view defaultValue) const

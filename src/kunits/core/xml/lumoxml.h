@@ -36,7 +36,10 @@ class TLumoXMLItem;
 class TLumoXMLItemList : public TLumoClassList {
 public:
     TLumoXMLItemList() : TLumoClassList(true, 15) {}
+    ~TLumoXMLItemList() override;
     TLumoXMLItem* Items(int32_t index) const;
+    // Destroys the items (in one slab batch).
+    void Clear();
 };
 
 class TLumoXMLItem : public TLumoClass {
@@ -146,23 +149,25 @@ public:
     bool IsEmptyTag = false;
 
 protected:
-    TLumoXMLTag(TLumoXMLItemKind kind, std::string name) : TLumoXMLItem(kind), Name(std::move(name)) {}
+    TLumoXMLTag(TLumoXMLItemKind kind, std::string name);
 
 private:
     friend class TLumoXMLParser;
     friend class TLumoXMLWriter;
 
-    void unpack() const;
-    void dropPacked() const;
-    std::u16string_view packed() const { return {packed_, packedSize_}; }
+    // The parameters once read or added; apart, so that a tag as parsed
+    // stays small.
+    struct Unpacked;
 
-    mutable std::vector<TLumoXMLParameter> parameters_;
-    // The parameters as parsed, until first use (see lumoxml_p.h).
-    mutable char16_t* packed_ = nullptr;
+    void unpack() const;
+    Unpacked& unpacked() const;
+    std::string_view packed() const { return {packed_, packedSize_}; }
+
+    mutable std::unique_ptr<Unpacked> unpacked_;
+    // The parameters' text as parsed, until first use (see lumoxml_p.h);
+    // it lies behind the tag, in the tag's own block.
+    mutable char* packed_ = nullptr;
     mutable size_t packedSize_ = 0;
-    // Built on demand once a tag has many parameters; few are just scanned.
-    mutable std::unique_ptr<TLumoStringTree> index_;
-    mutable size_t indexed_ = 0;
 };
 
 // A processing instruction, between "<?" and "?>".

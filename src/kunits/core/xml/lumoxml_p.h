@@ -2,73 +2,59 @@
 
 // Internal to the XML model.
 //
-// The parser stores a tag's parameters packed in
-// one UTF-16 buffer (one allocation per tag instead of several per
-// parameter); they are unpacked into TLumoXMLParameter records on first use.
-// Layout per parameter: name length (two units, low first), the name's bytes
-// one per unit, value length (two units), the value.
+// The parser keeps a tag's parameters as the text they were parsed from,
+// checked but not converted (one block per tag, one byte per character);
+// they become TLumoXMLParameter records on first use, and the writer writes
+// most values straight from that text.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-namespace kolvarin {
+#include "core/system/kslaballoc.h"
 
-// The block allocator behind the XML items and their packed parameters:
-// cheap to fill while parsing, cheap to free; blocks are 16-byte aligned and
-// may be released from any thread.
-namespace xmlalloc {
-void* Allocate(size_t size);
-void Release(void* block);
-} // namespace xmlalloc
+namespace kolvarin {
 
 // XMLEncodeText appending to Out.
 void AppendXMLEncodedText(std::string& out, std::u16string_view text, int32_t indent);
 
 namespace packed {
 
-// Reserves a length field; returns its offset for Close.
-inline size_t Open(std::u16string& buffer)
-{
-    buffer.append(2, u'\0');
-    return buffer.size();
-}
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Fills the length field opened at Start with what was appended since.
-inline void Close(std::u16string& buffer, size_t start)
-{
-    const auto length = static_cast<uint32_t>(buffer.size() - start);
-    buffer[start - 2] = static_cast<char16_t>(length & 0xFFFF);
-    buffer[start - 1] = static_cast<char16_t>(length >> 16);
-}
-
-// Calls Visit(name, value) for each parameter in order; the name holds one
-// byte per unit.
+// Calls Visit(name, value) for each parameter of a packed text, in order:
+// the name's bytes and the value's raw bytes (after the blanks that follow
+// its opening quote, before its closing quote; entities unresolved).
 template <class Visit>
-void ForEach(std::u16string_view buffer, Visit visit)
+void ForEach(std::string_view text, Visit visit)
 {
-    size_t i = 0;
-    auto field = [&]() {
-        const uint32_t length = uint32_t(buffer[i]) | (uint32_t(buffer[i + 1]) << 16);
-        i += 2;
-        const std::u16string_view text = buffer.substr(i, length);
-        i += length;
-        return text;
-    };
-    while (i + 4 <= buffer.size()) {
-        const std::u16string_view name = field();
-        const std::u16string_view value = field();
-        visit(name, value);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* name = p;
+        while (*p != '=' && !IsSpace(*p))
+            ++p;
+        const std::string_view nameText(name, static_cast<size_t>(p - name));
+        while (*p != '=')
+            ++p;
+        const char quote = *++p;
+        ++p;
+        while (IsSpace(*p))
+            ++p;
+        const char* close = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+        visit(nameText, std::string_view(p, static_cast<size_t>(close - p)));
+        p = close + 1;
+        while (p < end && IsSpace(*p))
+            ++p;
     }
 }
 
-inline std::string NarrowName(std::u16string_view name)
-{
-    std::string out(name.size(), '\0');
-    for (size_t i = 0; i < name.size(); ++i)
-        out[i] = static_cast<char>(name[i]);
-    return out;
-}
+// A raw value's text: entities resolved, other bytes through Windows-1252.
+void DecodeValue(std::string_view raw, std::u16string& out);
+
+// True when the writer's escaping leaves the raw value's bytes as they are.
+bool WritesAsItStands(std::string_view raw);
 
 } // namespace packed
 } // namespace kolvarin

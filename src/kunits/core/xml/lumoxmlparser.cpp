@@ -66,6 +66,19 @@ public:
         return {status_, offset_};
     }
 
+    // The bytes are a parameter value that parsed: its text.
+    void decodeValue(std::u16string& out)
+    {
+        out.clear();
+        out.reserve(static_cast<size_t>(end_ - p_));
+        while (!atEnd()) {
+            if (*p_ == '&')
+                readEntity<true>(&out);
+            else
+                appendPlain(out, end_);
+        }
+    }
+
 private:
     bool atEnd() const { return p_ >= end_; }
     unsigned char cur() const { return p_ < end_ ? *p_ : 0; }
@@ -84,14 +97,14 @@ private:
             ++p_;
     }
 
-    std::string readName()
+    std::string_view readName()
     {
         const unsigned char* start = p_;
         if (is(kNameStart)) {
             while (is(kNameChar))
                 ++p_;
         }
-        return std::string(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
+        return std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
     }
 
     bool match(std::string_view text)
@@ -118,8 +131,10 @@ private:
         return true;
     }
 
-    // At "&": appends the character (or the unknown entity's own text).
-    bool readEntity(std::u16string& out)
+    // At "&": appends the character (or the unknown entity's own text) with
+    // Build; without, only checks the entity's form.
+    template <bool Build>
+    bool readEntity(std::u16string* out)
     {
         ++p_;
         if (cur() == '#') {
@@ -142,9 +157,11 @@ private:
             if (cur() != ';')
                 return fail(TLumoXMLStatus::ExpectedSemicolon);
             ++p_;
-            const bool valid =
-                digits && !negative && value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-            AppendUtf16(out, valid ? value : kReplacement);
+            if constexpr (Build) {
+                const bool valid =
+                    digits && !negative && value != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+                AppendUtf16(*out, valid ? value : kReplacement);
+            }
             return true;
         }
         const unsigned char* name = p_;
@@ -154,13 +171,15 @@ private:
         if (cur() != ';')
             return fail(TLumoXMLStatus::ExpectedSemicolon);
         ++p_;
-        char16_t c = 0;
-        const std::string_view entity(reinterpret_cast<const char*>(name) - 1, length + 2);
-        if (length <= kMaxEntityName && XmlCharForEntity(entity, c)) {
-            out += c;
-        } else {
-            for (const char b : entity)
-                out += static_cast<char16_t>(static_cast<unsigned char>(b));
+        if constexpr (Build) {
+            char16_t c = 0;
+            const std::string_view entity(reinterpret_cast<const char*>(name) - 1, length + 2);
+            if (length <= kMaxEntityName && XmlCharForEntity(entity, c)) {
+                *out += c;
+            } else {
+                for (const char b : entity)
+                    *out += static_cast<char16_t>(static_cast<unsigned char>(b));
+            }
         }
         return true;
     }
@@ -178,7 +197,7 @@ private:
                 text += u' ';
                 skipSpace();
             } else if (c == '&') {
-                if (!readEntity(text))
+                if (!readEntity<true>(&text))
                     return false;
             } else {
                 appendPlain(text);
@@ -219,41 +238,33 @@ private:
         p_ = q;
     }
 
-    // Up to the closing quote, which is consumed.
-    bool readValue(unsigned char quote, std::u16string& value)
+    // Up to the closing quote, which is consumed; the entities are checked.
+    bool checkValue(unsigned char quote)
     {
         const auto* close = static_cast<const unsigned char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
         if (!close) {
             p_ = end_;
             return fail(TLumoXMLStatus::UnexpectedEnd);
         }
-        value.reserve(value.size() + static_cast<size_t>(close - p_));
-        while (p_ < close) {
-            if (*p_ == '&') {
-                // An entity can't hold the quote, so the end stays put.
-                if (!readEntity(value))
-                    return false;
-            } else {
-                appendPlain(value, close);
-            }
+        // An entity can't hold the quote, so the end stays put.
+        while (const void* amp = std::memchr(p_, '&', static_cast<size_t>(close - p_))) {
+            p_ = static_cast<const unsigned char*>(amp);
+            if (!readEntity<false>(nullptr))
+                return false;
         }
-        ++p_;
+        p_ = close + 1;
         return true;
     }
 
+    // Checks the parameters and keeps where their text starts and ends.
     bool parseParameters()
     {
-        params_.clear();
         skipSpace();
+        params_ = p_;
+        paramsEnd_ = p_;
         while (is(kNameStart)) {
-            const size_t name = packed::Open(params_);
-            const unsigned char* start = p_;
             while (is(kNameChar))
                 ++p_;
-            const size_t at = params_.size();
-            params_.resize(at + static_cast<size_t>(p_ - start));
-            std::copy(start, p_, params_.begin() + static_cast<std::ptrdiff_t>(at));
-            packed::Close(params_, name);
             skipSpace();
             if (cur() != '=')
                 return fail(TLumoXMLStatus::ExpectedEquals);
@@ -263,22 +274,28 @@ private:
                 return fail(TLumoXMLStatus::ExpectedQuote);
             ++p_;
             skipSpace();
-            const size_t value = packed::Open(params_);
-            if (!readValue(quote, params_))
+            if (!checkValue(quote))
                 return false;
-            packed::Close(params_, value);
+            paramsEnd_ = p_;
             skipSpace();
         }
         return true;
     }
 
-    void attachParameters(TLumoXMLTag& tag)
+    // A tag with the current parameters' text in its own block, right behind
+    // it: one block fewer to fill, and to free.
+    template <class Tag>
+    std::unique_ptr<Tag> newTag(std::string name)
     {
-        if (params_.empty())
-            return;
-        tag.packed_ = static_cast<char16_t*>(xmlalloc::Allocate(params_.size() * sizeof(char16_t)));
-        std::memcpy(tag.packed_, params_.data(), params_.size() * sizeof(char16_t));
-        tag.packedSize_ = params_.size();
+        const auto size = static_cast<size_t>(paramsEnd_ - params_);
+        void* block = slab::Allocate(sizeof(Tag) + size);
+        std::unique_ptr<Tag> tag(::new (block) Tag(std::move(name)));
+        if (size > 0) {
+            tag->packed_ = static_cast<char*>(block) + sizeof(Tag);
+            std::memcpy(tag->packed_, params_, size);
+            tag->packedSize_ = size;
+        }
+        return tag;
     }
 
     bool parseDeclaration(TLumoXMLItem& item)
@@ -314,10 +331,10 @@ private:
     bool parseProcess(TLumoXMLItem& item)
     {
         ++p_;
-        auto* tag = item.Add(std::make_unique<TLumoXMLProcessTag>(readName()));
+        const std::string_view name = readName();
         if (!parseParameters())
             return false;
-        attachParameters(*tag);
+        item.Add(newTag<TLumoXMLProcessTag>(std::string(name)));
         if (!match("?>"))
             return fail(TLumoXMLStatus::ExpectedProcessEnd);
         return true;
@@ -330,7 +347,7 @@ private:
         const bool closing = cur() == '/';
         if (closing)
             ++p_;
-        std::string name = readName();
+        const std::string_view name = readName();
         if (!parseParameters())
             return false;
         const bool empty = cur() == '/';
@@ -343,8 +360,12 @@ private:
             closed = true;
             return true;
         }
-        auto* tag = item.Add(std::make_unique<TLumoXMLTag>(closing ? "/" + name : std::move(name)));
-        attachParameters(*tag);
+        std::string tagName;
+        tagName.reserve(name.size() + 1);
+        if (closing)
+            tagName += '/';
+        tagName += name;
+        auto* tag = item.Add(newTag<TLumoXMLTag>(std::move(tagName)));
         tag->IsEmptyTag = empty;
         // An end tag that closes nothing is kept as a leaf.
         if (empty || closing)
@@ -398,8 +419,24 @@ private:
     const unsigned char* end_;
     TLumoXMLStatus status_ = TLumoXMLStatus::Ok;
     int64_t offset_ = 0;
-    std::u16string params_; // the parameters of the current tag, packed
+    // The parameters' text of the current tag.
+    const unsigned char* params_ = nullptr;
+    const unsigned char* paramsEnd_ = nullptr;
 };
+
+void packed::DecodeValue(std::string_view raw, std::u16string& out) { TLumoXMLParser(raw).decodeValue(out); }
+
+bool packed::WritesAsItStands(std::string_view raw)
+{
+    static constexpr auto kAsItStands = [] {
+        std::array<bool, 256> t{};
+        for (int c = 32; c < 128; ++c)
+            t[c] = c != '"' && c != '&' && c != '<' && c != '>';
+        t['\t'] = t['\n'] = true;
+        return t;
+    }();
+    return std::all_of(raw.begin(), raw.end(), [](char c) { return kAsItStands[static_cast<unsigned char>(c)]; });
+}
 
 const char* TLumoXMLParseResult::Description() const
 {

@@ -31,29 +31,35 @@ private:
             failed_ = true;
     }
 
-    // Name is 8-bit text, or the packed form's one byte per unit.
-    template <class Name>
-    void appendParameter(const Name& name, std::u16string_view value)
+    void appendName(std::string_view name)
     {
         line_ += ' ';
-        for (const auto c : name)
-            line_ += static_cast<char>(c);
+        line_ += name;
         line_ += "=\"";
-        AppendXMLEncodedText(line_, value, 0);
-        line_ += '"';
     }
 
     void appendParameters(const TLumoXMLTag& tag)
     {
         if (tag.packed_) {
-            // Written straight from the parsed form, without unpacking.
-            packed::ForEach(tag.packed(), [this](std::u16string_view name, std::u16string_view value) {
-                appendParameter(name, value);
+            // Written from the parsed text without unpacking; a value that
+            // the escaping would leave as it is goes over byte for byte.
+            packed::ForEach(tag.packed(), [this](std::string_view name, std::string_view raw) {
+                appendName(name);
+                if (packed::WritesAsItStands(raw)) {
+                    line_ += raw;
+                } else {
+                    packed::DecodeValue(raw, value_);
+                    AppendXMLEncodedText(line_, value_, 0);
+                }
+                line_ += '"';
             });
             return;
         }
-        for (const auto& p : tag.parameters_)
-            appendParameter(p.Name, p.Value);
+        for (const auto& p : tag.Parameters()) {
+            appendName(p.Name);
+            AppendXMLEncodedText(line_, p.Value, 0);
+            line_ += '"';
+        }
     }
 
     static bool holdsLineBreak(const std::u16string& text)
@@ -163,6 +169,7 @@ private:
     int64_t level_;
     bool failed_ = false;
     std::string line_;
+    std::u16string value_; // a packed value, decoded
 };
 
 bool TLumoXML::Write(TLumoStream& stream, int32_t indentStep)

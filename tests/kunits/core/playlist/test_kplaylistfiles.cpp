@@ -172,6 +172,35 @@ TEST_F(PlaylistFilesTest, BadKplFilesAreRefusedAndTheListKept)
     EXPECT_EQ(ParseKplFile(hugeString, entries).Offset, 24) << "the offset names the record";
 }
 
+// A list far larger than the reader's buffer, with a string larger than the
+// buffer too, loads through the file as its bytes parse; cut anywhere, it is
+// refused whole.
+TEST_F(PlaylistFilesTest, LargeKplLoadsAsItsBytesParse)
+{
+    TKPlaylist source;
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) {
+        const std::u16string caption(random() % 120, static_cast<char16_t>(u'a' + i % 26));
+        source.Add(caption, u"/music/" + caption + u".mp3", false, std::to_string(i % 100), "00:01:02");
+    }
+    source.Add(std::u16string(300'000, u'\u00e9'), u"/long.mp3", false, "1", "00:00:01");
+    source.Add(u"last", u"/last.mp3", false, "2", "00:00:02");
+    const std::string bytes = BuildKplFile(source, 0);
+    ASSERT_GT(bytes.size(), 1'000'000u);
+    const std::string path = dir.write("large.kpl", bytes).string();
+
+    ASSERT_TRUE(LoadPlaylistFile(path, false, true));
+    EXPECT_EQ(BuildKplFile(list, 0), bytes);
+
+    for (const size_t cut : {size_t{30}, size_t{131'072}, size_t{131'073}, bytes.size() / 2, bytes.size() - 1}) {
+        PlaylistClear();
+        addOld(2);
+        dir.write("large.kpl", bytes.substr(0, cut));
+        EXPECT_FALSE(LoadPlaylistFile(path, false, true)) << cut;
+        EXPECT_EQ(PlaylistCount(), 2) << cut;
+    }
+}
+
 // Every prefix and many random mutations of a good file: refused or read,
 // never more entries than the bytes can describe.
 TEST_F(PlaylistFilesTest, KplSurvivesTruncationAndNoise)

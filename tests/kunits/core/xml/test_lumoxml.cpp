@@ -179,6 +179,9 @@ TEST(LumoXMLParse, ErrorsCarryStatusAndOffset)
         {"<a>a & b</a>", TLumoXMLStatus::ExpectedSemicolon, 6},
         {"<a>&amp</a>", TLumoXMLStatus::ExpectedSemicolon, 7},
         {"<a v=\"&lt\"/>", TLumoXMLStatus::ExpectedSemicolon, 9},
+        // A value's end is looked for before its entities.
+        {"<a v=\"&lt", TLumoXMLStatus::UnexpectedEnd, 9},
+        {"<a v=\"x&#1 y&lt;", TLumoXMLStatus::UnexpectedEnd, 16},
         {"<a>&#X41;</a>", TLumoXMLStatus::ExpectedSemicolon, 5},
     };
     for (const auto& c : cases) {
@@ -342,6 +345,37 @@ TEST(LumoXMLWrite, SameTextBeforeAndAfterParametersAreRead)
     a->Clear();
     EXPECT_TRUE(a->Parameters().empty());
     EXPECT_EQ(a->Name, "");
+}
+
+// Values are kept as parsed until read: what they read as, and what the
+// writer makes of them, is the same before and after.
+TEST(LumoXMLWrite, ParameterValuesReadAndWriteAlike)
+{
+    struct Case {
+        const char* raw;
+        std::u16string value;
+        const char* written;
+    } cases[] = {
+        {"\"plain text/1.mp3\"", u"plain text/1.mp3", "plain text/1.mp3"},
+        {"\" \t\r\n lead  trail \"", u"lead  trail ", "lead  trail "},
+        {"\"a\tb\nc\r\nd\re\"", u"a\tb\nc\r\nd\re", "a\tb\nc\nd\ne"},
+        {"\"x&amp;y &lt;&gt;&quot;&euro;&eacute;\"", u"x&y <>\"\u20AC\u00E9", "x&amp;y &lt;&gt;&quot;&euro;&eacute;"},
+        {"\"&unknown; &apos;\"", u"&unknown; &apos;", "&amp;unknown; &amp;apos;"},
+        {"\"&#65;&#x1F600;&#0;&#-1;\"", u"A\U0001F600\uFFFD\uFFFD", "A&#x1F600;&#xFFFD;&#xFFFD;"},
+        {"\"caf\xE9 \x80 \x7F \x01\"", u"caf\u00E9 \u20AC \x7F \x01", "caf&eacute; &euro; \x7F &#1;"},
+        {"'say \"hi\" <now>'", u"say \"hi\" <now>", "say &quot;hi&quot; &lt;now&gt;"},
+        {"''", u"", ""},
+    };
+    for (const auto& c : cases) {
+        TLumoXML doc;
+        ASSERT_TRUE(doc.Parse(std::string("<t v=") + c.raw + " w='2'/>")) << c.raw;
+        const std::string expected = std::string("<t v=\"") + c.written + "\" w=\"2\" />\r\n";
+        EXPECT_EQ(written(doc), expected) << c.raw;
+        const auto* t = static_cast<const TLumoXMLTag*>(doc.Root.Item(0));
+        ASSERT_EQ(t->Parameters().size(), 2u);
+        EXPECT_EQ(t->Parameters()[0].Value, c.value) << c.raw;
+        EXPECT_EQ(written(doc), expected) << c.raw;
+    }
 }
 
 TEST(LumoXMLParse, TreesOutliveTheThreadThatBuiltThem)

@@ -1,15 +1,15 @@
-#include "core/xml/lumoxml_p.h"
+#include "core/system/kslaballoc.h"
 
 #include <atomic>
 #include <new>
 
-namespace kolvarin::xmlalloc {
+namespace kolvarin::slab {
 
 namespace {
 
-// Items come from 64 KB slabs filled by one thread at a time. A slab is
-// freed when its last item is, whichever thread that is; so items may move
-// between documents and threads like any heap object. The live count starts
+// Blocks come from 64 KB slabs filled by one thread at a time. A slab is
+// freed when its last block is, whichever thread that is; so blocks may move
+// between owners and threads like any heap object. The live count starts
 // at a bias that only the retiring owner removes, so it cannot reach zero
 // while the slab is still being filled.
 constexpr size_t kSlabSize = 64 * 1024;
@@ -54,6 +54,24 @@ struct Filling {
 
 thread_local Filling filling;
 
+// The releases a batch has counted and not yet settled. Trivially
+// destructible, so a release during the program's exit finds it intact.
+struct Pending {
+    int depth = 0;
+    Slab* slab = nullptr;
+    int64_t count = 0;
+
+    void settle()
+    {
+        if (slab)
+            release(slab, count);
+        slab = nullptr;
+        count = 0;
+    }
+};
+
+thread_local Pending pending;
+
 } // namespace
 
 void* Allocate(size_t size)
@@ -72,6 +90,9 @@ void* Allocate(size_t size)
         f.used = kFirst;
     }
     header = reinterpret_cast<Header*>(reinterpret_cast<char*>(f.slab) + f.used);
+    // Blocks are filled in address order: ask for the lines a few blocks on
+    // now, so filling them does not wait on memory.
+    __builtin_prefetch(reinterpret_cast<char*>(header) + 512, 1);
     header->slab = f.slab;
     f.used += total;
     ++f.handed;
@@ -83,10 +104,29 @@ void Release(void* block)
     if (!block)
         return;
     Header* header = static_cast<Header*>(block) - 1;
-    if (header->slab)
-        release(header->slab, 1);
-    else
+    if (!header->slab) {
         ::operator delete(header);
+        return;
+    }
+    Pending& p = pending;
+    if (p.depth == 0) {
+        release(header->slab, 1);
+        return;
+    }
+    if (header->slab != p.slab) {
+        p.settle();
+        p.slab = header->slab;
+    }
+    ++p.count;
 }
 
-} // namespace kolvarin::xmlalloc
+Batch::Batch() { ++pending.depth; }
+
+Batch::~Batch()
+{
+    Pending& p = pending;
+    if (--p.depth == 0)
+        p.settle();
+}
+
+} // namespace kolvarin::slab
