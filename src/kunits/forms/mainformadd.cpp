@@ -93,7 +93,8 @@ std::u16string StartFolder()
 {
     const std::u16string last = Config ? Config->LastDir : std::u16string();
     std::error_code ec;
-    if (!last.empty() && last != u"/" && std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(last)), ec))
+    if (!last.empty() && last != u"/" &&
+        std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(last)), ec))
         return last;
     return QDir::homePath().toStdU16String();
 }

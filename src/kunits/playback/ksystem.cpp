@@ -36,9 +36,8 @@ const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 // card (the offline clock) plays faster than the wall clock.
 bool RunOfQuickEndsTooLong(TKPlayState& state, int64_t playedMs)
 {
-    const bool quick = playedMs >= 0
-                           ? playedMs < std::chrono::milliseconds(kQuickEnd).count()
-                           : std::chrono::steady_clock::now() - state.StartedAt < kQuickEnd;
+    const bool quick = playedMs >= 0 ? playedMs < std::chrono::milliseconds(kQuickEnd).count()
+                                     : std::chrono::steady_clock::now() - state.StartedAt < kQuickEnd;
     state.QuickEnds = quick ? state.QuickEnds + 1 : 0;
     if (state.QuickEnds <= PlaylistCount())
         return false;

@@ -56,7 +56,6 @@ TKTags ReadTags(const std::u16string& fileName, TTagReader otherwise = TTagReade
 // What playing a file with tag reading on does to its entry: the tag's
 // caption replaces the entry's when not empty, its track when not "00".
 // Gives the texts it read.
-TKTags ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName,
-                       TTagReader otherwise = TTagReader::None);
+TKTags ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName, TTagReader otherwise = TTagReader::None);
 
 } // namespace kolvarin

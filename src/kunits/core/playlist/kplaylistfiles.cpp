@@ -424,8 +424,7 @@ bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
 {
     TKBlockReader reader;
     TKPlaylistEntries entries;
-    const TKplResult read =
-        reader.Open(fileName) ? parseKpl(reader, entries) : TKplResult{TKplStatus::Unreadable, 0};
+    const TKplResult read = reader.Open(fileName) ? parseKpl(reader, entries) : TKplResult{TKplStatus::Unreadable, 0};
     if (!read) {
         Log("TKGlobal", "Playlist file " + Quoted(fileName) + " refused: " + KplFaultText(read));
         if (PlaylistHooks().ShowMediaProblem)
