@@ -39,6 +39,7 @@
 #include "kerrordialog.h"
 #include "kforms.h"
 #include "kipc.h"
+#include "kopenglprobe.h"
 #include "kquit.h"
 #include "ksignals.h"
 #include "kstep.h"
@@ -161,6 +162,7 @@ void RunWindows(int argc, char** argv)
     if (Config->Skin == kDefaultSkinName)
         PrepareBuiltinSkinBitmap();
     TKApplication application(argc, argv);
+    media::SetOpenGLProbe(ProbeOpenGLInChild);
     TKSignalWatcher signalWatcher;
     std::error_code ec;
     const bool positionsSaved = std::filesystem::exists(UserPath + "config.xml", ec);

@@ -1,3 +1,9 @@
 #include "kapp.h"
+#include "kopenglprobe.h"
 
-int main(int argc, char** argv) { return kolvarin::KolvarinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    if (kolvarin::OpenGLProbeRequested())
+        return kolvarin::RunOpenGLProbe(argc, argv);
+    return kolvarin::KolvarinMain(argc, argv);
+}
