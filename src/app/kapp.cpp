@@ -30,13 +30,13 @@
 #include "dialogs/captionstrip.h"
 #include "dialogs/newsform.h"
 #include "dialogs/splashform.h"
-#include "ffload/ffload.h"
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "ipc/instancelock.h"
 #include "ipc/pipe.h"
 #include "kapplication.h"
 #include "kerrordialog.h"
+#include "kffmpegpreload.h"
 #include "kforms.h"
 #include "kipc.h"
 #include "kopenglprobe.h"
@@ -231,15 +231,14 @@ void RunWindows(int argc, char** argv)
             Log(kProject, "Show news");
             news->ShowNews(false);
         });
-    // FFmpeg loads beside the message loop, before the first medium needs it.
-    std::jthread ffmpegLoader(ffload::Preload);
+    // FFmpeg loads beside the message loop once there is something to play.
+    TKFFmpegPreload ffmpegPreload;
     Log(kProject, "Run application...");
     // A fatal start or a signal during start-up has asked for the end already.
     if (!QuitRequested())
         QApplication::exec();
     Log(kProject, "Run application ok");
-    // A shutdown soon after the start waits for the library being loaded only.
-    ffmpegLoader.request_stop();
+    ffmpegPreload.Stop();
     DisableReceivedParameters();
 
     Log(kProject, "Kill kolvarin...");
