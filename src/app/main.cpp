@@ -1,9 +1,23 @@
+#include <cstdio>
+
+#include <unistd.h>
+
 #include "kapp.h"
 #include "kopenglprobe.h"
+
+// The leak checker of sanitizer builds, absent from others.
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
 
 int main(int argc, char** argv)
 {
     if (kolvarin::OpenGLProbeRequested())
         return kolvarin::RunOpenGLProbe(argc, argv);
-    return kolvarin::KolvarinMain(argc, argv);
+    const int code = kolvarin::KolvarinMain(argc, argv);
+    // Every save is on disk, the log closed and the lock let go: the
+    // libraries' own teardown would only free what the process gives back
+    // as it ends (a tenth of the time from SIGTERM to the end).
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
+    std::fflush(nullptr);
+    _exit(code);
 }
