@@ -15,9 +15,10 @@ int main(int argc, char** argv)
     const int code = kolvarin::KolvarinMain(argc, argv);
     // Every save is on disk, the log closed and the lock let go: the
     // libraries' own teardown would only free what the process gives back
-    // as it ends (a tenth of the time from SIGTERM to the end).
+    // as it ends (a tenth of the time from SIGTERM to the end). Sanitizer
+    // builds go through it: their leak check runs after it.
     if (__lsan_do_leak_check)
-        __lsan_do_leak_check();
+        return code;
     std::fflush(nullptr);
     _exit(code);
 }
