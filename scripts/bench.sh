@@ -3,7 +3,7 @@
 # Usage: scripts/bench.sh [NAME-FILTER]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" "$root/scripts/packages" "$root/scripts/packages/bench"
+"$root/scripts/setup.sh" "$root/scripts/packages" "$root/scripts/packages/bench" "$root/scripts/packages/benchrefs"
 "$root/scripts/build.sh" build-bench -DCMAKE_BUILD_TYPE=Release -DKOLVARIN_TESTS=OFF -DKOLVARIN_BENCH=ON
 for b in "$root"/build-bench/bench/*/bench_*; do
   [ -x "$b" ] || continue

@@ -31,15 +31,16 @@
 #include "dialogs/captionstrip.h"
 #include "dialogs/newsform.h"
 #include "dialogs/splashform.h"
-#include "ffload/ffload.h"
 #include "forms/commands.h"
 #include "forms/mainform.h"
 #include "ipc/instancelock.h"
 #include "ipc/pipe.h"
 #include "kapplication.h"
 #include "kerrordialog.h"
+#include "kffmpegpreload.h"
 #include "kforms.h"
 #include "kipc.h"
+#include "kopenglprobe.h"
 #include "kquit.h"
 #include "ksignals.h"
 #include "kstep.h"
@@ -138,6 +139,7 @@ void RunWindows(int argc, char** argv)
     if (Config->Skin == kDefaultSkinName)
         PrepareBuiltinSkinBitmap();
     TKApplication application(argc, argv);
+    media::SetOpenGLProbe(ProbeOpenGLInChild);
     TKSignalWatcher signalWatcher;
     std::error_code ec;
     const bool positionsSaved = std::filesystem::exists(UserPath + "config.xml", ec);
@@ -206,15 +208,14 @@ void RunWindows(int argc, char** argv)
             Log(kProject, "Show news");
             news->ShowNews(false);
         });
-    // FFmpeg loads beside the message loop, before the first medium needs it.
-    std::jthread ffmpegLoader(ffload::Preload);
+    // FFmpeg loads beside the message loop once there is something to play.
+    TKFFmpegPreload ffmpegPreload;
     Log(kProject, "Run application...");
     // A fatal start or a signal during start-up has asked for the end already.
     if (!QuitRequested())
         QApplication::exec();
     Log(kProject, "Run application ok");
-    // A shutdown soon after the start waits for the library being loaded only.
-    ffmpegLoader.request_stop();
+    ffmpegPreload.Stop();
     DisableReceivedParameters();
 
     Log(kProject, "Kill kolvarin...");

@@ -17,7 +17,7 @@ Fetcher::~Fetcher()
         jobs_.clear();
     }
     ++*generation_;
-    cancel_ = true;
+    cancel_.Cancel();
     wake_.notify_all();
     worker_.join();
 }
@@ -39,7 +39,7 @@ void Fetcher::cancelAll()
     // Results already under way or queued for delivery carry the old
     // generation and are dropped on arrival.
     ++*generation_;
-    cancel_ = true;
+    cancel_.Cancel();
 }
 
 void Fetcher::run()
@@ -54,7 +54,7 @@ void Fetcher::run()
             job = std::move(jobs_.front());
             jobs_.pop_front();
             if (job.generation == generation_->load())
-                cancel_ = false;
+                cancel_.Reset();
         }
         HttpResult result = HttpGet(job.request);
         MutexLock lock(mutex_);

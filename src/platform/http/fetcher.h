@@ -48,10 +48,11 @@ private:
 
     QObject* context_;
     std::shared_ptr<std::atomic<std::uint64_t>> generation_;
-    std::atomic<bool> cancel_{false};
+    Cancellation cancel_;
     int pending_ = 0; // callbacks still to come; main thread only
     // Guards the queue and the stop; held while a result is posted, so none
-    // is posted once the destructor has stopped the worker. Taken alone.
+    // is posted once the destructor has stopped the worker. Taken before the
+    // cancellation's.
     Mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_ GUARDED_BY(mutex_);

@@ -10,7 +10,42 @@
 
 namespace kolvarin::http {
 
+// Lets a Cancellation wake the transfer's multi handle while it runs.
+class TransferWait {
+public:
+    TransferWait(Cancellation* cancel, CURLM* multi) : cancel_(cancel)
+    {
+        if (cancel_) {
+            MutexLock lock(cancel_->mutex_);
+            cancel_->waiting_ = multi;
+        }
+    }
+    ~TransferWait()
+    {
+        if (cancel_) {
+            MutexLock lock(cancel_->mutex_);
+            cancel_->waiting_ = nullptr;
+        }
+    }
+    TransferWait(const TransferWait&) = delete;
+    TransferWait& operator=(const TransferWait&) = delete;
+
+private:
+    Cancellation* cancel_;
+};
+
+void Cancellation::Cancel()
+{
+    cancelled_ = true;
+    MutexLock lock(mutex_);
+    if (waiting_)
+        curl_multi_wakeup(static_cast<CURLM*>(waiting_));
+}
+
 namespace {
+
+// The longest wait for the network between two looks at the time-outs.
+constexpr int kPollMs = 1000;
 
 struct Transfer {
     const HttpRequest& request;
@@ -30,12 +65,6 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user)
     return bytes;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto* transfer = static_cast<Transfer*>(user);
-    return transfer->request.cancel && transfer->request.cancel->load() ? 1 : 0;
-}
-
 bool schemeAllowed(const std::string& url)
 {
     auto startsWith = [&](const char* prefix) { return curl_strnequal(url.c_str(), prefix, std::strlen(prefix)); };
@@ -48,6 +77,38 @@ HttpResult failure(HttpStatus status, std::string text, long code = 0)
     result.status = status;
     result.error = std::move(text);
     result.httpCode = code;
+    return result;
+}
+
+// Runs the transfer to its end, or until it is cancelled (reported as
+// aborted, as a callback that gave up would be).
+CURLcode perform(CURL* easy, Cancellation* cancel)
+{
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    {
+        const TransferWait wait(cancel, multi.get());
+        while (!cancel || !cancel->Cancelled()) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                const CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
+                result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
     return result;
 }
 
@@ -109,11 +170,8 @@ HttpResult HttpGet(const HttpRequest& request)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = perform(c, request.cancel);
     long httpCode = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &httpCode);
     curl_off_t connectTime = 0;

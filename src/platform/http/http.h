@@ -4,7 +4,28 @@
 #include <cstddef>
 #include <string>
 
+#include "base/threadsafety.h"
+
 namespace kolvarin::http {
+
+// Gives up a transfer from any thread. The transfer's wait for the network
+// wakes at once: a request to a server that never answers ends without
+// waiting for curl's next progress report (up to a second), which the
+// program's exit would otherwise wait for.
+class Cancellation {
+public:
+    void Cancel();
+    // Clears the flag for the next transfer.
+    void Reset() { cancelled_ = false; }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    friend class TransferWait;
+    std::atomic<bool> cancelled_{false};
+    // Guards the running transfer's multi handle, woken by Cancel; taken last.
+    Mutex mutex_;
+    void* waiting_ GUARDED_BY(mutex_) = nullptr;
+};
 
 // What became of a request.
 enum class HttpStatus {
@@ -25,8 +46,8 @@ struct HttpRequest {
     std::size_t maxBytes = std::size_t(16) << 20;
     std::string accept = "*/*";
     std::string contentType; // sent as Content-Type when not empty
-    // Polled while the transfer runs; set it from any thread to give up.
-    const std::atomic<bool>* cancel = nullptr;
+    // Cancelled from any thread to give up; outlives the transfer.
+    Cancellation* cancel = nullptr;
 };
 
 struct HttpResult {

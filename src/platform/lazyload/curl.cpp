@@ -13,7 +13,6 @@ kolvarin::lazyload::TLazyLibrary libcurl{KOLVARIN_SONAME_curl};
 KOLVARIN_LAZY_FORWARD(libcurl, void, curl_easy_cleanup, (CURL * curl), (curl))
 KOLVARIN_LAZY_FORWARD(libcurl, CURL*, curl_easy_init, (), ())
 KOLVARIN_LAZY_FORWARD(libcurl, CURLcode, curl_easy_pause, (CURL * handle, int bitmask), (handle, bitmask))
-KOLVARIN_LAZY_FORWARD(libcurl, CURLcode, curl_easy_perform, (CURL * curl), (curl))
 KOLVARIN_LAZY_FORWARD(libcurl, const char*, curl_easy_strerror, (CURLcode code), (code))
 KOLVARIN_LAZY_FORWARD(libcurl, CURLcode, curl_global_init, (long flags), (flags))
 KOLVARIN_LAZY_FORWARD(libcurl, CURLMcode, curl_multi_add_handle, (CURLM * multi_handle, CURL* curl_handle),

@@ -1,5 +1,6 @@
 #include "core/system/kfilesave.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,12 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, size_t maxBy
 
 void SaveFileAtomically(const std::string& fileName, std::string_view bytes)
 {
+    // A file that holds these bytes already stays as it is: nothing to write
+    // or to wait for the disk for (unless a deferred save of it is under way).
+    std::string stored;
+    if (!(g_deferral && g_deferral->Saves(fileName)) && ReadWholeFile(fileName, stored, bytes.size()) &&
+        stored == bytes)
+        return;
     TempFile temp(fileName);
     // Keep the mode of the file being replaced; a new file stays private (0600).
     struct stat st {};
@@ -147,9 +154,16 @@ void TKDeferredSaves::Add(Written file)
 {
     {
         MutexLock lock(mutex_);
+        targets_.push_back(file.target);
         pending_.push_back(std::move(file));
     }
     wake_.notify_all();
+}
+
+bool TKDeferredSaves::Saves(const std::string& target)
+{
+    MutexLock lock(mutex_);
+    return std::find(targets_.begin(), targets_.end(), target) != targets_.end();
 }
 
 void TKDeferredSaves::Run()

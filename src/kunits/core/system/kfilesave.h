@@ -18,8 +18,9 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, size_t maxBy
 // Replaces the file with Bytes: they go to a temporary file in the same
 // folder, which is flushed to disk and renamed over the old one, so a crash or
 // a full disk leaves either the old file or the new one, never a truncated
-// one. Throws std::runtime_error naming the cause; the old file is then kept
-// and no temporary file is left behind.
+// one. A file that holds Bytes already is left as it is. Throws
+// std::runtime_error naming the cause; the old file is then kept and no
+// temporary file is left behind.
 void SaveFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // While one lives, SaveFileAtomically on the thread that made it writes the
@@ -46,6 +47,8 @@ public:
         std::string temp, target;
     };
     void Add(Written file);
+    // Whether a save of the target was handed to this deferral.
+    bool Saves(const std::string& target);
 
 private:
     void Run();
@@ -55,6 +58,7 @@ private:
     Mutex mutex_;
     std::condition_variable wake_;
     std::vector<Written> pending_ GUARDED_BY(mutex_);
+    std::vector<std::string> targets_ GUARDED_BY(mutex_); // every file handed over
     bool finishing_ GUARDED_BY(mutex_) = false;
     std::thread thread_;
 };

@@ -72,11 +72,15 @@ private:
 };
 
 VideoOutput output = VideoOutput::Automatic;
+OpenGLSupport (*openGLProbe)() = ProbeOpenGL;
 
-struct OpenGLSupport {
-    bool available = false;
-    bool software = false; // drawn by the CPU (Mesa's rasterisers)
-};
+const OpenGLSupport& Support()
+{
+    static const OpenGLSupport support = openGLProbe();
+    return support;
+}
+
+} // namespace
 
 // Only window systems with real OpenGL windows; the offscreen platform has
 // none (QOpenGLWidget cannot render there).
@@ -97,13 +101,7 @@ OpenGLSupport ProbeOpenGL()
     return {true, software};
 }
 
-const OpenGLSupport& Support()
-{
-    static const OpenGLSupport support = ProbeOpenGL();
-    return support;
-}
-
-} // namespace
+void SetOpenGLProbe(OpenGLSupport (*probe)()) { openGLProbe = probe; }
 
 void SetVideoOutput(VideoOutput o) { output = o; }
 

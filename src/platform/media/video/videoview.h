@@ -92,4 +92,17 @@ void SetVideoOutput(VideoOutput output);
 // (tested once).
 bool OpenGLVideoAvailable();
 
+struct OpenGLSupport {
+    bool available = false;
+    bool software = false; // drawn by the CPU (Mesa's rasterisers)
+};
+// Makes an OpenGL context in this process and asks it for its renderer.
+// Needs the GUI application; a display without real OpenGL windows (the
+// offscreen platform) has none.
+OpenGLSupport ProbeOpenGL();
+// How the first video window learns what the display offers; by default
+// ProbeOpenGL in this process. Set before the first video window. The
+// rasteriser a probe loads stays in its process for good.
+void SetOpenGLProbe(OpenGLSupport (*probe)());
+
 } // namespace kolvarin::media

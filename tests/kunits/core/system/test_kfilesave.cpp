@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,32 @@ TEST(FileSave, FailureKeepsTheOldFile)
     EXPECT_THROW(config.SaveToFile((dir.path() / "config.xml").string()), std::runtime_error);
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "config.xml"));
     EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// A save of the bytes the file holds leaves it alone: no new file is
+// written, flushed and renamed over it (an exit would wait for the disk).
+// Under a deferral a later save still wins over an earlier one under way.
+TEST(FileSave, TheBytesTheFileHoldsLeaveItAsItIs)
+{
+    ktest::TempDir dir;
+    const auto file = dir.write("config.xml", "settings");
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    SaveFileAtomically(file.string(), "settings");
+    EXPECT_EQ(inode(), before) << "the file was replaced";
+    {
+        TKDeferredSaves saves(nullptr);
+        SaveFileAtomically(file.string(), "settings");
+        EXPECT_EQ(inode(), before) << "the deferred save replaces the file";
+        SaveFileAtomically(file.string(), "changed");
+        SaveFileAtomically(file.string(), "settings");
+    }
+    EXPECT_EQ(ktest::readFile(file), "settings") << "the later save wins";
+    EXPECT_EQ(filesIn(dir.path()), 1u) << "no temporary file left";
 }
 
 // Saves under a deferral are flushed and renamed later, in their order; the
