@@ -11,7 +11,6 @@ namespace {
 constexpr std::int64_t kReadChunk = 4096;
 constexpr int kRenderChunk = 256;
 constexpr int kSlideChunk = 32;
-constexpr std::int64_t kKeepBehind = 16384;
 
 } // namespace
 
@@ -45,6 +44,35 @@ bool Channel::seek(std::int64_t frame)
         if ((s.type & ~bass::kSyncOneTime) == bass::kSyncPos)
             s.armed = s.frame >= frame;
     return true;
+}
+
+void Channel::rewind(std::int64_t outFrames, int outRate)
+{
+    if (outFrames <= 0)
+        return;
+    const double rate = attrib[bass::kAttribFreq] > 0 ? attrib[bass::kAttribFreq] : format_.rate;
+    const std::int64_t target =
+        std::max<std::int64_t>(0, position_ - std::llround(static_cast<double>(outFrames) * rate / outRate));
+    const std::int64_t back = position_ - target;
+    if (target >= stageStart_) {
+        position_ = target;
+    } else {
+        if (!source_->seek(target))
+            return;
+        stage_.clear();
+        stageStart_ = position_ = target;
+        sourceEnded_ = false;
+    }
+    phase_ = 0;
+    const std::size_t unplayed = static_cast<std::size_t>(std::min<std::int64_t>(back, kHistory));
+    historyPos_ = (historyPos_ + kHistory - unplayed) % kHistory;
+    for (std::size_t a = 1; a < slides.size(); ++a) {
+        Slide& s = slides[a];
+        if (!s.active)
+            continue;
+        s.done = std::max<std::int64_t>(0, s.done - outFrames);
+        attrib[a] = s.at(s.done);
+    }
 }
 
 void Channel::sortFx()
@@ -185,8 +213,8 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         if (position_ >= stageEnd && sourceEnded_)
             ended_ = true;
         fireSyncs(events, ended_, done);
-        if (stageEnd - stageStart_ > 2 * kKeepBehind && position_ - stageStart_ > kKeepBehind) {
-            const std::int64_t drop = position_ - stageStart_ - 1;
+        if (position_ - stageStart_ > 2 * kKeepBehind) {
+            const std::int64_t drop = position_ - stageStart_ - kKeepBehind;
             stage_.erase(stage_.begin(), stage_.begin() + drop * 2);
             stageStart_ += drop;
         }

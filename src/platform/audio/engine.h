@@ -57,6 +57,12 @@ public:
     DWORD nextFx = 1;
     DWORD nextSync = 1;
     SyncDispatcher syncs;
+    // The volume of everything the output plays, and its slide in output
+    // frames (BASS_SetVolume).
+    float volume = 1;
+    Slide volumeSlide;
+    // Output frames rendered since BASS_Init, less those taken back.
+    std::int64_t outFrames = 0;
 
     // Mixes every playing channel into frames frames of `layout` output
     // channels; silence when not initialised or the layout is not the engine's.
@@ -70,6 +76,14 @@ public:
     std::shared_ptr<Channel> channel(DWORD handle);
     // Registers a new stream; 0 with an error when the output lacks its speaker pair.
     HSTREAM add(std::shared_ptr<Channel> channel);
+    // Under mutex: whether a channel plays (not only pauses or slides).
+    bool playing() const;
+    // Under mutex: the output dropped its last `dropped` frames unheard;
+    // every channel steps back over what it played of them, so the next
+    // render call mixes them again.
+    void takeBack(std::int64_t dropped);
+    // Under mutex: the volume now, on the output's clock.
+    float volumeNow() const { return volumeSlide.active ? volumeSlide.at(volumeSlide.done) : volume; }
 
     // Under deviceMutex, not mutex: the device runs from now on, at least
     // until the keeper finds no channel needing it for kIdleGrace. False
@@ -87,6 +101,8 @@ private:
     void renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames);
     void keep();
     void suspendIfIdle();
+    // Applies the volume and advances its slide, where the output does not.
+    void applyVolume(float* out, int frames, int layout);
 
     std::vector<SyncEvent> events_;
     // The channels a channel's end started in the render call under way.
