@@ -273,7 +273,8 @@ private:
         corked_ = false;
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                           PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_playback(stream_, sink.found ? sink.name.c_str() : nullptr, &attr, flags, &volume,
+        // The default sink is not named: the server moves the stream when the default changes.
+        if (pa_stream_connect_playback(stream_, wanted_.empty() ? nullptr : sink.name.c_str(), &attr, flags, &volume,
                                        nullptr) < 0) {
             dropStream();
             error = bass::kErrorDriver;
