@@ -1,8 +1,8 @@
 // The program on a private PulseAudio server: it holds no stream while
 // nothing plays, one while a track plays, and a video's sound goes through
 // one stream too, each in the sink's own sample format; a pause, a volume
-// step, mute and a time jump are heard at once, though the server holds a
-// quarter second of what the program rendered.
+// step, mute, a time jump and an equalizer band are heard at once, though
+// the server holds a quarter second of what the program rendered.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -303,11 +303,11 @@ TEST_F(SoundServerJourney, TwoHalvesOfAToneReachTheSinkWithoutAGap)
 
 // The server holds a quarter second of what the program rendered; a command
 // that waited for it would be heard that late. A pause corks the stream, a
-// volume step and mute set the server's volume of it, a time jump flushes
-// it: each is heard within a few blocks. The pause loses nothing: the tone
+// volume step and mute set the server's volume of it, a time jump and an
+// equalizer band flush it: each is heard within a few blocks. The pause loses nothing: the tone
 // goes on at the frame after the last one heard, also when the program has
 // let the server's stream go while paused.
-TEST_F(SoundServerJourney, PauseVolumeMuteAndAJumpAreHeardAtOnce)
+TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
 {
     kolvarin::TKConfig config = StoredConfig();
     config.Volume = 10000;
@@ -358,6 +358,17 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAndAJumpAreHeardAtOnce)
     const auto jump = Heard(recording, [&] { X().Press("Right"); });
     ASSERT_TRUE(jump) << "the time jump reached the sink";
     EXPECT_LT(*jump, kAtOnceMs) << "time jump";
+    std::this_thread::sleep_for(500ms);
+    // The 1 kHz band's thumb from its middle (0 dB) to the top.
+    const auto controls = X().WaitForWindow(kMediaControlsTitle);
+    ASSERT_TRUE(controls);
+    const kolvarin::TKSSeekBar& band = BuiltinSkin().MediaControls.Equalizer[4];
+    const int bandX = band.BgFormPos.X + band.BgSize.Width / 2;
+    const auto equalizer = Heard(recording, [&] {
+        X().Drag(controls->Id, bandX, band.BgFormPos.Y + band.BgSize.Height / 2, bandX, band.BgFormPos.Y);
+    });
+    ASSERT_TRUE(equalizer) << "the equalizer reached the sink";
+    EXPECT_LT(*equalizer, kAtOnceMs) << "equalizer";
     ASSERT_EQ(Terminate(), 0);
     LoudestSample(recorder, recording);
 

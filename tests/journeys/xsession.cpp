@@ -301,6 +301,19 @@ void TXSession::Click(XWindow window, int x, int y, int button)
     Sync();
 }
 
+void TXSession::Drag(XWindow window, int x, int y, int toX, int toY)
+{
+    const TXRect r = Geometry(window);
+    MoveTo(r.X + x, r.Y + y);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    Sync();
+    // A move on the way, as a hand makes, before the last one.
+    MoveTo(r.X + (x + toX) / 2, r.Y + (y + toY) / 2);
+    MoveTo(r.X + toX, r.Y + toY);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Sync();
+}
+
 void TXSession::DoubleClick(XWindow window, int x, int y)
 {
     Click(window, x, y);

@@ -92,6 +92,9 @@ public:
     void Click(XWindow window, int x, int y, int button = 1);
     // Two clicks of the left button there, quick enough to be a double click.
     void DoubleClick(XWindow window, int x, int y);
+    // Presses the left button at a point of the window, moves to another
+    // and lets go there, as a thumb is dragged.
+    void Drag(XWindow window, int x, int y, int toX, int toY);
     // One key with modifiers, by X keysym names joined by '+':
     // "Right", "space", "ctrl+s", "shift+Tab".
     void Press(const std::string& combo);

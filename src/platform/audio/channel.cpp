@@ -11,6 +11,10 @@ namespace {
 constexpr std::int64_t kReadChunk = 4096;
 constexpr int kRenderChunk = 256;
 constexpr int kSlideChunk = 32;
+// The frames an effect runs over before the position when it is passed
+// through again: its state has settled after them (the 60 Hz band's within
+// about 8 ms).
+constexpr std::int64_t kSettle = 4096;
 
 } // namespace
 
@@ -37,6 +41,7 @@ bool Channel::seek(std::int64_t frame)
     if (!source_->seek(frame))
         return false;
     stage_.clear();
+    raw_.clear();
     stageStart_ = position_ = frame;
     phase_ = 0;
     sourceEnded_ = ended_ = false;
@@ -60,6 +65,7 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
         if (!source_->seek(target))
             return;
         stage_.clear();
+        raw_.clear();
         stageStart_ = position_ = target;
         sourceEnded_ = false;
     }
@@ -73,6 +79,22 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
         s.done = std::max<std::int64_t>(0, s.done - outFrames);
         attrib[a] = s.at(s.done);
     }
+}
+
+void Channel::refilter()
+{
+    const int channels = format_.channels;
+    const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
+    const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
+    const std::int64_t start = std::max(stageStart_, from - kSettle);
+    scratch_.assign(raw_.begin() + (start - stageStart_) * channels, raw_.end());
+    for (FxEntry& f : fx) {
+        f.eq.reset();
+        f.eq.process(scratch_.data(), stageEnd - start);
+    }
+    // The effects' state is now the one at the stage's end, where reading goes on.
+    downmixToStereo(scratch_.data() + (from - start) * channels, channels, stageEnd - from,
+                    stage_.data() + (from - stageStart_) * 2);
 }
 
 void Channel::sortFx()
@@ -104,6 +126,7 @@ bool Channel::fill(std::int64_t upTo)
         ReadStatus status = ReadStatus::Ok;
         const std::int64_t got = source_->read(scratch_.data(), want, status);
         if (got > 0) {
+            raw_.insert(raw_.end(), scratch_.begin(), scratch_.begin() + got * channels);
             for (FxEntry& f : fx)
                 f.eq.process(scratch_.data(), got);
             const std::size_t at = stage_.size();
@@ -216,6 +239,7 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         if (position_ - stageStart_ > 2 * kKeepBehind) {
             const std::int64_t drop = position_ - stageStart_ - kKeepBehind;
             stage_.erase(stage_.begin(), stage_.begin() + drop * 2);
+            raw_.erase(raw_.begin(), raw_.begin() + drop * format_.channels);
             stageStart_ += drop;
         }
         if (ended_) {

@@ -82,6 +82,10 @@ public:
     // seeking the source), the slides and the FFT history. Syncs that fired
     // over them stay fired.
     void rewind(std::int64_t outFrames, int outRate);
+    // The effects changed: the frames read ahead of the position are passed
+    // through them again, from the source's own frames kept behind, so the
+    // change is heard from the position on.
+    void refilter();
 
     // Attributes (kAttribFreq 0 = own rate).
     std::array<float, 4> attrib{0, 0, 1, 0};
@@ -120,6 +124,8 @@ private:
     std::string name_;
     // Source frames after effects, downmixed to stereo: [stageStart_, stageStart_ + stage_.size() / 2).
     std::vector<float> stage_;
+    // The same frames as the source gave them, before the effects.
+    std::vector<float> raw_;
     std::int64_t stageStart_ = 0;
     std::vector<float> scratch_;
     bool sourceEnded_ = false;

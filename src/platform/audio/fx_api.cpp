@@ -25,6 +25,11 @@ audio::FxEntry* findFx(Engine& engine, HFX fx, std::shared_ptr<Channel>& owner)
     return nullptr;
 }
 
+bool same(const BASS_DX8_PARAMEQ& a, const BASS_DX8_PARAMEQ& b)
+{
+    return a.fCenter == b.fCenter && a.fBandwidth == b.fBandwidth && a.fGain == b.fGain;
+}
+
 } // namespace
 
 HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority)
@@ -78,16 +83,47 @@ bool withFx(HFX fx, const void* params, F body)
     return body(*entry, *owner);
 }
 
+// A change is heard at once: what the channel read ahead goes through the
+// new settings again, and on a sound server what the server holds is
+// dropped and mixed again from where the listener is.
 bool BASS_FXSetParameters(HFX fx, const void* params)
 {
-    return withFx(fx, params, [&](audio::FxEntry& entry, Channel& owner) {
+    Engine& engine = Engine::get();
+    std::lock_guard device(engine.deviceMutex);
+    const auto set = [&]() {
+        std::shared_ptr<Channel> owner;
+        audio::FxEntry* entry = findFx(engine, fx, owner);
+        if (!entry)
+            return fail(bass::kErrorHandle, false);
+        if (!params)
+            return fail(bass::kErrorIllParam, false);
         BASS_DX8_PARAMEQ p;
         std::memcpy(&p, params, sizeof p);
         if (!audio::PeakingEq::valid(p))
             return fail(bass::kErrorIllParam, false);
-        entry.eq.configure(p, owner.format().rate, owner.format().channels);
+        if (!same(p, entry->eq.params())) {
+            entry->eq.configure(p, owner->format().rate, owner->format().channels);
+            owner->refilter();
+        }
         return succeed(true);
+    };
+    // The same settings again (as a track taken over at a gapless join gets
+    // them) change nothing, and must not drop the end of the track before.
+    const bool changes = withFx(fx, params, [&](audio::FxEntry& entry, Channel& owner) {
+        BASS_DX8_PARAMEQ p;
+        std::memcpy(&p, params, sizeof p);
+        return owner.state != audio::ChannelState::Stopped && !same(p, entry.eq.params());
     });
+    if (!engine.output)
+        return withFx(fx, params, [&](audio::FxEntry&, Channel&) { return set(); });
+    bool result = false;
+    engine.output->change(changes, [&](std::int64_t dropped) {
+        std::lock_guard lock(engine.mutex);
+        engine.takeBack(dropped);
+        result = set();
+        return engine.playing();
+    });
+    return result;
 }
 
 bool BASS_FXGetParameters(HFX fx, void* params)

@@ -118,12 +118,15 @@ public:
         dropStream();
         return dropped;
     }
+    // Also takes a stream back that the server ended (a server restarted).
     bool resume(int& error) override
     {
         Locked lock(loop_);
+        if (stream_ && !ready())
+            dropStream();
         return stream_ || openStream(error);
     }
-    bool suspended() const override { return suspended_; }
+    bool suspended() const override { return suspended_ || failed_; }
     int rate() const override { return rate_; }
     int channels() const override { return channels_; }
     int latencyMs() const override { return static_cast<int>(latencyUs_.load() / 1000); }
@@ -255,8 +258,16 @@ private:
             error = bass::kErrorDriver;
             return false;
         }
+        failed_ = false;
         pa_stream_set_state_callback(
-            stream_, [](pa_stream*, void* loop) { signalLoop(loop); }, loop_);
+            stream_,
+            [](pa_stream* stream, void* self) {
+                auto* output = static_cast<PulseOutput*>(self);
+                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+                    output->failed_ = true;
+                signalLoop(output->loop_);
+            },
+            this);
         pa_stream_set_write_callback(
             stream_, [](pa_stream*, size_t, void* self) { static_cast<PulseOutput*>(self)->fill(); }, this);
         // The whole buffer is one period, as long as the server keeps asleep
@@ -416,6 +427,8 @@ private:
     int channels_ = 2;
     int period_ = 0;
     std::atomic<bool> suspended_{false};
+    // The server ended the stream: the next play opens another.
+    std::atomic<bool> failed_{false};
     // Ahead of the frames being rendered, when the render call began.
     std::atomic<std::uint64_t> latencyUs_{0};
 };

@@ -526,6 +526,34 @@ TEST_F(EffectTest, GainAtTheCentreMatchesTheBiquad)
     }
 }
 
+// A change of an effect is heard from the frame after the last one mixed,
+// not after what the channel had read ahead: from there the channel sounds
+// as one that had the new settings all along (its filter settled on the
+// frames kept behind), wherever in the read-ahead the change comes.
+TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
+{
+    const BASS_DX8_PARAMEQ boost{1000.0f, 12.0f, 12.0f}, cut{440.0f, 12.0f, -15.0f};
+    // Plays the reference with `first`, changed to `then` after `before` frames; the 8000 frames after.
+    const auto play = [&](const BASS_DX8_PARAMEQ& first, const BASS_DX8_PARAMEQ& then, int before) {
+        const HSTREAM stream = open(referenceWav());
+        const HFX fx = BASS_ChannelSetFX(stream, BASS_FX_DX8_PARAMEQ, 0);
+        EXPECT_TRUE(BASS_FXSetParameters(fx, &first));
+        EXPECT_TRUE(BASS_ChannelPlay(stream, false));
+        pull(before);
+        EXPECT_TRUE(BASS_FXSetParameters(fx, &then));
+        std::vector<float> out = pull(8000);
+        BASS_StreamFree(stream);
+        return out;
+    };
+    for (const int before : {1000, 9000, 30000}) {
+        const std::vector<float> all = play(boost, boost, before), changed = play(cut, boost, before);
+        float worst = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            worst = std::max(worst, std::abs(all[i] - changed[i]));
+        EXPECT_LT(worst, 1e-4) << "changed after " << before << " frames";
+    }
+}
+
 TEST_F(EffectTest, CentreAboveNyquistIsClampedAndBadValuesRefused)
 {
     const HSTREAM stream = open(sineFile(1000, 0.25, 22050));
