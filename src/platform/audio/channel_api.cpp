@@ -63,24 +63,17 @@ R withChannel(DWORD handle, R failure, F body)
 bool wakeOutput(Engine& engine) { return engine.wakeOutput() || fail(bass::kErrorDriver, false); }
 
 // Under the device lock: runs body on the channel as a change the output
-// makes heard at once. With flush the output first drops what it holds
-// unheard, and every channel steps back over it to be mixed again from the
-// changed state; while nothing plays afterwards, the output holds what it
-// has for the resume.
+// makes heard at once (Engine::changeHeard); while nothing plays afterwards,
+// the output holds what it has for the resume.
 template <typename F>
 bool changeChannel(Engine& engine, DWORD handle, bool flush, F body)
 {
     if (!engine.output)
         return withChannel(handle, false, body);
-    bool result = false;
-    engine.output->change(flush, [&](std::int64_t dropped) {
-        std::lock_guard lock(engine.mutex);
-        engine.takeBack(dropped);
+    return engine.changeHeard(flush, [&] {
         const std::shared_ptr<Channel> c = engine.channel(handle);
-        result = c && body(*c, engine);
-        return engine.playing();
+        return c && body(*c, engine);
     });
-    return result;
 }
 
 } // namespace

@@ -82,6 +82,23 @@ public:
     // every channel steps back over what it played of them, so the next
     // render call mixes them again.
     void takeBack(std::int64_t dropped);
+    // Under deviceMutex, not mutex, with an output: runs body under mutex as
+    // a change the output makes heard at once (Output::change). With flush
+    // the output first drops what it holds unheard and every channel steps
+    // back over it (takeBack), so it is mixed again from the changed state.
+    // body's result.
+    template <typename F>
+    bool changeHeard(bool flush, F body)
+    {
+        bool result = false;
+        output->change(flush, [&](std::int64_t dropped) {
+            std::lock_guard lock(mutex);
+            takeBack(dropped);
+            result = body();
+            return playing();
+        });
+        return result;
+    }
     // Under mutex: the volume now, on the output's clock.
     float volumeNow() const { return volumeSlide.active ? volumeSlide.at(volumeSlide.done) : volume; }
 
