@@ -169,8 +169,7 @@ protected:
         const std::int64_t sent = RecordedFrames(recording);
         command();
         std::optional<double> heard;
-        WaitUntil([&] { return (heard = HeardAfterMs(BlockLevels(ReadRecording(recording)), sent)).has_value(); },
-                  2s);
+        WaitUntil([&] { return (heard = HeardAfterMs(BlockLevels(ReadRecording(recording)), sent)).has_value(); }, 2s);
         return heard;
     }
 

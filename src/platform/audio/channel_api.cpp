@@ -86,9 +86,8 @@ bool BASS_ChannelPlay(DWORD handle, bool restart)
         return false;
     // A channel that starts afresh (another medium) is heard at once, not
     // after what the device holds; a paused one goes on with what it holds.
-    const bool fresh = withChannel(handle, false, [&](Channel& c, Engine&) {
-        return restart || c.ended() || c.state == ChannelState::Stopped;
-    });
+    const bool fresh = withChannel(
+        handle, false, [&](Channel& c, Engine&) { return restart || c.ended() || c.state == ChannelState::Stopped; });
     return changeChannel(engine, handle, fresh, [&](Channel& c, Engine& e) {
         const bool starts = restart || c.ended() || c.state == ChannelState::Stopped;
         if ((restart || c.ended()) && !c.seek(0) && restart)

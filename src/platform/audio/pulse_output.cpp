@@ -87,7 +87,8 @@ public:
         render_ = std::move(render);
         rate_ = rate;
         channels_ = channels;
-        period_ = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rate} * std::max(periodMs, 5) / 1000, 1, 16384));
+        period_ =
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rate} * std::max(periodMs, 5) / 1000, 1, 16384));
         Locked lock(loop_);
         return openStream(error);
     }

@@ -258,8 +258,8 @@ TEST(PulseOutputTest, OnlyAnAnsweringServerAndNoOtherDriverNamedGiveIt)
         const char* driver; // null: not set
         const std::string& server;
         bool ours;
-    } cases[] = {{nullptr, answers, true},  {"", answers, true},      {"pulseaudio", answers, true},
-                 {"dummy", answers, false}, {"disk", answers, false}, {nullptr, nobody, false},
+    } cases[] = {{nullptr, answers, true},     {"", answers, true},      {"pulseaudio", answers, true},
+                 {"dummy", answers, false},    {"disk", answers, false}, {nullptr, nobody, false},
                  {"pulseaudio", nobody, false}};
     for (const auto& c : cases) {
         if (c.driver)
