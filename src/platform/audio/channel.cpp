@@ -86,6 +86,8 @@ void Channel::refilter()
     const int channels = format_.channels;
     const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
     const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
+    if (from == stageEnd)
+        return; // nothing read ahead: reading goes on through the new settings
     const std::int64_t start = std::max(stageStart_, from - kSettle);
     scratch_.assign(raw_.begin() + (start - stageStart_) * channels, raw_.end());
     for (FxEntry& f : fx) {
