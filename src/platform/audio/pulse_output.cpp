@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,15 @@ void onSink(pa_context*, const pa_sink_info* info, int eol, void* user)
 }
 
 void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+
+// The main loop's timers run on the wall clock.
+timeval stepAfter(timeval at)
+{
+    at.tv_usec += std::chrono::microseconds(kVolumeStep).count();
+    at.tv_sec += at.tv_usec / 1000000;
+    at.tv_usec %= 1000000;
+    return at;
+}
 
 class PulseOutput final : public Output {
 public:
@@ -163,11 +173,9 @@ public:
             applyVolume(volume);
             return;
         }
-        timeval due{};
-        gettimeofday(&due, nullptr);
-        due.tv_usec += std::chrono::microseconds(kVolumeStep).count();
-        due.tv_sec += due.tv_usec / 1000000;
-        due.tv_usec %= 1000000;
+        timeval wall{};
+        gettimeofday(&wall, nullptr);
+        const timeval due = stepAfter(wall);
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
         if (volumeTimer_)
             api->time_restart(volumeTimer_, &due);
@@ -251,7 +259,8 @@ private:
         frameBytes_ = static_cast<int>(pa_frame_size(&spec));
         format_ = spec.format;
         mix_.resize(static_cast<std::size_t>(period_) * channels_);
-        bytes_.resize(format_ == PA_SAMPLE_FLOAT32NE ? 0 : static_cast<std::size_t>(period_) * frameBytes_);
+        periodBytes_.resize(static_cast<std::size_t>(period_) * frameBytes_);
+        written_ = periodBytes_.size();
         pa_channel_map map{};
         pa_channel_map_init_extend(&map, static_cast<unsigned>(channels_), PA_CHANNEL_MAP_WAVEEX);
         stream_ = pa_stream_new(context_, "Playback", &spec, &map);
@@ -323,54 +332,62 @@ private:
         stream_ = nullptr;
         suspended_ = true;
         latencyUs_ = 0;
+        written_ = periodBytes_.size();
     }
 
     bool ready() const { return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
-    // Under the loop's lock: the output frames written and not yet heard, by
-    // the server's account asked now (the one it sends by itself may be
-    // older than a cork's rewind of the sink).
+    // Under the loop's lock: the output frames rendered and not yet heard
+    // (what the server holds, by its account asked now, as the one it sends
+    // by itself may be older than a cork's rewind of the sink, and what of
+    // the last render call is not written yet), which are dropped.
     std::int64_t heldFrames()
     {
         if (!ready())
             return 0;
         await(pa_stream_update_timing_info(
             stream_, [](pa_stream*, int, void* loop) { signalLoop(loop); }, loop_));
+        const auto unwritten = static_cast<std::int64_t>((periodBytes_.size() - written_) / frameBytes_);
+        written_ = periodBytes_.size();
         pa_usec_t usec = 0;
         int negative = 0;
         if (!ready() || pa_stream_get_latency(stream_, &usec, &negative) < 0 || negative)
-            return 0;
-        return static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000);
+            return unwritten;
+        return unwritten + static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000);
     }
 
-    // Under the loop's lock: renders what the server asks for, while it
-    // plays. A corked stream keeps what it holds for the resume, so nothing
-    // is rendered into it meanwhile.
+    // Under the loop's lock: writes what the server asks for, while it
+    // plays, from a whole period rendered at once when the last one is
+    // written (a render call per request, a fiftieth of a second, cost the
+    // program a tenth more). A corked stream keeps what it holds for the
+    // resume, so nothing is rendered into it meanwhile.
     void fill()
     {
         if (!ready() || corked_)
             return;
         for (;;) {
-            const std::size_t writable = pa_stream_writable_size(stream_);
-            const int frames = static_cast<int>(std::min<std::size_t>(writable / frameBytes_, period_));
-            if (frames <= 0)
+            const std::size_t writable = pa_stream_writable_size(stream_) / frameBytes_ * frameBytes_;
+            if (writable == 0)
                 return;
-            // The engine places the syncs of this call by what is ahead of it.
-            pa_usec_t usec = 0;
-            int negative = 0;
-            latencyUs_ = pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative ? usec : 0;
-            const std::size_t samples = static_cast<std::size_t>(frames) * channels_;
-            render_(mix_.data(), frames, channels_);
-            const void* data = mix_.data();
-            if (format_ == PA_SAMPLE_S16NE)
-                toInteger<std::int16_t>(mix_.data(), bytes_.data(), samples);
-            else if (format_ == PA_SAMPLE_S32NE)
-                toInteger<std::int32_t>(mix_.data(), bytes_.data(), samples);
-            if (format_ != PA_SAMPLE_FLOAT32NE)
-                data = bytes_.data();
-            if (pa_stream_write(stream_, data, static_cast<std::size_t>(frames) * frameBytes_, nullptr, 0,
-                                PA_SEEK_RELATIVE) < 0)
+            if (written_ == periodBytes_.size()) {
+                // The engine places the syncs of this call by what is ahead of it.
+                pa_usec_t usec = 0;
+                int negative = 0;
+                latencyUs_ = pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative ? usec : 0;
+                render_(mix_.data(), period_, channels_);
+                const std::size_t samples = mix_.size();
+                if (format_ == PA_SAMPLE_S16NE)
+                    toInteger<std::int16_t>(mix_.data(), periodBytes_.data(), samples);
+                else if (format_ == PA_SAMPLE_S32NE)
+                    toInteger<std::int32_t>(mix_.data(), periodBytes_.data(), samples);
+                else
+                    std::memcpy(periodBytes_.data(), mix_.data(), periodBytes_.size());
+                written_ = 0;
+            }
+            const std::size_t bytes = std::min(writable, periodBytes_.size() - written_);
+            if (pa_stream_write(stream_, periodBytes_.data() + written_, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
+            written_ += bytes;
         }
     }
 
@@ -400,10 +417,7 @@ private:
             self->volumeTimer_ = nullptr;
             return;
         }
-        timeval next = *due;
-        next.tv_usec += std::chrono::microseconds(kVolumeStep).count();
-        next.tv_sec += next.tv_usec / 1000000;
-        next.tv_usec %= 1000000;
+        const timeval next = stepAfter(*due);
         api->time_restart(event, &next);
     }
 
@@ -416,8 +430,9 @@ private:
     pa_sample_format_t format_ = PA_SAMPLE_FLOAT32NE;
     int frameBytes_ = 8;
     std::vector<float> mix_;
-    // The samples of one call in the sink's integer format.
-    std::vector<std::uint8_t> bytes_;
+    // The last render call in the stream's format, written up to written_.
+    std::vector<std::uint8_t> periodBytes_;
+    std::size_t written_ = 0;
     bool corked_ = false;
     float volumeFrom_ = 1, volumeTo_ = 1;
     Clock::time_point volumeStart_{};
