@@ -3,8 +3,8 @@
 // the CPU time of both is read from the kernel while the program is idle
 // (nothing played since its start), plays a FLAC file and plays a 720p H.264
 // video; then the time from a Play command to the first sound that reaches
-// the sink, and from a volume step, a time jump and a Play while a file
-// plays to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
+// the sink, and from a volume step, a time jump, a Play while a file plays,
+// a pause and mute to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
 // it runs in the same way against the same server and each figure of ours is
 // also given as a ratio to it ("before" figures on the same machine in the
 // same run).
@@ -27,6 +27,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 
 #include "ipc/pipe.h"
@@ -264,21 +267,59 @@ struct Figures {
     Cost idle, flac, video;
     double firstSoundMs = 0;
     // From the command to the change at the sink (medians): a volume step,
-    // a time jump, a Play while another file plays.
-    double volumeHeardMs = 0, seekHeardMs = 0, playRunningHeardMs = 0;
+    // a time jump, a Play while another file plays, a pause, mute.
+    double volumeHeardMs = 0, seekHeardMs = 0, playRunningHeardMs = 0, pauseHeardMs = 0, muteHeardMs = 0;
     std::string problem;
+};
+
+// Pause and mute have no command on the pipe: the program's global hot keys
+// take them from the X server's keyboard, whatever has the focus.
+constexpr KeySym kPauseKey = XK_F5, kMuteKey = XK_F6;
+
+// hotkeys.kkeys in the program's user folder: F5 pauses (action 4), F6
+// mutes (17), both global. A count, then Key (16 bits), Shift, Action,
+// Global and a reserved byte, little-endian.
+void WriteHotKeys(const fs::path& home)
+{
+    const unsigned char bytes[] = {2, 0, 0, 0, 0x74, 0, 0, 4, 1, 0, 0x75, 0, 0, 17, 1, 0};
+    std::ofstream(home / "hotkeys.kkeys", std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A keyboard on the X server.
+class Keyboard {
+public:
+    explicit Keyboard(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    ~Keyboard()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+    bool Press(KeySym key)
+    {
+        if (!display_)
+            return false;
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
+        return true;
+    }
+
+private:
+    Display* display_;
 };
 
 constexpr int kResponseRuns = 5;
 
 // How long after a command its change is heard, while a tone plays: a
 // volume step and a Play of another file on the steady tone, a time jump of
-// 5 s on the tone whose level steps every 5 s (sent well inside a step).
-// Pause, mute and the equalizer have no command of their own; in the mixer
-// they take the volume's way (a change of the channel that the next render
-// call mixes).
+// 5 s on the tone whose level steps every 5 s (sent well inside a step), then
+// a pause and mute (and their undoing) by the hot keys.
 template <typename Command>
-void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer& sound, const Command& command)
+void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer& sound, const Command& command,
+                      Keyboard& keys)
 {
     FirstSound recorder(sound.Env());
     const auto heardAfter = [&](const std::string& args, std::vector<double>& times) {
@@ -290,7 +331,16 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         if (const auto heard = recorder.WaitForChange(sent))
             times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
     };
-    std::vector<double> volume, seek, playRunning;
+    const auto keyHeard = [&](KeySym key, std::vector<double>& times) {
+        const auto sent = Clock::now();
+        if (!keys.Press(key)) {
+            f.problem = "no keyboard on the X server";
+            return;
+        }
+        if (const auto heard = recorder.WaitForChange(sent))
+            times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
+    };
+    std::vector<double> volume, seek, playRunning, pause, mute;
     for (int run = 0; run < kResponseRuns && f.problem.empty(); ++run) {
         command("/play " + media.steady.string());
         std::this_thread::sleep_for(2s);
@@ -301,7 +351,17 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         std::this_thread::sleep_for(1500ms);
         heardAfter("/tjforward", seek);
         std::this_thread::sleep_for(1s);
+        keyHeard(kPauseKey, pause);
+        std::this_thread::sleep_for(500ms);
+        keys.Press(kPauseKey);
+        std::this_thread::sleep_for(1s);
+        keyHeard(kMuteKey, mute);
+        std::this_thread::sleep_for(1s);
+        keys.Press(kMuteKey);
+        std::this_thread::sleep_for(1s);
     }
+    f.pauseHeardMs = kbench::Median(pause);
+    f.muteHeardMs = kbench::Median(mute);
     f.volumeHeardMs = kbench::Median(volume);
     f.seekHeardMs = kbench::Median(seek);
     f.playRunningHeardMs = kbench::Median(playRunning);
@@ -313,6 +373,7 @@ Figures RunProgram(const std::string& exe, const Media& media, const kbench::Sou
 {
     Figures f;
     fs::create_directories(home);
+    WriteHotKeys(home);
     const std::string traceSocket = (home / "trace.socket").string();
     const int fd = kbench::TraceSocket(traceSocket);
     std::vector<std::string> env = sound.Env();
@@ -368,8 +429,10 @@ Figures RunProgram(const std::string& exe, const Media& media, const kbench::Sou
         std::this_thread::sleep_for(2s);
         f.flac = Measure(pid, sound.Pid(), kFlacSeconds);
     }
-    if (f.problem.empty())
-        MeasureResponses(f, media, sound, command);
+    if (f.problem.empty()) {
+        Keyboard keys(x.Display());
+        MeasureResponses(f, media, sound, command, keys);
+    }
     if (f.problem.empty() && play(media.video)) {
         std::this_thread::sleep_for(3s);
         f.video = Measure(pid, sound.Pid(), kVideoSeconds);
@@ -392,6 +455,8 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "volume_heard_ms"] = f.volumeHeardMs;
     state.counters[prefix + "seek_heard_ms"] = f.seekHeardMs;
     state.counters[prefix + "play_running_heard_ms"] = f.playRunningHeardMs;
+    state.counters[prefix + "pause_heard_ms"] = f.pauseHeardMs;
+    state.counters[prefix + "mute_heard_ms"] = f.muteHeardMs;
 }
 
 void BM_SoundServerCost(benchmark::State& state)
@@ -439,6 +504,8 @@ void BM_SoundServerCost(benchmark::State& state)
         state.counters["volume_heard_vs_before"] = ratio(ours.volumeHeardMs, before.volumeHeardMs);
         state.counters["seek_heard_vs_before"] = ratio(ours.seekHeardMs, before.seekHeardMs);
         state.counters["play_running_heard_vs_before"] = ratio(ours.playRunningHeardMs, before.playRunningHeardMs);
+        state.counters["pause_heard_vs_before"] = ratio(ours.pauseHeardMs, before.pauseHeardMs);
+        state.counters["mute_heard_vs_before"] = ratio(ours.muteHeardMs, before.muteHeardMs);
     }
 }
 

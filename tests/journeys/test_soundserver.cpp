@@ -1,12 +1,15 @@
 // The program on a private PulseAudio server: it holds no stream while
 // nothing plays, one while a track plays, and a video's sound goes through
-// one stream too, each in the sink's own sample format.
+// one stream too, each in the sink's own sample format; a pause, a volume
+// step, mute, a time jump and an equalizer band are heard at once, though
+// the server holds a quarter second of what the program rendered.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +34,60 @@ extern char** environ;
 
 namespace ktest {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+// Levels are taken over blocks of ten periods of the 1 kHz tone, so a steady
+// tone has a steady level.
+constexpr int kBlock = 441;
+
+// What a recording of the sink's monitor holds so far: 16-bit stereo frames.
+std::vector<std::int16_t> ReadRecording(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::int16_t> samples(bytes.size() / 4 * 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
+    return samples;
+}
+
+std::int64_t RecordedFrames(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<std::int64_t>(size / 4);
+}
+
+// The left side's level of each block.
+std::vector<double> BlockLevels(const std::vector<std::int16_t>& stereo)
+{
+    std::vector<double> levels;
+    for (size_t first = 0; (first + kBlock) * 2 <= stereo.size(); first += kBlock) {
+        double sum = 0;
+        for (size_t i = first; i < first + kBlock; ++i)
+            sum += static_cast<double>(stereo[i * 2]) * stereo[i * 2];
+        levels.push_back(std::sqrt(sum / kBlock));
+    }
+    return levels;
+}
+
+// How long after the frame `sent` (what had been recorded when a command was
+// given) the level left the level of the 100 ms before it, in ms to the end
+// of the first block that shows it; nothing when it never did.
+std::optional<double> HeardAfterMs(const std::vector<double>& levels, std::int64_t sent)
+{
+    const auto block = static_cast<size_t>(sent / kBlock);
+    if (block < 11 || block >= levels.size())
+        return std::nullopt;
+    const auto [low, high] = std::minmax_element(levels.begin() + static_cast<std::ptrdiff_t>(block) - 10,
+                                                 levels.begin() + static_cast<std::ptrdiff_t>(block));
+    const double before = (*low + *high) / 2, margin = std::max(4 * (*high - *low), before / 250);
+    for (size_t b = block; b < levels.size(); ++b)
+        if (std::abs(levels[b] - before) > margin)
+            return static_cast<double>((static_cast<std::int64_t>(b) + 1) * kBlock - sent) * 1000 / kRate;
+    return std::nullopt;
+}
 
 class SoundServerJourney : public Journey {
 protected:
@@ -62,10 +119,12 @@ protected:
     }
 
     // Records what the sink plays, in the background, for a minute at most.
-    pid_t Record(const std::filesystem::path& file) const
+    // The sink renders no more than the recorder's latency ahead of playing.
+    pid_t Record(const std::filesystem::path& file, int latencyMs = 20) const
     {
         return Spawn({"/usr/bin/timeout", "60", "/usr/bin/parec", "--server=unix:" + socket_, "-d", "journey.monitor",
-                      "--raw", "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=20"},
+                      "--raw", "--format=s16le", "--channels=2", "--rate=44100",
+                      "--latency-msec=" + std::to_string(latencyMs)},
                      environ, file.string(), "/dev/null");
     }
 
@@ -101,6 +160,18 @@ protected:
         if (::pclose(pipe) != 0)
             return std::nullopt;
         return lines;
+    }
+
+    // Gives a command and waits until the level at the sink has answered
+    // it (up to 2 s); how long that took, by the recording's own clock.
+    template <typename Command>
+    std::optional<double> Heard(const std::filesystem::path& recording, Command command)
+    {
+        const std::int64_t sent = RecordedFrames(recording);
+        command();
+        std::optional<double> heard;
+        WaitUntil([&] { return (heard = HeardAfterMs(BlockLevels(ReadRecording(recording)), sent)).has_value(); }, 2s);
+        return heard;
     }
 
     // The streams the server plays now; -1 when it cannot be asked.
@@ -228,6 +299,106 @@ TEST_F(SoundServerJourney, TwoHalvesOfAToneReachTheSinkWithoutAGap)
     const std::string_view wanted(reinterpret_cast<const char*>(join.data()), join.size() * sizeof(std::int16_t));
     EXPECT_NE(bytes.find(wanted), std::string::npos) << "the frames around the cut, one after the other";
     EXPECT_EQ(Terminate(), 0);
+}
+
+// The server holds a quarter second of what the program rendered; a command
+// that waited for it would be heard that late. A pause corks the stream, a
+// volume step and mute set the server's volume of it, a time jump and an
+// equalizer band flush it: each is heard within a few blocks. The pause loses nothing: the tone
+// goes on at the frame after the last one heard, also when the program has
+// let the server's stream go while paused.
+TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.Volume = 10000;
+    config.Fader.Enabled = false;
+    config.Fader.VolumeEnabled = false;
+    StoreConfig(config);
+    // A 1 kHz tone at a quarter of full scale for 5 s, at half for the next
+    // 5 s, and so on, so a time jump of 5 s changes its level; a slow swell
+    // of 2 % over the whole makes every frame of it one of its kind.
+    constexpr int kFrames = 40 * kRate;
+    const auto samples = ktest::audio::makeSamples(kFrames, 2, [](int frame, int) {
+        const double step = (frame / (5 * kRate)) % 2 ? 0.5 : 0.25;
+        return step * (1 + 0.02 * frame / kFrames) * std::sin(2 * std::numbers::pi * 1000 * frame / kRate);
+    });
+    const auto tone = Home().parent_path() / "steps.wav";
+    ktest::audio::writeWav(tone, kRate, 2, samples);
+    const auto recording = Home().parent_path() / "commands.raw";
+    const pid_t recorder = Record(recording, 5);
+    ASSERT_TRUE(WaitUntil([&] { return RecordedFrames(recording) > 0; })) << "the recorder records";
+    ASSERT_TRUE(Start(Arguments({tone}), SoundEnv()));
+    ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the tone plays";
+    const XWindow main = Main().Id;
+    ASSERT_TRUE(X().Activate(main));
+    std::this_thread::sleep_for(1500ms);
+
+    constexpr double kAtOnceMs = 150; // the server holds 250 ms
+    const std::int64_t pausedAt = RecordedFrames(recording);
+    const auto pause = Heard(recording, [&] { X().Press("space"); });
+    ASSERT_TRUE(pause) << "the pause reached the sink";
+    EXPECT_LT(*pause, kAtOnceMs) << "pause";
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; }, 5s)) << "the stream is let go while paused";
+    X().Press("space");
+    ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "resumed";
+    std::this_thread::sleep_for(1s);
+
+    const auto volume = Heard(recording, [&] { X().Press("Down"); });
+    ASSERT_TRUE(volume) << "the volume step reached the sink";
+    EXPECT_LT(*volume, kAtOnceMs) << "volume step";
+    std::this_thread::sleep_for(500ms);
+    const kolvarin::TKSCheckbox& mute = BuiltinSkin().Main.MuteCheckbox;
+    const auto muted = Heard(recording, [&] {
+        X().Click(main, mute.FormPos.X + mute.Size.Width / 2, mute.FormPos.Y + mute.Size.Height / 2);
+    });
+    ASSERT_TRUE(muted) << "mute reached the sink";
+    EXPECT_LT(*muted, kAtOnceMs) << "mute";
+    X().Click(main, mute.FormPos.X + mute.Size.Width / 2, mute.FormPos.Y + mute.Size.Height / 2);
+    std::this_thread::sleep_for(500ms);
+    const auto jump = Heard(recording, [&] { X().Press("Right"); });
+    ASSERT_TRUE(jump) << "the time jump reached the sink";
+    EXPECT_LT(*jump, kAtOnceMs) << "time jump";
+    std::this_thread::sleep_for(500ms);
+    // The 1 kHz band's thumb from its middle (0 dB) to the top.
+    const auto controls = X().WaitForWindow(kMediaControlsTitle);
+    ASSERT_TRUE(controls);
+    const kolvarin::TKSSeekBar& band = BuiltinSkin().MediaControls.Equalizer[4];
+    const int bandX = band.BgFormPos.X + band.BgSize.Width / 2;
+    const auto equalizer = Heard(recording, [&] {
+        X().Drag(controls->Id, bandX, band.BgFormPos.Y + band.BgSize.Height / 2, bandX, band.BgFormPos.Y);
+    });
+    ASSERT_TRUE(equalizer) << "the equalizer reached the sink";
+    EXPECT_LT(*equalizer, kAtOnceMs) << "equalizer";
+    ASSERT_EQ(Terminate(), 0);
+    LoudestSample(recorder, recording);
+
+    // From 100 ms before the pause the recording is the tone frame by frame,
+    // then silence, then the tone again from the frame after the last one
+    // heard. The sink renders up to the recorder's 5 ms ahead of playing;
+    // a cork takes that back from the sink but not from the recording, so
+    // up to as much may be recorded twice. Without the server's corking,
+    // or with the program's own buffer dropped, a quarter second is lost.
+    const std::vector<std::int16_t> heard = ReadRecording(recording);
+    const auto from = static_cast<size_t>(pausedAt - kRate / 10) * 2;
+    constexpr std::ptrdiff_t kPiece = 2 * kRate / 50; // 20 ms
+    ASSERT_LT(from + kPiece, heard.size());
+    const auto before = std::search(samples.begin(), samples.end(), heard.begin() + static_cast<std::ptrdiff_t>(from),
+                                    heard.begin() + static_cast<std::ptrdiff_t>(from) + kPiece);
+    ASSERT_NE(before, samples.end()) << "the tone before the pause";
+    size_t h = from, f = static_cast<size_t>(before - samples.begin());
+    while (h < heard.size() && f < samples.size() && heard[h] == samples[f])
+        ++h, ++f;
+    const size_t gap = h;
+    while (h < heard.size() && heard[h] == 0)
+        ++h;
+    EXPECT_GT(h - gap, static_cast<size_t>(2 * kRate)) << "the pause's silence";
+    ASSERT_LT(h + kPiece, heard.size());
+    const auto after = std::search(samples.begin(), samples.end(), heard.begin() + static_cast<std::ptrdiff_t>(h),
+                                   heard.begin() + static_cast<std::ptrdiff_t>(h) + kPiece);
+    ASSERT_NE(after, samples.end()) << "the tone after the pause";
+    const std::ptrdiff_t skipped = (after - samples.begin() - static_cast<std::ptrdiff_t>(f)) / 2;
+    EXPECT_LE(skipped, 0) << "frames lost in the pause";
+    EXPECT_GE(skipped, -kRate / 200) << "frames heard twice";
 }
 
 } // namespace

@@ -208,8 +208,7 @@ void TKFilePlayer::ReopenForSpeakers()
     StreamSetSetPosition(slot, position);
     // The attributes the player set, not the ones read: a fade-in may be
     // half-way, and the new set must not stay at that volume.
-    const bool mute = Config && Config->Mute;
-    StreamSetSetAttributes(slot, state.ChannelFrequency, mute ? 0 : state.ChannelVolume, state.ChannelBalance);
+    StreamSetSetAttributes(slot, state.ChannelFrequency, kFullVolume, state.ChannelBalance);
     if (SysPlayed)
         StreamSetPlay(slot, false, 0);
     SetEndSyncs();

@@ -77,8 +77,8 @@ void TKFilePlayer::PrepareNext()
     }
     int volume = 0, pan = 0;
     StreamSetGetAttributes(next.Set, next.BaseFrequency, volume, pan);
-    StreamSetSetAttributes(next.Set, SpeedFrequency(next.BaseFrequency, state.SpeedValue),
-                           Config->Mute ? 0 : state.ChannelVolume, state.ChannelBalance);
+    StreamSetSetAttributes(next.Set, SpeedFrequency(next.BaseFrequency, state.SpeedValue), kFullVolume,
+                           state.ChannelBalance);
     for (size_t i = 0; i < next.Set.size(); ++i)
         if (next.Set[i] && current[i] && !BASS_ChannelPlayAfter(next.Set[i], current[i]) && i == 0) {
             // The playing file ended meanwhile: the track change runs as without it.
@@ -125,13 +125,6 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
     State().BaseFrequency = next_.BaseFrequency;
     next_ = {};
     return true;
-}
-
-void TKFilePlayer::SetVolume(bool noApply, const TKBar& bar, bool mute)
-{
-    TKSlotPlayer::SetVolume(noApply, bar, mute);
-    if (!noApply && next_.Set[0])
-        ApplyVolume(next_.Set, SpeedFrequency(next_.BaseFrequency, State().SpeedValue), mute);
 }
 
 void TKFilePlayer::SetPosition(int64_t bytes)

@@ -140,10 +140,19 @@ void TKAudioPlayer::ApplyStartAttributes(const TStreamSet& set, bool honourMute)
     System().SetVolume(false, state.VolumeBar);
     // What starts now is not fading, whatever the slots still do.
     Slots().FadeRunning = false;
-    if (!Config || !Config->Fader.Enabled || (honourMute && Config->Mute))
+    // The set comes up from 0 as the volume's slide took it there when the
+    // volume was the channel's.
+    const bool volumeSlides = Config && Config->Fader.VolumeEnabled;
+    if (!Config || !Config->Fader.Enabled || (honourMute && Config->Mute)) {
+        if (volumeSlides)
+            StreamSetSlideAttributes(set, state.ChannelFrequency, kFullVolume,
+                                     std::max<int>(Config->Fader.VolumeCount, 0), state.ChannelBalance);
+        else
+            StreamSetSetAttributes(set, state.ChannelFrequency, kFullVolume, state.ChannelBalance);
         return;
+    }
     StreamSetSetAttributes(set, state.ChannelFrequency, 0, state.ChannelBalance);
-    StreamSetSlideAttributes(set, state.ChannelFrequency, state.ChannelVolume, FadeTime(), state.ChannelBalance);
+    StreamSetSlideAttributes(set, state.ChannelFrequency, kFullVolume, FadeTime(), state.ChannelBalance);
 }
 
 bool TKAudioPlayer::GetSpectrumData(std::span<float> values)

@@ -134,9 +134,9 @@ protected:
     // fade-in. Set before it plays: a period mixed in between would sound at
     // the channel's own full volume.
     void ApplyStartAttributes(const TStreamSet& set, bool honourMute);
-    // The volume of the settings onto a set playing at frequency: slid when
-    // volume changes slide, 0 when muted.
-    void ApplyVolume(const TStreamSet& set, int frequency, bool mute);
+    // The volume of the settings onto the output, so every set playing or
+    // queued follows it: slid when volume changes slide, 0 when muted.
+    void ApplyVolume(bool mute);
     // The balance's pan alone: setting the volume too would end a fade-in and undo mute.
     void ApplyPan(const TStreamSet& set);
     void RemoveSyncs(DWORD channel);

@@ -94,8 +94,7 @@ public:
     void Update() override;
     void RefreshTime() override;
     // The controls act on the next track too, so that it joins as the
-    // playing one sounds.
-    void SetVolume(bool noApply, const TKBar& bar, bool mute) override;
+    // playing one sounds (the volume is the output's, which both follow).
     void SetPosition(int64_t bytes) override;
     void SetSpeed(int speed) override;
     void SetBalance(int value, int64_t max) override;

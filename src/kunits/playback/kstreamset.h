@@ -42,6 +42,9 @@ void StreamSetResume(const TStreamSet& set);
 void StreamSetFree(TStreamSet& set);
 void StreamSetSetPosition(const TStreamSet& set, int64_t bytes);
 void StreamSetSetFrequency(const TStreamSet& set, int hz);
+// A channel's own volume, under the output's (BASS_SetVolume): the player's
+// volume and mute are the output's, so a set's own is full but for fades.
+constexpr int kFullVolume = 100;
 // Volume 0..100, Pan -100..100. True when the lead took all three.
 bool StreamSetSetAttributes(const TStreamSet& set, int frequency, int volume, int pan);
 bool StreamSetSlideAttributes(const TStreamSet& set, int frequency, int volume, int time, int pan);

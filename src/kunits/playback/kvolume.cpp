@@ -85,19 +85,16 @@ void TKAudioPlayer::SetVolume(bool noApply, const TKBar& bar, bool mute)
     TKPlayState& state = State();
     state.ChannelVolume = bar.Max > 0 ? static_cast<int>(bar.Position * 100 / bar.Max) : 0;
     if (!noApply)
-        ApplyVolume(PlayingSet(), state.ChannelFrequency, mute);
+        ApplyVolume(mute);
 }
 
-void TKAudioPlayer::ApplyVolume(const TStreamSet& set, int frequency, bool mute)
+// The output's volume, not the channels': on a sound server it is the
+// server's volume of the stream, which what the server holds already follows.
+void TKAudioPlayer::ApplyVolume(bool mute)
 {
-    const TKPlayState& state = State();
-    const int target = mute ? 0 : state.ChannelVolume;
-    const bool slide = Config && Config->Fader.VolumeEnabled;
-    const int time = Config ? std::max<int>(Config->Fader.VolumeCount, 0) : 0;
-    if (slide)
-        StreamSetSlideAttributes(set, frequency, target, time, state.ChannelBalance);
-    else
-        StreamSetSetAttributes(set, frequency, target, state.ChannelBalance);
+    const int target = mute ? 0 : State().ChannelVolume;
+    const int time = Config && Config->Fader.VolumeEnabled ? std::max<int>(Config->Fader.VolumeCount, 0) : 0;
+    BASS_SetVolume(target / 100.0f, static_cast<DWORD>(time));
 }
 
 void TKAudioPlayer::SetPosition(int64_t bytes) { StreamSetSetPosition(PlayingSet(), bytes); }

@@ -183,6 +183,12 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
 bool BASS_Free(); // frees every stream too
 bool BASS_GetInfo(BassInfo* info);
 bool BASS_SetConfig(DWORD option, DWORD value);
+// The volume of everything the output plays, 0..1, moving linearly to volume
+// over time ms of the output clock (at once while nothing plays). On a sound
+// server it is the server's volume of the program's stream, so that what the
+// server holds already follows it at once. 1 after BASS_Init.
+bool BASS_SetVolume(float volume, DWORD time);
+float BASS_GetVolume(); // the volume now
 DWORD BASS_GetConfig(DWORD option); // -1 for an unknown option
 
 // Streams. `file` is a path (UTF-16 with bass::kUnicode, else UTF-8) or, with

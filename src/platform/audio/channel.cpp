@@ -11,7 +11,10 @@ namespace {
 constexpr std::int64_t kReadChunk = 4096;
 constexpr int kRenderChunk = 256;
 constexpr int kSlideChunk = 32;
-constexpr std::int64_t kKeepBehind = 16384;
+// The frames an effect runs over before the position when it is passed
+// through again: its state has settled after them (the 60 Hz band's within
+// about 8 ms).
+constexpr std::int64_t kSettle = 4096;
 
 } // namespace
 
@@ -38,6 +41,7 @@ bool Channel::seek(std::int64_t frame)
     if (!source_->seek(frame))
         return false;
     stage_.clear();
+    raw_.clear();
     stageStart_ = position_ = frame;
     phase_ = 0;
     sourceEnded_ = ended_ = false;
@@ -45,6 +49,54 @@ bool Channel::seek(std::int64_t frame)
         if ((s.type & ~bass::kSyncOneTime) == bass::kSyncPos)
             s.armed = s.frame >= frame;
     return true;
+}
+
+void Channel::rewind(std::int64_t outFrames, int outRate)
+{
+    if (outFrames <= 0)
+        return;
+    const double rate = attrib[bass::kAttribFreq] > 0 ? attrib[bass::kAttribFreq] : format_.rate;
+    const std::int64_t target =
+        std::max<std::int64_t>(0, position_ - std::llround(static_cast<double>(outFrames) * rate / outRate));
+    const std::int64_t back = position_ - target;
+    if (target >= stageStart_) {
+        position_ = target;
+    } else {
+        if (!source_->seek(target))
+            return;
+        stage_.clear();
+        raw_.clear();
+        stageStart_ = position_ = target;
+        sourceEnded_ = false;
+    }
+    phase_ = 0;
+    const std::size_t unplayed = static_cast<std::size_t>(std::min<std::int64_t>(back, kHistory));
+    historyPos_ = (historyPos_ + kHistory - unplayed) % kHistory;
+    for (std::size_t a = 1; a < slides.size(); ++a) {
+        Slide& s = slides[a];
+        if (!s.active)
+            continue;
+        s.done = std::max<std::int64_t>(0, s.done - outFrames);
+        attrib[a] = s.at(s.done);
+    }
+}
+
+void Channel::refilter()
+{
+    const int channels = format_.channels;
+    const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
+    const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
+    if (from == stageEnd)
+        return; // nothing read ahead: reading goes on through the new settings
+    const std::int64_t start = std::max(stageStart_, from - kSettle);
+    scratch_.assign(raw_.begin() + (start - stageStart_) * channels, raw_.end());
+    for (FxEntry& f : fx) {
+        f.eq.reset();
+        f.eq.process(scratch_.data(), stageEnd - start);
+    }
+    // The effects' state is now the one at the stage's end, where reading goes on.
+    downmixToStereo(scratch_.data() + (from - start) * channels, channels, stageEnd - from,
+                    stage_.data() + (from - stageStart_) * 2);
 }
 
 void Channel::sortFx()
@@ -76,6 +128,7 @@ bool Channel::fill(std::int64_t upTo)
         ReadStatus status = ReadStatus::Ok;
         const std::int64_t got = source_->read(scratch_.data(), want, status);
         if (got > 0) {
+            raw_.insert(raw_.end(), scratch_.begin(), scratch_.begin() + got * channels);
             for (FxEntry& f : fx)
                 f.eq.process(scratch_.data(), got);
             const std::size_t at = stage_.size();
@@ -185,9 +238,10 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         if (position_ >= stageEnd && sourceEnded_)
             ended_ = true;
         fireSyncs(events, ended_, done);
-        if (stageEnd - stageStart_ > 2 * kKeepBehind && position_ - stageStart_ > kKeepBehind) {
-            const std::int64_t drop = position_ - stageStart_ - 1;
+        if (position_ - stageStart_ > 2 * kKeepBehind) {
+            const std::int64_t drop = position_ - stageStart_ - kKeepBehind;
             stage_.erase(stage_.begin(), stage_.begin() + drop * 2);
+            raw_.erase(raw_.begin(), raw_.begin() + drop * format_.channels);
             stageStart_ += drop;
         }
         if (ended_) {

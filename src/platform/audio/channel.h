@@ -72,6 +72,20 @@ public:
     std::int64_t position() const { return position_; }
     std::int64_t length() const; // frames, -1 unknown
     bool seek(std::int64_t frame);
+    // Where on the output's frame count the channel began to play from its
+    // position (a start or a seek), and the output frame after the last one
+    // it played: a take-back (Engine::takeBack) steps back no further.
+    std::int64_t playingSince = 0;
+    std::int64_t playedUpTo = 0;
+    // Steps back over the last outFrames output frames it played, so they
+    // are mixed again: the position (from the frames kept behind it, else by
+    // seeking the source), the slides and the FFT history. Syncs that fired
+    // over them stay fired.
+    void rewind(std::int64_t outFrames, int outRate);
+    // The effects changed: the frames read ahead of the position are passed
+    // through them again, from the source's own frames kept behind, so the
+    // change is heard from the position on.
+    void refilter();
 
     // Attributes (kAttribFreq 0 = own rate).
     std::array<float, 4> attrib{0, 0, 1, 0};
@@ -92,6 +106,9 @@ public:
     // The frames kept behind the last one played: a device's whole buffer
     // (two periods of 16384 frames) with the 1024 heard before it.
     static constexpr std::size_t kHistory = 1024 + 2 * 16384;
+    // The source frames the stage keeps behind the position at least, so a
+    // take-back of a device's whole buffer finds them without seeking.
+    static constexpr std::int64_t kKeepBehind = 2 * 16384;
 
     // Storage for tags handed out by BASS_ChannelGetTags.
     std::array<std::string, 6> tagCopies;
@@ -107,6 +124,8 @@ private:
     std::string name_;
     // Source frames after effects, downmixed to stereo: [stageStart_, stageStart_ + stage_.size() / 2).
     std::vector<float> stage_;
+    // The same frames as the source gave them, before the effects.
+    std::vector<float> raw_;
     std::int64_t stageStart_ = 0;
     std::vector<float> scratch_;
     bool sourceEnded_ = false;

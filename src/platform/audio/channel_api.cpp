@@ -62,6 +62,20 @@ R withChannel(DWORD handle, R failure, F body)
 // go in between.
 bool wakeOutput(Engine& engine) { return engine.wakeOutput() || fail(bass::kErrorDriver, false); }
 
+// Under the device lock: runs body on the channel as a change the output
+// makes heard at once (Engine::changeHeard); while nothing plays afterwards,
+// the output holds what it has for the resume.
+template <typename F>
+bool changeChannel(Engine& engine, DWORD handle, bool flush, F body)
+{
+    if (!engine.output)
+        return withChannel(handle, false, body);
+    return engine.changeHeard(flush, [&] {
+        const std::shared_ptr<Channel> c = engine.channel(handle);
+        return c && body(*c, engine);
+    });
+}
+
 } // namespace
 
 bool BASS_ChannelPlay(DWORD handle, bool restart)
@@ -70,9 +84,16 @@ bool BASS_ChannelPlay(DWORD handle, bool restart)
     std::lock_guard device(engine.deviceMutex);
     if (!wakeOutput(engine))
         return false;
-    return withChannel(handle, false, [&](Channel& c, Engine&) {
+    // A channel that starts afresh (another medium) is heard at once, not
+    // after what the device holds; a paused one goes on with what it holds.
+    const bool fresh = withChannel(
+        handle, false, [&](Channel& c, Engine&) { return restart || c.ended() || c.state == ChannelState::Stopped; });
+    return changeChannel(engine, handle, fresh, [&](Channel& c, Engine& e) {
+        const bool starts = restart || c.ended() || c.state == ChannelState::Stopped;
         if ((restart || c.ended()) && !c.seek(0) && restart)
             return fail(bass::kErrorNotAvail, false);
+        if (starts)
+            c.playingSince = e.outFrames;
         c.state = ChannelState::Playing;
         c.after = 0;
         return succeed(true);
@@ -109,7 +130,9 @@ bool BASS_ChannelPlayAfter(DWORD handle, DWORD previous)
 
 bool BASS_ChannelPause(DWORD handle)
 {
-    return withChannel(handle, false, [](Channel& c, Engine&) {
+    Engine& engine = Engine::get();
+    std::lock_guard device(engine.deviceMutex);
+    return changeChannel(engine, handle, false, [](Channel& c, Engine&) {
         if (c.state != ChannelState::Playing)
             return fail(bass::kErrorNotAvail, false);
         c.state = ChannelState::Paused;
@@ -177,7 +200,12 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode)
 
 bool BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
 {
-    return withChannel(handle, false, [&](Channel& c, Engine&) {
+    Engine& engine = Engine::get();
+    std::lock_guard device(engine.deviceMutex);
+    // What the device holds of the old place is not heard.
+    const bool sounding =
+        withChannel(handle, false, [](Channel& c, Engine&) { return c.state != ChannelState::Stopped; });
+    return changeChannel(engine, handle, sounding, [&](Channel& c, Engine& e) {
         if (mode != bass::kPosByte)
             return fail(bass::kErrorIllType, false);
         const std::int64_t length = c.length();
@@ -186,6 +214,7 @@ bool BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
             return fail(bass::kErrorPosition, false);
         if (!c.seek(static_cast<std::int64_t>(frame)))
             return fail(bass::kErrorPosition, false);
+        c.playingSince = e.outFrames;
         return succeed(true);
     });
 }

@@ -48,12 +48,14 @@ void Engine::render(float* out, int frames, int layout)
         if (std::find(chained_.begin(), chained_.end(), c.get()) == chained_.end())
             renderFrom(*c, all, out, 0, frames);
     }
-    bool needed = false;
+    bool needed = volumeSlide.active;
     for (const std::shared_ptr<Channel>& c : all) {
         if (c->after != 0)
             c->advanceSlides(frames);
         needed = needed || c->needsOutput();
     }
+    applyVolume(out, frames, layout);
+    outFrames += frames;
     if (needed || !events_.empty())
         lastNeeded_ = start.time_since_epoch().count();
     lastRender_ = start;
@@ -69,6 +71,8 @@ void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>&
     const std::size_t firstEvent = events_.size();
     const int played =
         c.render(out + static_cast<std::size_t>(from) * outChannels, outChannels, frames - from, outRate, events_);
+    if (played > 0)
+        c.playedUpTo = outFrames + from + played;
     for (std::size_t i = firstEvent; i < events_.size(); ++i)
         events_[i].offset += from;
     if (endedBefore || !c.ended())
@@ -79,10 +83,56 @@ void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>&
             continue;
         next->after = 0;
         next->state = ChannelState::Playing;
+        next->playingSince = outFrames + end;
         next->advanceSlides(end);
         chained_.push_back(next.get());
         renderFrom(*next, all, out, end, frames);
     }
+}
+
+void Engine::applyVolume(float* out, int frames, int layout)
+{
+    const bool owned = output->ownsVolume();
+    if (!volumeSlide.active) {
+        if (!owned && volume != 1)
+            for (float* o = out; o != out + static_cast<std::size_t>(frames) * layout; ++o)
+                *o *= volume;
+        return;
+    }
+    for (int i = 0; i < frames && !owned; ++i) {
+        const float v = volumeSlide.at(std::min(volumeSlide.total, volumeSlide.done + i + 1));
+        for (int k = 0; k < layout; ++k)
+            out[static_cast<std::size_t>(i) * layout + k] *= v;
+    }
+    volumeSlide.done = std::min(volumeSlide.total, volumeSlide.done + frames);
+    if (volumeSlide.done >= volumeSlide.total)
+        volumeSlide.active = false;
+}
+
+bool Engine::playing() const
+{
+    const auto& all = channels.all();
+    return std::any_of(all.begin(), all.end(),
+                       [](const auto& c) { return c->state == ChannelState::Playing && !c->ended(); });
+}
+
+void Engine::takeBack(std::int64_t dropped)
+{
+    if (dropped <= 0)
+        return;
+    const std::int64_t heard = std::max<std::int64_t>(0, outFrames - dropped);
+    for (const std::shared_ptr<Channel>& c : channels.all()) {
+        if (c->state == ChannelState::Stopped || c->ended())
+            continue;
+        const std::int64_t from = std::max(heard, c->playingSince);
+        if (c->playedUpTo <= from)
+            continue;
+        c->rewind(c->playedUpTo - from, outRate);
+        c->playedUpTo = from;
+    }
+    if (volumeSlide.active)
+        volumeSlide.done = std::max<std::int64_t>(0, volumeSlide.done - (outFrames - heard));
+    outFrames = heard;
 }
 
 std::int64_t Engine::unheardFrames(const Channel& c) const
@@ -196,7 +246,12 @@ void Engine::suspendIfIdle()
     const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastNeeded_.load()));
     if (std::chrono::steady_clock::now() - last < kIdleGrace)
         return;
-    output->suspend();
+    const std::int64_t dropped = output->suspend();
+    {
+        // A paused channel's last frames, held by a corked stream, play at the resume.
+        std::lock_guard lock(mutex);
+        takeBack(dropped);
+    }
     std::lock_guard lock(keeperMutex_);
     suspended_ = true;
 }

@@ -58,6 +58,12 @@ public:
     DWORD nextFx = 1;
     DWORD nextSync = 1;
     SyncDispatcher syncs;
+    // The volume of everything the output plays, and its slide in output
+    // frames (BASS_SetVolume).
+    float volume = 1;
+    Slide volumeSlide;
+    // Output frames rendered since BASS_Init, less those taken back.
+    std::int64_t outFrames = 0;
 
     // Mixes every playing channel into frames frames of `layout` output
     // channels; silence when not initialised or the layout is not the engine's.
@@ -71,6 +77,31 @@ public:
     std::shared_ptr<Channel> channel(DWORD handle);
     // Registers a new stream; 0 with an error when the output lacks its speaker pair.
     HSTREAM add(std::shared_ptr<Channel> channel);
+    // Under mutex: whether a channel plays (not only pauses or slides).
+    bool playing() const;
+    // Under mutex: the output dropped its last `dropped` frames unheard;
+    // every channel steps back over what it played of them, so the next
+    // render call mixes them again.
+    void takeBack(std::int64_t dropped);
+    // Under deviceMutex, not mutex, with an output: runs body under mutex as
+    // a change the output makes heard at once (Output::change). With flush
+    // the output first drops what it holds unheard and every channel steps
+    // back over it (takeBack), so it is mixed again from the changed state.
+    // body's result.
+    template <typename F>
+    bool changeHeard(bool flush, F body)
+    {
+        bool result = false;
+        output->change(flush, [&](std::int64_t dropped) {
+            std::lock_guard lock(mutex);
+            takeBack(dropped);
+            result = body();
+            return playing();
+        });
+        return result;
+    }
+    // Under mutex: the volume now, on the output's clock.
+    float volumeNow() const { return volumeSlide.active ? volumeSlide.at(volumeSlide.done) : volume; }
 
     // Under deviceMutex, not mutex: the device runs from now on, at least
     // until the keeper finds no channel needing it for kIdleGrace. False
@@ -88,6 +119,8 @@ private:
     void renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames);
     void keep();
     void suspendIfIdle();
+    // Applies the volume and advances its slide, where the output does not.
+    void applyVolume(float* out, int frames, int layout);
 
     std::vector<SyncEvent> events_;
     // The channels a channel's end started in the render call under way.

@@ -25,6 +25,11 @@ audio::FxEntry* findFx(Engine& engine, HFX fx, std::shared_ptr<Channel>& owner)
     return nullptr;
 }
 
+bool same(const BASS_DX8_PARAMEQ& a, const BASS_DX8_PARAMEQ& b)
+{
+    return a.fCenter == b.fCenter && a.fBandwidth == b.fBandwidth && a.fGain == b.fGain;
+}
+
 } // namespace
 
 HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority)
@@ -61,12 +66,10 @@ bool BASS_ChannelRemoveFX(DWORD handle, HFX fx)
     return succeed(true);
 }
 
-// Runs body on the effect of fx with its channel, under the engine lock.
+// Under the engine lock: runs body on the effect of fx with its channel.
 template <typename F>
-bool withFx(HFX fx, const void* params, F body)
+bool onFx(Engine& engine, HFX fx, const void* params, F body)
 {
-    Engine& engine = Engine::get();
-    std::lock_guard lock(engine.mutex);
     if (!engine.initialised)
         return fail(bass::kErrorInit, false);
     std::shared_ptr<Channel> owner;
@@ -78,16 +81,44 @@ bool withFx(HFX fx, const void* params, F body)
     return body(*entry, *owner);
 }
 
+template <typename F>
+bool withFx(HFX fx, const void* params, F body)
+{
+    Engine& engine = Engine::get();
+    std::lock_guard lock(engine.mutex);
+    return onFx(engine, fx, params, body);
+}
+
+// A change is heard at once: what the channel read ahead goes through the
+// new settings again, and on a sound server what the server holds is
+// dropped and mixed again from where the listener is.
 bool BASS_FXSetParameters(HFX fx, const void* params)
 {
-    return withFx(fx, params, [&](audio::FxEntry& entry, Channel& owner) {
+    const auto wanted = [params] {
         BASS_DX8_PARAMEQ p;
         std::memcpy(&p, params, sizeof p);
+        return p;
+    };
+    const auto set = [&](audio::FxEntry& entry, Channel& owner) {
+        const BASS_DX8_PARAMEQ p = wanted();
         if (!audio::PeakingEq::valid(p))
             return fail(bass::kErrorIllParam, false);
-        entry.eq.configure(p, owner.format().rate, owner.format().channels);
+        if (!same(p, entry.eq.params())) {
+            entry.eq.configure(p, owner.format().rate, owner.format().channels);
+            owner.refilter();
+        }
         return succeed(true);
+    };
+    Engine& engine = Engine::get();
+    std::lock_guard device(engine.deviceMutex);
+    if (!engine.output)
+        return withFx(fx, params, set);
+    // The same settings again (as a track taken over at a gapless join gets
+    // them) change nothing, and must not drop the end of the track before.
+    const bool changes = withFx(fx, params, [&](audio::FxEntry& entry, Channel& owner) {
+        return owner.state != audio::ChannelState::Stopped && !same(wanted(), entry.eq.params());
     });
+    return engine.changeHeard(changes, [&] { return onFx(engine, fx, params, set); });
 }
 
 bool BASS_FXGetParameters(HFX fx, void* params)

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -126,7 +128,17 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
         }
         if (flags & bass::kDeviceSpeakers)
             channels = speakersOfDevice(name);
-        output = audio::makeSdlOutput(name);
+        // The sound server's own stream where one answers: its volume,
+        // corking and flushing let a command be heard at once.
+        output = audio::makePulseOutput(name);
+        if (!output)
+            output = audio::makeSdlOutput(name);
+    }
+    {
+        std::lock_guard lock(engine.mutex);
+        engine.volume = 1;
+        engine.volumeSlide.active = false;
+        engine.outFrames = 0;
     }
     int error = bass::kOk;
     // One device period is both how far ahead the mixer runs and, on the
@@ -179,6 +191,38 @@ bool BASS_Free()
     channels.clear();
     engine.syncs.stop();
     return succeed(true);
+}
+
+bool BASS_SetVolume(float volume, DWORD time)
+{
+    if (!std::isfinite(volume))
+        return fail(bass::kErrorIllParam, false);
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    Engine& engine = Engine::get();
+    std::lock_guard device(engine.deviceMutex);
+    int ms = 0;
+    {
+        std::lock_guard lock(engine.mutex);
+        // A slide while nothing is heard would wait for the next sound.
+        const std::int64_t frames = engine.playing() ? std::int64_t{time} * engine.outRate / 1000 : 0;
+        if (frames > 0) {
+            engine.volumeSlide = {true, engine.volumeNow(), volume, frames, 0};
+            ms = static_cast<int>(std::min<DWORD>(time, 0x7FFFFFFF));
+        } else {
+            engine.volumeSlide.active = false;
+        }
+        engine.volume = volume;
+    }
+    if (engine.output && engine.output->ownsVolume())
+        engine.output->setVolume(volume, ms);
+    return succeed(true);
+}
+
+float BASS_GetVolume()
+{
+    Engine& engine = Engine::get();
+    std::lock_guard lock(engine.mutex);
+    return succeed(engine.volumeNow());
 }
 
 bool BASS_GetInfo(BassInfo* info)

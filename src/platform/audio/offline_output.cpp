@@ -14,7 +14,7 @@ public:
         return true;
     }
     void close() override {}
-    void suspend() override {}
+    std::int64_t suspend() override { return 0; }
     bool resume(int&) override { return true; }
     bool suspended() const override { return false; }
     int rate() const override { return rate_; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Where the mixer's frames go: an SDL audio device, or the offline clock that
-// tests and tools pull from. The engine opens one output at BASS_Init.
+// Where the mixer's frames go: a stream of a PulseAudio-protocol sound
+// server, an SDL audio device, or the offline clock that tests and tools pull
+// from. The engine opens one output at BASS_Init.
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,9 @@ public:
     // Lets the device go, so that the sound server neither mixes nor wakes
     // for it, keeping the format it was opened with; resume takes it back
     // with that format (false with error when it cannot). Offline there is
-    // no device and neither does anything.
-    virtual void suspend() = 0;
+    // no device and neither does anything. Returns the output frames the
+    // device held unheard and threw away (0 where it cannot tell).
+    virtual std::int64_t suspend() = 0;
     virtual bool resume(int& error) = 0;
     virtual bool suspended() const = 0;
     virtual int rate() const = 0;
@@ -36,7 +38,35 @@ public:
     virtual int latencyMs() const = 0;
     virtual int periodMs() const = 0;
     virtual bool offline() const = 0;
+
+    // A change of what plays that should be heard at once: change runs while
+    // no render call runs or starts, with the output frames the device held
+    // unheard and dropped (flush true on an output that can drop them, else
+    // 0), so that the mixer renders those again from the changed state.
+    // change returns whether anything plays: while nothing does, an output
+    // that can holds what it has (corked) until a change plays again. The
+    // base class only calls change. Not called under the engine lock.
+    virtual void change(bool flush, const std::function<bool(std::int64_t dropped)>& change)
+    {
+        (void)flush;
+        change(0);
+    }
+    // Whether the output applies the volume of everything it plays itself
+    // (setVolume, moving linearly over ms), so that what it holds follows a
+    // change at once; else the mixer applies it. Not under the engine lock.
+    virtual bool ownsVolume() const { return false; }
+    virtual void setVolume(float volume, int ms)
+    {
+        (void)volume;
+        (void)ms;
+    }
 };
+
+// The output of a PulseAudio-protocol sound server (PulseAudio, or
+// PipeWire's server of that protocol), or null when none answers or the
+// environment asks SDL for another driver. deviceName as for SDL: empty for
+// the default; else a sink's description, as SDL lists them.
+std::unique_ptr<Output> makePulseOutput(const std::string& deviceName);
 
 // deviceName empty: the backend's default device.
 std::unique_ptr<Output> makeSdlOutput(const std::string& deviceName);

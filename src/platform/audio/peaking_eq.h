@@ -19,6 +19,8 @@ public:
     const BASS_DX8_PARAMEQ& params() const { return params_; }
     // In place, interleaved frames of the configured channel count.
     void process(float* frames, std::int64_t count);
+    // Forgets the frames before: the next one is filtered as the first.
+    void reset() { state_ = {}; }
 
 private:
     BASS_DX8_PARAMEQ params_;

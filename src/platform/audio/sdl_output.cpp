@@ -1,16 +1,14 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "audio/bass.h"
+#include "audio/integer_samples.h"
 #include "audio/output.h"
 
 namespace kolvarin::audio {
@@ -98,19 +96,6 @@ SDL_AudioFormat deviceFormat(const std::string& name)
     return format == AUDIO_S16SYS || format == AUDIO_S32SYS ? format : AUDIO_F32SYS;
 }
 
-// Float samples to a signed integer format, rounded and clipped as the sound
-// server would have converted them.
-template <typename Sample>
-void toInteger(const float* in, Uint8* out, std::size_t samples)
-{
-    constexpr double scale = -static_cast<double>(std::numeric_limits<Sample>::min());
-    constexpr long long low = std::numeric_limits<Sample>::min(), high = std::numeric_limits<Sample>::max();
-    for (std::size_t i = 0; i < samples; ++i) {
-        const auto s = static_cast<Sample>(std::clamp(std::llrint(in[i] * scale), low, high));
-        std::memcpy(out + i * sizeof(Sample), &s, sizeof(Sample));
-    }
-}
-
 class SdlOutput final : public Output {
 public:
     explicit SdlOutput(std::string name) : name_(std::move(name)) {}
@@ -146,8 +131,12 @@ public:
         device_ = 0;
     }
     // SDL's paused device still feeds the server silence: only a closed one
-    // lets it sleep.
-    void suspend() override { close(); }
+    // lets it sleep. It plays out what it holds.
+    std::int64_t suspend() override
+    {
+        close();
+        return 0;
+    }
     bool resume(int& error) override { return device_ != 0 || openDevice(error); }
     bool suspended() const override { return device_ == 0 && rate_ != 0; }
     int rate() const override { return rate_; }

@@ -29,6 +29,9 @@ protected:
     }
 };
 
+// The player's volume is the output's, so that a sound server's own volume
+// of the stream carries it: the channel stays at full volume and what is
+// heard follows the bar, mute and the volume's slide.
 TEST_F(ControlsTest, VolumeRoundsTheBarAndFollowsMute)
 {
     TKBar bar{10000, 4567};
@@ -36,18 +39,25 @@ TEST_F(ControlsTest, VolumeRoundsTheBarAndFollowsMute)
     EXPECT_EQ(bar.Position, 4500);
     EXPECT_EQ(Config->Volume, 4500);
     EXPECT_EQ(system->ChannelVolume(), 45);
-    EXPECT_NEAR(attribute(bass::kAttribVol), 0.45f, 1e-4);
+    EXPECT_NEAR(BASS_GetVolume(), 0.45f, 1e-4);
+    EXPECT_NEAR(attribute(bass::kAttribVol), 1.0f, 1e-4);
+    auto out = advance(50);
+    EXPECT_NEAR(level(out, 0, 0, out.size() / 2), 0.5 * 0.45, 1e-3);
     Config->Mute = true;
     system->SetVolume(false, bar);
-    EXPECT_EQ(attribute(bass::kAttribVol), 0.0f);
+    out = advance(50);
+    EXPECT_LT(level(out, 0, 0, out.size() / 2), 1e-6);
     Config->Mute = false;
     Config->Fader.VolumeEnabled = true;
     Config->Fader.VolumeCount = 100;
     bar.Position = 10000;
     system->SetVolume(false, bar);
-    EXPECT_TRUE(BASS_ChannelIsSliding(system->ChannelSlots()[0][0], bass::kAttribVol));
-    advance(120);
-    EXPECT_NEAR(attribute(bass::kAttribVol), 1.0f, 1e-4);
+    out = advance(50);
+    EXPECT_GT(BASS_GetVolume(), 0.3f) << "half-way through the slide";
+    EXPECT_LT(BASS_GetVolume(), 0.7f);
+    EXPECT_LT(level(out, 0, 0, 441), level(out, 0, out.size() / 2 - 441, out.size() / 2)) << "rising";
+    out = advance(70);
+    EXPECT_NEAR(level(out, 0, out.size() / 2 - 441, out.size() / 2), 0.5, 1e-3);
 }
 
 TEST_F(ControlsTest, BalanceMovesOnlyThePan)
@@ -57,7 +67,7 @@ TEST_F(ControlsTest, BalanceMovesOnlyThePan)
     system->SetBalance(0);
     EXPECT_EQ(system->ChannelBalance(), -100);
     EXPECT_NEAR(attribute(bass::kAttribPan), -1.0f, 1e-4);
-    const auto out = advance(50);
+    auto out = advance(50);
     EXPECT_GT(level(out, 0, 0, out.size() / 2), 0.4);
     EXPECT_LT(level(out, 1, 0, out.size() / 2), 0.01);
     // Balance during a muted medium keeps it muted.
@@ -65,7 +75,8 @@ TEST_F(ControlsTest, BalanceMovesOnlyThePan)
     TKBar bar{10000, 10000};
     system->SetVolume(false, bar);
     system->SetBalance(150);
-    EXPECT_EQ(attribute(bass::kAttribVol), 0.0f);
+    out = advance(50);
+    EXPECT_LT(level(out, 0, 0, out.size() / 2) + level(out, 1, 0, out.size() / 2), 1e-6);
 }
 
 TEST_F(ControlsTest, SpeedTable)

@@ -8,12 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "audio/engine.h"
 #include "audio/offline.h"
 #include "audio/output.h"
 #include "audio_fixtures.h"
+#include "temphome.h"
+#include "virtualdisplay.h"
+
+extern char** environ;
 
 namespace {
 
@@ -221,6 +230,55 @@ TEST(SdlOutputTest, ReopeningWithOtherChannelCountsBesideAnotherOutputNeverHangs
     EXPECT_GT(renderer + other, 0);
     const SdlAudioUse closed; // waits for the last closes
     EXPECT_TRUE(closed.ok());
+}
+
+// The sound server's own stream serves only where the environment leaves
+// the choice to us (no driver named, or the server's protocol named) and a
+// server answers; else SDL plays, as the tests' dummy and disk drivers ask.
+TEST(PulseOutputTest, OnlyAnAnsweringServerAndNoOtherDriverNamedGiveIt)
+{
+    if (!std::filesystem::exists("/usr/bin/pulseaudio"))
+        GTEST_SKIP() << "pulseaudio is needed (scripts/packages/journeys.txt)";
+    const ktest::TempDir dir;
+    const std::string socket = (dir.path() / "native").string();
+    const pid_t server = ktest::Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+                                       "--use-pid-file=no", "-L", "module-null-sink sink_name=unit", "-L",
+                                       "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                                      environ, "/dev/null", "/dev/null");
+    ASSERT_GT(server, 0);
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> driver = saved("SDL_AUDIODRIVER"), address = saved("PULSE_SERVER");
+    const std::string answers = "unix:" + socket, nobody = "unix:" + (dir.path() / "nobody").string();
+    const struct {
+        const char* driver; // null: not set
+        const std::string& server;
+        bool ours;
+    } cases[] = {{nullptr, answers, true},     {"", answers, true},      {"pulseaudio", answers, true},
+                 {"dummy", answers, false},    {"disk", answers, false}, {nullptr, nobody, false},
+                 {"pulseaudio", nobody, false}};
+    for (const auto& c : cases) {
+        if (c.driver)
+            ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        else
+            ::unsetenv("SDL_AUDIODRIVER");
+        ::setenv("PULSE_SERVER", c.server.c_str(), 1);
+        EXPECT_EQ(makePulseOutput("") != nullptr, c.ours) << (c.driver ? c.driver : "(not set)") << " " << c.server;
+    }
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    restore("SDL_AUDIODRIVER", driver);
+    restore("PULSE_SERVER", address);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
 }
 
 } // namespace

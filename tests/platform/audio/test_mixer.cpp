@@ -209,6 +209,32 @@ TEST_F(AttributeTest, SlidesFollowTheClockWhilePaused)
     EXPECT_EQ(value, 0.0f);
 }
 
+// The output's volume scales everything mixed, and slides per sample like a
+// channel's; while nothing plays a slide would wait for the next sound, so
+// the volume is set at once.
+TEST_F(AttributeTest, TheOutputsVolumeScalesTheMixAndSlidesOnTheOutputsClock)
+{
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 1.0f) << "after BASS_Init";
+    ASSERT_TRUE(BASS_SetVolume(0.25f, 100));
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.25f) << "nothing plays";
+    const HSTREAM stream = open(dcFile(60000));
+    ASSERT_TRUE(BASS_ChannelSetAttribute(stream, bass::kAttribVol, 0.5f));
+    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    std::vector<float> out = pull(4);
+    EXPECT_FLOAT_EQ(out[0], 0.5f * 0.5f * 0.25f);
+    ASSERT_TRUE(BASS_SetVolume(1.0f, 100)); // 4410 frames
+    out = pull(5000);
+    for (const int k : {0, 1, 2204, 4409, 4410, 4999}) {
+        const float volume = 0.25f + 0.75f * std::min(1.0f, (k + 1) / 4410.0f);
+        EXPECT_NEAR(out[2 * k], 0.25f * volume, 1e-5) << k;
+    }
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 1.0f);
+    EXPECT_FALSE(BASS_SetVolume(std::nanf(""), 0));
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorIllParam);
+    ASSERT_TRUE(BASS_SetVolume(3.0f, 0));
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 1.0f) << "clamped";
+}
+
 class SyncTest : public OfflineAudioTest {
 protected:
     static void record(HSYNC, DWORD channel, DWORD, void* user)
@@ -500,6 +526,34 @@ TEST_F(EffectTest, GainAtTheCentreMatchesTheBiquad)
     }
 }
 
+// A change of an effect is heard from the frame after the last one mixed,
+// not after what the channel had read ahead: from there the channel sounds
+// as one that had the new settings all along (its filter settled on the
+// frames kept behind), wherever in the read-ahead the change comes.
+TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
+{
+    const BASS_DX8_PARAMEQ boost{1000.0f, 12.0f, 12.0f}, cut{440.0f, 12.0f, -15.0f};
+    // Plays the reference with `first`, changed to `then` after `before` frames; the 8000 frames after.
+    const auto play = [&](const BASS_DX8_PARAMEQ& first, const BASS_DX8_PARAMEQ& then, int before) {
+        const HSTREAM stream = open(referenceWav());
+        const HFX fx = BASS_ChannelSetFX(stream, BASS_FX_DX8_PARAMEQ, 0);
+        EXPECT_TRUE(BASS_FXSetParameters(fx, &first));
+        EXPECT_TRUE(BASS_ChannelPlay(stream, false));
+        pull(before);
+        EXPECT_TRUE(BASS_FXSetParameters(fx, &then));
+        std::vector<float> out = pull(8000);
+        BASS_StreamFree(stream);
+        return out;
+    };
+    for (const int before : {1000, 9000, 30000}) {
+        const std::vector<float> all = play(boost, boost, before), changed = play(cut, boost, before);
+        float worst = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            worst = std::max(worst, std::abs(all[i] - changed[i]));
+        EXPECT_LT(worst, 1e-4) << "changed after " << before << " frames";
+    }
+}
+
 TEST_F(EffectTest, CentreAboveNyquistIsClampedAndBadValuesRefused)
 {
     const HSTREAM stream = open(sineFile(1000, 0.25, 22050));
@@ -579,6 +633,81 @@ TEST(ChannelHistoryTest, TheWindowEndsWhereTheListenerIs)
         EXPECT_FLOAT_EQ(window.back() * 65536, static_cast<float>(c.lastFrame)) << c.unheard;
         EXPECT_FLOAT_EQ(window.front() * 65536, static_cast<float>(c.lastFrame - 1023)) << c.unheard;
     }
+}
+
+// An output that drops what it held unheard (a sound server's flush, or its
+// stream let go while a pause held it corked) has the mixer render that
+// stretch again: each channel steps back over what it played of it, no
+// further than where it began to play, and a paused channel's last frames
+// come again at the resume.
+class TakeBackTest : public OfflineAudioTest {
+protected:
+    HSTREAM addRamp()
+    {
+        Engine& engine = Engine::get();
+        std::lock_guard lock(engine.mutex);
+        return engine.add(std::make_shared<Channel>(std::make_unique<RampSource>(), 0, "ramp"));
+    }
+    static void takeBack(std::int64_t frames)
+    {
+        Engine& engine = Engine::get();
+        std::lock_guard lock(engine.mutex);
+        engine.takeBack(frames);
+    }
+    // The ramp's frame number in the left side of output frame k.
+    static std::int64_t frameAt(const std::vector<float>& out, int k) { return std::llround(out[2 * k] * 65536); }
+};
+
+TEST_F(TakeBackTest, ThePlayedStretchIsMixedAgainFromWhereTheListenerIs)
+{
+    const struct {
+        int played, dropped;
+    } cases[] = {{20000, 6000}, {20000, 1}, {100000, 30000}, {5000, 5000}};
+    for (const auto& c : cases) {
+        const HSTREAM ramp = addRamp();
+        ASSERT_TRUE(BASS_ChannelPlay(ramp, false));
+        pull(c.played);
+        takeBack(c.dropped);
+        EXPECT_EQ(BASS_ChannelGetPosition(ramp, bass::kPosByte) / 4, static_cast<QWORD>(c.played - c.dropped))
+            << c.played << " " << c.dropped;
+        {
+            // The FFT data's window ends where the listener is.
+            Engine& engine = Engine::get();
+            std::lock_guard lock(engine.mutex);
+            // (Nothing heard yet: the silence before the first frame.)
+            EXPECT_EQ(std::llround(engine.channel(ramp)->history().back() * 65536),
+                      std::max(c.played - c.dropped - 1, 0));
+        }
+        const std::vector<float> out = pull(c.dropped + 10);
+        for (const int k : {0, c.dropped - 1, c.dropped + 9})
+            EXPECT_EQ(frameAt(out, k), c.played - c.dropped + k) << c.played << " " << c.dropped << " at " << k;
+        ASSERT_TRUE(BASS_StreamFree(ramp));
+    }
+}
+
+TEST_F(TakeBackTest, EachChannelStepsBackOverWhatItPlayedOfTheStretchAlone)
+{
+    const HSTREAM early = addRamp(), late = addRamp(), paused = addRamp(), stopped = addRamp();
+    for (const HSTREAM h : {early, paused, stopped})
+        ASSERT_TRUE(BASS_ChannelPlay(h, false));
+    pull(8000);
+    ASSERT_TRUE(BASS_ChannelPause(paused)); // before the stretch
+    ASSERT_TRUE(BASS_ChannelStop(stopped));
+    pull(8000);
+    ASSERT_TRUE(BASS_ChannelPlay(late, false)); // inside it
+    pull(2000);
+    ASSERT_TRUE(BASS_ChannelSlideAttribute(early, bass::kAttribVol, 0.0f, 100)); // 4410 frames
+    pull(1000);
+    takeBack(5000);
+    const auto position = [](HSTREAM h) { return BASS_ChannelGetPosition(h, bass::kPosByte) / 4; };
+    EXPECT_EQ(position(early), 14000u);
+    EXPECT_EQ(position(late), 0u) << "back to where it began";
+    EXPECT_EQ(position(paused), 8000u) << "its last frames were heard";
+    EXPECT_EQ(position(stopped), 8000u);
+    float volume = 0;
+    ASSERT_TRUE(BASS_ChannelGetAttribute(early, bass::kAttribVol, &volume));
+    EXPECT_FLOAT_EQ(volume, 1.0f) << "the slide begins again where it began";
+    EXPECT_TRUE(BASS_ChannelIsSliding(early, bass::kAttribVol));
 }
 
 } // namespace
