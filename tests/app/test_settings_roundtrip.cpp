@@ -8,6 +8,7 @@
 
 #include "core/playlist/kplaylistfiles.h"
 #include "core/settings/kconfig.h"
+#include "core/text/kstrings.h"
 #include "kolvarinprocess.h"
 #include "temphome.h"
 
@@ -24,7 +25,8 @@ protected:
         TKConfig config;
         config.SetDefaults();
         config.Volume = 1234;
-        config.LastDir = u"/home/\u00e9l\u00e8ve";
+        // UTF-8 and a Latin-1 byte in one remembered folder.
+        config.LastDir = FileNameToUtf16("/home/\xC3\xA9l\xC3\xA8ve/Caf\xE9");
         config.Fader.Count = 3000;
         config.Ratio.Mode = 4;
         config.Ratio.User.X = 1.85f;
@@ -69,6 +71,9 @@ TEST_F(SettingsRoundTrip, SettingsAndPlaylistSurviveARun)
     RunAndTerminate();
 
     EXPECT_EQ(ktest::readFile(home() / "config.xml"), settings);
+    TKConfig stored;
+    ASSERT_TRUE(stored.LoadFromFile((home() / "config.xml").string()));
+    EXPECT_EQ(stored.LastDir, FileNameToUtf16("/home/\xC3\xA9l\xC3\xA8ve/Caf\xE9"));
     const std::string saved = ktest::readFile(home() / "default.kpl");
     ASSERT_EQ(saved.size(), playlist.size());
     EXPECT_EQ(saved.substr(24), playlist.substr(24)) << "the same entries in the same order";

@@ -148,40 +148,40 @@ const kolvarin::TKGUI& Journey::BuiltinSkinPictures()
     return *skin;
 }
 
-std::optional<int> Journey::ShownSeconds()
+int Journey::ShownPicture(XWindow window, int x, int y, std::span<const kolvarin::gdi::Bitmap> pictures)
 {
     const kolvarin::TKGUI& skin = BuiltinSkinPictures();
-    const kolvarin::TKSTime& time = skin.Main.Time;
-    const TXRect main = x_->Geometry(Main().Id);
-    const auto& glyphs = time.CharBitmaps;
-    // The glyph that matches the cell at x best, among first..last; -1 when
-    // none matches nearly all of its drawn pixels.
-    const auto read = [&](int x, int first, int last) {
-        int best = -1, bestMatches = -1;
-        for (int g = first; g <= last; ++g) {
-            const kolvarin::gdi::Bitmap& glyph = glyphs[static_cast<size_t>(g)];
-            const std::vector<uint32_t> cell =
-                x_->Pixels({main.X + time.FormPos.X + x, main.Y + time.FormPos.Y, glyph.width(), glyph.height()});
-            if (cell.size() != static_cast<size_t>(glyph.width() * glyph.height()))
-                return -1;
-            int matches = 0, drawn = 0;
-            for (int y = 0; y < glyph.height(); ++y)
-                for (int gx = 0; gx < glyph.width(); ++gx) {
-                    const kolvarin::gdi::Color c = glyph.pixel(gx, y);
-                    if (kolvarin::gdi::ColorRGB(c) == kolvarin::gdi::ColorRGB(skin.TransparentColor))
-                        continue;
-                    ++drawn;
-                    const uint32_t rgb = (uint32_t(kolvarin::gdi::GetRValue(c)) << 16) |
-                                         (uint32_t(kolvarin::gdi::GetGValue(c)) << 8) | kolvarin::gdi::GetBValue(c);
-                    matches += cell[static_cast<size_t>(y * glyph.width() + gx)] == rgb;
-                }
-            if (drawn > 0 && matches * 10 >= drawn * 9 && matches > bestMatches) {
-                best = g;
-                bestMatches = matches;
+    const TXRect at = x_->Geometry(window);
+    int best = -1, bestMatches = -1;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const kolvarin::gdi::Bitmap& picture = pictures[i];
+        const std::vector<uint32_t> shown = x_->Pixels({at.X + x, at.Y + y, picture.width(), picture.height()});
+        if (shown.size() != static_cast<size_t>(picture.width() * picture.height()))
+            return -1;
+        int matches = 0, drawn = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px) {
+                const kolvarin::gdi::Color c = picture.pixel(px, py);
+                if (kolvarin::gdi::ColorRGB(c) == kolvarin::gdi::ColorRGB(skin.TransparentColor))
+                    continue;
+                ++drawn;
+                const uint32_t rgb = (uint32_t(kolvarin::gdi::GetRValue(c)) << 16) |
+                                     (uint32_t(kolvarin::gdi::GetGValue(c)) << 8) | kolvarin::gdi::GetBValue(c);
+                matches += shown[static_cast<size_t>(py * picture.width() + px)] == rgb;
             }
+        if (drawn > 0 && matches * 10 >= drawn * 9 && matches > bestMatches) {
+            best = static_cast<int>(i);
+            bestMatches = matches;
         }
-        return best;
-    };
+    }
+    return best;
+}
+
+std::optional<int> Journey::ShownSeconds()
+{
+    const kolvarin::TKSTime& time = BuiltinSkinPictures().Main.Time;
+    const XWindow main = Main().Id;
+    const auto& glyphs = time.CharBitmaps;
     // The sign's cell, then hh:mm:ss as the painter lays them out.
     int x = glyphs[kolvarin::tcMinusSpace].width() + time.FormBorder;
     int value = 0;
@@ -190,7 +190,7 @@ std::optional<int> Journey::ShownSeconds()
             x += glyphs[kolvarin::tcColon].width() + time.FormBorder;
             continue;
         }
-        const int digit = read(x, 0, 9);
+        const int digit = ShownPicture(main, time.FormPos.X + x, time.FormPos.Y, std::span(glyphs).first(10));
         if (digit < 0)
             return std::nullopt;
         value = value * 10 + digit;
@@ -247,20 +247,38 @@ std::optional<TXWindowInfo> Journey::OpenConfiguration()
 
 void Journey::ApplyListChoice(XWindow dialog, const std::string& page, const std::string& item)
 {
-    const TXRect area = x_->Geometry(dialog);
+    // Keys reach the window that has the focus as they are sent, and a click
+    // lands on whatever window is on top there: a skin just applied maps the
+    // player's windows anew, over the dialog, and the window manager may hand
+    // them the focus a moment later. So the dialog is brought up before each
+    // click, the keys are typed only while it has the focus, and a step is
+    // taken again when the focus went elsewhere meanwhile.
+    const auto clickAndType = [&](int x, int y, const std::string& text) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!x_->Activate(dialog))
+                continue;
+            x_->Click(dialog, x, y);
+            // A view forgets letters typed before only after the toolkit's
+            // type-ahead interval (400 ms).
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            if (!x_->HasFocus(dialog))
+                continue;
+            x_->Type(text);
+            if (x_->HasFocus(dialog))
+                return true;
+        }
+        ADD_FAILURE() << "the configuration dialog does not keep the focus";
+        return false;
+    };
     // The tree's first row starts 8 pixels under the 28-pixel caption strip;
     // a click there gives the tree the focus, and the node's first letters
-    // choose it. Arrow keys through the X server do not reach it here.
-    x_->Click(dialog, 60, 28 + 8 + 8);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    x_->Type(page);
-    // The page's list starts under its title and its group's caption and is
-    // 220 pixels high at least: a click in it, then the item's first letters.
-    // The list forgets letters typed before only after the toolkit's
-    // type-ahead interval (400 ms).
-    x_->Click(dialog, 196 + 80, 150);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    x_->Type(item);
+    // choose it. Arrow keys through the X server do not reach it here. The
+    // page's list starts under its title and its group's caption and is 220
+    // pixels high at least: a click in it, then the item's first letters.
+    if (!clickAndType(60, 28 + 8 + 8, page) || !clickAndType(196 + 80, 150, item) || !x_->Activate(dialog))
+        return;
+    // Where "Apply" is now: building a page may have widened the dialog.
+    const TXRect area = x_->Geometry(dialog);
     x_->Click(dialog, area.Width - 16 - 24, area.Height - 12 - 10);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ protected:
     static const kolvarin::TKGUI& BuiltinSkin();
     // The built-in skin with its pictures cut (what the windows show).
     static const kolvarin::TKGUI& BuiltinSkinPictures();
+    // Which of the pictures the window shows with its top left at (x, y):
+    // the index of the one that matches best, in nine of ten of its drawn
+    // pixels at least; -1 when none does.
+    int ShownPicture(XWindow window, int x, int y, std::span<const kolvarin::gdi::Bitmap> pictures);
     // The time the main window's digits show, in seconds, read from the
     // screen by the built-in skin's digit pictures; none while a digit is
     // blank or unreadable.

@@ -1,5 +1,6 @@
 // The files users have, through the real program: lists with lines of any
 // length, formats FFmpeg plays, and file names that are not UTF-8.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -253,6 +254,73 @@ TEST_F(FilesJourney, FilesWhoseNamesAreNotUtf8AreAddedPlayedAndKept)
     EXPECT_TRUE(Playing("Na" + replacement + "ve"));
     EXPECT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), names);
+}
+
+// Lists written in Windows-1252 by an old player name their files in that
+// code page: the files are found whether their names on the disk are those
+// Latin-1 bytes or UTF-8.
+TEST_F(FilesJourney, AWindows1252ListFindsLatin1AndUtf8NamedFiles)
+{
+    const auto folder = Home().parent_path() / "old";
+    std::filesystem::create_directories(folder);
+    const auto tracks = MakeTracks({"cafe", "naive", "deja"}, 30);
+    const std::filesystem::path cafe = folder / "Caf\xE9.wav"; // Latin-1 on the disk
+    const std::filesystem::path naive = folder / "Na\xC3\xAFve.wav"; // UTF-8
+    const std::filesystem::path deja = folder / "D\xE9j\xE0.wav";
+    std::filesystem::rename(tracks[0], cafe);
+    std::filesystem::rename(tracks[1], naive);
+    std::filesystem::rename(tracks[2], deja);
+    const auto m3u = folder / "old.m3u";
+    std::ofstream(m3u, std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,Caf\xE9\r\nCaf\xE9.wav\r\nNa\xEFve.wav\r\n";
+    const auto pls = folder / "old.pls";
+    std::ofstream(pls, std::ios::binary) << "[playlist]\r\nNumberOfEntries=1\r\nFile1=" << folder.string()
+                                          << "/D\xE9j\xE0.wav\r\n";
+    ASSERT_TRUE(Start({m3u.string(), pls.string()}));
+    EXPECT_TRUE(Playing("Caf\xC3\xA9")) << "the list's own caption";
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{kolvarin::FileNameToUtf16(cafe.string()),
+                                                               kolvarin::FileNameToUtf16(naive.string()),
+                                                               kolvarin::FileNameToUtf16(deja.string())}));
+}
+
+// "Remove file(s) from harddisk" moves a file whose name is not UTF-8 to the
+// desktop's trash like any other, restorable by its bytes.
+TEST_F(FilesJourney, AFileWhoseNameIsNotUtf8GoesToTheTrash)
+{
+    const auto folder = Home().parent_path() / "latin1";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path cafe = folder / "Caf\xE9.wav";
+    std::filesystem::rename(MakeTracks({"cafe"}, 5)[0], cafe);
+    ASSERT_TRUE(Start({cafe.string()}));
+    const auto playlist = X().WaitForWindow(kPlaylistTitle);
+    ASSERT_TRUE(playlist);
+    std::vector<XWindow> shown;
+    for (const TXWindowInfo& w : X().Windows())
+        shown.push_back(w.Id);
+    // The menu of the entry (a right click chooses it): "Remove file(s) from harddisk".
+    ASSERT_TRUE(OpenMenu(playlist->Id, 60, 31));
+    for (int i = 0; i < 9; ++i)
+        X().Press("Down");
+    X().Press("Return");
+    // The question, in a window of its own: yes.
+    std::optional<TXWindowInfo> question;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const TXWindowInfo& w : X().Windows())
+            if (w.Viewable && std::find(shown.begin(), shown.end(), w.Id) == shown.end())
+                question = w;
+        return question.has_value();
+    }));
+    ASSERT_TRUE(X().Activate(question->Id));
+    Shot("remove-question");
+    X().Press("y");
+
+    const auto trash = Home() / ".local/share/Trash";
+    EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(cafe); }));
+    EXPECT_TRUE(std::filesystem::exists(trash / "files" / "Caf\xE9.wav"));
+    EXPECT_NE(readFile(trash / "info" / "Caf\xE9.wav.trashinfo").find("\nPath=" + folder.string() + "/Caf%E9.wav\n"),
+              std::string::npos);
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_TRUE(StoredFileNames().empty());
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include <QColor>
+#include <QImage>
+
 #include "journey.h"
 
 namespace ktest {
@@ -82,15 +85,33 @@ protected:
         std::ifstream in(file);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
-    // A 30 s tone with tags, made by ffmpeg.
-    std::filesystem::path Tagged(const std::string& name, const std::string& tags)
+    // A 30 s tone with tags, made by ffmpeg; with a picture, that is its
+    // front cover. The name may have a folder.
+    std::filesystem::path Tagged(const std::string& name, const std::string& tags,
+                                 const std::filesystem::path& picture = {})
     {
         const auto file = Home().parent_path() / name;
+        std::filesystem::create_directories(file.parent_path());
+        const std::string cover =
+            picture.empty() ? std::string()
+                            : "-i " + Quote(picture.string()) +
+                                  " -map 0:a -map 1:v -c:v copy -disposition:v attached_pic "
+                                  "-metadata:s:v comment='Cover (front)' ";
         const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
-                                    "sine=frequency=330:sample_rate=44100:duration=30 -c:a libmp3lame -b:a 64k "
-                                    "-id3v2_version 3 " +
-                                    tags + " " + Quote(file.string());
+                                    "sine=frequency=330:sample_rate=44100:duration=30 " +
+                                    cover + "-c:a libmp3lame -b:a 64k -id3v2_version 3 " + tags + " " +
+                                    Quote(file.string());
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return file;
+    }
+    // A small picture file of one colour.
+    std::filesystem::path Picture(const std::string& name, const char* format)
+    {
+        const auto file = Home().parent_path() / name;
+        std::filesystem::create_directories(file.parent_path());
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(QColor(0x33, 0x66, 0x99));
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), format)) << file;
         return file;
     }
 
@@ -101,9 +122,14 @@ protected:
 
 TEST_F(MprisJourney, ADesktopClientFollowsAndDrivesThePlayer)
 {
-    const auto first = Tagged("first.mp3", "-metadata title='Песня' -metadata artist='Группа' "
-                                           "-metadata album='Альбом' -metadata track=3");
-    const auto second = Tagged("second.mp3", "-metadata title='Вторая' -metadata artist='Группа'");
+    // The first carries its cover; the second has one beside it.
+    const auto picture = Picture("picture.png", "PNG");
+    const auto first = Tagged("first.mp3",
+                              "-metadata title='Песня' -metadata artist='Группа' "
+                              "-metadata album='Альбом' -metadata track=3",
+                              picture);
+    const auto second = Tagged("album/second.mp3", "-metadata title='Вторая' -metadata artist='Группа'");
+    const auto besideSecond = Picture("album/cover.jpg", "JPEG");
     ASSERT_TRUE(Start(Arguments({first, second}), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
     ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
 
@@ -112,6 +138,11 @@ TEST_F(MprisJourney, ADesktopClientFollowsAndDrivesThePlayer)
     EXPECT_EQ(metadata, "Песня|Группа|Альбом|3|file://" + first.string());
     const double length = std::atof(Ctl("metadata mpris:length").c_str()) / 1e6;
     EXPECT_NEAR(length, 30, 0.5);
+    // The embedded picture, as a file the desktop can show, kept in the user folder.
+    const std::string art = Ctl("metadata mpris:artUrl");
+    const std::string covers = "file://" + (Home() / "covers").string() + "/";
+    ASSERT_TRUE(art.starts_with(covers) && art.ends_with(".png")) << art;
+    EXPECT_EQ(readFile(art.substr(std::string("file://").size())), readFile(picture));
 
     Ctl("pause");
     EXPECT_TRUE(StatusIs("Paused"));
@@ -133,6 +164,7 @@ TEST_F(MprisJourney, ADesktopClientFollowsAndDrivesThePlayer)
     EXPECT_TRUE(WaitUntil([&] { return Read(titles).find("Песня") != std::string::npos; })) << Read(titles);
     Ctl("next");
     EXPECT_TRUE(WaitUntil([&] { return Read(titles).find("Вторая") != std::string::npos; })) << Read(titles);
+    EXPECT_EQ(Ctl("metadata mpris:artUrl"), "file://" + besideSecond.string());
 
     Ctl("stop");
     EXPECT_TRUE(StatusIs("Stopped"));

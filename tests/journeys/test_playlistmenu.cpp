@@ -153,6 +153,28 @@ TEST_F(PlaylistMenuJourney, TheAddDialogsOpenAtHomeThenInTheLastFolder)
     EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{U(amber), U(cobalt), U(cobalt)}));
 }
 
+// A remembered folder whose name is not UTF-8 survives the next start; the
+// dialogs, which know folders by their UTF-8 names, open at its closest
+// parent they can name.
+TEST_F(PlaylistMenuJourney, AFolderWhoseNameIsNotUtf8IsRememberedAndTheDialogsOpenBesideIt)
+{
+    const auto music = Home() / "Music";
+    std::filesystem::create_directories(music / "Caf\xE9");
+    std::filesystem::copy_file(MakeTracks({"Amber"}, 1)[0], music / "Amber.wav");
+    kolvarin::TKConfig config = StoredConfig();
+    config.LastDir = kolvarin::FileNameToUtf16((music / "Caf\xE9").string());
+    StoreConfig(config);
+    ASSERT_TRUE(Start());
+
+    OpenPlaylistMenu();
+    Choose("Down", 1); // "Add files..."
+    ASSERT_TRUE(Dialog("Add files..."));
+    X().Type("Amber.wav\n");
+    ASSERT_TRUE(DialogGone("Add files..."));
+    ASSERT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredFileNames(), std::vector<std::u16string>{U(music / "Amber.wav")});
+}
+
 TEST_F(PlaylistMenuJourney, SearchAndAddUrlTakeTheTypedKeysInTheirEditField)
 {
     const auto tracks = MakeTracks({"Amber", "Cobalt", "Umber"}, 30);

@@ -88,6 +88,18 @@ protected:
         return QImage(QString::fromStdString(Shot(label).string())).copy(part.translated(at.X, at.Y));
     }
 
+    // Whether the window's skinned caption shows its active picture (true),
+    // its inactive one (false), or neither (nothing: not painted yet). The
+    // playlist's caption stands centred in its window.
+    std::optional<bool> CaptionLit(XWindow window, bool playlist)
+    {
+        const kolvarin::TKGUI& skin = BuiltinSkinPictures();
+        const kolvarin::TKSCaptionBar& bar = playlist ? skin.Playlist.CaptionBar : skin.Main.CaptionBar;
+        const int x = playlist ? (X().Geometry(window).Width - bar.Size.Width) / 2 : bar.FormPos.X;
+        const int shown = ShownPicture(window, x, bar.FormPos.Y, bar.Bitmaps);
+        return shown < 0 ? std::nullopt : std::optional<bool>(shown == 1);
+    }
+
     // Pauses what plays, jumps forward and sees the time display change.
     void SeekWhilePaused();
 
@@ -219,29 +231,30 @@ TEST_F(WindowsJourney, TheActiveCaptionFollowsTheWindowPressed)
 {
     ASSERT_TRUE(StartShowing());
     const kolvarin::TKSCaptionBar& mainBar = BuiltinSkin().Main.CaptionBar;
-    const QRect mainCaption(mainBar.FormPos.X, mainBar.FormPos.Y, mainBar.Size.Width, mainBar.Size.Height);
-    const QRect playlistCaption(0, 0, X().Geometry(playlist_).Width, BuiltinSkin().Playlist.CaptionBar.Size.Height);
+    const int playlistCaptionY = BuiltinSkin().Playlist.CaptionBar.Size.Height / 2;
+    // Each caption shows its active picture or its inactive one; what the
+    // screen shows is waited for, as a slow machine paints late.
+    const auto captions = [&](bool mainLit, bool playlistLit, const char* when) {
+        const bool shown = WaitUntil(
+            [&] { return CaptionLit(main_, false) == mainLit && CaptionLit(playlist_, true) == playlistLit; }, 5s);
+        Shot(when);
+        return shown ? ::testing::AssertionSuccess()
+                     : ::testing::AssertionFailure() << when << ": main lit " << CaptionLit(main_, false).value_or(-1)
+                                                     << ", playlist lit " << CaptionLit(playlist_, true).value_or(-1);
+    };
     // A press on the main caption's left end, clear of its buttons.
-    X().Click(main_, mainCaption.x() + 30, mainCaption.center().y());
-    std::this_thread::sleep_for(300ms);
-    const QImage mainLit = Part(main_, mainCaption, "main pressed");
-    const QImage playlistDim = Part(playlist_, playlistCaption, "main pressed");
-
-    X().Click(playlist_, 20, playlistCaption.center().y());
-    EXPECT_TRUE(WaitUntil([&] { return Part(playlist_, playlistCaption, "playlist pressed") != playlistDim; }, 3s))
-        << "the playlist's caption lights";
-    const QImage mainDim = Part(main_, mainCaption, "playlist pressed");
-    EXPECT_NE(mainDim, mainLit) << "the main caption dims";
+    X().Click(main_, mainBar.FormPos.X + 30, mainBar.FormPos.Y + mainBar.Size.Height / 2);
+    EXPECT_TRUE(captions(true, false, "main pressed"));
+    X().Click(playlist_, 20, playlistCaptionY);
+    EXPECT_TRUE(captions(false, true, "playlist pressed"));
 
     const auto dialog = OpenConfiguration();
     ASSERT_TRUE(dialog);
     // Below the two captions, which stay in sight.
     const TXRect playlistAt = X().Geometry(playlist_);
-    X().Move(dialog->Id, 0, playlistAt.Y + playlistCaption.height() + 10);
-    ASSERT_TRUE(WaitUntil([&] { return X().Geometry(dialog->Id).Y > playlistAt.Y + playlistCaption.height(); }));
-    EXPECT_TRUE(WaitUntil([&] { return Part(playlist_, playlistCaption, "configuration") == playlistDim; }, 3s))
-        << "the playlist's caption dims";
-    EXPECT_EQ(Part(main_, mainCaption, "configuration"), mainDim) << "the main caption stays dim";
+    X().Move(dialog->Id, 0, playlistAt.Y + 2 * playlistCaptionY + 10);
+    ASSERT_TRUE(WaitUntil([&] { return X().Geometry(dialog->Id).Y > playlistAt.Y + 2 * playlistCaptionY; }));
+    EXPECT_TRUE(captions(false, false, "configuration"));
 }
 
 // A jump while paused shows the new time at once, not when playing goes on:

@@ -266,24 +266,27 @@ void TXSession::AskWindowManager(XWindow window, const char* message, std::initi
     Sync();
 }
 
+bool TXSession::HasFocus(XWindow window) const
+{
+    for (::Window w = Focus(); w > PointerRoot;) {
+        if (w == window)
+            return true;
+        ::Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, w, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        w = parent == root ? 0 : parent;
+    }
+    return false;
+}
+
 bool TXSession::Activate(XWindow window)
 {
     // From a pager: the window manager obeys without asking.
     AskWindowManager(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
-    return WaitUntil([&] {
-        for (::Window w = Focus(); w > PointerRoot;) {
-            if (w == window)
-                return true;
-            ::Window root, parent, *children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display_, w, &root, &parent, &children, &count))
-                return false;
-            if (children)
-                XFree(children);
-            w = parent == root ? 0 : parent;
-        }
-        return false;
-    });
+    return WaitUntil([&] { return HasFocus(window); });
 }
 
 void TXSession::Minimise(XWindow window)

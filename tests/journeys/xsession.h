@@ -76,6 +76,8 @@ public:
     std::optional<XWindow> Popup() const;
     // The window that has the keyboard focus (a client window or a child of one).
     XWindow Focus() const;
+    // Whether the keyboard focus is in the window (itself or a child of it).
+    bool HasFocus(XWindow window) const;
     // Asks the window manager to activate the window and waits until the focus is in it.
     bool Activate(XWindow window);
     // Asks the window manager to minimise the window, as a click on its

@@ -153,8 +153,10 @@ std::string TfrmNews::NewsURL()
     const bool secure = server.Port == 443;
     std::string url = secure ? "https://" : "http://";
     url += server.Host;
-    if (server.Port != (secure ? 443 : 80))
-        url += ":" + std::to_string(server.Port);
+    if (server.Port != (secure ? 443 : 80)) {
+        url += ':';
+        url += std::to_string(server.Port);
+    }
     return url + (server.Path.starts_with('/') ? "" : "/") + server.Path;
 }
 

@@ -290,8 +290,10 @@ std::vector<std::u16string> ExtensionsOf(TSystemType type)
     std::vector<std::u16string> out;
     for (const TFormatTable& table : MediaFormatTables())
         if (table.Type == type)
-            for (const TFormatRecord& row : table.Rows())
-                out.push_back(u"*" + Utf8ToUtf16(row.Extension));
+            for (const TFormatRecord& row : table.Rows()) {
+                std::u16string& pattern = out.emplace_back(u"*");
+                pattern += Utf8ToUtf16(row.Extension);
+            }
     return out;
 }
 

@@ -88,10 +88,16 @@ void TfrmMain::AddFiles(std::vector<std::u16string> names, bool clear)
 namespace {
 
 // Where the add dialogs open: the folder used last, else the user's home
-// (the settings' first value, the root, holds no one's media).
+// (the settings' first value, the root, holds no one's media). Qt's dialogs
+// know a folder by its UTF-8 name only: one whose name is not UTF-8 opens
+// at its closest parent that Qt can name.
 std::u16string StartFolder()
 {
-    const std::u16string last = Config ? Config->LastDir : std::u16string();
+    std::u16string last = Config ? Config->LastDir : std::u16string();
+    while (!IsUtf8FileName(last)) {
+        const size_t cut = last.rfind(u'/');
+        last = cut == std::u16string::npos ? std::u16string() : last.substr(0, std::max<size_t>(cut, 1));
+    }
     std::error_code ec;
     if (!last.empty() && last != u"/" &&
         std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(last)), ec))

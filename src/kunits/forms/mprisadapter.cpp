@@ -12,6 +12,7 @@
 #include "dialogs/windowevents.h"
 #include "forms/commands.h"
 #include "forms/useractions.h"
+#include "playback/kcoverart.h"
 
 namespace kolvarin {
 
@@ -99,8 +100,11 @@ void TKMprisAdapter::Follow(TKSystem& system)
     TKPlayEvents& e = system.Events();
     connections_.clear();
     connections_.push_back(e.StatusChanged.Connect([](TKPlayStatus) { KMprisChanged(); }));
-    connections_.push_back(e.MediumStarted.Connect([this](const TKMedium&) {
+    connections_.push_back(e.MediumStarted.Connect([this](const TKMedium& m) {
         ++started_;
+        artUrl_.clear();
+        if (!m.Stream)
+            artUrl_ = QString::fromStdString(CoverArtUrl(m.FileName).value_or(std::string()));
         KMprisChanged();
     }));
     connections_.push_back(e.TagsChanged.Connect([](const TKMedium&) { KMprisChanged(); }));
@@ -137,6 +141,7 @@ keyhook::TMprisTrack TKMprisAdapter::Track() const
     t.Album = Q(m.Stream ? m.Station : m.Tags.Album);
     t.Number = m.Tags.Track;
     t.Url = m.Stream ? Q(m.FileName) : QUrl::fromLocalFile(Q(m.FileName)).toString(QUrl::FullyEncoded);
+    t.ArtUrl = artUrl_;
     return t;
 }
 

@@ -99,23 +99,7 @@ std::string Hex(uint64_t value)
     return text;
 }
 
-std::string FileUrl(const std::string& path)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kDigits[c >> 4];
-            url += kDigits[c & 15];
-        }
-    }
-    return url;
-}
+std::string FileUrl(const std::string& path) { return "file://" + PercentEncoded(path); }
 
 // Removes the oldest pictures of the cache beyond the bound, never `kept`
 // (the one just written: a coarse clock gives several the same time).

@@ -91,10 +91,14 @@ void SetStreamInfo(std::vector<TKStreamInfo>& infos, DWORD handle)
     info.SampleRateKHz = channel.freq / 1000.0;
     info.Channels = static_cast<int>(channel.chans);
     // Bitrate from the file's size and the length; nothing from a zero length.
+    // An internet stream has neither: the decoder's (or the station's) own.
     const double seconds = BassBytesToMilliseconds(handle, ChannelGetLength(handle)) / 1000.0;
     struct stat st {};
+    float kbps = 0;
     if (channel.filename && ::stat(channel.filename, &st) == 0)
         info.BitrateKbps = BitrateKbps(st.st_size, seconds);
+    else if (BASS_ChannelGetAttribute(handle, bass::kAttribBitrate, &kbps))
+        info.BitrateKbps = kbps;
 }
 
 void TKFilePlayer::Play(const std::u16string& fileName)

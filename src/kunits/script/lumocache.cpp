@@ -168,7 +168,9 @@ uint32_t CacheKey(uint32_t sourceCrc, std::string_view source, bool alignment, b
 
 std::vector<uint8_t> WriteCacheFile(const TCacheContent& content, uint32_t key, bool pack)
 {
+    // Magic, version, key, packing flag and the packed size.
     std::vector<uint8_t> bytes;
+    bytes.reserve(17);
     Writer file(bytes);
     file.Bytes("LSCF");
     file.U32(kCacheVersion);

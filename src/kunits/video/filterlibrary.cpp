@@ -36,23 +36,37 @@ struct TFilterLibraries::TState {
         std::optional<FilterTemplate> Previous; // what it replaced
         std::string PreviousLibrary;
     };
-    // Guards what follows, between the caller and the thread that calls a
-    // library; taken before libraryPathsLock and the filter registry's lock.
+    // One call into a library, the registrar's context. The thread that
+    // makes the call holds it, so it lives as long as a library that overran
+    // its time still runs; once the caller has given up waiting, what that
+    // library asks is refused, and it can change nothing any more.
+    struct TCall {
+        TCall(std::shared_ptr<TState> state, std::string library) : State(std::move(state)), Library(std::move(library))
+        {}
+        const std::shared_ptr<TState> State;
+        const std::string Library;
+        // Held through each request of the library; taken before the state's lock.
+        Mutex Lock;
+        bool GivenUp GUARDED_BY(Lock) = false;
+    };
+    // Guards what follows, between the caller and the threads that call
+    // libraries; taken before libraryPathsLock and the filter registry's lock.
     Mutex lock;
     std::vector<TRegistration> registrations GUARDED_BY(lock);
     std::vector<std::string> libraries GUARDED_BY(lock); // registered through this object, in order
-    std::string library GUARDED_BY(lock); // the library being called
 
     static HRESULT RegisterClass(void* context, const CLSID* clsid, const char16_t* name, uint32_t merit,
                                  const GUID* category, const GUID* inputMajor, IBaseFilter* (*create)())
     {
         if (!context || !clsid || !name || !category || !create)
             return E_POINTER;
-        auto& state = *static_cast<TState*>(context);
+        auto& call = *static_cast<TCall*>(context);
+        MutexLock request(call.Lock);
+        if (call.GivenUp)
+            return E_ABORT;
+        TState& state = *call.State;
         MutexLock guard(state.lock);
-        TRegistration reg{*clsid, std::nullopt, {}};
-        if (const FilterTemplate* previous = FindFilterClass(*clsid))
-            reg.Previous = *previous;
+        TRegistration reg{*clsid, FindFilterClass(*clsid), {}};
         FilterTemplate filter{
             *clsid, name, merit, *category, {{inputMajor ? *inputMajor : GUID_NULL, GUID_NULL}}, [create] {
                 return ComPtr<IBaseFilter>::Adopt(create());
@@ -61,7 +75,7 @@ struct TFilterLibraries::TState {
         MutexLock paths(libraryPathsLock);
         if (auto it = LibraryPaths().find(*clsid); it != LibraryPaths().end())
             reg.PreviousLibrary = it->second;
-        LibraryPaths()[*clsid] = state.library;
+        LibraryPaths()[*clsid] = call.Library;
         state.registrations.push_back(std::move(reg));
         return S_OK;
     }
@@ -71,7 +85,11 @@ struct TFilterLibraries::TState {
     {
         if (!context || !clsid)
             return E_POINTER;
-        auto& state = *static_cast<TState*>(context);
+        auto& call = *static_cast<TCall*>(context);
+        MutexLock request(call.Lock);
+        if (call.GivenUp)
+            return E_ABORT;
+        TState& state = *call.State;
         MutexLock guard(state.lock);
         for (auto it = state.registrations.rbegin(); it != state.registrations.rend(); ++it)
             if (it->Clsid == *clsid) {
@@ -121,19 +139,17 @@ bool TFilterLibraries::CallLibrary(const std::string& path, const char* entry)
         Log(proc, "Library " + path + " has no " + entry);
         return false;
     }
-    {
-        MutexLock guard(state_->lock);
-        state_->library = path;
-    }
-    auto state = state_;
+    auto call = std::make_shared<TState::TCall>(state_, path);
     auto done = std::make_shared<std::promise<HRESULT>>();
     auto result = done->get_future();
-    std::thread([state, function, done] {
-        const TKFilterRegistrar registrar{state.get(), &TState::RegisterClass, &TState::UnregisterClass,
+    std::thread([call, function, done] {
+        const TKFilterRegistrar registrar{call.get(), &TState::RegisterClass, &TState::UnregisterClass,
                                           &TState::CreateInstance};
         done->set_value(function(&registrar));
     }).detach();
     if (result.wait_for(limit_) != std::future_status::ready) {
+        MutexLock request(call->Lock);
+        call->GivenUp = true;
         Log(proc, std::string(entry) + " of " + path + " did not end in time");
         return false;
     }

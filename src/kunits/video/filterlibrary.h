@@ -10,7 +10,8 @@
 // (by the user or another program part) is restored, not removed.
 //
 // Main thread; each library call runs on a helper thread so that a library
-// that hangs cannot hold the player longer than the time limit.
+// that hangs cannot hold the player longer than the time limit. What such a
+// library asks of the registrar after the limit is refused (E_ABORT).
 
 #include <chrono>
 #include <memory>
@@ -53,8 +54,8 @@ private:
     bool CallLibrary(const std::string& path, const char* entry);
 
     std::chrono::milliseconds limit_;
-    // Shared with the helper threads: a library that overran its time may
-    // still register classes after the call was given up.
+    // Shared with the helper threads, which may outlive this object while a
+    // library that overran its time still runs.
     std::shared_ptr<TState> state_;
 };
 

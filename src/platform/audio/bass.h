@@ -59,6 +59,10 @@ constexpr DWORD kConfigUpdateThreads = 24; // kept, as for the update period
 constexpr DWORD kAttribFreq = 1; // playback rate in Hz; 0 = the stream's own rate
 constexpr DWORD kAttribVol = 2; // 0..1
 constexpr DWORD kAttribPan = 3; // -1 (left) .. 1 (right)
+// Read only: the bit rate of the coded sound in kbit/s, as the decoder knows
+// it (an internet stream's icy-br header where the decoder knows none); 0
+// when neither says.
+constexpr DWORD kAttribBitrate = 12;
 
 // BASS_ChannelIsActive results.
 constexpr DWORD kActiveStopped = 0;

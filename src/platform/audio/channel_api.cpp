@@ -252,6 +252,10 @@ bool BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value)
     if (!value)
         return fail(bass::kErrorIllParam, false);
     return withChannel(handle, false, [&](Channel& c, Engine&) {
+        if (attrib == bass::kAttribBitrate) {
+            *value = static_cast<float>(c.format().bitrate) / 1000.0f;
+            return succeed(true);
+        }
         if (attrib < bass::kAttribFreq || attrib > bass::kAttribPan)
             return fail(bass::kErrorIllType, false);
         *value = currentAttribute(c, attrib);

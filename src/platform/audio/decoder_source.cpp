@@ -10,7 +10,7 @@ public:
 
     PcmFormat format() const override
     {
-        return {decoder_->rate(), decoder_->channels(), decoder_->ctype(), decoder_->bits()};
+        return {decoder_->rate(), decoder_->channels(), decoder_->ctype(), decoder_->bits(), decoder_->bitrate()};
     }
     std::int64_t length() const override { return decoder_->length(); }
     std::int64_t read(float* out, std::int64_t frames, ReadStatus& status) override

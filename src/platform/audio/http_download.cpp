@@ -173,11 +173,14 @@ std::size_t HttpDownload::onHeader(char* data, std::size_t size, std::size_t cou
             return 0;
         }
         std::int64_t interval = 0;
-        for (const std::string& h : self->headers_)
+        for (const std::string& h : self->headers_) {
             if (strncasecmp(h.c_str(), "icy-metaint:", 12) == 0 && (interval = parseMetaInterval(h.substr(12))) < 0) {
                 self->error_ = bass::kErrorFileForm;
                 return 0;
             }
+            if (strncasecmp(h.c_str(), "icy-br:", 7) == 0)
+                self->icyBitrate_ = parseIcyBitrate(h.substr(7));
+        }
         self->icy_ = std::make_unique<IcyParser>(interval);
         self->headersDone_ = true;
         self->changed_.notify_all();

@@ -65,6 +65,8 @@ public:
     std::string headerList() const;
     // The last ICY metadata text; false when none came yet.
     bool metadata(std::string& out) const;
+    // The icy-br header's kbit/s; 0 without one (or before the headers).
+    int icyBitrate() const { return icyBitrate_; }
 
 private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
@@ -98,6 +100,7 @@ private:
     std::atomic<std::int64_t> consumed_{0};
     std::atomic<std::int64_t> downloaded_{0};
     std::atomic<std::int64_t> contentLength_{-1};
+    std::atomic<int> icyBitrate_{0};
     void* multi_ = nullptr;
     // Guards the join (stop may come from two threads); taken alone.
     std::mutex threadMutex_;

@@ -4,7 +4,11 @@
 
 namespace kolvarin::audio {
 
-std::int64_t parseMetaInterval(std::string_view value)
+namespace {
+
+// A header's decimal value without the blanks around it; -1 when it is
+// anything else or has more than nine digits.
+std::int64_t decimal(std::string_view value)
 {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
         value.remove_prefix(1);
@@ -18,7 +22,21 @@ std::int64_t parseMetaInterval(std::string_view value)
             return -1;
         n = n * 10 + (c - '0');
     }
+    return n;
+}
+
+} // namespace
+
+std::int64_t parseMetaInterval(std::string_view value)
+{
+    const std::int64_t n = decimal(value);
     return n >= 1 && n <= (1 << 24) ? n : -1;
+}
+
+int parseIcyBitrate(std::string_view value)
+{
+    const std::int64_t n = decimal(value.substr(0, value.find(',')));
+    return n >= 1 && n <= 100000 ? static_cast<int>(n) : 0;
 }
 
 void IcyParser::feed(const std::uint8_t* data, std::size_t size, std::string& audio, std::vector<std::string>& metadata)

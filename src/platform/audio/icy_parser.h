@@ -14,6 +14,9 @@ namespace kolvarin::audio {
 // The value of an icy-metaint header: a decimal count from 1 to 16777216;
 // -1 for anything else.
 std::int64_t parseMetaInterval(std::string_view value);
+// The value of an icy-br header: kbit/s from 1 to 100000, the first of
+// several a server lists ("128,128"); 0 for anything else.
+int parseIcyBitrate(std::string_view value);
 
 class IcyParser {
 public:

@@ -31,7 +31,13 @@ public:
         : download_(std::move(download)), decoded_(makeDecoderSource(std::move(decoder)))
     {}
     ~NetDecoderSource() override { download_->stop(); }
-    PcmFormat format() const override { return decoded_->format(); }
+    PcmFormat format() const override
+    {
+        PcmFormat format = decoded_->format();
+        if (format.bitrate <= 0)
+            format.bitrate = download_->icyBitrate() * 1000;
+        return format;
+    }
     std::int64_t length() const override { return -1; }
     std::int64_t read(float* out, std::int64_t frames, ReadStatus& status) override
     {

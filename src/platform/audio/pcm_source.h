@@ -19,6 +19,7 @@ struct PcmFormat {
     int channels = 0;
     DWORD ctype = 0;
     int bits = 0;
+    int bitrate = 0; // of the coded sound, bits per second; 0 when not known
 };
 
 enum class ReadStatus { Ok, Stalled, Ended };

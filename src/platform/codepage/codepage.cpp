@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/bytereader.h"
+#include "base/hexdigit.h"
 
 namespace kolvarin::codepage {
 
@@ -150,6 +151,17 @@ std::string Utf16ToFileName(std::u16string_view name)
     return out;
 }
 
+bool IsUtf8FileName(std::u16string_view name)
+{
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (isHighSurrogate(name[i]) && i + 1 < name.size() && isLowSurrogate(name[i + 1]))
+            ++i;
+        else if (name[i] >= 0xDC80 && name[i] <= 0xDCFF)
+            return false;
+    }
+    return true;
+}
+
 std::u16string DisplayText(std::u16string_view text)
 {
     std::u16string out(text);
@@ -158,6 +170,45 @@ std::u16string DisplayText(std::u16string_view text)
             ++i;
         else if (isSurrogate(out[i]))
             out[i] = kReplacement;
+    }
+    return out;
+}
+
+std::string PercentEncoded(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+                           b == '.' || b == '_' || b == '~' || b == '/';
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += kDigits[b >> 4];
+            out += kDigits[b & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> PercentDecoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
+        if (low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,19 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Utf16ToFileName(FileNameToUtf16(b)) == b.
 std::u16string FileNameToUtf16(std::string_view bytes);
 std::string Utf16ToFileName(std::u16string_view name);
+// Whether a name holds no escaped byte: its bytes are UTF-8, so UTF-8 texts
+// (and Qt) carry it unchanged.
+bool IsUtf8FileName(std::u16string_view name);
 // A text as it is shown: every lone surrogate (an escaped byte of a file
 // name) replaced by U+FFFD; Qt's drawing does the same, its UTF-8 does not.
 std::u16string DisplayText(std::u16string_view text);
+
+// A file name's bytes as a file: URL and a trash's info file write them:
+// every byte but the letters, digits, "-._~" and "/" as %XX (upper-case
+// hex), which for UTF-8 is what QUrl::toPercentEncoding(name, "/") gives.
+std::string PercentEncoded(std::string_view bytes);
+// The bytes back; nothing when a '%' is not followed by two hex digits.
+std::optional<std::string> PercentDecoded(std::string_view text);
 
 // Windows-1252 byte to UTF-16 code unit; the five unassigned bytes (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) map to the code of the same number.

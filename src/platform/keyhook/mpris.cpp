@@ -39,7 +39,7 @@ QVariantMap Metadata(const TMprisTrack& t)
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
     QVariantMap m{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(t.Id))}};
     const std::pair<const char*, const QString*> texts[] = {
-        {"xesam:title", &t.Title}, {"xesam:album", &t.Album}, {"xesam:url", &t.Url}};
+        {"xesam:title", &t.Title}, {"xesam:album", &t.Album}, {"xesam:url", &t.Url}, {"mpris:artUrl", &t.ArtUrl}};
     for (const auto& [key, text] : texts)
         if (!text->isEmpty())
             m.insert(QString::fromLatin1(key), *text);

@@ -22,6 +22,7 @@ struct TMprisTrack {
     QString Album;
     int Number = 0; // 0: not known
     QString Url;
+    QString ArtUrl; // a file:// URL of its cover picture; empty: none
     bool operator==(const TMprisTrack&) const = default;
 };
 

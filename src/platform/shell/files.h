@@ -4,9 +4,10 @@
 
 namespace kolvarin::shell {
 
-// Moves a file or folder to the user's freedesktop trash (restorable, no
-// questions asked). False when it is missing or cannot be moved; then nothing
-// has changed.
+// Moves a file or folder of any name (its bytes) to the user's freedesktop
+// trash, restorable, no questions asked: the home trash for a file on its
+// mount, else that mount's trash. False when it is missing or cannot be
+// moved (never copied across mounts); then nothing has changed.
 bool MoveToTrash(const std::u16string& path);
 
 // The name a file manager shows for the file: its name without the folder.

@@ -1,4 +1,8 @@
-// The main window when an internet station cannot be reached: what it says.
+// The main window with internet stations: what it says of one that cannot
+// be reached, and of one that plays.
+#include <fstream>
+
+#include "audio_fixtures.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/text/kstrings.h"
 #include "loopback_server.h"
@@ -31,6 +35,26 @@ TEST_F(MainFormTest, AStationWhoseCertificateIsNotTrustedSaysSoInTheStatusAndThe
         << Utf16ToUtf8(main->StatusText());
     EXPECT_NE(trace.Text().find("Connect to \"" + front.url("/live") + "\" failed: SSL certificate problem: "),
               std::string::npos);
+}
+
+// A station has no file to measure: its bit rate is its decoder's.
+TEST_F(MainFormTest, AStationsMediaInformationShowsItsBitrate)
+{
+    std::ifstream in(audio::encodedReference("station.mp3", "-c:a libmp3lame -b:a 64k"), std::ios::binary);
+    const std::string mp3((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(mp3.empty());
+    LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>&) {
+        LoopbackServer::send(fd, "HTTP/1.0 200 OK\r\ncontent-type: audio/mpeg\r\n\r\n" + mp3);
+    });
+    Config->Notifications.ShowMediaInfoBalloon = true;
+    PlaylistAdd(u"station", Utf8ToUtf16(server.url("/live")), "00:00:00", false, "00");
+    system->Play(0);
+    ASSERT_TRUE(SysActive);
+    const auto& balloons = main->KTrayIcon1.Balloons();
+    ASSERT_FALSE(balloons.empty());
+    EXPECT_NE(balloons.back().Text.find(u"Audio stream: MPEG layer 3, 2 channels, 64 kbits, 44.100 khz"),
+              std::u16string::npos)
+        << Utf16ToUtf8(balloons.back().Text);
 }
 
 } // namespace

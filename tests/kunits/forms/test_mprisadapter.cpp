@@ -1,6 +1,8 @@
 // The desktop's media-player interface as the play system and the commands
 // make it: what it shows of a playing file, and what a client's requests do
 // to the real main window.
+#include <fstream>
+
 #include <QUrl>
 
 #include "core/playlist/kplaylistprocs.h"
@@ -151,6 +153,22 @@ TEST_F(MprisAdapterTest, OpenUriAddsAndPlaysWhatThePlayerOpens)
     EXPECT_FALSE(adapter.OpenUri(QStringLiteral("cdda://1")));
     EXPECT_FALSE(adapter.OpenUri(QStringLiteral("file:///no/such/kind.xyz")));
     EXPECT_EQ(PlaylistCount(), 3);
+}
+
+TEST_F(MprisAdapterTest, TheCoverIsLookedUpOnceAsEachMediumStarts)
+{
+    adapter.Play();
+    EXPECT_TRUE(adapter.State().Track.ArtUrl.isEmpty()) << "no cover";
+    const std::filesystem::path cover = home() / "Cover.JPG";
+    std::ofstream(cover, std::ios::binary) << "\xFF\xD8\xFF\xE0";
+    EXPECT_TRUE(adapter.State().Track.ArtUrl.isEmpty()) << "not looked up again while the same medium plays";
+
+    RunCommand(TKCommand::Next);
+    ASSERT_EQ(adapter.State().Track.Title, QStringLiteral("second"));
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(cover.string())).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(adapter.State().Track.ArtUrl, url);
+    std::filesystem::remove(cover);
+    EXPECT_EQ(adapter.State().Track.ArtUrl, url);
 }
 
 } // namespace

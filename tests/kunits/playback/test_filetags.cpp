@@ -23,6 +23,7 @@
 #include "core/playlist/kplaylist.h"
 #include "core/text/kstrings.h"
 #include "playback/kcaptiontags_p.h"
+#include "playback/kid3v2.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 #include "playback/ktaglibtag.h"
@@ -66,6 +67,31 @@ TEST(FileTags, EveryCommonFormatGivesItsCaptionTrackAndLength)
         EXPECT_EQ(tag.Caption, TaggedCaption());
         EXPECT_EQ(tag.Track, std::to_string(ka::kTaggedTrack));
         EXPECT_EQ(GetMediaLengthText(Name(file)), "00:00:01");
+    }
+}
+
+// Linux file names are bytes: a Latin-1 name is read and written like any other.
+TEST(FileTags, AFileWhoseNameIsNotUtf8IsReadAndWritten)
+{
+    ktest::TempDir dir;
+    for (const char* extension : {".flac", ".mp3"}) {
+        SCOPED_TRACE(extension);
+        const auto file = dir.path() / (std::string("Caf\xE9") + extension);
+        std::filesystem::copy_file(ka::taggedReference(extension), file);
+        const std::u16string name = FileNameToUtf16(file.string());
+        EXPECT_EQ(ReadTagCaption(name).Caption, TaggedCaption());
+        if (std::string(extension) == ".mp3") {
+            TID3v2 tag;
+            ASSERT_TRUE(tag.ReadFromFile(name));
+            tag.SetTitle(u"Другая");
+            ASSERT_TRUE(tag.SaveToFile(name));
+        } else {
+            TKTagLibTag tag;
+            ASSERT_TRUE(tag.ReadFromFile(name));
+            tag.SetField(TTagField::Title, u"Другая");
+            ASSERT_TRUE(tag.SaveToFile(name));
+        }
+        EXPECT_EQ(TagLibTitle(file), "Другая");
     }
 }
 

@@ -4,8 +4,13 @@
 // limit.
 #include "video/filterlibrary.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +28,7 @@ constexpr CLSID kTestClass{0x6B7C1F20, 0x3D44, 0x4B0E, {0x9A, 0x51, 0x0C, 0x2E, 
 
 std::u16string NameOfClass(const CLSID& clsid)
 {
-    const FilterTemplate* t = FindFilterClass(clsid);
+    const auto t = FindFilterClass(clsid);
     return t ? t->name : u"";
 }
 
@@ -55,7 +60,7 @@ TEST(FilterLibraries, ALoadedLibraryRegistersItsFiltersAndUnregisteringRemovesTh
         EXPECT_EQ(filters.AddFilter("DirectShow Filters", c.path + ":Test Library Renderer"), c.found) << c.path;
 
     libraries.UnregisterAll();
-    EXPECT_EQ(FindFilterClass(kTestClass), nullptr);
+    EXPECT_FALSE(FindFilterClass(kTestClass));
     EXPECT_EQ(RegisteredLibraryOf(kTestClass), "");
     EXPECT_TRUE(libraries.Registered().empty());
 }
@@ -84,4 +89,51 @@ TEST(FilterLibraries, ALibraryThatHangsOrCannotLoadFailsWithinTheLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(libraries.Register("/nonexistent/filter.so"));
     EXPECT_FALSE(libraries.Register(__FILE__)) << "not a library";
+}
+
+// What the library that overran was answered when it asked at last; S_FALSE
+// when it has not asked within the deadline.
+HRESULT LateAnswer()
+{
+    void* library = ::dlopen(KTEST_FILTERLIB_HANG, RTLD_NOW | RTLD_NOLOAD);
+    const auto answer = library ? reinterpret_cast<HRESULT (*)()>(::dlsym(library, "KtestLateAnswer")) : nullptr;
+    if (!answer)
+        return S_FALSE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answer() == S_FALSE && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const HRESULT result = answer();
+    ::dlclose(library);
+    return result;
+}
+
+// A library that overran its time still runs: what it asks later is refused
+// and changes nothing, also once its caller is gone.
+TEST(FilterLibraries, ALibraryGivenUpOnRegistersNothingLater)
+{
+    std::optional<TFilterLibraries> libraries(std::chrono::milliseconds(100));
+    EXPECT_FALSE(libraries->Register(KTEST_FILTERLIB_HANG));
+    libraries.reset();
+    EXPECT_EQ(LateAnswer(), E_ABORT);
+    EXPECT_FALSE(FindFilterClass(kTestClass));
+    EXPECT_EQ(RegisteredLibraryOf(kTestClass), "");
+}
+
+// The program may end while such a library still runs and asks: that must
+// not reach what the end has already taken down.
+TEST(FilterLibraries, TheProgramEndsCleanlyWhileALibraryGivenUpOnStillAsks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Handlers run newest first: this one after the registry, made
+            // by the look-up below, has gone.
+            std::atexit([] { LateAnswer(); });
+            if (FindFilterClass(kTestClass))
+                std::abort();
+            TFilterLibraries libraries(std::chrono::milliseconds(100));
+            libraries.Register(KTEST_FILTERLIB_HANG);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

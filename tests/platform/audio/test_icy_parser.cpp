@@ -9,6 +9,7 @@
 namespace {
 
 using kolvarin::audio::IcyParser;
+using kolvarin::audio::parseIcyBitrate;
 using kolvarin::audio::parseMetaInterval;
 
 TEST(IcyParserTest, SameResultForEveryBlockSize)
@@ -49,6 +50,16 @@ TEST(IcyParserTest, MetaIntervalHeaderValues)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseMetaInterval(text), expected) << text;
+}
+
+TEST(IcyParserTest, BitrateHeaderValues)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"128", 128}, {" 64\r", 64}, {"128,128", 128}, {"320, 320", 320}, {"0", 0},          {"-1", 0},
+        {"", 0},      {"fast", 0},    {"12k", 0},       {"100000", 100000}, {"100001", 0}, {"99999999999", 0},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parseIcyBitrate(text), expected) << text;
 }
 
 } // namespace

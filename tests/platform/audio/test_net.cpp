@@ -43,6 +43,19 @@ const std::string& mp3Bytes()
     return bytes;
 }
 
+// The same tone as FLAC, whose decoder knows no bit rate of a stream.
+const std::string& flacBytes()
+{
+    static const std::string bytes = [] {
+        mp3Bytes(); // writes the tone
+        const std::filesystem::path flac = mediaDir() / "net.flac";
+        encode(mediaDir() / "net.wav", "-c:a flac", flac);
+        std::ifstream in(flac, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
 // 30 s of MP3 at 320 kbit/s: more than the download buffer holds before the
 // stream knows its bit rate (1 MiB), and six times what it holds after (5 s),
 // so receiving pauses and resumes again and again while it plays.
@@ -183,6 +196,39 @@ TEST_F(NetTest, IcyStreamPlaysWithTitleHeadersAndRecordedBytes)
     EXPECT_EQ(recorder.bytes, mp3Bytes()); // metadata taken out
     EXPECT_EQ(recorder.endings, 1);
     EXPECT_EQ(BASS_StreamGetFilePosition(stream, bass::kFilePosDownload), mp3Bytes().size());
+}
+
+// The stream's bit rate: its decoder's, else what the station says it sends.
+TEST_F(NetTest, TheBitrateIsTheDecodersOrTheStations)
+{
+    flacBytes();
+    const struct {
+        const char* Path;
+        const char* Header;
+        float Kbps;
+    } cases[] = {
+        {"/a.mp3", "", 128},
+        {"/b.mp3", "icy-br: 96\r\n", 128},
+        {"/c.flac", "icy-br: 700,700\r\n", 700},
+        {"/d.flac", "", 0},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server([&](int fd, const std::string&, const std::atomic<bool>&) {
+            const bool flac = std::string_view(c.Path).ends_with(".flac");
+            LoopbackServer::send(fd, std::string("HTTP/1.0 200 OK\r\n") + c.Header + "\r\n" +
+                                         (flac ? flacBytes() : mp3Bytes()));
+        });
+        const std::string url = server.url(c.Path);
+        const HSTREAM stream = std::string_view(c.Path).ends_with(".flac")
+                                   ? BASS_FLAC_StreamCreateURL(url.c_str(), 0, 0, nullptr, nullptr)
+                                   : BASS_StreamCreateURL(url.c_str(), 0, 0, nullptr, nullptr);
+        ASSERT_NE(stream, 0u) << c.Path << " " << BASS_ErrorGetCode();
+        float kbps = -1;
+        EXPECT_TRUE(BASS_ChannelGetAttribute(stream, bass::kAttribBitrate, &kbps)) << c.Path;
+        EXPECT_FLOAT_EQ(kbps, c.Kbps) << c.Path;
+        EXPECT_FALSE(BASS_ChannelSetAttribute(stream, bass::kAttribBitrate, 1)) << "read only";
+        BASS_StreamFree(stream);
+    }
 }
 
 TEST_F(NetTest, ABufferThatFillsAndDrainsPlaysEveryByteOverHttpAndHttps)

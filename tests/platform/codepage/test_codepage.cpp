@@ -72,12 +72,15 @@ TEST(KStrings, FileNamesOfAnyBytesRoundTrip)
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(codepage::FileNameToUtf16(c.bytes), c.name);
         EXPECT_EQ(codepage::Utf16ToFileName(c.name), c.bytes);
+        EXPECT_EQ(codepage::IsUtf8FileName(c.name), codepage::IsValidUtf8(c.bytes));
     }
     // Every byte alone and every pair of bytes.
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) {
             const std::string bytes{char(a), char(b)};
-            ASSERT_EQ(codepage::Utf16ToFileName(codepage::FileNameToUtf16(bytes)), bytes) << a << " " << b;
+            const std::u16string name = codepage::FileNameToUtf16(bytes);
+            ASSERT_EQ(codepage::Utf16ToFileName(name), bytes) << a << " " << b;
+            ASSERT_EQ(codepage::IsUtf8FileName(name), codepage::IsValidUtf8(bytes)) << a << " " << b;
         }
     // Lone surrogates that no byte stands for have no bytes of their own.
     EXPECT_EQ(codepage::Utf16ToFileName(u"a\xD800"
@@ -85,6 +88,23 @@ TEST(KStrings, FileNamesOfAnyBytesRoundTrip)
               "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD");
     EXPECT_EQ(codepage::DisplayText(u"Caf\xDCE9 \U0001F600 \xD800"), u"Caf\uFFFD \U0001F600 \uFFFD");
+}
+
+TEST(KStrings, PercentEncodingKeepsEveryByte)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/music/a-b_c.d~e", "/music/a-b_c.d~e"},
+        {"/my music/100%", "/my%20music/100%25"},
+        {"/caf\xC3\xA9/Caf\xE9", "/caf%C3%A9/Caf%E9"},
+        {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(codepage::PercentEncoded(bytes), text);
+        EXPECT_EQ(codepage::PercentDecoded(text), bytes);
+    }
+    EXPECT_EQ(codepage::PercentDecoded("a%2fb%2F"), "a/b/") << "either letter case";
+    for (const char* broken : {"%", "%4", "%G0", "a%%20", "%4x"})
+        EXPECT_FALSE(codepage::PercentDecoded(broken)) << broken;
 }
 
 } // namespace

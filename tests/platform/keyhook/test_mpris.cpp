@@ -156,7 +156,8 @@ TEST_F(MprisTest, PropertiesCarryTheTypesMprisGivesThem)
                           QStringLiteral("Группа"),
                           QStringLiteral("Альбом"),
                           3,
-                          QStringLiteral("file:///m/a.mp3")};
+                          QStringLiteral("file:///m/a.mp3"),
+                          QStringLiteral("file:///m/cover.jpg")};
     KMprisChanged();
     const QVariantMap root = All(QStringLiteral("org.mpris.MediaPlayer2"));
     EXPECT_EQ(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("kolvarin"));
@@ -174,6 +175,7 @@ TEST_F(MprisTest, PropertiesCarryTheTypesMprisGivesThem)
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Песня"));
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("Группа")});
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:trackNumber")).toInt(), 3);
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("file:///m/cover.jpg"));
 
     // Nothing playing: the id MPRIS reserves for it, and nothing else.
     player.state.Track = {};

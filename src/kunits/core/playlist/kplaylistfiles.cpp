@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include "base/bytereader.h"
@@ -220,13 +221,42 @@ std::unique_ptr<TKPlaylistEntry> makeEntry(std::u16string caption, std::u16strin
     return entry;
 }
 
-bool readListText(const std::string& fileName, std::u16string& text)
+// The text of a list file; `ansi` tells that it was not UTF-8 and was read
+// as Windows-1252.
+bool readListText(const std::string& fileName, std::u16string& text, bool& ansi)
 {
     std::string bytes;
     if (!ReadWholeFile(fileName, bytes))
         return false;
+    ansi = !IsValidUtf8(bytes);
     text = DecodeEightBitText(bytes);
     return true;
+}
+
+bool exists(const std::u16string& name)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(Utf16ToFileName(name)), error);
+}
+
+// A list in Windows-1252 names its files in that code page, but an old
+// archive's files lie on the disk by those very bytes (Latin-1 names), not
+// as UTF-8. Where an entry's name does not exist, the bytes the list holds
+// for it are tried: one stat more per entry with other than ASCII. The
+// folder a relative entry was resolved against keeps its own name.
+void findListedBytes(TKPlaylistEntries& entries, const std::u16string& folder)
+{
+    const std::u16string prefix = folder.empty() || folder.back() == u'/' ? folder : folder + u'/';
+    for (auto& entry : entries) {
+        std::u16string& name = entry->FileName;
+        const bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+        if (ascii || IsURL(name) || exists(name))
+            continue;
+        const size_t kept = !prefix.empty() && name.starts_with(prefix) ? prefix.size() : 0;
+        std::u16string listed = name.substr(0, kept) + FileNameToUtf16(Utf16ToAnsi(name.substr(kept)));
+        if (exists(listed))
+            name = std::move(listed);
+    }
 }
 
 // Input: a ByteReader over the bytes, or a TKBlockReader over the file.
@@ -440,14 +470,17 @@ bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
 bool LoadPlsFile(const std::string& fileName, bool play, bool clear)
 {
     std::u16string text;
+    bool ansi = false;
     TKPlaylistEntries entries;
-    const int64_t count = readListText(fileName, text) ? ParsePlsText(text, entries) : -1;
+    const int64_t count = readListText(fileName, text, ansi) ? ParsePlsText(text, entries) : -1;
     if (count < 0) {
         ShowError(TKErrorCode::InvalidShoutcastPlaylist, u"TKGlobal", wideName(fileName), false);
         return false;
     }
     if (count == 0)
         return true;
+    if (ansi)
+        findListedBytes(entries, {});
     takeEntries(entries, clear);
     afterLoad(play);
     return true;
@@ -456,12 +489,16 @@ bool LoadPlsFile(const std::string& fileName, bool play, bool clear)
 bool LoadM3uFile(const std::string& fileName, bool play, bool clear)
 {
     std::u16string text;
+    bool ansi = false;
     TKPlaylistEntries entries;
-    if (!readListText(fileName, text))
+    if (!readListText(fileName, text, ansi))
         return false;
     const std::u16string name = wideName(fileName);
     const size_t cut = name.find_last_of(u'/');
-    ParseM3uText(text, cut == std::u16string::npos ? std::u16string() : name.substr(0, cut), entries);
+    const std::u16string folder = cut == std::u16string::npos ? std::u16string() : name.substr(0, cut);
+    ParseM3uText(text, folder, entries);
+    if (ansi)
+        findListedBytes(entries, folder);
     takeEntries(entries, clear);
     afterLoad(play);
     return true;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
@@ -44,6 +45,11 @@ struct Key {
     std::span<const char* const> Texts = {}; // the enumeration's texts by value
     size_t MaxLength = 0; // 8-bit strings: cut on load; 0 is no limit
     int32_t (*Bound)(int64_t) = nullptr; // sizes, positions and font sizes: the value read is bounded by it
+    // A file name (UTF-16 in the lossless form of codepage.h): where its
+    // bytes are not all UTF-8 the attribute holds what an older version
+    // read (U+FFFD for those bytes) and Attribute + "Bytes" all of them,
+    // percent-encoded, which a read takes first.
+    bool FileName = false;
 };
 
 constexpr const char* kSpectrumTypes[] = {"Lines", "Bars"};
@@ -70,7 +76,7 @@ const Key kKeys[] = {
     {"PlaylistSize", nullptr, "Height", FIELD(PlaylistSize.Height), "250", "250", {}, 0, BoundedExtent},
     {"PlaylistVis", nullptr, "Value", FIELD(PlaylistVis), "true", "true"},
     // The folder the add dialogs open first; the file-system root stands for a drive root.
-    {"LastDir", nullptr, "Path", FIELD(LastDir), "/", ""},
+    {"LastDir", nullptr, "Path", FIELD(LastDir), "/", "", {}, 0, nullptr, true},
     {"Spectrum", nullptr, "Show", FIELD(Spectrum.Show), "true", "true"},
     {"Spectrum", nullptr, "Type", FIELD(Spectrum.Type), "Bars", "Bars", kSpectrumTypes},
     {"Spectrum", nullptr, "Blur", FIELD(Spectrum.Blur), "true", "true"},
@@ -338,6 +344,26 @@ bool valueText(TKConfig& config, const Key& key, std::u16string& text)
         key.Field(config));
 }
 
+std::string bytesAttribute(const Key& key) { return std::string(key.Attribute) + "Bytes"; }
+
+void readFileNameBytes(TKConfig& config, const Key& key, const TLumoXMLTag& holder)
+{
+    const std::u16string* escaped = FindXmlAttribute(&holder, bytesAttribute(key));
+    if (!escaped || !std::all_of(escaped->begin(), escaped->end(), [](char16_t c) { return c < 0x80; }))
+        return;
+    if (const std::optional<std::string> bytes = PercentDecoded(Utf16ToAnsi(*escaped)))
+        *std::get<std::u16string*>(key.Field(config)) = FileNameToUtf16(*bytes);
+}
+
+// The file name's bytes where they are not all UTF-8: the text alone would
+// lose them.
+void writeFileNameBytes(TKConfig& config, const Key& key, TLumoXMLTag& holder)
+{
+    const std::u16string& name = *std::get<std::u16string*>(key.Field(config));
+    if (!IsUtf8FileName(name))
+        holder.AddParameter(bytesAttribute(key), AnsiToUtf16(PercentEncoded(Utf16ToFileName(name))));
+}
+
 bool sameName(const char* a, const char* b) { return a == b || (a && b && std::string_view(a) == b); }
 
 void readEqualizer(TKConfig& config, const TLumoXMLTag& element)
@@ -382,6 +408,8 @@ void readElement(TKConfig& config, const TLumoXMLTag& element)
             continue; // a missing child keeps its values
         const std::u16string* value = FindXmlAttribute(holder, key.Attribute);
         assign(config, key, value ? *value : AnsiToUtf16(key.Missing));
+        if (key.FileName)
+            readFileNameBytes(config, key, *holder);
     }
 }
 
@@ -444,9 +472,12 @@ void TKConfig::SaveToFile(const std::string& fileName)
         }
         if (key.Child && (!child || child->Name != key.Child))
             child = AddXmlTag(*element, key.Child);
+        TLumoXMLTag* holder = key.Child ? child : element;
         std::u16string text;
         if (valueText(*this, key, text))
-            (key.Child ? child : element)->AddParameter(key.Attribute, std::move(text));
+            holder->AddParameter(key.Attribute, std::move(text));
+        if (key.FileName)
+            writeFileNameBytes(*this, key, *holder);
         previous = &key;
     }
     SaveXmlFile(doc, fileName);

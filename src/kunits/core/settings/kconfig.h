@@ -39,7 +39,8 @@ struct TKConfigLoadResult {
 // is a nested struct whose fields are named by attribute, and a child element
 // is a nested struct inside it (Fader.Count, MainPos.X, OSD.Font.Name,
 // Ratio.User.X). 8-bit strings are Windows-1252 (ShortString fields are cut to
-// their length on load); LastDir is UTF-16.
+// their length on load); LastDir is UTF-16, a file name in the lossless form
+// of codepage.h, whose bytes survive the file.
 //
 // Owned by the main thread; read and written directly by every subsystem.
 // LoadFromFile and SaveToFile are the only members that touch files.

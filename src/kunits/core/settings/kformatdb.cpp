@@ -85,9 +85,11 @@ std::string FourCCToString(uint32_t code)
 
 uint32_t FourCCOf(std::string_view text)
 {
-    uint8_t bytes[4]{};
-    std::copy_n(text.begin(), std::min<size_t>(text.size(), 4), bytes);
-    return Le32(bytes);
+    // The first character in the low byte; a shorter text leaves zeros.
+    uint32_t code = 0;
+    for (size_t i = std::min<size_t>(text.size(), 4); i-- > 0;)
+        code = code << 8 | static_cast<uint8_t>(text[i]);
+    return code;
 }
 
 } // namespace kolvarin

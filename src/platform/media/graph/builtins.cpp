@@ -92,7 +92,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, REFIID id, void** out)
         return MakeMediaDet()->QueryInterface(id, out);
     if (clsid == CLSID_SystemDeviceEnum)
         return MakeDeviceEnumerator()->QueryInterface(id, out);
-    const FilterTemplate* t = FindFilterClass(clsid);
+    const std::optional<FilterTemplate> t = FindFilterClass(clsid);
     if (!t || !t->create)
         return REGDB_E_CLASSNOTREG;
     ComPtr<IBaseFilter> f = t->create();

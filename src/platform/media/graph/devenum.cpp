@@ -19,9 +19,11 @@ struct Registry {
     std::deque<FilterTemplate> filters GUARDED_BY(lock); // addresses stay valid as it grows
 };
 
+// Never destroyed: a filter library's thread that the program stopped
+// waiting for may still ask for framework objects while the program ends.
 Registry& TheRegistry()
 {
-    static Registry registry;
+    static Registry& registry = *new Registry;
     static const bool filled = [] {
         MutexLock lock(registry.lock);
         for (auto& f : BuiltinFilters())
@@ -149,14 +151,14 @@ std::vector<FilterTemplate> RegisteredFilterClasses()
     return list;
 }
 
-const FilterTemplate* FindFilterClass(const CLSID& clsid)
+std::optional<FilterTemplate> FindFilterClass(const CLSID& clsid)
 {
     auto& r = TheRegistry();
     MutexLock lock(r.lock);
     for (const auto& f : r.filters)
         if (f.clsid == clsid)
-            return &f;
-    return nullptr;
+            return f;
+    return std::nullopt;
 }
 
 ComPtr<IMoniker> MonikerFor(const FilterTemplate& filter)

@@ -9,6 +9,7 @@
 // use); look-ups may come from any thread.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,9 @@ void RegisterFilterClass(FilterTemplate filter);
 bool UnregisterFilterClass(const CLSID& clsid);
 // Every registered class, highest merit first (registration order within a merit).
 std::vector<FilterTemplate> RegisteredFilterClasses();
-// The class's template, or nothing.
-const FilterTemplate* FindFilterClass(const CLSID& clsid);
+// A copy of the class's template (another thread may replace or remove the
+// class meanwhile), or nothing.
+std::optional<FilterTemplate> FindFilterClass(const CLSID& clsid);
 
 class IPropertyBag : public IUnknown {
 public:

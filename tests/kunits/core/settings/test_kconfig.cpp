@@ -8,6 +8,7 @@
 
 #include "base/bounds.h"
 #include "core/settings/kconfig.h"
+#include "core/text/kstrings.h"
 #include "temphome.h"
 
 namespace kolvarin {
@@ -149,6 +150,37 @@ TEST_F(ConfigFileTest, WrittenForm)
           "  <SplashScreen Show=\"true\" />\r\n</KolvarinConfigFile>\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.find("AutoRecord"), std::string::npos);
+}
+
+// A remembered folder whose name is not UTF-8 keeps its bytes beside the text
+// older versions read; files without them read as they always did.
+TEST_F(ConfigFileTest, AFolderOfAnyBytesIsRememberedWithTheTextOlderVersionsRead)
+{
+    config.SetDefaults();
+    config.LastDir = FileNameToUtf16("/music/Caf\xE9 100%");
+    config.SaveToFile(path("config.xml"));
+    EXPECT_NE(ktest::readFile(path("config.xml")).find("<LastDir Path=\"/music/Caf&#xFFFD; 100%\" "
+                                                       "PathBytes=\"/music/Caf%E9%20100%25\" />"),
+              std::string::npos)
+        << ktest::readFile(path("config.xml"));
+    TKConfig loaded;
+    loaded.LoadFromFile(path("config.xml"));
+    EXPECT_EQ(loaded.LastDir, config.LastDir);
+
+    config.LastDir = u"/music/\u00e9l\u00e8ve";
+    config.SaveToFile(path("config.xml"));
+    EXPECT_EQ(ktest::readFile(path("config.xml")).find("PathBytes"), std::string::npos) << "UTF-8 needs no bytes";
+
+    const std::pair<const char*, std::u16string> files[] = {
+        {"<LastDir Path=\"/music/%41 100%\"/>", u"/music/%41 100%"}, // an older file: the text as it is
+        {"<LastDir Path=\"/a\" PathBytes=\"/b%E9\"/>", u"/b\xDCE9"},
+        {"<LastDir Path=\"/a\" PathBytes=\"/b%E\"/>", u"/a"}, // broken bytes: the text
+        {"<LastDir Path=\"/a\" PathBytes=\"/b\u00e9\"/>", u"/a"}, // not ASCII: the text
+    };
+    for (const auto& [element, folder] : files) {
+        load(element);
+        EXPECT_EQ(config.LastDir, folder) << element;
+    }
 }
 
 // An element that is present but lacks an attribute takes the reader's own
