@@ -109,7 +109,8 @@ private:
         return nullptr;
     }
     void Fail(const File& file) { pendingErrors_.push_back({{outputLine_ + prefix_}, {file.line, file.index}}); }
-    void Write(std::string_view line, const File& file, bool lineEnd = true);
+    // A line from a macro (MACRO) may hold line feeds; the others have none.
+    void Write(std::string_view line, const File& file, bool lineEnd = true, bool macro = false);
     void Define(std::string_view rest, const std::vector<std::string_view>& lines, size_t& next, File& file);
     // Whether a line may hold a macro: most lines hold none, and are then
     // written as they stand.
@@ -125,13 +126,13 @@ private:
     std::vector<std::pair<TPreprocessError, TLineMapEntry>> pendingErrors_;
 };
 
-void Preprocessor::Write(std::string_view line, const File& file, bool lineEnd)
+void Preprocessor::Write(std::string_view line, const File& file, bool lineEnd, bool macro)
 {
     result_.text += line;
     if (lineEnd)
         result_.text += "\r\n";
     // A multi-line macro value makes several lines of one source line.
-    const auto written = static_cast<int32_t>(1 + std::count(line.begin(), line.end(), '\n'));
+    const auto written = static_cast<int32_t>(1 + (macro ? std::count(line.begin(), line.end(), '\n') : 0));
     for (int32_t k = 0; k < written; ++k)
         if (++outputLine_ > 0)
             result_.lineMap.push_back({file.line, file.index});
@@ -261,6 +262,11 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
     File file{int32_t(result_.fileNames.size()), -lineOffset};
     result_.fileNames.push_back(fileName);
     const std::vector<std::string_view> lines = Lines(text);
+    if (depth == 0) {
+        // What the text makes at least: each line with CR LF.
+        result_.text.reserve(text.size() + lines.size());
+        result_.lineMap.reserve(lines.size());
+    }
     int level = 0, skipLevel = 0;
     bool skipping = false;
     std::string replaced;
@@ -281,7 +287,8 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             continue;
         }
         if (trimmed.empty() || trimmed[0] != '#') {
-            if (MayHoldMacro(line)) {
+            const bool macro = MayHoldMacro(line);
+            if (macro) {
                 replaced.assign(line);
                 if (!ReplaceMacros(replaced))
                     Fail(file);
@@ -289,7 +296,7 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             }
             // An unterminated last line stays so, and an error at the end of the
             // text names that line instead of one past the line map.
-            Write(line, file, depth > 0 || next < lines.size() || (!text.empty() && text.back() == '\n'));
+            Write(line, file, depth > 0 || next < lines.size() || (!text.empty() && text.back() == '\n'), macro);
         } else if (StartsWith(trimmed, "#define")) {
             Define(trimmed.substr(7), lines, next, file);
         } else if (StartsWith(trimmed, "#undef")) {

@@ -11,8 +11,15 @@ namespace kolvarin::script {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr auto kWordChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = IsLetter(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    return t;
+}();
 bool IsNumberChar(char c)
 {
     return IsDigit(c) || c == '.' || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == 'x' || c == 'X';
@@ -33,18 +40,30 @@ constexpr auto kSingles = [] {
 
 } // namespace
 
-void TLumoCompiler::ReadChar()
+void TLumoCompiler::SkipBlanks()
 {
-    if (pos_ >= source_.size()) {
-        end_ = true;
-        char_ = ' ';
-        return;
+    // ReadChar over blanks, in locals: none of them counts as text, only a
+    // line feed moves the position. Called on a blank.
+    const char* text = source_.data();
+    const size_t size = source_.size();
+    size_t pos = pos_;
+    char c = char_;
+    while (IsBlank(c)) {
+        if (pos >= size) {
+            pos_ = pos;
+            end_ = true;
+            char_ = ' ';
+            return;
+        }
+        c = text[pos++];
+        if (c == '\n') {
+            ++line_;
+            column_ = 0;
+        }
     }
-    char_ = source_[pos_++];
-    if (char_ == '\n') {
-        ++line_;
-        column_ = 0;
-    } else if (static_cast<unsigned char>(char_) >= 33) {
+    pos_ = pos;
+    char_ = c;
+    if (static_cast<unsigned char>(c) >= 33) {
         ++column_;
         lastTextLine_ = line_;
         lastTextColumn_ = column_;
@@ -83,14 +102,15 @@ bool TLumoCompiler::Expect(uint8_t token, TLumoError errorCode)
 void TLumoCompiler::Next()
 {
     for (;;) {
-        while (!end_ && (char_ == 9 || char_ == 10 || char_ == 13 || char_ == 32))
-            ReadChar();
-        literal_.clear();
-        text_.assign(1, char_);
+        if (!end_ && IsBlank(char_))
+            SkipBlanks();
+        word_ = kNoName;
         if (end_) {
+            text_ = " ";
             token_ = tOther;
             return;
         }
+        text_ = std::string_view(source_.data() + pos_ - 1, 1);
         unsigned char u = static_cast<unsigned char>(char_);
         if (u == 26) {
             token_ = tOther;
@@ -131,7 +151,6 @@ void TLumoCompiler::Next()
         auto pair = [this](char second, uint8_t both, uint8_t single) {
             ReadChar();
             if (!end_ && char_ == second) {
-                text_.push_back(second);
                 ReadChar();
                 token_ = both;
                 return true;
@@ -187,11 +206,13 @@ void TLumoCompiler::ScanWord()
     // The word's characters are all visible and on one line: taken in one
     // go, with the position ReadChar would have reached, then the character
     // after it read as usual.
+    const char* text = source_.data();
+    const size_t size = source_.size();
     const size_t start = pos_ - 1;
     size_t end = pos_;
-    while (end < source_.size() && (IsLetter(source_[end]) || IsDigit(source_[end])))
+    while (end < size && kWordChars[static_cast<unsigned char>(text[end])])
         ++end;
-    text_.assign(source_, start, end - start);
+    text_ = std::string_view(text + start, end - start);
     if (end > pos_) {
         column_ += static_cast<int32_t>(end - pos_);
         lastTextLine_ = line_;
@@ -199,11 +220,12 @@ void TLumoCompiler::ScanWord()
         pos_ = end;
     }
     ReadChar();
-    token_ = TokenOf(text_);
+    word_ = table_.InternWord(text_);
+    token_ = TokenOf(word_);
     // A name directly followed by ":" defines a label (a second definition of a
     // label is reported by the label statement).
     if ((token_ == tIdent || token_ == tUserLabel) && !end_ && char_ == ':' &&
-        (pos_ >= source_.size() || source_[pos_] != ':') && FindStruct(text_) < 0) {
+        (pos_ >= source_.size() || source_[pos_] != ':') && FindStruct(word_) < 0) {
         ReadChar();
         token_ = tLabelDef;
     }
@@ -211,7 +233,6 @@ void TLumoCompiler::ScanWord()
 
 void TLumoCompiler::ScanNumber()
 {
-    text_.clear();
     uint64_t value = 0;
     uint64_t base = 10;
     bool isFloat = false;
@@ -226,9 +247,7 @@ void TLumoCompiler::ScanNumber()
             } else {
                 isFloat = true;
             }
-            text_.push_back(c);
         } else {
-            text_.push_back(c);
             if (isFloat) {
                 if (IsDigit(c)) {
                     fraction += static_cast<float>(c - '0') / divisor;
@@ -249,6 +268,7 @@ void TLumoCompiler::ScanNumber()
 
 void TLumoCompiler::ScanLiteral()
 {
+    literal_.clear();
     char quote = char_;
     ReadChar();
     while (!end_ && char_ != quote) {
