@@ -224,14 +224,6 @@ private:
             return;
         }
         char_ = source_[pos_++];
-        if (char_ == '\n') {
-            ++line_;
-            column_ = 0;
-        } else if (static_cast<unsigned char>(char_) >= 33) {
-            ++column_;
-            lastTextLine_ = line_;
-            lastTextColumn_ = column_;
-        }
     }
     void SkipBlanks();
     void Next();
@@ -249,9 +241,10 @@ private:
     // Makes ENTRY findable by its name in the current function's scope
     // (LOCAL) or at the top level.
     void Index(int32_t entry, bool local);
-    // First entry of NAME in the current function's scope (LOCAL) or at the
-    // top level; keywords only with ANYKIND.
-    int32_t FindInScope(bool local, TName name, bool anyKind) const;
+    struct TNameSlot;
+    // First entry of the slot's name in the current function's scope (LOCAL)
+    // or at the top level; keywords only with ANYKIND.
+    int32_t FindInScope(const TNameSlot& slot, bool local, bool anyKind) const;
     int32_t Lookup(TName name, bool scopeCheck = false) const;
     int32_t LookupMember(int32_t typeIndex, TName name) const;
     uint8_t TokenOf(TName name) const;
@@ -385,9 +378,6 @@ private:
     size_t pos_ = 0;
     char char_ = ' ';
     bool end_ = false;
-    int32_t line_ = 0;
-    int32_t column_ = 0;
-    int32_t lastTextLine_ = 0, lastTextColumn_ = 0; // of the last character above a blank
     uint8_t token_ = tOther;
     // The token's text: a word whole, of any other token its first character.
     std::string_view text_ = " ";

@@ -42,8 +42,7 @@ constexpr auto kSingles = [] {
 
 void TLumoCompiler::SkipBlanks()
 {
-    // ReadChar over blanks, in locals: none of them counts as text, only a
-    // line feed moves the position. Called on a blank.
+    // ReadChar over blanks, in locals. Called on a blank.
     const char* text = source_.data();
     const size_t size = source_.size();
     size_t pos = pos_;
@@ -56,18 +55,9 @@ void TLumoCompiler::SkipBlanks()
             return;
         }
         c = text[pos++];
-        if (c == '\n') {
-            ++line_;
-            column_ = 0;
-        }
     }
     pos_ = pos;
     char_ = c;
-    if (static_cast<unsigned char>(c) >= 33) {
-        ++column_;
-        lastTextLine_ = line_;
-        lastTextColumn_ = column_;
-    }
 }
 
 void TLumoCompiler::Error(TLumoError code)
@@ -75,12 +65,27 @@ void TLumoCompiler::Error(TLumoError code)
     if (error_)
         return; // the first error stops the compilation; later ones are its echoes
     error_ = true;
-    // At the end of the input the position is that of the last text read,
-    // not a line past the source.
+    // The position of the character last read, counted here from the text
+    // read so far (the scanner counts nothing, as an error is rare): lines
+    // by line feeds, columns by the visible characters since the last one.
+    // At the end of the input it is that of the last visible character, not
+    // a line past the source.
+    int32_t line = 0, column = 0, textLine = 0, textColumn = 0;
+    for (size_t i = 0; i < pos_; ++i) {
+        const auto c = static_cast<unsigned char>(source_[i]);
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        } else if (c >= 33) {
+            ++column;
+            textLine = line;
+            textColumn = column;
+        }
+    }
     if (end_)
-        engine_.Error(code, lastTextLine_, lastTextColumn_);
+        engine_.Error(code, textLine, textColumn);
     else
-        engine_.Error(code, line_, column_);
+        engine_.Error(code, line, column);
 }
 
 bool TLumoCompiler::Accept(uint8_t token)
@@ -203,9 +208,7 @@ void TLumoCompiler::Next()
 
 void TLumoCompiler::ScanWord()
 {
-    // The word's characters are all visible and on one line: taken in one
-    // go, with the position ReadChar would have reached, then the character
-    // after it read as usual.
+    // The word is taken in one go, then the character after it read as usual.
     const char* text = source_.data();
     const size_t size = source_.size();
     const size_t start = pos_ - 1;
@@ -213,12 +216,7 @@ void TLumoCompiler::ScanWord()
     while (end < size && kWordChars[static_cast<unsigned char>(text[end])])
         ++end;
     text_ = std::string_view(text + start, end - start);
-    if (end > pos_) {
-        column_ += static_cast<int32_t>(end - pos_);
-        lastTextLine_ = line_;
-        lastTextColumn_ = column_;
-        pos_ = end;
-    }
+    pos_ = end;
     ReadChar();
     word_ = table_.InternWord(text_);
     token_ = TokenOf(word_);

@@ -185,9 +185,8 @@ void TLumoCompiler::Index(int32_t entry, bool local)
         lookup = entry;
 }
 
-int32_t TLumoCompiler::FindInScope(bool local, TName name, bool anyKind) const
+int32_t TLumoCompiler::FindInScope(const TNameSlot& slot, bool local, bool anyKind) const
 {
-    const TNameSlot& slot = slots_.Get(name);
     if (!local)
         return anyKind ? slot.global : slot.globalLookup;
     if (slot.localRound != localRound_)
@@ -197,12 +196,13 @@ int32_t TLumoCompiler::FindInScope(bool local, TName name, bool anyKind) const
 
 int32_t TLumoCompiler::Lookup(TName name, bool scopeCheck) const
 {
+    const TNameSlot& slot = slots_.Get(name);
     if (InFunction()) {
-        int32_t local = FindInScope(true, name, false);
+        int32_t local = FindInScope(slot, true, false);
         if (local >= 0 || scopeCheck)
             return local;
     }
-    return FindInScope(false, name, false);
+    return FindInScope(slot, false, false);
 }
 
 int32_t TLumoCompiler::LookupMember(int32_t typeIndex, TName name) const
@@ -235,9 +235,10 @@ int32_t TLumoCompiler::LookupName(TName name, bool& viaThis) const
 
 uint8_t TLumoCompiler::TokenOf(TName name) const
 {
-    int32_t i = InFunction() ? FindInScope(true, name, true) : -1;
+    const TNameSlot& slot = slots_.Get(name);
+    int32_t i = InFunction() ? FindInScope(slot, true, true) : -1;
     if (i < 0)
-        i = FindInScope(false, name, true);
+        i = FindInScope(slot, false, true);
     if (i < 0)
         return tIdent;
     const TNameEntry& e = names_[i];
