@@ -1,6 +1,6 @@
 // Complex single-precision FFT beside FFTW (an estimated, in-place plan) at
 // the sizes the equalizer and spectrum use. Each pair runs in the same
-// process; the "vs_fftw" counter is our time over FFTW's (goal: below 2).
+// process; the "vs_fftw" counter is our time over FFTW's (goal: at most 1).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 

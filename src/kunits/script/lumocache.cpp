@@ -20,13 +20,28 @@ void PutText(Writer& w, const std::string& s)
     w.Bytes(s);
 }
 
-bool GetText(ByteReader& r, std::string& s)
+bool GetView(ByteReader& r, std::string_view& s)
 {
     uint32_t n;
+    return r.U32(n) && r.View(n, s);
+}
+
+bool GetText(ByteReader& r, std::string& s)
+{
     std::string_view b;
-    if (!r.U32(n) || !r.View(n, b))
+    if (!GetView(r, b))
         return false;
     s.assign(b);
+    return true;
+}
+
+// A label or fix-up target, as a name of the image's table.
+bool GetName(ByteReader& r, TNameTable& names, TName& name)
+{
+    std::string_view b;
+    if (!GetView(r, b))
+        return false;
+    name = names.Intern(b);
     return true;
 }
 
@@ -46,12 +61,12 @@ void WriteBody(Writer& w, const TCacheContent& c)
             w.U32(p.address);
         }
     for (const TLabel& l : image.labels) {
-        PutText(w, l.name);
+        PutText(w, image.names.Text(l.name));
         w.U32(uint32_t(l.offset));
     }
     for (const TFixup& f : image.fixups) {
         w.U8(uint8_t(f.kind));
-        PutText(w, f.target);
+        PutText(w, image.names.Text(f.target));
         w.U32(f.position);
         w.U32(uint32_t(f.addend));
     }
@@ -113,7 +128,7 @@ TCacheError ReadBody(ByteReader& r, const std::vector<TNativeEntry>& registered,
     image.labels.resize(labels);
     for (TLabel& l : image.labels) {
         uint32_t offset;
-        if (!GetText(r, l.name) || !r.U32(offset))
+        if (!GetName(r, image.names, l.name) || !r.U32(offset))
             return TCacheError::Truncated;
         l.offset = int32_t(offset);
         if (l.offset < 0 || uint64_t(l.offset) > total)
@@ -123,7 +138,7 @@ TCacheError ReadBody(ByteReader& r, const std::vector<TNativeEntry>& registered,
     for (TFixup& f : image.fixups) {
         uint8_t kind;
         uint32_t addend;
-        if (!r.U8(kind) || !GetText(r, f.target) || !r.U32(f.position) || !r.U32(addend))
+        if (!r.U8(kind) || !GetName(r, image.names, f.target) || !r.U32(f.position) || !r.U32(addend))
             return TCacheError::Truncated;
         if (kind > uint8_t(FixupKind::Engine) || uint64_t(f.position) + 4 > codeLength)
             return TCacheError::BadPosition;

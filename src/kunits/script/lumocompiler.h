@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "script/lumoemitter.h"
@@ -152,8 +152,10 @@ const TStubInfo& StubInfo(Stub stub);
 enum Kind : uint8_t { kKeyword = 0, kVariable = 1, kFunction = 48, kEnumName = 150, kConstant = 151, kLabel = 201 };
 enum Storage : uint8_t { sGlobal = 0, sLocal = 1, sStatic = 2, sParam = 3, sHidden = 4, sMember = 5 };
 
+// Names are those of the code image's table; kNoName where there is none
+// (a local temporary has no name: nothing can look it up).
 struct TNameEntry {
-    std::string name, owner, scope, codeName;
+    TName name = kNoName, owner = kNoName, scope = kNoName, codeName = kNoName;
     uint8_t kind = kVariable;
     uint8_t type = 0;
     int32_t typeIndex = -1;
@@ -177,7 +179,7 @@ struct TNameEntry {
 };
 
 struct TTypeEntry {
-    std::string name;
+    TName name = kNoName;
     bool packed = false;
     bool isUnion = false;
     uint32_t size = 0;
@@ -214,7 +216,16 @@ public:
 
 private:
     // Scanner.
-    void ReadChar();
+    void ReadChar()
+    {
+        if (pos_ >= source_.size()) {
+            end_ = true;
+            char_ = ' ';
+            return;
+        }
+        char_ = source_[pos_++];
+    }
+    void SkipBlanks();
     void Next();
     void ScanWord();
     void ScanNumber();
@@ -227,18 +238,24 @@ private:
     // Tables.
     void EnterKeywords();
     int32_t Insert(TNameEntry entry);
-    // First entry of NAME in the current function's scope (LOCAL) or at the
-    // top level; keywords only with ANYKIND.
-    int32_t FindInScope(bool local, const std::string& name, bool anyKind) const;
-    int32_t Lookup(const std::string& name, bool scopeCheck = false) const;
-    int32_t LookupMember(int32_t typeIndex, const std::string& name) const;
-    uint8_t TokenOf(const std::string& name) const;
-    int32_t FindStruct(const std::string& name) const;
-    int32_t FindNative(const std::string& name) const;
+    // Makes ENTRY findable by its name in the current function's scope
+    // (LOCAL) or at the top level.
+    void Index(int32_t entry, bool local);
+    struct TNameSlot;
+    // First entry of the slot's name in the current function's scope (LOCAL)
+    // or at the top level; keywords only with ANYKIND.
+    int32_t FindInScope(const TNameSlot& slot, bool local, bool anyKind) const;
+    int32_t Lookup(TName name, bool scopeCheck = false) const;
+    int32_t LookupMember(int32_t typeIndex, TName name) const;
+    uint8_t TokenOf(TName name) const;
+    int32_t FindStruct(TName name) const;
+    int32_t FindNative(std::string_view name) const;
     uint32_t SizeOfType(uint8_t type, int32_t typeIndex) const;
     uint32_t EntrySize(const TNameEntry& e) const;
-    std::string NewLabel();
-    std::string NewCodeName();
+    TName NewLabel();
+    TName NewCodeName();
+    // The label a function's returns jump to.
+    TName ReturnLabel(TName codeName);
     int32_t Temporary(uint8_t type, int32_t typeIndex, const std::string& tag, bool pointer = false);
     bool InFunction() const { return function_ >= 0; }
 
@@ -252,11 +269,13 @@ private:
     bool ParseType(TDeclType& t);
     void Declaration(bool paramMode = false, bool memberMode = false);
     void Declarators(const TDeclType& t, bool paramMode, bool memberMode);
-    void DeclareVariable(const std::string& name, const TDeclType& t, bool pointer, uint32_t arrayLength, bool isArray,
+    void DeclareVariable(TName name, const TDeclType& t, bool pointer, uint32_t arrayLength, bool isArray,
                          bool paramMode, bool memberMode);
-    void FunctionDefinition(const std::string& name, const TDeclType& t, bool pointer);
+    void FunctionDefinition(TName name, const TDeclType& t, bool pointer);
     void FunctionBody(int32_t fn);
     void LeaveFunction();
+    // The scope of a method: "owner.name".
+    TName MethodScope(TName owner, TName name);
     void StructDefinition();
     void EnumDefinition();
     // What EmitRelease does with each string held at [EBX+d].
@@ -291,9 +310,9 @@ private:
     void HiddenArguments(TCallSite& site, int32_t object);
     TValue CallAndResult(const TCallSite& site);
     // A variable, or inside a method a member of its structure.
-    int32_t LookupName(const std::string& name, bool& viaThis) const;
+    int32_t LookupName(TName name, bool& viaThis) const;
     int32_t MethodStruct() const;
-    void MethodPrototype(const std::string& name, const TDeclType& t, bool pointer);
+    void MethodPrototype(TName name, const TDeclType& t, bool pointer);
     void MethodDefinition(int32_t structIndex, const TDeclType& t);
     void ParameterList(int32_t fn, int32_t owner);
     void InheritedCall();
@@ -337,7 +356,7 @@ private:
     void PrintStatement();
     void SizeofFactor();
     void OutputBlockStatement();
-    void EnterLevel(const std::string& breakLabel, const std::string& continueLabel);
+    void EnterLevel(TName breakLabel, TName continueLabel);
     void LeaveLevel();
 
     // Program frame.
@@ -351,6 +370,7 @@ private:
 
     TLumoScript& engine_;
     TCodeImage& image_;
+    TNameTable& table_; // the image's
     TX86Emitter emit_;
     const std::string& source_;
 
@@ -358,11 +378,10 @@ private:
     size_t pos_ = 0;
     char char_ = ' ';
     bool end_ = false;
-    int32_t line_ = 0;
-    int32_t column_ = 0;
-    int32_t lastTextLine_ = 0, lastTextColumn_ = 0; // of the last character above a blank
     uint8_t token_ = tOther;
-    std::string text_;
+    // The token's text: a word whole, of any other token its first character.
+    std::string_view text_ = " ";
+    TName word_ = kNoName; // the word's name; kNoName for other tokens
     std::string literal_;
     int64_t number_ = 0;
     float float_ = 0;
@@ -372,24 +391,37 @@ private:
 
     // Tables.
     std::vector<TNameEntry> names_;
-    std::unordered_map<std::string, std::vector<int32_t>> globalIndex_; // name -> top-level entries
-    std::unordered_map<std::string, std::vector<int32_t>> localIndex_; // the current function's
+    // What a name finds: the first entry of each kind of lookup at the top
+    // level and in the current function (valid while its round is the
+    // current one, so leaving a function forgets its names at once), and the
+    // structure of that name.
+    struct TNameSlot {
+        int32_t global = -1, globalLookup = -1;
+        int32_t local = -1, localLookup = -1;
+        uint32_t localRound = 0;
+        int32_t structure = -1;
+    };
+    TNameMap<TNameSlot> slots_;
+    uint32_t localRound_ = 1;
     std::vector<TTypeEntry> types_;
     int32_t labelCounter_ = 0;
     int32_t codeCounter_ = 0;
+    // Names the compiler asks for by their text.
+    const TName thisName_, frameResultName_, charAtName_;
+    TName stubLabels_[stCount] = {};
 
     // Code generation state.
     int32_t function_ = -1;
-    std::string functionName_;
-    std::vector<std::string> breakLabels_{"C_exit"};
-    std::vector<std::string> continueLabels_{"C_exit"};
+    TName functionName_ = kNoName;
+    std::vector<TName> breakLabels_;
+    std::vector<TName> continueLabels_;
     int32_t switchDepth_ = 0; // switches open here, each with its selector on the stack
     bool stringContext_ = false; // a quoted literal is a string, not an integer
     bool floatExpression_ = false; // a float operand came earlier in this expression
     bool declaredFunction_ = false; // the last declaration defined a function
     int32_t struct_ = -1; // the structure whose body is being read
     bool stubUsed_[stCount] = {};
-    std::string startExit_;
+    TName startExit_ = kNoName;
 };
 
 } // namespace kolvarin::script

@@ -30,7 +30,7 @@ bool TLumoCompiler::IsTypeStart() const
     case tNative:
     case tImport:
     case tStdcall: return true;
-    case tIdent: return FindStruct(text_) >= 0;
+    case tIdent: return FindStruct(word_) >= 0;
     default: return false;
     }
 }
@@ -63,7 +63,7 @@ bool TLumoCompiler::ParseType(TDeclType& t)
     case tByte: t.type = isUnsigned ? tcUByte : tcByte; break;
     case tString: t.type = tcString; break;
     case tIdent:
-        t.typeIndex = FindStruct(text_);
+        t.typeIndex = FindStruct(word_);
         if (t.typeIndex >= 0) {
             t.type = tcStruct;
             break;
@@ -95,7 +95,7 @@ void TLumoCompiler::Declarators(const TDeclType& t, bool paramMode, bool memberM
             Error(TLumoError::IdentifierExpected);
             return;
         }
-        std::string name = text_;
+        const TName name = word_;
         Next();
         if (token_ == tLParen && !paramMode) {
             if (memberMode) {
@@ -128,8 +128,8 @@ void TLumoCompiler::Declarators(const TDeclType& t, bool paramMode, bool memberM
     }
 }
 
-void TLumoCompiler::DeclareVariable(const std::string& name, const TDeclType& t, bool pointer, uint32_t length,
-                                    bool isArray, bool paramMode, bool memberMode)
+void TLumoCompiler::DeclareVariable(TName name, const TDeclType& t, bool pointer, uint32_t length, bool isArray,
+                                    bool paramMode, bool memberMode)
 {
     if (memberMode ? LookupMember(struct_, name) >= 0 : Lookup(name, true) >= 0) {
         Error(TLumoError::VariableAlreadyDefined);
@@ -161,7 +161,7 @@ void TLumoCompiler::DeclareVariable(const std::string& name, const TDeclType& t,
         types_[struct_].entries.push_back(index);
 }
 
-void TLumoCompiler::FunctionDefinition(const std::string& name, const TDeclType& t, bool pointer)
+void TLumoCompiler::FunctionDefinition(TName name, const TDeclType& t, bool pointer)
 {
     if (InFunction() || Lookup(name, true) >= 0) {
         Error(TLumoError::VariableAlreadyDefined);
@@ -185,11 +185,11 @@ void TLumoCompiler::FunctionDefinition(const std::string& name, const TDeclType&
     TNameEntry& fr = names_[fn];
     if (fr.isNative || fr.isImport) {
         if (fr.isNative) {
-            int32_t native = FindNative(name);
+            int32_t native = FindNative(table_.View(name));
             if (native < 0) {
                 Error(TLumoError::NativeNotFound);
             } else {
-                engine_.natives_[native].linkName = fr.codeName;
+                engine_.natives_[native].linkName = table_.Text(fr.codeName);
             }
         } else {
             std::string library, exported;
@@ -210,7 +210,8 @@ void TLumoCompiler::FunctionDefinition(const std::string& name, const TDeclType&
                     }
                 }
             }
-            engine_.imports_.push_back({ShortName(name), names_[fn].codeName, ShortName(library), ShortName(exported)});
+            engine_.imports_.push_back({ShortName(std::string(table_.View(name))), table_.Text(names_[fn].codeName),
+                                        ShortName(library), ShortName(exported)});
         }
         LeaveFunction();
         return;
@@ -242,7 +243,7 @@ void TLumoCompiler::ParameterList(int32_t fn, int32_t owner)
         Expect(tRParen, TLumoError::CloseParenExpected);
     if (error_)
         return;
-    auto hidden = [this](const char* name, int32_t typeIndex) {
+    auto hidden = [this](TName name, int32_t typeIndex) {
         TNameEntry e;
         e.name = name;
         e.type = tcStruct;
@@ -252,12 +253,12 @@ void TLumoCompiler::ParameterList(int32_t fn, int32_t owner)
         Insert(std::move(e));
     };
     if (owner >= 0)
-        hidden("this", owner);
+        hidden(thisName_, owner);
     const TNameEntry& f = names_[fn];
     if (f.type == tcStruct && !f.pointer) {
         uint32_t size = SizeOfType(tcStruct, f.typeIndex);
         if (size != 1 && size != 2 && size != 4)
-            hidden("?FR!", f.typeIndex);
+            hidden(frameResultName_, f.typeIndex);
     }
     TNameEntry& fr = names_[fn];
     // Parameters lie above the return address; the one pushed last is nearest.
@@ -278,9 +279,9 @@ void TLumoCompiler::ParameterList(int32_t fn, int32_t owner)
         Error(TLumoError::ParameterDefinition); // RET n takes 16 bits
 }
 
-void TLumoCompiler::MethodPrototype(const std::string& name, const TDeclType& t, bool pointer)
+void TLumoCompiler::MethodPrototype(TName name, const TDeclType& t, bool pointer)
 {
-    const std::string& owner = types_[struct_].name;
+    const TName owner = types_[struct_].name;
     for (int32_t i : types_[struct_].entries) {
         const TNameEntry& e = names_[i];
         if (e.name == name && (e.kind == kVariable || e.owner == owner)) {
@@ -305,7 +306,7 @@ void TLumoCompiler::MethodPrototype(const std::string& name, const TDeclType& t,
     int32_t method = Insert(std::move(e));
     types_[struct_].entries.push_back(method);
     function_ = method;
-    functionName_ = owner + "." + name;
+    functionName_ = MethodScope(owner, name);
     ParameterList(method, struct_);
     LeaveFunction();
 }
@@ -313,8 +314,8 @@ void TLumoCompiler::MethodPrototype(const std::string& name, const TDeclType& t,
 void TLumoCompiler::MethodDefinition(int32_t structIndex, const TDeclType&)
 {
     Next(); // "::" or "."
-    const std::string owner = types_[structIndex].name;
-    int32_t method = LookupMember(structIndex, text_);
+    const TName owner = types_[structIndex].name;
+    int32_t method = LookupMember(structIndex, word_);
     if (method < 0 || names_[method].kind != kFunction || names_[method].owner != owner) {
         Error(TLumoError::VariableNotDefined);
         return;
@@ -340,9 +341,9 @@ void TLumoCompiler::MethodDefinition(int32_t structIndex, const TDeclType&)
         return;
     }
     function_ = method;
-    functionName_ = owner + "." + names_[method].name;
+    functionName_ = MethodScope(owner, names_[method].name);
     for (int32_t p : names_[method].params)
-        localIndex_[names_[p].name].push_back(p);
+        Index(p, true);
     names_[method].defined = true;
     FunctionBody(method);
     declaredFunction_ = true;
@@ -350,11 +351,12 @@ void TLumoCompiler::MethodDefinition(int32_t structIndex, const TDeclType&)
 
 void TLumoCompiler::FunctionBody(int32_t fn)
 {
-    std::string skip = NewLabel();
+    const TName skip = NewLabel();
     emit_.Jmp(skip);
-    const std::string code = names_[fn].codeName;
+    const TName code = names_[fn].codeName;
     image_.DefineLabel(code);
-    image_.AddPublicFunction(names_[fn].name, names_[fn].owner);
+    image_.AddPublicFunction(std::string(table_.View(names_[fn].name)),
+                             names_[fn].owner == kNoName ? std::string() : std::string(table_.View(names_[fn].owner)));
     emit_.Push(EBP);
     emit_.MovRegReg(EBP, ESP);
     uint32_t subEsp = emit_.SubEspPatchable();
@@ -367,7 +369,8 @@ void TLumoCompiler::FunctionBody(int32_t fn)
     uint32_t subEdi = emit_.SubEdiPatchable();
     emit_.RepStosb();
 
-    EnterLevel("Return" + code, "Return" + code);
+    const TName returnLabel = ReturnLabel(code);
+    EnterLevel(returnLabel, returnLabel);
     Block();
     LeaveLevel();
     // Falling off the end of a function whose result the caller will own or
@@ -375,7 +378,7 @@ void TLumoCompiler::FunctionBody(int32_t fn)
     if (OwnsResult(names_[fn]))
         emit_.XorReg(EAX);
 
-    image_.DefineLabel("Return" + code);
+    image_.DefineLabel(returnLabel);
     // Locals and parameters own the strings they hold.
     std::vector<int32_t> released;
     for (int32_t p : names_[fn].params)
@@ -429,8 +432,16 @@ void TLumoCompiler::FunctionBody(int32_t fn)
 void TLumoCompiler::LeaveFunction()
 {
     function_ = -1;
-    functionName_.clear();
-    localIndex_.clear();
+    functionName_ = kNoName;
+    ++localRound_;
+}
+
+TName TLumoCompiler::MethodScope(TName owner, TName name)
+{
+    std::string scope(table_.View(owner));
+    scope += '.';
+    scope += table_.View(name);
+    return table_.Intern(scope);
 }
 
 bool TLumoCompiler::OwnsResult(const TNameEntry& f) const
@@ -494,7 +505,7 @@ void TLumoCompiler::StructDefinition()
         Error(TLumoError::IdentifierExpected);
         return;
     }
-    std::string name = text_;
+    const TName name = word_;
     if (FindStruct(name) >= 0) {
         Error(TLumoError::StructAlreadyDefined);
         return;
@@ -503,7 +514,7 @@ void TLumoCompiler::StructDefinition()
     std::vector<int32_t> parents;
     if (Accept(tLParen)) {
         while (!error_ && token_ != tRParen) {
-            int32_t parent = FindStruct(text_);
+            int32_t parent = FindStruct(word_);
             if (token_ != tIdent || parent < 0) {
                 Error(TLumoError::StructExpected);
                 return;
@@ -525,6 +536,7 @@ void TLumoCompiler::StructDefinition()
     type.parents = parents;
     types_.push_back(type);
     int32_t index = static_cast<int32_t>(types_.size()) - 1;
+    slots_.At(name).structure = index;
     int32_t outer = struct_;
     struct_ = index;
     for (int32_t parent : parents) {
@@ -572,7 +584,7 @@ void TLumoCompiler::EnumDefinition()
     Next();
     if (token_ == tIdent) {
         TNameEntry e;
-        e.name = text_;
+        e.name = word_;
         e.kind = kEnumName;
         e.type = tcInt;
         Insert(std::move(e));
@@ -594,7 +606,7 @@ void TLumoCompiler::EnumDefinition()
             Error(TLumoError::IdentifierExpected);
             return;
         }
-        std::string name = text_;
+        const TName name = word_;
         if (Lookup(name, true) >= 0) {
             Error(TLumoError::EnumAlreadyDefined);
             return;

@@ -21,7 +21,14 @@ bool FitsInt8(int32_t v) { return v >= -128 && v <= 127; }
 
 } // namespace
 
-void TX86Emitter::Rel32To(const std::string& label)
+TX86Emitter::TX86Emitter(TCodeImage& image)
+    : image_(image),
+      stringUp_(image.Name("RTL_STRING_INCREASE")),
+      stringDown_(image.Name("RTL_STRING_DECREASE")),
+      stringCompare_(image.Name("C_StrCompare"))
+{}
+
+void TX86Emitter::Rel32To(TName label)
 {
     image_.AddLabelFixup(label);
     image_.DWord(0);
@@ -59,32 +66,32 @@ void TX86Emitter::Ret(uint32_t n)
     }
 }
 
-void TX86Emitter::CallLabel(const std::string& label)
+void TX86Emitter::CallLabel(TName label)
 {
     image_.Byte(0xE8); // call rel32
     Rel32To(label);
 }
 
-void TX86Emitter::Jz(const std::string& label)
+void TX86Emitter::Jz(TName label)
 {
     image_.Bytes({0x0F, 0x84}); // jz rel32
     Rel32To(label);
 }
 
-void TX86Emitter::Jmp(const std::string& label)
+void TX86Emitter::Jmp(TName label)
 {
     image_.Byte(0xE9); // jmp rel32
     Rel32To(label);
 }
 
-void TX86Emitter::CallNative(const std::string& name)
+void TX86Emitter::CallNative(TName name)
 {
     image_.Byte(0xE8); // call rel32 to a native
     image_.AddNativeFixup(name);
     image_.DWord(0);
 }
 
-void TX86Emitter::CallImport(const std::string& name)
+void TX86Emitter::CallImport(TName name)
 {
     image_.Byte(0xE8); // call rel32 to an import
     image_.AddImportFixup(name);
@@ -98,7 +105,7 @@ void TX86Emitter::PushEngine()
     image_.DWord(0);
 }
 
-void TX86Emitter::CallNumberStub(const std::string& label)
+void TX86Emitter::CallNumberStub(TName label)
 {
     CallLabel(label);
     XorReg(EAX);
@@ -108,16 +115,16 @@ void TX86Emitter::CallNumberStub(const std::string& label)
 void TX86Emitter::StringUp()
 {
     Push(EAX);
-    CallNative("RTL_STRING_INCREASE");
+    CallNative(stringUp_);
 }
 
 void TX86Emitter::StringDown()
 {
     Push(EAX);
-    CallNative("RTL_STRING_DECREASE");
+    CallNative(stringDown_);
 }
 
-void TX86Emitter::TestEaxJz(const std::string& label)
+void TX86Emitter::TestEaxJz(TName label)
 {
     image_.Bytes({0x85, 0xC0}); // test eax,eax
     Jz(label);
@@ -136,7 +143,7 @@ void TX86Emitter::CompareSet(Cond cond)
 
 void TX86Emitter::StringCompareSet(Cond cond)
 {
-    CallLabel("C_StrCompare");
+    CallLabel(stringCompare_);
     if (cond == Cond::Equal || cond == Cond::NotEqual) {
         image_.Bytes({0x85, 0xC0}); // test eax,eax
     } else {
@@ -165,7 +172,7 @@ void TX86Emitter::FloatCompareSet(Cond cond)
     image_.Bytes({0x25, 0xFF, 0x00, 0x00, 0x00});
 }
 
-void TX86Emitter::LogicalNot(const std::string& zeroLabel, const std::string& endLabel)
+void TX86Emitter::LogicalNot(TName zeroLabel, TName endLabel)
 {
     TestEaxJz(zeroLabel);
     XorReg(EAX);
@@ -216,14 +223,14 @@ void TX86Emitter::MovEaxImm(uint32_t value)
 
 void TX86Emitter::XorReg(Reg r) { image_.Bytes({0x31, static_cast<uint8_t>(0xC0 | r << 3 | r)}); }
 
-void TX86Emitter::MovEaxAddress(const std::string& label, int32_t addend)
+void TX86Emitter::MovEaxAddress(TName label, int32_t addend)
 {
     image_.Byte(0xB8); // mov eax,abs
     image_.AddAbsoluteFixup(label, addend);
     image_.DWord(0);
 }
 
-void TX86Emitter::MovEbxAddress(const std::string& label, int32_t addend)
+void TX86Emitter::MovEbxAddress(TName label, int32_t addend)
 {
     image_.Byte(0xBB); // mov ebx,abs
     image_.AddAbsoluteFixup(label, addend);

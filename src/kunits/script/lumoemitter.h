@@ -5,7 +5,6 @@
 // operand and address register, ECX the index register, EBP the frame.
 
 #include <cstdint>
-#include <string>
 
 #include "script/lumocodeimage.h"
 
@@ -22,21 +21,21 @@ enum class FloatOp { Add, Sub, Mul, Div };
 
 class TX86Emitter {
 public:
-    explicit TX86Emitter(TCodeImage& image) : image_(image) {}
+    explicit TX86Emitter(TCodeImage& image);
     TCodeImage& Image() { return image_; }
 
     // Control flow.
     void Ret(uint32_t argumentBytes);
-    void CallLabel(const std::string& label);
-    void Jz(const std::string& label);
-    void Jmp(const std::string& label);
-    void CallNative(const std::string& name);
-    void CallImport(const std::string& name);
+    void CallLabel(TName label);
+    void Jz(TName label);
+    void Jmp(TName label);
+    void CallNative(TName name);
+    void CallImport(TName name);
     void PushEngine();
-    void CallNumberStub(const std::string& label); // call, then xor eax,eax; xor ebx,ebx
+    void CallNumberStub(TName label); // call, then xor eax,eax; xor ebx,ebx
     void StringUp(); // push eax; call RTL_STRING_INCREASE
     void StringDown(); // push eax; call RTL_STRING_DECREASE
-    void TestEaxJz(const std::string& label);
+    void TestEaxJz(TName label);
     void Int3();
     void PushAd();
     void PopAd();
@@ -45,7 +44,7 @@ public:
     void CompareSet(Cond cond); // cmp eax,ebx; setcc al; and eax,0FFh
     void StringCompareSet(Cond cond); // call C_StrCompare, then the test
     void FloatCompareSet(Cond cond); // value at [esp] against ST0
-    void LogicalNot(const std::string& zeroLabel, const std::string& endLabel);
+    void LogicalNot(TName zeroLabel, TName endLabel);
     void BitNot();
 
     // Stack and registers.
@@ -58,8 +57,8 @@ public:
     void XchgEaxEbx();
     void MovEaxImm(uint32_t value);
     void XorReg(Reg r);
-    void MovEaxAddress(const std::string& label, int32_t addend);
-    void MovEbxAddress(const std::string& label, int32_t addend);
+    void MovEaxAddress(TName label, int32_t addend);
+    void MovEbxAddress(TName label, int32_t addend);
 
     // Integer arithmetic, EAX op EBX into EAX.
     void Arith(ArithOp op);
@@ -109,8 +108,9 @@ private:
     void RepMove(uint32_t n);
     uint32_t Patchable(std::initializer_list<uint8_t> opcode); // opcode, then a 32-bit operand to patch  // ESI to EDI,
                                                                // N bytes, one repeated move; ECX kept
-    void Rel32To(const std::string& label);
+    void Rel32To(TName label);
     TCodeImage& image_;
+    const TName stringUp_, stringDown_, stringCompare_;
 };
 
 } // namespace kolvarin::script

@@ -97,7 +97,7 @@ TValue TLumoCompiler::Expression(bool stringContext)
     }
     if (!error_ && token_ == tQuestion) {
         Next();
-        std::string elseLabel = NewLabel(), endLabel = NewLabel();
+        const TName elseLabel = NewLabel(), endLabel = NewLabel();
         emit_.TestEaxJz(elseLabel);
         TValue first = Expression(stringContext_);
         emit_.Jmp(endLabel);
@@ -298,7 +298,7 @@ TValue TLumoCompiler::PlainFactor()
     case tAmp: {
         Next();
         if (token_ == tFunction) {
-            int32_t fn = Lookup(text_);
+            int32_t fn = Lookup(word_);
             emit_.MovEaxAddress(names_[fn].codeName, 0);
             Next();
             return {};
@@ -334,7 +334,7 @@ TValue TLumoCompiler::PlainFactor()
             emit_.BitNot();
             return TValue{VKind::Int, true, -1};
         }
-        std::string zero = NewLabel(), end = NewLabel();
+        const TName zero = NewLabel(), end = NewLabel();
         emit_.LogicalNot(zero, end);
         return {};
     }
@@ -361,7 +361,7 @@ TValue TLumoCompiler::PlainFactor()
     }
     case tConstant:
     case tEnumValue: {
-        int32_t entry = Lookup(text_);
+        int32_t entry = Lookup(word_);
         if (entry < 0) {
             Error(TLumoError::VariableNotDefined);
             return {};
@@ -382,7 +382,7 @@ TValue TLumoCompiler::PlainFactor()
     }
     case tIdent: return NameFactor();
     case tFunction: {
-        int32_t fn = Lookup(text_);
+        int32_t fn = Lookup(word_);
         Next();
         return Call(fn);
     }
@@ -393,7 +393,7 @@ TValue TLumoCompiler::PlainFactor()
 bool TLumoCompiler::PrefixedVariable(TDesignator& d)
 {
     bool viaThis = false;
-    int32_t entry = token_ == tIdent ? LookupName(text_, viaThis) : -1;
+    int32_t entry = token_ == tIdent ? LookupName(word_, viaThis) : -1;
     if (entry < 0 || names_[entry].kind != kVariable) {
         Error(TLumoError::VariableNotDefined);
         return false;
@@ -411,7 +411,7 @@ bool TLumoCompiler::PrefixedVariable(TDesignator& d)
 TValue TLumoCompiler::NameFactor()
 {
     bool viaThis;
-    int32_t entry = LookupName(text_, viaThis);
+    int32_t entry = LookupName(word_, viaThis);
     if (entry < 0 || (names_[entry].kind != kVariable && !viaThis)) {
         Error(TLumoError::VariableNotDefined);
         return {};
@@ -460,7 +460,7 @@ bool TLumoCompiler::Designator(int32_t entry, TDesignator& d, bool viaThis)
     d = TDesignator{};
     if (viaThis) {
         // A member of the method's own structure, reached through "this".
-        VariableAddress(names_[Lookup("this")]);
+        VariableAddress(names_[Lookup(thisName_)]);
         emit_.MovEbxDerefEbx();
         if (names_[entry].kind == kFunction) {
             d.result = MethodCall(entry);
@@ -498,7 +498,7 @@ bool TLumoCompiler::Designator(int32_t entry, TDesignator& d, bool viaThis)
                 emit_.Pop(EAX);
                 emit_.Push(EAX);
                 emit_.Push(EBX);
-                emit_.CallNative("charat");
+                emit_.CallNative(charAtName_);
                 if (!error_)
                     Expect(tRBracket, TLumoError::CloseBracketExpected);
                 d.charValue = true;
@@ -529,7 +529,7 @@ bool TLumoCompiler::Designator(int32_t entry, TDesignator& d, bool viaThis)
                 return false;
             }
             Next();
-            int32_t member = LookupMember(d.typeIndex, text_);
+            int32_t member = LookupMember(d.typeIndex, word_);
             if (member < 0) {
                 Error(TLumoError::VariableNotDefined);
                 return false;
@@ -606,7 +606,7 @@ TValue TLumoCompiler::StringLiteral()
         emit_.XorReg(EAX);
     } else {
         // A constant string block (count -1) inline in the code, jumped over.
-        std::string text = NewLabel(), skip = NewLabel();
+        const TName text = NewLabel(), skip = NewLabel();
         emit_.Jmp(skip);
         image_.DWord(0xFFFFFFFFu);
         image_.DWord(static_cast<uint32_t>(literal_.size()));
@@ -627,7 +627,7 @@ TValue TLumoCompiler::StructExpression(int32_t typeIndex)
     switch (token_) {
     case tIdent: v = NameFactor(); break;
     case tFunction: {
-        int32_t fn = Lookup(text_);
+        int32_t fn = Lookup(word_);
         Next();
         v = Call(fn);
         break;
@@ -725,7 +725,7 @@ void TLumoCompiler::HiddenArguments(TCallSite& site, int32_t object)
     for (int32_t p : names_[site.fn].params) {
         if (names_[p].storage != sHidden)
             continue;
-        if (names_[p].name == "this") {
+        if (names_[p].name == thisName_) {
             VariableAddress(names_[object]);
             emit_.LoadFromEbx(4, false, 0);
         } else {

@@ -8,58 +8,23 @@ namespace kolvarin::script {
 
 namespace {
 
-// Names by hash, open addressing, one allocation for a whole table; the
-// first of equal names counts.
-class TNameIndex {
-public:
-    explicit TNameIndex(const std::vector<std::string_view>& names) : names_(names)
-    {
-        size_t size = 16;
-        while (size < names_.size() * 2)
-            size *= 2;
-        slots_.assign(size, 0);
-        for (size_t i = 0; i < names_.size(); ++i) {
-            if (names_[i].empty())
-                continue;
-            for (size_t slot = Hash(names_[i]) & (size - 1);; slot = (slot + 1) & (size - 1)) {
-                if (slots_[slot] == 0) {
-                    slots_[slot] = static_cast<uint32_t>(i + 1);
-                    break;
-                }
-                if (names_[slots_[slot] - 1] == names_[i])
-                    break;
-            }
-        }
-    }
-    // Index of NAME in the table, or -1.
-    int64_t Find(std::string_view name) const
-    {
-        for (size_t slot = Hash(name) & (slots_.size() - 1);; slot = (slot + 1) & (slots_.size() - 1)) {
-            if (slots_[slot] == 0)
-                return -1;
-            if (names_[slots_[slot] - 1] == name)
-                return slots_[slot] - 1;
-        }
-    }
+constexpr int32_t kNone = -1;
 
-private:
-    static size_t Hash(std::string_view text)
-    {
-        uint64_t h = 14695981039346656037ull;
-        for (unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-    std::vector<std::string_view> names_;
-    std::vector<uint32_t> slots_; // name index + 1; 0 = empty
-};
-
-const TNativeEntry* FindNative(const std::vector<TNativeEntry>& natives, const std::string& name)
+// For each name, the first native whose NAME_OF is that name (empty texts
+// left out when SKIPEMPTY); a text the image has no name for is never asked.
+template <typename NameOf>
+TNameMap<int32_t> FirstByName(const TNameTable& names, const std::vector<TNativeEntry>& table, NameOf nameOf,
+                              bool skipEmpty)
 {
-    for (const TNativeEntry& n : natives)
-        if (n.name == name)
-            return &n;
-    return nullptr;
+    TNameMap<int32_t> first(kNone);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string_view text = nameOf(table[i]);
+        if (skipEmpty && text.empty())
+            continue;
+        if (std::optional<TName> name = names.Find(text); name && first.Get(*name) == kNone)
+            first.At(*name) = static_cast<int32_t>(i);
+    }
+    return first;
 }
 
 } // namespace
@@ -68,14 +33,16 @@ std::vector<uint8_t> ResolveFixups(const TCodeImage& image, const std::vector<TN
                                    uint32_t engine, std::vector<TLumoError>& errors, const TImportResolver& imports)
 {
     std::vector<uint8_t> code = image.code;
-    std::vector<std::string_view> names;
-    for (const TLabel& l : image.labels)
-        names.push_back(l.name);
-    const TNameIndex labels(names);
-    names.clear();
-    for (const TNativeEntry& n : natives)
-        names.push_back(n.linkName);
-    const TNameIndex linked(names);
+    TNameMap<int32_t> labels(kNone);
+    for (size_t i = 0; i < image.labels.size(); ++i) {
+        const TName name = image.labels[i].name;
+        if (name != kEmptyName && labels.Get(name) == kNone)
+            labels.At(name) = static_cast<int32_t>(i);
+    }
+    const TNameMap<int32_t> linked = FirstByName(
+        image.names, natives, [](const TNativeEntry& n) -> std::string_view { return n.linkName; }, true);
+    const TNameMap<int32_t> byName = FirstByName(
+        image.names, natives, [](const TNativeEntry& n) -> std::string_view { return n.name; }, false);
     auto put = [&code](uint32_t position, uint32_t value) { PutLe32(code.data() + position, value); };
     for (const TFixup& f : image.fixups) {
         if (uint64_t{f.position} + 4 > code.size()) {
@@ -86,7 +53,8 @@ std::vector<uint8_t> ResolveFixups(const TCodeImage& image, const std::vector<TN
         case FixupKind::Engine: put(f.position, engine); break;
         case FixupKind::NativeAbsolute:
         case FixupKind::NativeRel32: {
-            const TNativeEntry* n = FindNative(natives, f.target);
+            const int32_t index = byName.Get(f.target);
+            const TNativeEntry* n = index == kNone ? nullptr : &natives[index];
             if (!n) {
                 errors.push_back(TLumoError::FixupError);
             } else if (!n->address) {
@@ -98,7 +66,7 @@ std::vector<uint8_t> ResolveFixups(const TCodeImage& image, const std::vector<TN
             break;
         }
         case FixupKind::ImportRel32: {
-            std::optional<uint32_t> address = imports ? imports(f.target, false) : std::nullopt;
+            std::optional<uint32_t> address = imports ? imports(image.names.Text(f.target), false) : std::nullopt;
             if (!address || !*address) {
                 errors.push_back(TLumoError::FixupError);
             } else {
@@ -111,18 +79,18 @@ std::vector<uint8_t> ResolveFixups(const TCodeImage& image, const std::vector<TN
             // label. An absolute address becomes an offset from the base (wrapping).
             uint32_t target = 0;
             bool found = false;
-            if (std::optional<uint32_t> address = imports ? imports(f.target, true) : std::nullopt) {
+            if (std::optional<uint32_t> address = imports ? imports(image.names.Text(f.target), true) : std::nullopt) {
                 if (!*address) {
                     errors.push_back(TLumoError::FixupError);
                     break;
                 }
                 target = *address - base;
                 found = true;
-            } else if (int64_t n = linked.Find(f.target); n >= 0 && natives[n].address) {
+            } else if (int32_t n = linked.Get(f.target); n != kNone && natives[n].address) {
                 target = natives[n].address - base;
                 found = true;
             }
-            if (int64_t l = found ? -1 : labels.Find(f.target); l >= 0) {
+            if (int32_t l = found ? kNone : labels.Get(f.target); l != kNone) {
                 target = static_cast<uint32_t>(image.labels[l].offset);
                 found = true;
             }

@@ -33,23 +33,28 @@ std::string TrimLeft(std::string_view text)
     return std::string(text.substr(n));
 }
 
-// Splits text into lines at LF, each without its LF and one trailing CR.
-std::vector<std::string_view> Lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t end = text.find('\n', from);
+// The lines of a text, split at LF, one at a time: each without its LF and
+// one trailing CR.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool More() const { return from_ < text_.size(); }
+    std::string_view Next()
+    {
+        size_t end = text_.find('\n', from_);
         if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(from, end - from);
+            end = text_.size();
+        std::string_view line = text_.substr(from_, end - from_);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        lines.emplace_back(line);
-        from = end + 1;
+        from_ = end + 1;
+        return line;
     }
-    return lines;
-}
+
+private:
+    std::string_view text_;
+    size_t from_ = 0;
+};
 
 // Replaces every whole-word NAME in one left-to-right sweep (linear, so a
 // runaway macro reaches the length bound quickly). Returns the count.
@@ -109,8 +114,9 @@ private:
         return nullptr;
     }
     void Fail(const File& file) { pendingErrors_.push_back({{outputLine_ + prefix_}, {file.line, file.index}}); }
-    void Write(std::string_view line, const File& file, bool lineEnd = true);
-    void Define(std::string_view rest, const std::vector<std::string_view>& lines, size_t& next, File& file);
+    // A line from a macro (MACRO) may hold line feeds; the others have none.
+    void Write(std::string_view line, const File& file, bool lineEnd = true, bool macro = false);
+    void Define(std::string_view rest, Lines& lines, File& file);
     // Whether a line may hold a macro: most lines hold none, and are then
     // written as they stand.
     bool MayHoldMacro(std::string_view line) const;
@@ -125,19 +131,19 @@ private:
     std::vector<std::pair<TPreprocessError, TLineMapEntry>> pendingErrors_;
 };
 
-void Preprocessor::Write(std::string_view line, const File& file, bool lineEnd)
+void Preprocessor::Write(std::string_view line, const File& file, bool lineEnd, bool macro)
 {
     result_.text += line;
     if (lineEnd)
         result_.text += "\r\n";
     // A multi-line macro value makes several lines of one source line.
-    const auto written = static_cast<int32_t>(1 + std::count(line.begin(), line.end(), '\n'));
+    const auto written = static_cast<int32_t>(1 + (macro ? std::count(line.begin(), line.end(), '\n') : 0));
     for (int32_t k = 0; k < written; ++k)
         if (++outputLine_ > 0)
             result_.lineMap.push_back({file.line, file.index});
 }
 
-void Preprocessor::Define(std::string_view rest, const std::vector<std::string_view>& lines, size_t& next, File& file)
+void Preprocessor::Define(std::string_view rest, Lines& lines, File& file)
 {
     std::string body = Trim(rest);
     std::string name = LeadingIdentifier(body);
@@ -170,8 +176,8 @@ void Preprocessor::Define(std::string_view rest, const std::vector<std::string_v
     // Continuation lines belong to the directive even when it is ignored.
     if (!body.empty() && body.back() == '\\') {
         body.pop_back();
-        while (next < lines.size()) {
-            std::string line(lines[next++]);
+        while (lines.More()) {
+            std::string line(lines.Next());
             ++file.line;
             if (line.empty())
                 break;
@@ -260,12 +266,18 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
 {
     File file{int32_t(result_.fileNames.size()), -lineOffset};
     result_.fileNames.push_back(fileName);
-    const std::vector<std::string_view> lines = Lines(text);
+    Lines lines(text);
+    if (depth == 0) {
+        // What the text makes at least: each line with CR LF.
+        const auto count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        result_.text.reserve(text.size() + count);
+        result_.lineMap.reserve(count);
+    }
     int level = 0, skipLevel = 0;
     bool skipping = false;
     std::string replaced;
-    for (size_t next = 0; next < lines.size();) {
-        std::string_view line = lines[next++];
+    while (lines.More()) {
+        std::string_view line = lines.Next();
         ++file.line;
         const std::string_view trimmed = TrimView(line);
         if (skipping) {
@@ -281,7 +293,8 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             continue;
         }
         if (trimmed.empty() || trimmed[0] != '#') {
-            if (MayHoldMacro(line)) {
+            const bool macro = MayHoldMacro(line);
+            if (macro) {
                 replaced.assign(line);
                 if (!ReplaceMacros(replaced))
                     Fail(file);
@@ -289,9 +302,9 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             }
             // An unterminated last line stays so, and an error at the end of the
             // text names that line instead of one past the line map.
-            Write(line, file, depth > 0 || next < lines.size() || (!text.empty() && text.back() == '\n'));
+            Write(line, file, depth > 0 || lines.More() || (!text.empty() && text.back() == '\n'), macro);
         } else if (StartsWith(trimmed, "#define")) {
-            Define(trimmed.substr(7), lines, next, file);
+            Define(trimmed.substr(7), lines, file);
         } else if (StartsWith(trimmed, "#undef")) {
             if (TDefineEntry* d = Find(LeadingIdentifier(Trim(trimmed.substr(6)))))
                 *d = {};

@@ -33,9 +33,9 @@ void TLumoCompiler::CallStub(Stub stub)
 {
     MarkStub(stub);
     if (kStubs[stub].numberCall) {
-        emit_.CallNumberStub(kStubs[stub].label);
+        emit_.CallNumberStub(stubLabels_[stub]);
     } else {
-        emit_.CallLabel(kStubs[stub].label);
+        emit_.CallLabel(stubLabels_[stub]);
     }
 }
 
@@ -43,20 +43,20 @@ void TLumoCompiler::CompileProgram()
 {
     ReadChar();
     Next();
-    startExit_ = "$start@exit";
+    startExit_ = table_.Intern("$start@exit");
     EntryPrologue("$start");
     TopLevel();
     image_.DefineLabel(startExit_);
     EntryEpilogue();
 
     EntryPrologue("$main");
-    int32_t main = Lookup("main");
+    int32_t main = Lookup(table_.Intern("main"));
     if (main >= 0 && names_[main].kind == kFunction && !names_[main].isNative && !names_[main].isImport)
         emit_.CallLabel(names_[main].codeName);
     EntryEpilogue();
 
     EntryPrologue("$end");
-    image_.DefineLabel("C_Exit");
+    image_.DefineLabel(table_.Intern("C_Exit"));
     for (size_t i = 1; i < names_.size(); ++i) {
         const TNameEntry& e = names_[i];
         if (e.kind != kVariable || (e.storage != sGlobal && e.storage != sStatic) ||
@@ -70,7 +70,7 @@ void TLumoCompiler::CompileProgram()
     EntryEpilogue();
 
     EmitStubs();
-    image_.DefineLabel("CodeEnd");
+    image_.DefineLabel(table_.Intern("CodeEnd"));
     EmitGlobals();
 }
 
@@ -99,12 +99,12 @@ void TLumoCompiler::EmitStubs()
         const TStubInfo& info = kStubs[s];
         if (FindNative(info.native) < 0)
             Error(TLumoError::NativeNotFound);
-        image_.DefineLabel(info.label);
+        image_.DefineLabel(stubLabels_[s]);
         if (info.engine)
             emit_.PushEngine();
         for (const char* r = info.pushes; *r; ++r)
             emit_.Push(*r == 'a' ? EAX : *r == 'b' ? EBX : ECX);
-        emit_.CallNative(info.native);
+        emit_.CallNative(table_.Intern(info.native));
         emit_.Ret(0);
     }
 }
@@ -115,7 +115,12 @@ void TLumoCompiler::EmitGlobals()
         const TNameEntry& e = names_[i];
         if (e.kind != kVariable || (e.storage != sGlobal && e.storage != sStatic))
             continue;
-        image_.AddPublicVariable(e.storage == sStatic ? e.name + "." + e.scope : e.name, "");
+        std::string name(table_.View(e.name));
+        if (e.storage == sStatic) {
+            name += '.';
+            name += table_.View(e.scope);
+        }
+        image_.AddPublicVariable(name, "");
         image_.DefineLabel(e.codeName);
         uint32_t size = EntrySize(e);
         image_.code.resize(image_.code.size() + size, 0);

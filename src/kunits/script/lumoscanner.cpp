@@ -11,8 +11,15 @@ namespace kolvarin::script {
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr auto kWordChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = IsLetter(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    return t;
+}();
 bool IsNumberChar(char c)
 {
     return IsDigit(c) || c == '.' || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == 'x' || c == 'X';
@@ -33,22 +40,24 @@ constexpr auto kSingles = [] {
 
 } // namespace
 
-void TLumoCompiler::ReadChar()
+void TLumoCompiler::SkipBlanks()
 {
-    if (pos_ >= source_.size()) {
-        end_ = true;
-        char_ = ' ';
-        return;
+    // ReadChar over blanks, in locals. Called on a blank.
+    const char* text = source_.data();
+    const size_t size = source_.size();
+    size_t pos = pos_;
+    char c = char_;
+    while (IsBlank(c)) {
+        if (pos >= size) {
+            pos_ = pos;
+            end_ = true;
+            char_ = ' ';
+            return;
+        }
+        c = text[pos++];
     }
-    char_ = source_[pos_++];
-    if (char_ == '\n') {
-        ++line_;
-        column_ = 0;
-    } else if (static_cast<unsigned char>(char_) >= 33) {
-        ++column_;
-        lastTextLine_ = line_;
-        lastTextColumn_ = column_;
-    }
+    pos_ = pos;
+    char_ = c;
 }
 
 void TLumoCompiler::Error(TLumoError code)
@@ -56,12 +65,27 @@ void TLumoCompiler::Error(TLumoError code)
     if (error_)
         return; // the first error stops the compilation; later ones are its echoes
     error_ = true;
-    // At the end of the input the position is that of the last text read,
-    // not a line past the source.
+    // The position of the character last read, counted here from the text
+    // read so far (the scanner counts nothing, as an error is rare): lines
+    // by line feeds, columns by the visible characters since the last one.
+    // At the end of the input it is that of the last visible character, not
+    // a line past the source.
+    int32_t line = 0, column = 0, textLine = 0, textColumn = 0;
+    for (size_t i = 0; i < pos_; ++i) {
+        const auto c = static_cast<unsigned char>(source_[i]);
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        } else if (c >= 33) {
+            ++column;
+            textLine = line;
+            textColumn = column;
+        }
+    }
     if (end_)
-        engine_.Error(code, lastTextLine_, lastTextColumn_);
+        engine_.Error(code, textLine, textColumn);
     else
-        engine_.Error(code, line_, column_);
+        engine_.Error(code, line, column);
 }
 
 bool TLumoCompiler::Accept(uint8_t token)
@@ -83,14 +107,15 @@ bool TLumoCompiler::Expect(uint8_t token, TLumoError errorCode)
 void TLumoCompiler::Next()
 {
     for (;;) {
-        while (!end_ && (char_ == 9 || char_ == 10 || char_ == 13 || char_ == 32))
-            ReadChar();
-        literal_.clear();
-        text_.assign(1, char_);
+        if (!end_ && IsBlank(char_))
+            SkipBlanks();
+        word_ = kNoName;
         if (end_) {
+            text_ = " ";
             token_ = tOther;
             return;
         }
+        text_ = std::string_view(source_.data() + pos_ - 1, 1);
         unsigned char u = static_cast<unsigned char>(char_);
         if (u == 26) {
             token_ = tOther;
@@ -131,7 +156,6 @@ void TLumoCompiler::Next()
         auto pair = [this](char second, uint8_t both, uint8_t single) {
             ReadChar();
             if (!end_ && char_ == second) {
-                text_.push_back(second);
                 ReadChar();
                 token_ = both;
                 return true;
@@ -184,26 +208,22 @@ void TLumoCompiler::Next()
 
 void TLumoCompiler::ScanWord()
 {
-    // The word's characters are all visible and on one line: taken in one
-    // go, with the position ReadChar would have reached, then the character
-    // after it read as usual.
+    // The word is taken in one go, then the character after it read as usual.
+    const char* text = source_.data();
+    const size_t size = source_.size();
     const size_t start = pos_ - 1;
     size_t end = pos_;
-    while (end < source_.size() && (IsLetter(source_[end]) || IsDigit(source_[end])))
+    while (end < size && kWordChars[static_cast<unsigned char>(text[end])])
         ++end;
-    text_.assign(source_, start, end - start);
-    if (end > pos_) {
-        column_ += static_cast<int32_t>(end - pos_);
-        lastTextLine_ = line_;
-        lastTextColumn_ = column_;
-        pos_ = end;
-    }
+    text_ = std::string_view(text + start, end - start);
+    pos_ = end;
     ReadChar();
-    token_ = TokenOf(text_);
+    word_ = table_.InternWord(text_);
+    token_ = TokenOf(word_);
     // A name directly followed by ":" defines a label (a second definition of a
     // label is reported by the label statement).
     if ((token_ == tIdent || token_ == tUserLabel) && !end_ && char_ == ':' &&
-        (pos_ >= source_.size() || source_[pos_] != ':') && FindStruct(text_) < 0) {
+        (pos_ >= source_.size() || source_[pos_] != ':') && FindStruct(word_) < 0) {
         ReadChar();
         token_ = tLabelDef;
     }
@@ -211,7 +231,6 @@ void TLumoCompiler::ScanWord()
 
 void TLumoCompiler::ScanNumber()
 {
-    text_.clear();
     uint64_t value = 0;
     uint64_t base = 10;
     bool isFloat = false;
@@ -226,9 +245,7 @@ void TLumoCompiler::ScanNumber()
             } else {
                 isFloat = true;
             }
-            text_.push_back(c);
         } else {
-            text_.push_back(c);
             if (isFloat) {
                 if (IsDigit(c)) {
                     fraction += static_cast<float>(c - '0') / divisor;
@@ -249,6 +266,7 @@ void TLumoCompiler::ScanNumber()
 
 void TLumoCompiler::ScanLiteral()
 {
+    literal_.clear();
     char quote = char_;
     ReadChar();
     while (!end_ && char_ != quote) {

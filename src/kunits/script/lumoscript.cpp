@@ -60,7 +60,7 @@ void TLumoScript::Clear()
     source_.clear();
     fileName_.clear();
     cacheFileName_.clear();
-    sourceCrc_ = 0;
+    sourceCrc_.reset();
     outputText_.clear();
     runtime_->CloseFiles();
     space_->TruncateHostFunctions(builtinHostCount_);
@@ -151,6 +151,7 @@ bool TLumoScript::Compile(const std::string& source, const std::string& fileName
         AddNativeDeclaration(prototype);
     if (onDeclareNatives)
         onDeclareNatives(*this);
+    source_.reserve(source_.size() + 2 + text.size() + source.size());
     source_ += "\r\n";
     ++prefixLineCount_;
     source_ += text;
@@ -161,7 +162,7 @@ bool TLumoScript::Compile(const std::string& source, const std::string& fileName
     fileNames_ = std::move(preprocessed.fileNames);
     for (const TPreprocessError& e : preprocessed.errors)
         Error(TLumoError::PreprocessorError, e.line, 0);
-    sourceCrc_ = Crc32(source_);
+    sourceCrc_.reset();
     image_.Clear();
     const bool cached = errorText_.empty() && !breakpointOption && LoadCache();
     if (errorText_.empty() && !cached) {
@@ -189,9 +190,11 @@ void TLumoScript::Link()
         return;
     }
     std::vector<TLumoError> errors;
-    std::vector<uint8_t> code =
-        ResolveFixups(image_, natives_, codeMemory_, engineHandle_, errors,
-                      [this](const std::string& target, bool byLinkName) { return ResolveImport(target, byLinkName); });
+    // Without imports no target is one: the linker need not ask for each.
+    TImportResolver imports;
+    if (!imports_.empty())
+        imports = [this](const std::string& target, bool byLinkName) { return ResolveImport(target, byLinkName); };
+    std::vector<uint8_t> code = ResolveFixups(image_, natives_, codeMemory_, engineHandle_, errors, imports);
     for (TLumoError errorCode : errors)
         errorText_ += "[Link] Error: " + LumoErrorText(errorCode) + "\r\n";
     errorText_ = Trim(errorText_);
@@ -226,6 +229,13 @@ std::optional<uint32_t> TLumoScript::ResolveImport(const std::string& target, bo
         return library->GetProcAddress(i.exportName);
     }
     return std::nullopt;
+}
+
+uint32_t TLumoScript::SourceCrc() const
+{
+    if (!sourceCrc_)
+        sourceCrc_ = Crc32(source_);
+    return *sourceCrc_;
 }
 
 uint32_t TLumoScript::GetProc(const std::string& name) const

@@ -119,7 +119,8 @@ public:
     const std::vector<TDefineEntry>& Defines() const { return defines_; }
     const std::string& CacheFileName() const { return cacheFileName_; }
     const std::string& CacheFolder() const { return cacheFolder_; }
-    uint32_t SourceCrc() const { return sourceCrc_; }
+    // CRC-32 of SourceStream(), taken when first asked for (the cache asks).
+    uint32_t SourceCrc() const;
     // The preprocessed source stream of the last compile.
     const std::string& SourceStream() const { return source_; }
 
@@ -158,7 +159,7 @@ private:
     std::string source_;
     std::string fileName_;
     std::string cacheFileName_;
-    uint32_t sourceCrc_ = 0;
+    mutable std::optional<uint32_t> sourceCrc_;
     uint32_t codeMemory_ = 0;
     uint32_t codeSize_ = 0;
     int32_t prefixLineCount_ = 0;

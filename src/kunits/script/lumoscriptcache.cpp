@@ -15,7 +15,7 @@ bool TLumoScript::LoadCache()
     if (!ReadFileBytes(cacheFolder_ + cacheFileName_, kMaxCacheSize, file))
         return false;
     TCacheContent content;
-    if (ReadCacheFile(file, CacheKey(sourceCrc_, source_, alignment, breakpointOption), natives_, content) !=
+    if (ReadCacheFile(file, CacheKey(SourceCrc(), source_, alignment, breakpointOption), natives_, content) !=
         TCacheError::None)
         return false;
     image_ = std::move(content.image);
@@ -31,7 +31,7 @@ void TLumoScript::SaveCache()
         return;
     TCacheContent content{image_, natives_, imports_, outputBlocks_};
     std::vector<uint8_t> file =
-        WriteCacheFile(content, CacheKey(sourceCrc_, source_, alignment, breakpointOption), compressCache);
+        WriteCacheFile(content, CacheKey(SourceCrc(), source_, alignment, breakpointOption), compressCache);
     std::ofstream out(cacheFolder_ + cacheFileName_, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size())); // failures leave no cache
 }

@@ -17,7 +17,7 @@ void TLumoCompiler::Terminator(bool needed)
     }
 }
 
-void TLumoCompiler::EnterLevel(const std::string& breakLabel, const std::string& continueLabel)
+void TLumoCompiler::EnterLevel(TName breakLabel, TName continueLabel)
 {
     breakLabels_.push_back(breakLabel);
     continueLabels_.push_back(continueLabel);
@@ -94,7 +94,7 @@ void TLumoCompiler::StatementBody(bool needsTerminator)
     switch (token_) {
     case tIdent: {
         bool viaThis;
-        int32_t entry = LookupName(text_, viaThis);
+        int32_t entry = LookupName(word_, viaThis);
         if (entry < 0 || (names_[entry].kind != kVariable && !viaThis)) {
             Error(TLumoError::VariableNotDefined);
             return;
@@ -104,14 +104,14 @@ void TLumoCompiler::StatementBody(bool needsTerminator)
         break;
     }
     case tFunction: {
-        int32_t fn = Lookup(text_);
+        int32_t fn = Lookup(word_);
         Next();
         Call(fn);
         break;
     }
     case tStar: {
         Next();
-        int32_t entry = token_ == tIdent ? Lookup(text_) : -1;
+        int32_t entry = token_ == tIdent ? Lookup(word_) : -1;
         if (entry < 0 || names_[entry].kind != kVariable) {
             Error(TLumoError::VariableNotDefined);
             return;
@@ -206,7 +206,7 @@ void TLumoCompiler::Assignment(int32_t entry, bool throughPointer, bool viaThis)
     case tQuestion: {
         Next();
         LoadDesignator(d);
-        std::string elseLabel = NewLabel(), endLabel = NewLabel();
+        const TName elseLabel = NewLabel(), endLabel = NewLabel();
         emit_.TestEaxJz(elseLabel);
         Statement(false);
         emit_.Jmp(endLabel);
@@ -348,10 +348,12 @@ void TLumoCompiler::InheritedCall()
         Error(TLumoError::NoInheritedCall);
         return;
     }
-    std::string name = names_[function_].name;
+    TName name = names_[function_].name;
     int32_t only = -1;
+    // A word, or a character the locale calls a letter (a name nothing has).
+    auto tokenName = [this] { return word_ != kNoName ? word_ : table_.Intern(text_); };
     if (!text_.empty() && (std::isalpha(static_cast<unsigned char>(text_[0])) || text_[0] == '_')) {
-        name = text_;
+        name = tokenName();
         Next();
         if (Accept(tDot)) {
             only = FindStruct(name);
@@ -359,7 +361,7 @@ void TLumoCompiler::InheritedCall()
                 Error(TLumoError::IdentifierExpected);
                 return;
             }
-            name = text_;
+            name = tokenName();
             Next();
         }
     }
@@ -377,7 +379,7 @@ void TLumoCompiler::InheritedCall()
         Error(TLumoError::NoInheritedCall);
         return;
     }
-    VariableAddress(names_[Lookup("this")]);
+    VariableAddress(names_[Lookup(thisName_)]);
     emit_.MovEbxDerefEbx();
     MethodCall(method);
 }
@@ -411,7 +413,7 @@ void TLumoCompiler::IfStatement()
     Condition();
     if (error_)
         return;
-    std::string elseLabel = NewLabel();
+    const TName elseLabel = NewLabel();
     emit_.TestEaxJz(elseLabel);
     if (token_ == tLBrace) {
         Block();
@@ -420,7 +422,7 @@ void TLumoCompiler::IfStatement()
     }
     if (!error_ && token_ == tElse) {
         Next();
-        std::string endLabel = NewLabel();
+        const TName endLabel = NewLabel();
         emit_.Jmp(endLabel);
         image_.DefineLabel(elseLabel);
         Statement(true);
@@ -433,13 +435,13 @@ void TLumoCompiler::IfStatement()
 void TLumoCompiler::WhileStatement()
 {
     Next();
-    std::string breakLabel = NewLabel(), continueLabel = NewLabel();
+    const TName breakLabel = NewLabel(), continueLabel = NewLabel();
     EnterLevel(breakLabel, continueLabel);
-    std::string top = NewLabel();
+    const TName top = NewLabel();
     image_.DefineLabel(top);
     image_.DefineLabel(continueLabel);
     Condition();
-    std::string exitLabel = NewLabel();
+    const TName exitLabel = NewLabel();
     emit_.TestEaxJz(exitLabel);
     Body();
     emit_.Jmp(top);
@@ -451,16 +453,16 @@ void TLumoCompiler::WhileStatement()
 void TLumoCompiler::DoStatement()
 {
     Next();
-    std::string breakLabel = NewLabel(), continueLabel = NewLabel();
+    const TName breakLabel = NewLabel(), continueLabel = NewLabel();
     EnterLevel(breakLabel, continueLabel);
-    std::string top = NewLabel();
+    const TName top = NewLabel();
     image_.DefineLabel(top);
     Statement(false);
     if (!error_ && !Accept(tWhile))
         Error(TLumoError::WhileExpected);
     image_.DefineLabel(continueLabel);
     Condition();
-    std::string exitLabel = NewLabel();
+    const TName exitLabel = NewLabel();
     emit_.TestEaxJz(exitLabel);
     emit_.Jmp(top);
     image_.DefineLabel(exitLabel);
@@ -475,7 +477,7 @@ void TLumoCompiler::ForStatement()
     Next();
     if (!Expect(tLParen, TLumoError::OpenParenExpected))
         return;
-    std::string breakLabel = NewLabel(), continueLabel = NewLabel();
+    const TName breakLabel = NewLabel(), continueLabel = NewLabel();
     EnterLevel(breakLabel, continueLabel);
     while (!error_ && token_ != tSemicolon) {
         Statement(false);
@@ -484,7 +486,7 @@ void TLumoCompiler::ForStatement()
     }
     if (!error_)
         Expect(tSemicolon, TLumoError::SemicolonExpected);
-    std::string cond = NewLabel();
+    const TName cond = NewLabel();
     image_.DefineLabel(cond);
     if (token_ != tSemicolon) {
         Expression(false);
@@ -493,7 +495,7 @@ void TLumoCompiler::ForStatement()
     }
     if (!error_)
         Expect(tSemicolon, TLumoError::SemicolonExpected);
-    std::string exitLabel = NewLabel(), body = NewLabel(), step = NewLabel(), back = NewLabel();
+    const TName exitLabel = NewLabel(), body = NewLabel(), step = NewLabel(), back = NewLabel();
     emit_.TestEaxJz(exitLabel);
     emit_.Jmp(body);
     image_.DefineLabel(step);
@@ -521,21 +523,21 @@ void TLumoCompiler::SwitchStatement()
     Next();
     if (!ParenExpression())
         return;
-    std::string end = NewLabel();
-    EnterLevel(end, "C_exit");
+    const TName end = NewLabel();
+    EnterLevel(end, breakLabels_.front());
     ++switchDepth_;
     emit_.Push(ESI);
     emit_.MovRegReg(ESI, EAX);
     if (Expect(tLBrace, TLumoError::OpenBraceExpected) && token_ != tCase && token_ != tDefault)
         Error(TLumoError::CaseExpected);
-    std::string pending = NewLabel();
+    TName pending = NewLabel();
     while (!error_ && (token_ == tCase || token_ == tDefault)) {
         bool isDefault = token_ == tDefault;
         Next();
-        std::string body = pending;
+        const TName body = pending;
         pending = NewLabel();
         continueLabels_.back() = pending;
-        std::string skip;
+        TName skip = kNoName;
         if (!isDefault) {
             emit_.Push(ESI);
             Expression(false);
@@ -551,7 +553,7 @@ void TLumoCompiler::SwitchStatement()
         while (!error_ && !AtEnd() && token_ != tRBrace && (isDefault || (token_ != tCase && token_ != tDefault)))
             Statement(true);
         emit_.Jmp(pending);
-        if (!skip.empty())
+        if (skip != kNoName)
             image_.DefineLabel(skip);
         if (isDefault)
             break; // "default" is the last clause
@@ -574,7 +576,12 @@ void TLumoCompiler::ReturnStatement()
         if (!InFunction()) {
             Expression(false);
         } else {
-            const TNameEntry f = names_[function_];
+            // The type is copied: the expression may add names, which moves the table.
+            const struct {
+                uint8_t type;
+                int32_t typeIndex;
+                bool pointer;
+            } f{names_[function_].type, names_[function_].typeIndex, names_[function_].pointer};
             if (f.type == tcString && !f.pointer) {
                 TValue v = Expression(true);
                 if (!error_ && v.kind != VKind::String)
@@ -592,7 +599,7 @@ void TLumoCompiler::ReturnStatement()
                     if (NeedsRelease(tcStruct, f.typeIndex, false))
                         EmitRelease(tcStruct, f.typeIndex, false, 0, RefOp::Count);
                     emit_.Push(EBX);
-                    int32_t fr = Lookup("?FR!");
+                    int32_t fr = Lookup(frameResultName_);
                     VariableAddress(names_[fr]);
                     emit_.LoadFromEbx(4, false, 0);
                     emit_.Pop(EBX);
@@ -615,13 +622,13 @@ void TLumoCompiler::ReturnStatement()
     }
     if (error_)
         return;
-    emit_.Jmp(InFunction() ? "Return" + names_[function_].codeName : startExit_);
+    emit_.Jmp(InFunction() ? ReturnLabel(names_[function_].codeName) : startExit_);
 }
 
 void TLumoCompiler::GotoStatement()
 {
     Next();
-    int32_t entry = token_ == tUserLabel ? Lookup(text_) : -1;
+    int32_t entry = token_ == tUserLabel ? Lookup(word_) : -1;
     if (entry < 0) {
         Error(TLumoError::LabelNotFound);
         return;
@@ -642,15 +649,20 @@ void TLumoCompiler::GotoStatement()
 
 void TLumoCompiler::UserLabel()
 {
-    int32_t existing = Lookup(text_);
+    int32_t existing = Lookup(word_);
     if (existing >= 0) {
         Error(names_[existing].kind == kLabel ? TLumoError::LabelAlreadyDefined : TLumoError::LabelIsVariable);
         return;
     }
     TNameEntry e;
-    e.name = text_;
+    e.name = word_;
     e.kind = kLabel;
-    e.codeName = text_ + "@" + functionName_ + "UL!";
+    std::string codeName(text_);
+    codeName += '@';
+    if (functionName_ != kNoName)
+        codeName += table_.View(functionName_);
+    codeName += "UL!";
+    e.codeName = image_.Name(codeName);
     e.switchDepth = switchDepth_;
     image_.DefineLabel(e.codeName);
     Insert(std::move(e));
@@ -663,7 +675,7 @@ void TLumoCompiler::PrintStatement()
     if (!Expect(tLParen, TLumoError::OpenParenExpected))
         return;
     while (!error_) {
-        int32_t entry = token_ == tIdent ? Lookup(text_) : -1;
+        int32_t entry = token_ == tIdent ? Lookup(word_) : -1;
         if (token_ == tIdent && entry < 0) {
             Error(TLumoError::VariableNotDefined);
             return;
@@ -723,12 +735,12 @@ void TLumoCompiler::SizeofFactor()
     case tChar:
     case tByte: size = 1; break;
     case tIdent: {
-        int32_t type = FindStruct(text_);
+        int32_t type = FindStruct(word_);
         if (type >= 0) {
             size = types_[type].size;
             break;
         }
-        int32_t entry = Lookup(text_);
+        int32_t entry = Lookup(word_);
         if (entry < 0 || names_[entry].kind != kVariable) {
             Error(TLumoError::VariableNotDefined);
             return;

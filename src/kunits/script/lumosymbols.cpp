@@ -16,15 +16,26 @@ uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
 } // namespace
 
 TLumoCompiler::TLumoCompiler(TLumoScript& engine, TCodeImage& image, const std::string& source)
-    : engine_(engine), image_(image), emit_(image), source_(source)
+    : engine_(engine),
+      image_(image),
+      table_(image.names),
+      emit_(image),
+      source_(source),
+      thisName_(table_.Intern("this")),
+      frameResultName_(table_.Intern("?FR!")),
+      charAtName_(table_.Intern("charat"))
 {
     names_.reserve(64 + source.size() / 24);
     // About what a program's text makes of each: growing these a step at a
     // time copied them over and over.
-    image.code.reserve(source.size());
+    image.code.reserve(2 * source.size());
     image.labels.reserve(source.size() / 8);
     image.fixups.reserve(source.size() / 12);
     names_.emplace_back(); // index 0: the blank record of failed lookups
+    for (int s = 0; s < stCount; ++s)
+        stubLabels_[s] = table_.Intern(StubInfo(static_cast<Stub>(s)).label);
+    breakLabels_.push_back(table_.Intern("C_exit"));
+    continueLabels_.push_back(breakLabels_.back());
     EnterKeywords();
 }
 
@@ -82,7 +93,7 @@ void TLumoCompiler::EnterKeywords()
     };
     for (const auto& k : keywords) {
         TNameEntry e;
-        e.name = k.word;
+        e.name = table_.Intern(k.word);
         e.kind = kKeyword;
         e.token = k.token;
         Insert(std::move(e));
@@ -93,7 +104,7 @@ void TLumoCompiler::EnterKeywords()
     } constants[] = {{"false", 0}, {"true", 1}, {"FALSE", 0}, {"TRUE", 1}, {"NULL", 0}};
     for (const auto& c : constants) {
         TNameEntry e;
-        e.name = c.name;
+        e.name = table_.Intern(c.name);
         e.kind = kConstant;
         e.type = tcInt;
         e.value = c.value;
@@ -124,8 +135,8 @@ uint32_t TLumoCompiler::EntrySize(const TNameEntry& e) const
 
 int32_t TLumoCompiler::Insert(TNameEntry e)
 {
-    if (e.name.size() > 255)
-        e.name.resize(255);
+    if (e.name != kNoName && table_.View(e.name).size() > 255)
+        e.name = table_.Intern(table_.View(e.name).substr(0, 255));
     if (e.kind != kKeyword && e.kind != kFunction && e.storage != sMember)
         e.scope = functionName_;
     if (e.kind == kVariable || e.kind == kFunction)
@@ -150,35 +161,51 @@ int32_t TLumoCompiler::Insert(TNameEntry e)
     }
     // Members are found through their structure only; names made inside a
     // function are found only while it is compiled.
-    if (e.storage != sMember)
-        (e.scope.empty() ? globalIndex_ : localIndex_)[e.name].push_back(index);
+    const bool indexed = e.storage != sMember && e.name != kNoName;
+    const bool local = e.scope != kNoName;
     names_.push_back(std::move(e));
+    if (indexed)
+        Index(index, local);
     return index;
 }
 
-int32_t TLumoCompiler::FindInScope(bool local, const std::string& name, bool anyKind) const
+void TLumoCompiler::Index(int32_t entry, bool local)
 {
-    const auto& index = local ? localIndex_ : globalIndex_;
-    auto it = index.find(name);
-    if (it == index.end())
-        return -1;
-    for (int32_t i : it->second)
-        if (anyKind || LookupKind(names_[i].kind))
-            return i;
-    return -1;
+    const TNameEntry& e = names_[entry];
+    TNameSlot& slot = slots_.At(e.name);
+    if (local && slot.localRound != localRound_) {
+        slot.local = slot.localLookup = -1;
+        slot.localRound = localRound_;
+    }
+    int32_t& any = local ? slot.local : slot.global;
+    int32_t& lookup = local ? slot.localLookup : slot.globalLookup;
+    if (any < 0)
+        any = entry;
+    if (lookup < 0 && LookupKind(e.kind))
+        lookup = entry;
 }
 
-int32_t TLumoCompiler::Lookup(const std::string& name, bool scopeCheck) const
+int32_t TLumoCompiler::FindInScope(const TNameSlot& slot, bool local, bool anyKind) const
 {
+    if (!local)
+        return anyKind ? slot.global : slot.globalLookup;
+    if (slot.localRound != localRound_)
+        return -1;
+    return anyKind ? slot.local : slot.localLookup;
+}
+
+int32_t TLumoCompiler::Lookup(TName name, bool scopeCheck) const
+{
+    const TNameSlot& slot = slots_.Get(name);
     if (InFunction()) {
-        int32_t local = FindInScope(true, name, false);
+        int32_t local = FindInScope(slot, true, false);
         if (local >= 0 || scopeCheck)
             return local;
     }
-    return FindInScope(false, name, false);
+    return FindInScope(slot, false, false);
 }
 
-int32_t TLumoCompiler::LookupMember(int32_t typeIndex, const std::string& name) const
+int32_t TLumoCompiler::LookupMember(int32_t typeIndex, TName name) const
 {
     if (typeIndex < 0)
         return -1;
@@ -195,7 +222,7 @@ int32_t TLumoCompiler::MethodStruct() const
     return InFunction() && names_[function_].storage == sMember ? names_[function_].owningStruct : -1;
 }
 
-int32_t TLumoCompiler::LookupName(const std::string& name, bool& viaThis) const
+int32_t TLumoCompiler::LookupName(TName name, bool& viaThis) const
 {
     viaThis = false;
     int32_t entry = Lookup(name);
@@ -206,11 +233,12 @@ int32_t TLumoCompiler::LookupName(const std::string& name, bool& viaThis) const
     return member;
 }
 
-uint8_t TLumoCompiler::TokenOf(const std::string& name) const
+uint8_t TLumoCompiler::TokenOf(TName name) const
 {
-    int32_t i = InFunction() ? FindInScope(true, name, true) : -1;
+    const TNameSlot& slot = slots_.Get(name);
+    int32_t i = InFunction() ? FindInScope(slot, true, true) : -1;
     if (i < 0)
-        i = FindInScope(false, name, true);
+        i = FindInScope(slot, false, true);
     if (i < 0)
         return tIdent;
     const TNameEntry& e = names_[i];
@@ -221,15 +249,9 @@ uint8_t TLumoCompiler::TokenOf(const std::string& name) const
     return tIdent;
 }
 
-int32_t TLumoCompiler::FindStruct(const std::string& name) const
-{
-    for (size_t i = 0; i < types_.size(); ++i)
-        if (types_[i].name == name)
-            return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t TLumoCompiler::FindStruct(TName name) const { return slots_.Get(name).structure; }
 
-int32_t TLumoCompiler::FindNative(const std::string& name) const
+int32_t TLumoCompiler::FindNative(std::string_view name) const
 {
     const auto& natives = engine_.Natives();
     for (size_t i = 0; i < natives.size(); ++i)
@@ -238,15 +260,29 @@ int32_t TLumoCompiler::FindNative(const std::string& name) const
     return -1;
 }
 
-std::string TLumoCompiler::NewLabel() { return "GL@" + std::to_string(labelCounter_++); }
+TName TLumoCompiler::NewLabel() { return table_.Numbered(TNameSeries::Label, static_cast<uint32_t>(labelCounter_++)); }
 
-std::string TLumoCompiler::NewCodeName() { return "AV@" + std::to_string(codeCounter_++); }
+TName TLumoCompiler::NewCodeName() { return table_.Numbered(TNameSeries::Code, static_cast<uint32_t>(codeCounter_++)); }
+
+TName TLumoCompiler::ReturnLabel(TName codeName)
+{
+    if (TNameTable::Series(codeName) == TNameSeries::Code)
+        return table_.Numbered(TNameSeries::Return, TNameTable::Number(codeName));
+    return image_.Name("Return" + table_.Text(codeName));
+}
 
 int32_t TLumoCompiler::Temporary(uint8_t type, int32_t typeIndex, const std::string& tag, bool pointer)
 {
     TNameEntry e;
-    e.name = pointer ? "OBJTEMP?" + NewLabel()
-                     : NewLabel() + "?" + tag + "@" + functionName_ + (type == tcString ? "TEMPSTR!" : "STVN!");
+    // A temporary is never looked up; only one at the top level is seen, as
+    // a public variable, so only that one is named.
+    const TName label = NewLabel();
+    if (!InFunction()) {
+        const std::string text = pointer
+                                     ? "OBJTEMP?" + table_.Text(label)
+                                     : table_.Text(label) + "?" + tag + "@" + (type == tcString ? "TEMPSTR!" : "STVN!");
+        e.name = table_.Intern(text);
+    }
     e.type = type;
     e.typeIndex = typeIndex;
     e.pointer = pointer;

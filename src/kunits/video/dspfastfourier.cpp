@@ -17,6 +17,8 @@ namespace kolvarin::dsp {
 const float* FFTPassTwiddles[FFTMaxLog2 + 1] = {};
 const uint16_t* FFTPairOrder[FFTMaxLog2 + 1] = {};
 int FFTPairSwap[FFTMaxLog2 + 1] = {};
+const float* FFTRoots = nullptr;
+const float* FFTColumnTwiddles[2][FFTMaxLog2 + 1] = {};
 
 namespace {
 
@@ -33,6 +35,9 @@ struct Tables {
     std::array<std::vector<TQxComplex>, MaxLog2 + 1> twiddles;
     // The kernels' layout of w^k (see FFTPassTwiddles).
     std::array<std::vector<float>, MaxLog2 + 1> passTwiddles;
+    std::vector<float> roots; // see FFTRoots
+    // Per lane count (4, 8), see FFTColumnTwiddles.
+    std::array<std::array<std::vector<float>, MaxLog2 + 1>, 2> columnTwiddles;
     Tables();
 };
 
@@ -115,6 +120,41 @@ void BuildPassTwiddles(Tables& t)
     }
 }
 
+void BuildRoots(Tables& t)
+{
+    t.roots.resize(2 * QxRootCount);
+    for (int k = 0; k < QxRootCount; ++k) {
+        const double angle = 2.0 * M_PI * k / QxRootCount;
+        t.roots[2 * k] = static_cast<float>(std::cos(angle));
+        t.roots[2 * k + 1] = static_cast<float>(std::sin(angle));
+    }
+    FFTRoots = t.roots.data();
+}
+
+// w_N^(n2 k1) in the column step's layout, for L lanes: per block of L
+// values of n2 and per k1 = 1 .. L - 1, the real parts then the imaginary
+// parts, value n2 = block + j in lane SplitLane(j).
+void BuildColumnTwiddles(Tables& t, int lanes)
+{
+    const auto lane = [lanes](int j) { return lanes == 4 ? SplitLane<4>(j) : SplitLane<8>(j); };
+    for (int log = 1; log <= MaxLog2; ++log) {
+        const int n = 1 << log, m = n / lanes;
+        if (m < lanes)
+            continue;
+        std::vector<float>& w = t.columnTwiddles[lanes == 8][log];
+        w.resize(2 * static_cast<size_t>(lanes - 1) * m);
+        float* out = w.data();
+        for (int block = 0; block < m; block += lanes)
+            for (int k1 = 1; k1 < lanes; ++k1, out += 2 * lanes)
+                for (int j = 0; j < lanes; ++j) {
+                    const int k = (block + j) * k1 * (QxRootCount / n);
+                    out[lane(j)] = t.roots[2 * k];
+                    out[lanes + lane(j)] = t.roots[2 * k + 1];
+                }
+        FFTColumnTwiddles[lanes == 8][log] = w.data();
+    }
+}
+
 constexpr FFTKernelTable PortableKernels = MakeFFTKernels<4>();
 
 // Chosen once with the tables; tests may pin a set.
@@ -134,6 +174,9 @@ Tables::Tables()
     BuildPermutations(*this);
     BuildTwiddles(*this);
     BuildPassTwiddles(*this);
+    BuildRoots(*this);
+    BuildColumnTwiddles(*this, 4);
+    BuildColumnTwiddles(*this, 8);
     if (Avx2Usable())
         gKernels = FFTAvx2Kernels();
 }

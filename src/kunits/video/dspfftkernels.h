@@ -11,6 +11,7 @@
 namespace kolvarin::dsp {
 
 constexpr int FFTMaxLog2 = 13;
+constexpr int QxRootCount = 1 << FFTMaxLog2;
 
 // Per size (index log2 N, from 8 points on), the combination pass's w^k for
 // k = 0 .. N/4 - 1 in blocks of four: (c0, c0, c1, c1, c2, c2, c3, c3) then
@@ -23,6 +24,13 @@ extern const float* FFTPassTwiddles[FFTMaxLog2 + 1];
 // one first from there on. Set once with the shared tables.
 extern const std::uint16_t* FFTPairOrder[FFTMaxLog2 + 1];
 extern int FFTPairSwap[FFTMaxLog2 + 1];
+// e^(2 pi i k/8192) for k = 0 .. 8191 as (re, im) pairs: every root of
+// unity the sizes need, w_N^j at j * 8192/N. Set once with the shared tables.
+extern const float* FFTRoots;
+// Per kernel set (0: four lanes, 1: eight) and size (index log2 N), the
+// first step's twiddles of the natural-order transform (see ColumnStep);
+// null where that step is not used. Set once with the shared tables.
+extern const float* FFTColumnTwiddles[2][FFTMaxLog2 + 1];
 
 using FFTKernel = void (*)(float*);
 // The forward transform of Data into natural order, with Scratch (as large)
@@ -232,11 +240,11 @@ inline void ReorderPairs(const float* src, float* dest, const std::uint16_t* ord
     }
 }
 
-// The forward transform into natural order: the first pass reads Data and
-// writes Scratch, the rest works there, and the reorder brings the result
-// back, so the data is never copied.
+// The forward transform into natural order by the split-radix passes: the
+// first pass reads Data and writes Scratch, the rest works there, and the
+// reorder brings the result back, so the data is never copied.
 template <int W, int N>
-void ForwardNatural(float* data, float* scratch)
+inline void SplitRadixNatural(float* data, float* scratch)
 {
     if constexpr (N <= 4) {
         __builtin_memcpy(scratch, data, 2 * N * sizeof(float));
@@ -251,6 +259,282 @@ void ForwardNatural(float* data, float* scratch)
     const int swap = FFTPairSwap[log];
     ReorderPairs<W, false>(scratch, data, FFTPairOrder[log], N / 2, 0, swap);
     ReorderPairs<W, true>(scratch, data, FFTPairOrder[log], N / 2, swap, N / 2);
+}
+
+// ---------------------------------------------------------------------------
+// The forward transform into natural order in two steps, N = L x M with L
+// lanes (one vector of floats holds L real or L imaginary parts):
+//   X[k1 + L k2] = sum_n2 w_M^(n2 k2) (w_N^(n2 k1) sum_n1 x[M n1 + n2] w_L^(n1 k1)).
+// The column step takes L-point transforms over n1 for L values of n2 at
+// once (a lane each), multiplies by w_N^(n2 k1) and transposes, so that in
+// Scratch element n2 holds the L values k1 in its lanes, real parts then
+// imaginary parts. The row step is then L transforms of M points side by
+// side, one a lane: radix-R passes in Stockham order, which sorts as it
+// goes, so the last pass writes element k2 as X[L k2 .. L k2 + L - 1],
+// interleaved again, straight into Data. No pass needs a shuffle but the
+// column step's transpose and the ends' (de)interleaving.
+
+template <int W>
+inline typename Vec<W>::F Broadcast(float x)
+{
+    if constexpr (W == 4)
+        return typename Vec<W>::F{x, x, x, x};
+    else
+        return typename Vec<W>::F{x, x, x, x, x, x, x, x};
+}
+
+// Vectors of L complex values are kept as two vectors, the real parts and
+// the imaginary parts, in arrays indexed by constants only (the compiler
+// keeps them in registers): Re[j] + i Im[j].
+
+// Re + i Im *= (Wr + i Wi)
+template <typename V>
+[[gnu::always_inline]] inline void Rotate(V& re, V& im, V wr, V wi)
+{
+    const V r = re * wr - im * wi;
+    im = re * wi + im * wr;
+    re = r;
+}
+
+// In place, forward (positive exponent), R = 4 or 8 points, natural order
+// in and out.
+template <int R, typename V>
+[[gnu::always_inline]] inline void SmallDFT(V* re, V* im)
+{
+    if constexpr (R == 4) {
+        // a = x0 + x2, b = x0 - x2, c = x1 + x3, d = i (x1 - x3)
+        const V ar = re[0] + re[2], ai = im[0] + im[2], br = re[0] - re[2], bi = im[0] - im[2];
+        const V cr = re[1] + re[3], ci = im[1] + im[3], dr = im[3] - im[1], di = re[1] - re[3];
+        re[0] = ar + cr;
+        im[0] = ai + ci;
+        re[1] = br + dr;
+        im[1] = bi + di;
+        re[2] = ar - cr;
+        im[2] = ai - ci;
+        re[3] = br - dr;
+        im[3] = bi - di;
+    } else {
+        V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
+        V orr[4] = {re[1], re[3], re[5], re[7]}, oi[4] = {im[1], im[3], im[5], im[7]};
+        SmallDFT<4>(er, ei);
+        SmallDFT<4>(orr, oi);
+        // w = e^(i pi/4): w z = h (re - im, re + im), w^2 z = i z,
+        // w^3 z = h (-re - im, re - im)
+        const float h = 0.70710678f;
+        const V t1r = (orr[1] - oi[1]) * h, t1i = (orr[1] + oi[1]) * h;
+        const V t2r = -oi[2], t2i = orr[2];
+        const V t3r = -(orr[3] + oi[3]) * h, t3i = (orr[3] - oi[3]) * h;
+        re[0] = er[0] + orr[0];
+        im[0] = ei[0] + oi[0];
+        re[4] = er[0] - orr[0];
+        im[4] = ei[0] - oi[0];
+        re[1] = er[1] + t1r;
+        im[1] = ei[1] + t1i;
+        re[5] = er[1] - t1r;
+        im[5] = ei[1] - t1i;
+        re[2] = er[2] + t2r;
+        im[2] = ei[2] + t2i;
+        re[6] = er[2] - t2r;
+        im[6] = ei[2] - t2i;
+        re[3] = er[3] + t3r;
+        im[3] = ei[3] + t3i;
+        re[7] = er[3] - t3r;
+        im[7] = ei[3] - t3i;
+    }
+}
+
+// The lane each of L neighbouring values lands in when L of them are split
+// into real and imaginary parts: in order with four lanes; with eight the
+// in-lane shuffle interleaves the two halves.
+template <int W>
+constexpr int SplitLane(int j)
+{
+    if constexpr (W == 4)
+        return j;
+    else
+        return (j & 1) | ((j & 2) << 1) | ((j & 4) >> 1);
+}
+
+// L interleaved complex values (2 L floats) into their split form; value j
+// goes to lane SplitLane(j).
+template <int W>
+[[gnu::always_inline]] inline void LoadSplit(const float* p, typename Vec<W>::F& re, typename Vec<W>::F& im)
+{
+    const auto a = Load<W>(p), b = Load<W>(p + W);
+    if constexpr (W == 4) {
+        re = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+        im = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    } else {
+        re = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+        im = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+}
+
+// The split values, lane j as value j, interleaved (2 L floats).
+template <typename V>
+[[gnu::always_inline]] inline void StoreInterleaved(float* p, V re, V im)
+{
+    if constexpr (sizeof(V) == 16) {
+        Store(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+        Store(p + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
+    } else {
+        const V lo = __builtin_shufflevector(re, im, 0, 8, 1, 9, 4, 12, 5, 13);
+        const V hi = __builtin_shufflevector(re, im, 2, 10, 3, 11, 6, 14, 7, 15);
+        Store(p, __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 8, 9, 10, 11));
+        Store(p + 8, __builtin_shufflevector(lo, hi, 4, 5, 6, 7, 12, 13, 14, 15));
+    }
+}
+
+// Rows to columns of a W x W block of floats.
+template <typename V>
+[[gnu::always_inline]] inline void Transpose(V* r)
+{
+    if constexpr (sizeof(V) == 16) {
+        const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5),
+                t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5),
+                t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    } else {
+        V t[8], u[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i += 2) {
+            t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i += 4)
+#pragma GCC unroll 8
+            for (int j = 0; j < 2; ++j) {
+                u[i + 2 * j] = __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[i + 2 * j + 1] = __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+#pragma GCC unroll 8
+        for (int i = 0; i < 4; ++i) {
+            r[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            r[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+}
+
+// The column step (see above): Data's N interleaved values into M split
+// elements of L values in Scratch. The twiddles come per block of L values
+// of n2 and per k1 = 1 .. L - 1: L real parts, then L imaginary parts, in
+// SplitLane order.
+template <int W, int N>
+inline void ColumnStep(const float* data, float* scratch)
+{
+    using V = typename Vec<W>::F;
+    constexpr int L = W, M = N / L;
+    const float* w = FFTColumnTwiddles[W == 8][__builtin_ctz(N)];
+    for (int b = 0; b < M; b += L, w += 2 * L * (L - 1)) {
+        V re[L], im[L];
+#pragma GCC unroll 8
+        for (int n1 = 0; n1 < L; ++n1)
+            LoadSplit<W>(data + 2 * (M * n1 + b), re[n1], im[n1]);
+        SmallDFT<L>(re, im);
+#pragma GCC unroll 8
+        for (int k1 = 1; k1 < L; ++k1)
+            Rotate(re[k1], im[k1], Load<W>(w + 2 * L * (k1 - 1)), Load<W>(w + 2 * L * (k1 - 1) + L));
+        Transpose(re);
+        Transpose(im);
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j) {
+            float* element = scratch + 2 * L * (b + SplitLane<W>(j));
+            Store(element, re[j]);
+            Store(element + L, im[j]);
+        }
+    }
+}
+
+// One radix-R pass of the row step over elements of 2 W floats: sub-length
+// Len, stride S. The last pass (Len = R) writes the interleaved result and
+// may work in place.
+template <int W, int R, bool Last>
+inline void RowPass(const float* x, float* y, int len, int s)
+{
+    using V = typename Vec<W>::F;
+    constexpr int E = 2 * W; // floats per element
+    const int m = len / R;
+    const int rootStep = QxRootCount / len;
+    for (int p = 0; p < m; ++p) {
+        V wr[R], wi[R];
+#pragma GCC unroll 8
+        for (int k = 1; k < R; ++k) {
+            const float* root = FFTRoots + 2 * (p * k * rootStep);
+            wr[k] = Broadcast<W>(root[0]);
+            wi[k] = Broadcast<W>(root[1]);
+        }
+        // Element q + s (p + m j) in, q + s (R p + k) out.
+        const float* in = x + E * s * p;
+        float* out = y + E * s * R * p;
+        for (int q = 0; q < s; ++q, in += E, out += E) {
+            V re[R], im[R];
+#pragma GCC unroll 8
+            for (int j = 0; j < R; ++j) {
+                re[j] = Load<W>(in + E * s * m * j);
+                im[j] = Load<W>(in + E * s * m * j + W);
+            }
+            SmallDFT<R>(re, im);
+#pragma GCC unroll 8
+            for (int k = 0; k < R; ++k) {
+                if constexpr (Last) {
+                    StoreInterleaved(out + E * s * k, re[k], im[k]);
+                } else {
+                    if (k > 0)
+                        Rotate(re[k], im[k], wr[k], wi[k]);
+                    Store(out + E * s * k, re[k]);
+                    Store(out + E * s * k + W, im[k]);
+                }
+            }
+        }
+    }
+}
+
+// The radices of the row step for M = 8 or more points: fours, first an
+// eight where M is an odd power of two.
+template <int M>
+constexpr int RowRadix(int pass)
+{
+    return __builtin_ctz(M) % 2 == 1 && pass == 0 ? 8 : 4;
+}
+template <int M>
+constexpr int RowPassCount()
+{
+    constexpr int log = __builtin_ctz(M);
+    return log % 2 == 1 ? 1 + (log - 3) / 2 : log / 2;
+}
+
+template <int W, int M, int Pass>
+[[gnu::always_inline]] inline void RowPasses(float* data, float* scratch, int len, int s)
+{
+    constexpr int R = RowRadix<M>(Pass);
+    constexpr bool last = Pass + 1 == RowPassCount<M>();
+    // Pass 0 reads Scratch; they alternate, and the last writes Data.
+    float* from = Pass % 2 == 0 ? scratch : data;
+    float* to = last ? data : (Pass % 2 == 0 ? data : scratch);
+    RowPass<W, R, last>(from, to, len, s);
+    if constexpr (!last)
+        RowPasses<W, M, Pass + 1>(data, scratch, len / R, s * R);
+}
+
+// Sizes the two steps serve: M at least 8 (the column step needs M a
+// multiple of L); below, the split-radix passes are as quick.
+template <int W, int N>
+constexpr bool TwoStepSizes = N >= 8 * W;
+
+template <int W, int N>
+void ForwardNatural(float* data, float* scratch)
+{
+    if constexpr (TwoStepSizes<W, N>) {
+        ColumnStep<W, N>(data, scratch);
+        RowPasses<W, N / W, 0>(data, scratch, N / W, 1);
+    } else {
+        SplitRadixNatural<W, N>(data, scratch);
+    }
 }
 
 template <int W, int... Logs, int... Sizes>

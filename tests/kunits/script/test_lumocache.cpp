@@ -131,8 +131,9 @@ TCacheContent SampleContent(const std::vector<TNativeEntry>& natives)
     c.image.zeroAreaSize = 4;
     c.image.publicFunctions = {{"main", 0}, {"S.m", 5}};
     c.image.publicVariables = {{"g", 6}};
-    c.image.labels = {{"L1", 0}, {"g", 6}};
-    c.image.fixups = {{FixupKind::NativeRel32, "n1", 1, 0}, {FixupKind::Absolute, "g", 2, -3}};
+    c.image.labels = {{c.image.Name("L1"), 0}, {c.image.Name("g"), 6}};
+    c.image.fixups = {{FixupKind::NativeRel32, c.image.Name("n1"), 1, 0},
+                      {FixupKind::Absolute, c.image.Name("g"), 2, -3}};
     c.natives = natives;
     c.natives[1].linkName = "n1";
     c.imports = {{"Beep", "i1", "kernel32.dll", "Beep"}};
@@ -157,8 +158,12 @@ TEST(CacheFormat, RoundTripAndExactLayout)
         TCacheContent out;
         ASSERT_EQ(ReadCacheFile(file, 0x12345678u, registered, out), TCacheError::None) << pack;
         EXPECT_EQ(out.image.code, in.image.code);
-        EXPECT_EQ(out.image.fixups.size(), 2u);
+        ASSERT_EQ(out.image.fixups.size(), 2u);
         EXPECT_EQ(out.image.fixups[1].addend, -3);
+        EXPECT_EQ(out.image.names.Text(out.image.fixups[0].target), "n1");
+        ASSERT_EQ(out.image.labels.size(), 2u);
+        EXPECT_EQ(out.image.labels[1].name, out.image.fixups[1].target); // one name for one text
+        EXPECT_EQ(out.image.names.Text(out.image.labels[0].name), "L1");
         EXPECT_EQ(out.natives[1].linkName, "n1");
         EXPECT_EQ(out.natives[1].address, 0x200u); // addresses are this run's
         EXPECT_EQ(out.imports[0].libraryName, "kernel32.dll");

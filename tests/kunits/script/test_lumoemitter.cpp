@@ -31,11 +31,11 @@ TEST(X86Emitter, TemplatesWriteTheirBytes)
       {"ret 8", [](TX86Emitter& e) { e.Ret(8); }, {0xC2, 0x08, 0x00}},
       {"ret 65535", [](TX86Emitter& e) { e.Ret(65535); }, {0xC2, 0xFF, 0xFF}},
       {"ret 65536", [](TX86Emitter& e) { e.Ret(65536); }, {0x81, 0xC4, 0x00, 0x00, 0x01, 0x00, 0xC3}},
-      {"call label", [](TX86Emitter& e) { e.CallLabel("L"); }, {0xE8, 0, 0, 0, 0}},
-      {"jz label", [](TX86Emitter& e) { e.Jz("L"); }, {0x0F, 0x84, 0, 0, 0, 0}},
-      {"jmp label", [](TX86Emitter& e) { e.Jmp("L"); }, {0xE9, 0, 0, 0, 0}},
+      {"call label", [](TX86Emitter& e) { e.CallLabel(e.Image().Name("L")); }, {0xE8, 0, 0, 0, 0}},
+      {"jz label", [](TX86Emitter& e) { e.Jz(e.Image().Name("L")); }, {0x0F, 0x84, 0, 0, 0, 0}},
+      {"jmp label", [](TX86Emitter& e) { e.Jmp(e.Image().Name("L")); }, {0xE9, 0, 0, 0, 0}},
       {"push engine", [](TX86Emitter& e) { e.PushEngine(); }, {0x68, 0, 0, 0, 0}},
-      {"number stub", [](TX86Emitter& e) { e.CallNumberStub("C_WRITENUMSIGNED"); },
+      {"number stub", [](TX86Emitter& e) { e.CallNumberStub(e.Image().Name("C_WRITENUMSIGNED")); },
        {0xE8, 0, 0, 0, 0, 0x31, 0xC0, 0x31, 0xDB}},
       {"string down", [](TX86Emitter& e) { e.StringDown(); }, {0x50, 0xE8, 0, 0, 0, 0}},
       {"compare setl", [](TX86Emitter& e) { e.CompareSet(Cond::Less); },
@@ -122,11 +122,11 @@ TEST(X86Emitter, AddressesAndCallsRecordTheirFixups)
 {
     TCodeImage image;
     TX86Emitter emit(image);
-    emit.MovEbxAddress("AV@3", 8);
-    emit.CallNative("RTL_STRING_NEW");
-    emit.CallImport("Ext");
+    emit.MovEbxAddress(image.Name("AV@3"), 8);
+    emit.CallNative(image.Name("RTL_STRING_NEW"));
+    emit.CallImport(image.Name("Ext"));
     emit.PushEngine();
-    emit.Jmp("GL@1");
+    emit.Jmp(image.names.Numbered(TNameSeries::Label, 1));
     ASSERT_EQ(image.fixups.size(), 5u);
     const struct {
         FixupKind kind;
@@ -140,7 +140,7 @@ TEST(X86Emitter, AddressesAndCallsRecordTheirFixups)
                     {FixupKind::Rel32, "GL@1", 21, 0}};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(image.fixups[i].kind, expected[i].kind) << i;
-        EXPECT_EQ(image.fixups[i].target, expected[i].target) << i;
+        EXPECT_EQ(image.names.Text(image.fixups[i].target), expected[i].target) << i;
         EXPECT_EQ(image.fixups[i].position, expected[i].position) << i;
         EXPECT_EQ(image.fixups[i].addend, expected[i].addend) << i;
     }

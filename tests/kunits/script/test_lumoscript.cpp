@@ -162,8 +162,9 @@ TEST(LumoScript, OnlyTheStubsAScriptUsesAreLaidDown)
     auto stubLabels = [&engine] {
         std::vector<std::string> labels;
         for (const TLabel& l : engine.Image().labels)
-            if (l.name.rfind("C_", 0) == 0 && l.name != "C_Exit")
-                labels.push_back(l.name);
+            if (const std::string name = engine.Image().names.Text(l.name);
+                name.rfind("C_", 0) == 0 && name != "C_Exit")
+                labels.push_back(name);
         return labels;
     };
     MustCompile(engine, "int a; a = 1;");

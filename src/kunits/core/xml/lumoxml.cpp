@@ -28,10 +28,17 @@ void appendHex(std::string& out, uint32_t value)
 
 } // namespace
 
-TLumoXMLItemList::~TLumoXMLItemList() { Clear(); }
+// Most items of a tree are leaves: an empty list is left at once.
+TLumoXMLItemList::~TLumoXMLItemList()
+{
+    if (Count() > 0)
+        Clear();
+}
 
 void TLumoXMLItemList::Clear()
 {
+    if (Count() == 0 && Capacity() == 0)
+        return;
     const slab::Batch batch;
     TLumoClassList::Clear();
 }

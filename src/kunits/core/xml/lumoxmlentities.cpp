@@ -1,10 +1,9 @@
 #include "core/xml/lumoxmlentities.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace kolvarin {
 
@@ -23,11 +22,22 @@ constexpr std::array<const char*, 96> kLatin1 = {
     "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 
+uint32_t hashOf(std::string_view text)
+{
+    uint32_t h = 2166136261u;
+    for (const unsigned char c : text)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
 struct Tables {
     std::array<std::string, 256> byCode; // codes below 256
     std::string euro = "&euro;";
-    // Entity text to code, sorted by text for a binary search.
-    std::vector<std::pair<std::string_view, char16_t>> byText;
+    // Entity text to code by hash, open addressing: a document's entities
+    // are looked up one by one, and a search of the sorted names cost a
+    // dozen comparisons each.
+    static constexpr size_t kSlots = 256;
+    std::array<std::pair<std::string_view, char16_t>, kSlots> byText{};
 
     Tables()
     {
@@ -39,10 +49,16 @@ struct Tables {
             byCode[160 + i] = std::string("&") + kLatin1[i] + ";";
         for (size_t c = 0; c < byCode.size(); ++c) {
             if (!byCode[c].empty())
-                byText.emplace_back(byCode[c], static_cast<char16_t>(c));
+                add(byCode[c], static_cast<char16_t>(c));
         }
-        byText.emplace_back(euro, char16_t(8364));
-        std::sort(byText.begin(), byText.end());
+        add(euro, char16_t(8364));
+    }
+    void add(std::string_view text, char16_t c)
+    {
+        size_t slot = hashOf(text) % kSlots;
+        while (!byText[slot].first.empty())
+            slot = (slot + 1) % kSlots;
+        byText[slot] = {text, c};
     }
 };
 
@@ -66,12 +82,14 @@ std::string_view XmlEntityForChar(char16_t c)
 bool XmlCharForEntity(std::string_view entity, char16_t& c)
 {
     const auto& table = tables().byText;
-    const auto it = std::lower_bound(table.begin(), table.end(), entity,
-                                     [](const auto& entry, std::string_view key) { return entry.first < key; });
-    if (it == table.end() || it->first != entity)
-        return false;
-    c = it->second;
-    return true;
+    for (size_t slot = hashOf(entity) % Tables::kSlots; !table[slot].first.empty();
+         slot = (slot + 1) % Tables::kSlots) {
+        if (table[slot].first == entity) {
+            c = table[slot].second;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kolvarin

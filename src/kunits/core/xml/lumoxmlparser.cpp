@@ -91,19 +91,23 @@ private:
         return false;
     }
 
-    void skipSpace()
+    // Moves past a run of bytes of class Cls, in a local: a member stored at
+    // every byte cost a seventh of the loop.
+    void skipClass(uint8_t cls)
     {
-        while (is(kSpace))
-            ++p_;
+        const unsigned char* p = p_;
+        while (p < end_ && (kClass[*p] & cls))
+            ++p;
+        p_ = p;
     }
+
+    void skipSpace() { skipClass(kSpace); }
 
     std::string_view readName()
     {
         const unsigned char* start = p_;
-        if (is(kNameStart)) {
-            while (is(kNameChar))
-                ++p_;
-        }
+        if (is(kNameStart))
+            skipClass(kNameChar);
         return std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start));
     }
 
@@ -263,8 +267,7 @@ private:
         params_ = p_;
         paramsEnd_ = p_;
         while (is(kNameStart)) {
-            while (is(kNameChar))
-                ++p_;
+            skipClass(kNameChar);
             skipSpace();
             if (cur() != '=')
                 return fail(TLumoXMLStatus::ExpectedEquals);
@@ -283,13 +286,19 @@ private:
     }
 
     // A tag with the current parameters' text in its own block, right behind
-    // it: one block fewer to fill, and to free.
+    // it: one block fewer to fill, and to free. Its name (after a "/" for a
+    // closing tag) is written once, in place.
     template <class Tag>
-    std::unique_ptr<Tag> newTag(std::string name)
+    std::unique_ptr<Tag> newTag(std::string_view name, bool closing = false)
     {
         const auto size = static_cast<size_t>(paramsEnd_ - params_);
         void* block = slab::Allocate(sizeof(Tag) + size);
-        std::unique_ptr<Tag> tag(::new (block) Tag(std::move(name)));
+        std::unique_ptr<Tag> tag(::new (block) Tag());
+        if (closing) {
+            tag->Name.reserve(name.size() + 1);
+            tag->Name += '/';
+        }
+        tag->Name.append(name);
         if (size > 0) {
             tag->packed_ = static_cast<char*>(block) + sizeof(Tag);
             std::memcpy(tag->packed_, params_, size);
@@ -334,7 +343,7 @@ private:
         const std::string_view name = readName();
         if (!parseParameters())
             return false;
-        item.Add(newTag<TLumoXMLProcessTag>(std::string(name)));
+        item.Add(newTag<TLumoXMLProcessTag>(name));
         if (!match("?>"))
             return fail(TLumoXMLStatus::ExpectedProcessEnd);
         return true;
@@ -360,12 +369,7 @@ private:
             closed = true;
             return true;
         }
-        std::string tagName;
-        tagName.reserve(name.size() + 1);
-        if (closing)
-            tagName += '/';
-        tagName += name;
-        auto* tag = item.Add(newTag<TLumoXMLTag>(std::move(tagName)));
+        auto* tag = item.Add(newTag<TLumoXMLTag>(name, closing));
         tag->IsEmptyTag = empty;
         // An end tag that closes nothing is kept as a leaf.
         if (empty || closing)
