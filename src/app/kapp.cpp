@@ -9,7 +9,6 @@
 #include <thread>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,6 +42,7 @@
 #include "kquit.h"
 #include "ksignals.h"
 #include "kstep.h"
+#include "shell/dialogs.h"
 #include "skin/kskinload.h"
 
 namespace kolvarin {
@@ -165,9 +165,10 @@ void RunWindows(int argc, char** argv)
     forms.FirstStart = !positionsSaved;
     forms.CreateSkinnedWindows();
     Forms = &forms;
-    forms.ZipHandler.MessageDialog = [](const std::u16string& text) {
-        QMessageBox::warning(Forms->Get(TKForms::frmMain), QApplication::applicationName(),
-                             QString::fromStdU16String(text));
+    forms.ZipHandler.MessageDialog = [&forms](const std::u16string& text) {
+        shell::Dialogs().current().message(forms.Get(TKForms::frmMain),
+                                           QApplication::applicationName().toStdU16String(), text,
+                                           shell::MessageIcon::Warning);
     };
     Log(kProject, "Create forms ok");
 

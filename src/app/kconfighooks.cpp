@@ -1,7 +1,5 @@
 #include "kconfighooks.h"
 
-#include <QMessageBox>
-
 #include "core/system/kglobals.h"
 #include "dialogs/configform.h"
 #include "dialogs/windowevents.h"
@@ -42,9 +40,6 @@ void InstallConfigHooks(TfrmConfig& form)
     hooks.Activated = [] {
         if (GUI.Loaded && !AppKilled)
             ShowCaptionsActive(GUI, nullptr);
-    };
-    hooks.ShowMessage = [&form](const QString& text) {
-        QMessageBox::information(&form, QStringLiteral("Kolvarin"), text);
     };
     // What the play system and the analyzer take from an Apply; the windows
     // connect themselves. Only the dialog applies, so it is the context.

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -21,7 +20,7 @@
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
-#include "shell/names.h"
+#include "shell/dialogs.h"
 
 namespace kolvarin {
 
@@ -93,17 +92,16 @@ std::u16string StartFolder()
 {
     const std::u16string last = Config ? Config->LastDir : std::u16string();
     std::error_code ec;
-    if (!last.empty() && last != u"/" && std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(last)), ec))
+    if (!last.empty() && last != u"/" &&
+        std::filesystem::is_directory(std::filesystem::path(Utf16ToFileName(last)), ec))
         return last;
     return QDir::homePath().toStdU16String();
 }
 
 std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
 {
-    std::vector<std::u16string> names;
-    for (const QString& file : QFileDialog::getOpenFileNames(owner, QStringLiteral("Add files..."),
-                                                             QString::fromStdU16String(StartFolder()), filter))
-        names.push_back(shell::NameFromQt(file));
+    std::vector<std::u16string> names = shell::Dialogs().current().openFiles(
+        owner, {.caption = u"Add files...", .folder = StartFolder(), .filter = filter.toStdU16String()}, true);
     if (Config && !names.empty())
         Config->LastDir = names.front().substr(0, std::max<size_t>(names.front().rfind(u'/'), 1));
     return names;

@@ -4,8 +4,6 @@
 #include <functional>
 #include <string>
 
-#include <QString>
-
 #include "skin/kskinnedmediacontrols.h"
 
 class QAction;
@@ -14,15 +12,6 @@ class QMenu;
 namespace kolvarin {
 
 class TKSystem;
-
-// The dialogs of the media-controls window; tests replace them.
-struct TKMediaControlsHooks {
-    // The preset file to load (save false) or save (save true); empty when
-    // the dialog was cancelled. Unset asks with Qt's file dialog.
-    std::function<QString(bool save)> ChoosePresetFile;
-    // A preset that could not be read or written; unset shows a message box.
-    std::function<void(const QString& text)> ShowMessage;
-};
 
 // The media-controls window: the speed slider and the ten equalizer bands
 // turned into calls of the play system, with the equalizer presets in its
@@ -34,7 +23,6 @@ public:
     explicit TfrmMediaControls(TKGUI& skin = GUI);
     ~TfrmMediaControls() override;
 
-    TKMediaControlsHooks Hooks;
     // The play system it drives; null uses the global PlaySystem.
     TKSystem* System = nullptr;
 
@@ -79,8 +67,11 @@ private:
     void ShowBandStatus(int band);
     // The play system's bands shown on the sliders (after a preset).
     void ShowSystemBands();
-    QString ChoosePresetFile(bool save);
-    void ShowMessage(const QString& text);
+    // The preset file to load (save false) or save (save true); empty when
+    // the dialog was cancelled.
+    std::u16string ChoosePresetFile(bool save);
+    // A preset that could not be read or written.
+    void ShowMessage(const std::u16string& text);
 };
 
 } // namespace kolvarin

@@ -76,12 +76,6 @@ public:
         TfrmAddDVDVCD* AddDisc = nullptr;
         TfrmEditItem* EditItem = nullptr;
     } Dialogs;
-    // Asks a yes/no question; tests replace it.
-    std::function<bool(const std::u16string& text)> Confirm;
-    // Shows a message; tests replace it.
-    std::function<void(const std::u16string& text)> ShowMessage;
-    // Asks for a line of text (empty when cancelled); tests replace it.
-    std::function<std::u16string(const std::u16string& caption, const std::u16string& prompt)> AskText;
 
     // The popup menu's commands (the menu runs them as commands, see
     // forms/commands.h; its add-files and add-directory items are the main
@@ -153,6 +147,8 @@ private:
 
     // Popup menu (playlistformmenu.cpp).
     void BuildPopupMenu();
+    // A message under the window's title.
+    void ShowMessage(const std::u16string& text);
 
     int lineHeight_ = 0;
     int visibleLines_ = 0;

@@ -11,6 +11,7 @@
 #include "forms/mediacontrolsform.h"
 #include "forms/videoform.h"
 #include "playback/ksystem.h"
+#include "scripteddialogs.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinload.h"
@@ -40,7 +41,6 @@ protected:
         SetActionView(main_.get());
         form_ = std::make_unique<TfrmMediaControls>(skin_);
         form_->System = system_.get();
-        form_->Hooks.ShowMessage = [this](const QString& text) { messages_.push_back(text); };
         ApplySkin(skin_, TKSkinWindows{nullptr, nullptr, form_.get(), nullptr, nullptr});
         // The start states of the application states.
         setRange(speed(), 1, 10, TfrmMediaControls::DefaultSpeed);
@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<TKSystem> system_;
     std::unique_ptr<TfrmMain> main_; // shows the status texts
     std::unique_ptr<TfrmMediaControls> form_;
-    std::vector<QString> messages_;
+    ktest::ScriptedDialogs dialogs_;
 };
 
 TEST_F(MediaControlsTest, DraggingABandToItsEndsSetsTheGainEverywhere)
@@ -222,30 +222,48 @@ TEST_F(MediaControlsTest, PresetMenuListsTheFolderAndLoadsTheChosenFile)
 
 TEST_F(MediaControlsTest, PresetFilesLoadAndSaveThroughTheDialogs)
 {
-    const QString file = QString::fromStdString((dir().path() / "mine.keqp").string());
+    using Kind = ktest::ScriptedDialogs::Kind;
+    const std::u16string file = (dir().path() / "mine.keqp").u16string();
     band(0).Value = 2;
     form_->PlaceSliders();
     QTest::mouseClick(form_->imgEQBar[1], Qt::RightButton); // hands the sliders to the play system
-    form_->Hooks.ChoosePresetFile = [&](bool) { return file; };
+    dialogs_.saveAnswers = {file};
     form_->SavePreset1->trigger();
     form_->DefaultPreset1->trigger();
     EXPECT_EQ(band(0).Value, 12);
+    dialogs_.openAnswers = {{file}};
     form_->LoadPreset1->trigger();
     EXPECT_EQ(band(0).Value, 2);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(dialogs_.Messages().isEmpty());
+    ASSERT_EQ(dialogs_.prompts.size(), 2u);
+    const ktest::ScriptedDialogs::Prompt& save = dialogs_.prompts[0];
+    const ktest::ScriptedDialogs::Prompt& load = dialogs_.prompts[1];
+    EXPECT_EQ(save.kind, Kind::SaveFile);
+    EXPECT_EQ(save.title, u"Save Kolvarin Equalizer preset...");
+    EXPECT_EQ(save.suffix, u"keqp") << "a name typed without an extension becomes a preset";
+    EXPECT_EQ(load.kind, Kind::OpenFiles);
+    EXPECT_EQ(load.title, u"Load Kolvarin Equalizer preset...");
+    EXPECT_FALSE(load.several);
+    for (const auto& prompt : {save, load}) {
+        EXPECT_EQ(prompt.filter, u"Kolvarin Equalizer Preset (*.keqp)");
+        EXPECT_EQ(prompt.owner, form_.get());
+    }
 
-    form_->Hooks.ChoosePresetFile = [](bool) { return QString(); };
     form_->LoadPreset1->trigger();
     form_->SavePreset1->trigger();
-    EXPECT_TRUE(messages_.empty()) << "a cancelled dialog does nothing";
+    EXPECT_TRUE(dialogs_.Messages().isEmpty()) << "a cancelled dialog does nothing";
 
-    const QString missing = QString::fromStdString((dir().path() / "no" / "such.keqp").string());
-    form_->Hooks.ChoosePresetFile = [&](bool) { return missing; };
+    const std::u16string missing = (dir().path() / "no" / "such.keqp").u16string();
+    dialogs_.openAnswers = {{missing}};
+    dialogs_.saveAnswers = {missing};
     form_->LoadPreset1->trigger();
     form_->SavePreset1->trigger();
-    ASSERT_EQ(messages_.size(), 2u);
-    EXPECT_TRUE(messages_[0].contains("cannot be read"));
-    EXPECT_TRUE(messages_[1].contains("cannot be written"));
+    const std::vector<ktest::ScriptedDialogs::Prompt> messages = dialogs_.Of(Kind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, u"The equalizer preset \"" + missing + u"\" cannot be read.");
+    EXPECT_EQ(messages[1].text, u"The equalizer preset \"" + missing + u"\" cannot be written.");
+    EXPECT_EQ(messages[0].title, u"Kolvarin");
+    EXPECT_EQ(messages[0].icon, shell::MessageIcon::Warning);
     EXPECT_EQ(band(0).Value, 2) << "a failed load keeps the sliders";
 }
 

@@ -21,6 +21,7 @@
 #include "forms/appstates.h"
 #include "forms/edititemform.h"
 #include "playlistfixture.h"
+#include "scripteddialogs.h"
 
 using namespace kolvarin;
 
@@ -414,14 +415,17 @@ TEST_F(PlaylistForm, MenuCropKeepsTheSelectionAndRemovingFilesAsksFirst)
         recycled.push_back(name);
         return true;
     };
-    bool answer = false;
-    form_->Confirm = [&answer](const std::u16string&) { return answer; };
+    ktest::ScriptedDialogs dialogs;
+    dialogs.confirmAnswers = {false, true};
     PlaylistDeselectAll();
     PlaylistGetItem(0)->Selected = true;
     Trigger(*form_->popmPlaylist, "Removefilesfromharddisk1");
     EXPECT_EQ(PlaylistCount(), 2);
-    answer = true;
     Trigger(*form_->popmPlaylist, "Removefilesfromharddisk1");
+    ASSERT_EQ(dialogs.prompts.size(), 2u);
+    EXPECT_EQ(dialogs.prompts[0].text, Language.Text(TLanguageSection::Status, 22));
+    EXPECT_EQ(dialogs.prompts[0].icon, shell::MessageIcon::Warning);
+    EXPECT_EQ(dialogs.prompts[0].title, form_->windowTitle().toStdU16String());
     EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Entry 3"});
     EXPECT_EQ(recycled, std::vector<std::u16string>{u"/m/entry1.mp3"});
     TKPlaylist::Hooks().RecycleFile = nullptr;
@@ -469,21 +473,17 @@ TEST_F(PlaylistForm, TheStresstestItemShowsWhileDebuggingAndTakesOnlyANumber)
     form_->SetDebugItemsVisible(true);
     EXPECT_TRUE(form_->Stresstest1->isVisible());
 
-    std::u16string answer;
-    std::vector<std::u16string> messages;
-    form_->AskText = [&answer](const std::u16string& caption, const std::u16string& prompt) {
-        EXPECT_EQ(caption, u"Enter max stresstest count");
-        EXPECT_EQ(prompt, u"Count:");
-        return answer;
-    };
-    form_->ShowMessage = [&messages](const std::u16string& text) { messages.push_back(text); };
+    ktest::ScriptedDialogs dialogs;
+    dialogs.textAnswers = {std::nullopt, u"many", u" 3 "};
     Trigger(*form_->popmPlaylist, "Stresstest1"); // cancelled
-    answer = u"many";
     Trigger(*form_->popmPlaylist, "Stresstest1");
     EXPECT_FALSE(form_->StressTest.Running());
-    EXPECT_EQ(messages, std::vector<std::u16string>{u"'many' is not a valid integer value."});
+    EXPECT_EQ(dialogs.Messages(), QStringList{QStringLiteral("'many' is not a valid integer value.")});
+    for (const auto& asked : dialogs.Of(ktest::ScriptedDialogs::Kind::AskText)) {
+        EXPECT_EQ(asked.title, u"Enter max stresstest count");
+        EXPECT_EQ(asked.text, u"Count:");
+    }
 
-    answer = u" 3 ";
     Trigger(*form_->popmPlaylist, "Stresstest1");
     EXPECT_TRUE(form_->StressTest.Running());
     EXPECT_EQ(form_->StressTest.Maximum(), 3);
