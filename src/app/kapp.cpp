@@ -164,7 +164,6 @@ void RunWindows(int argc, char** argv)
     TKForms forms;
     forms.FirstStart = !positionsSaved;
     forms.CreateSkinnedWindows();
-    Forms = &forms;
     forms.ZipHandler.MessageDialog = [&forms](const std::u16string& text) {
         shell::Dialogs().current().message(forms.Get(TKForms::frmMain),
                                            QApplication::applicationName().toStdU16String(), text,
@@ -174,10 +173,10 @@ void RunWindows(int argc, char** argv)
 
     SetSplashText("Initializing application");
     Log(kProject, "Initialize kolvarin...");
-    KInitialize();
+    KInitialize(forms);
     Log(kProject, "Initialize kolvarin ok");
     RunDeferredParameterActions();
-    EnableReceivedParameters();
+    EnableReceivedParameters([&forms] { KLoadParameter(forms); });
 
     SetSplashText("Starting application");
     if (splash) {
@@ -222,11 +221,10 @@ void RunWindows(int argc, char** argv)
     shutdownSaves.emplace([](const std::string& fileName, const std::string& message) {
         Log("KKill", "Save to file " + Quoted(fileName) + " failed: " + message);
     });
-    KKill();
+    KKill(forms);
     Log(kProject, "Kill kolvarin ok");
 
     Log(kProject, "Destroy forms...");
-    Forms = nullptr;
     forms.DestroyAll();
     Log(kProject, "Destroy forms ok");
     SetErrorDialog(nullptr);

@@ -34,6 +34,7 @@ void TKForms::InstallDialogHooks()
 
 void TKForms::ConnectPlaySystem(TKSystem& system)
 {
+    system.SetView(&Main());
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);
 }

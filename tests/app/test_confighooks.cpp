@@ -34,11 +34,9 @@ protected:
         Config = new TKConfig();
         Config->SetDefaults();
         forms_.CreateAll();
-        Forms = &forms_;
     }
     ~ConfigHooksTest() override
     {
-        Forms = nullptr;
         forms_.DestroyAll();
         delete Config;
         Config = nullptr;
