@@ -247,10 +247,10 @@ bool ApplySurfaces(const TKForms& forms)
         Log(kInit, "Apply surfaces");
         if (!SkinSizesEveryWindow(GUI))
             throw std::runtime_error("the skin gives a window no size");
-        ApplySkin(GUI, windows);
+        ApplySkin(windows);
         Log(kInit, "Apply video fullscreen control");
         if (windows.FullscreenControl)
-            ApplySkinToFullscreenControl(GUI, *windows.FullscreenControl);
+            windows.FullscreenControl->ApplySkin();
     });
 }
 
@@ -260,10 +260,11 @@ void CreateSpectrumAnalyzer(const TKForms& forms)
 {
     Log(kInit, "Create spectrum analyzer...");
     TKSkinnedMain& main = *forms.SkinWindows().Main;
-    Spectrum = new TSpectrum(main.imgAnalyzer->width(), main.imgAnalyzer->height());
-    main.Spectrum = Spectrum;
+    const QSize size = main.AnalyzerSize();
+    Spectrum = new TSpectrum(size.width(), size.height());
+    main.SetSpectrum(Spectrum,
+                     [](std::span<float> values) { return PlaySystem && PlaySystem->GetSpectrumData(values); });
     main.SetFullscreenControl(forms.SkinWindows().FullscreenControl);
-    main.SpectrumData = [](std::span<float> values) { return PlaySystem && PlaySystem->GetSpectrumData(values); };
     ApplySpectrumSettings(main);
     Log(kInit, "Create spectrum analyzer ok");
 }
@@ -525,8 +526,7 @@ void ApplySpectrumSettings(TKSkinnedMain& main)
     const auto& settings = Config->Spectrum;
     ConfigureSpectrum(*Spectrum, GUI.Main.Analyzer, settings.Type, settings.PeaksFallOff, settings.LinesFallOff,
                       settings.ShowPeaks, settings.Blur);
-    main.SpectrumShown = settings.Show;
-    main.SpectrumStyle = settings.Type;
+    main.SetSpectrumStyle(settings.Show, settings.Type);
 }
 
 bool KInitialize(TKForms& forms)

@@ -196,7 +196,7 @@ bool KLoadParameter(TKForms& forms)
         PlaylistHooks().RefreshPlaylist();
     if (playCount > 0) {
         Log(proc, "Start commandline play timer");
-        forms.Main().timCommandPlay.start();
+        forms.Main().StartCommandPlay();
     }
     Log(proc, "Leave with result: false");
     return false;

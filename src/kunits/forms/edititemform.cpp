@@ -23,6 +23,7 @@
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 #include "shell/dialogs.h"
+#include "skin/kcontrol.h"
 
 namespace kolvarin {
 

@@ -28,30 +28,30 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
                            std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after)
 {
     // A run under way ends here, keeping what it added.
-    Adder.Cancel();
+    adder_.Cancel();
     // The word on an earlier run that added nothing is not given back.
-    SavedStatusText = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
+    savedStatusText_ = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
     SetStatusIcon(TKStatusIcon::Wait);
     SetStatusText(status);
     auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
-    Adder.Add = std::move(add);
-    Adder.OnProgress = [this](size_t done, size_t total) {
+    adder_.Add = std::move(add);
+    adder_.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
-    Adder.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
+    adder_.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
         if (replacement)
             replacement->Finish();
         RefreshPlaylist();
         SetStatusIcon(TKStatusIcon::Ready);
-        nothingAddedStatus_ = Adder.NothingAdded();
+        nothingAddedStatus_ = adder_.NothingAdded();
         if (!nothingAddedStatus_.empty())
             Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
-        SetStatusText(nothingAddedStatus_.empty() ? SavedStatusText : nothingAddedStatus_);
+        SetStatusText(nothingAddedStatus_.empty() ? savedStatusText_ : nothingAddedStatus_);
         if (after)
             after(added);
     };
-    Adder.Start(std::move(names));
+    adder_.Start(std::move(names));
 }
 
 void TfrmMain::DropFiles(std::vector<std::u16string> names)
@@ -111,14 +111,14 @@ std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
 
 void TfrmMain::AddFromPlaylistExecute()
 {
-    std::vector<std::u16string> names = ChooseFiles(this, AddFilesFilter);
+    std::vector<std::u16string> names = ChooseFiles(this, addFilesFilter_);
     if (!names.empty())
         AddFiles(std::move(names), false);
 }
 
 void TfrmMain::AddFromEjectExecute()
 {
-    std::vector<std::u16string> names = ChooseFiles(this, AddFilesFilter);
+    std::vector<std::u16string> names = ChooseFiles(this, addFilesFilter_);
     if (!names.empty())
         AddFiles(std::move(names), true);
 }
@@ -158,8 +158,8 @@ void TfrmMain::dropEvent(QDropEvent* event)
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && Adder.Busy()) {
-        Adder.Cancel();
+    if (event->key() == Qt::Key_Escape && adder_.Busy()) {
+        adder_.Cancel();
         return;
     }
     TKSkinnedMain::keyPressEvent(event);

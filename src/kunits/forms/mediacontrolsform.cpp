@@ -54,7 +54,7 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
     QObject::connect(popmMediaControls, &QMenu::aboutToShow, popmMediaControls, [this] { BuildPresetMenu(); });
 
     // The background carries this window's menu, the caption the main one
-    // (connected by the program).
+    // (OpenOnCaption).
     imgForm->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(imgForm, &QWidget::customContextMenuRequested, imgForm,
                      [this](const QPoint& at) { popmMediaControls->popup(imgForm->mapToGlobal(at)); });
@@ -63,17 +63,15 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
 
 TfrmMediaControls::~TfrmMediaControls() = default;
 
+void TfrmMediaControls::OpenOnCaption(QMenu* menu)
+{
+    QObject::connect(imgCaptionbar, &QWidget::customContextMenuRequested, menu,
+                     [this, menu](const QPoint& at) { menu->popup(imgCaptionbar->mapToGlobal(at)); });
+}
+
 std::string TfrmMediaControls::PresetFolder() { return ApplicationPath + "data/presets/"; }
 
 TKSystem* TfrmMediaControls::Sys() const { return System ? System : PlaySystem; }
-
-void TfrmMediaControls::PlaceSliders()
-{
-    TKSMediaControls& mc = Skin().MediaControls;
-    SkinPlaceSeekBarThumb(Skin(), *imgSpeedBackground, *imgSpeedBar, mc.SpeedSeekBar);
-    for (size_t band = 0; band < mc.Equalizer.size(); ++band)
-        SkinPlaceSeekBarThumb(Skin(), *imgEQBackground[band], *imgEQBar[band], mc.Equalizer[band]);
-}
 
 void TfrmMediaControls::SeekBarChanged(TKImage& thumb, TKDragPhase phase)
 {

@@ -35,8 +35,6 @@ public:
     // The folder of the presets menu, below the application path.
     static std::string PresetFolder();
 
-    // The thumbs placed for the record's values.
-    void PlaceSliders();
     // Fills the "Equalizer presets" submenu from the preset folder.
     void BuildPresetMenu();
 
@@ -44,8 +42,11 @@ public:
     void LoadPreset1Click();
     void SavePreset1Click();
     // The main menu's check mark for this window shown or hidden (wired by
-    // the program, like the main menu the caption's context menu opens).
+    // the program).
     std::function<void(bool visible)> OnShowHide;
+    // A right click on the caption opens the menu (the main menu, wired by
+    // the program), while the menu exists.
+    void OpenOnCaption(QMenu* menu);
 
     // With a skin loaded and before shutdown: this caption active, the main,
     // playlist and video captions inactive, and the visible main, playlist

@@ -48,7 +48,8 @@ public:
     // time from the event loop (Esc cancels); folders are read off the
     // main thread.
     void DropFiles(std::vector<std::u16string> names);
-    TKFileAdder Adder;
+    // The adder is at work (the dropped names are not all in yet).
+    bool Adding() const { return adder_.Busy(); }
 
     // The entry painted at y of the list, -1 for none (before the first
     // paint, below the last painted row, above the list).
@@ -150,6 +151,7 @@ private:
     // A message under the window's title.
     void ShowMessage(const std::u16string& text);
 
+    TKFileAdder adder_;
     int lineHeight_ = 0;
     int visibleLines_ = 0;
     int firstVisible_ = 0;

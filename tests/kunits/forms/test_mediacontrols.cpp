@@ -41,7 +41,7 @@ protected:
         SetActionView(main_.get());
         form_ = std::make_unique<TfrmMediaControls>(skin_);
         form_->System = system_.get();
-        ApplySkin(skin_, TKSkinWindows{nullptr, nullptr, form_.get(), nullptr, nullptr});
+        ApplySkin(TKSkinWindows{nullptr, nullptr, form_.get(), nullptr, nullptr});
         // The start states of the application states.
         setRange(speed(), 1, 10, TfrmMediaControls::DefaultSpeed);
         for (int i = 0; i < 10; ++i)
@@ -83,6 +83,12 @@ protected:
     }
     TKSSeekBar& band(int i) { return skin_.MediaControls.Equalizer[i]; }
     TKSSeekBar& speed() { return skin_.MediaControls.SpeedSeekBar; }
+    // A band's slider: its background and its thumb.
+    TKImage& background(int i) const
+    {
+        return NamedPart<TKImage>(*form_, ("imgEQ" + std::to_string(i) + "Background").c_str());
+    }
+    TKImage& thumb(int i) const { return NamedPart<TKImage>(*form_, ("imgEQ" + std::to_string(i) + "Bar").c_str()); }
     std::u16string status() const { return main_->StatusText(); }
 
     TKGUI& skin_ = GUI; // the user actions work on the process-wide record
@@ -107,8 +113,8 @@ TEST_F(MediaControlsTest, DraggingABandToItsEndsSetsTheGainEverywhere)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.band);
-        TKImage& bg = *form_->imgEQBackground[c.band];
-        drag(bg, *form_->imgEQBar[c.band], QPoint(bg.width() / 2, c.top ? -20 : bg.height() + 20));
+        TKImage& bg = background(c.band);
+        drag(bg, thumb(c.band), QPoint(bg.width() / 2, c.top ? -20 : bg.height() + 20));
         EXPECT_EQ(band(c.band).Value, c.value);
         EXPECT_EQ(system_->EqualizerSliders()[c.band], c.value);
         EXPECT_EQ(Config->Equalizer[c.band], c.value);
@@ -119,8 +125,8 @@ TEST_F(MediaControlsTest, DraggingABandToItsEndsSetsTheGainEverywhere)
 
 TEST_F(MediaControlsTest, DraggingTheSpeedSetsTheRateAndShowsIt)
 {
-    TKImage& bg = *form_->imgSpeedBackground;
-    drag(bg, *form_->imgSpeedBar, QPoint(bg.width() / 2, -20));
+    TKImage& bg = NamedPart<TKImage>(*form_, "imgSpeedBackground");
+    drag(bg, NamedPart<TKImage>(*form_, "imgSpeedBar"), QPoint(bg.width() / 2, -20));
     EXPECT_EQ(speed().Value, 10);
     EXPECT_EQ(Config->Speed, 10);
     EXPECT_EQ(status(), u"[ Speed 250 % ]");
@@ -138,11 +144,12 @@ TEST_F(MediaControlsTest, AClickOnATrackTakesItsThumbThereAndActsAsADragReleased
         std::u16string status;
     };
     const Case cases[] = {
-        {"band 0, top", form_->imgEQBackground[0], &band(0), true, false, 24, u"Equalizer 60 Hz: +12 db"},
-        {"band 9, bottom", form_->imgEQBackground[9], &band(9), false, false, 0, u"Equalizer 16 KHz: -12 db"},
+        {"band 0, top", &background(0), &band(0), true, false, 24, u"Equalizer 60 Hz: +12 db"},
+        {"band 9, bottom", &background(9), &band(9), false, false, 0, u"Equalizer 16 KHz: -12 db"},
         // A double click on the track is two clicks there, not the thumb's reset.
-        {"band 4, double", form_->imgEQBackground[4], &band(4), true, true, 24, u"Equalizer 1 KHz: +12 db"},
-        {"speed, top", form_->imgSpeedBackground, &speed(), true, false, 10, u"[ Speed 250 % ]"},
+        {"band 4, double", &background(4), &band(4), true, true, 24, u"Equalizer 1 KHz: +12 db"},
+        {"speed, top", &NamedPart<TKImage>(*form_, "imgSpeedBackground"), &speed(), true, false, 10,
+         u"[ Speed 250 % ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,29 +171,29 @@ TEST_F(MediaControlsTest, RightClickOrDoubleClickResetsASlider)
     band(3).Value = 20;
     speed().Value = 9;
     form_->PlaceSliders();
-    QTest::mouseClick(form_->imgEQBar[3], Qt::RightButton);
+    QTest::mouseClick(&thumb(3), Qt::RightButton);
     EXPECT_EQ(band(3).Value, 12);
     EXPECT_EQ(system_->EqualizerSliders()[3], 12);
     EXPECT_EQ(status(), u"Equalizer 600 Hz: +0 db");
 
     Config->Speed = 9;
-    QTest::mouseDClick(form_->imgSpeedBar, Qt::LeftButton);
+    QTest::mouseDClick(&NamedPart<TKImage>(*form_, "imgSpeedBar"), Qt::LeftButton);
     EXPECT_EQ(speed().Value, 4);
     EXPECT_EQ(Config->Speed, 4);
     EXPECT_EQ(status(), u"[ Speed 100 % ]");
-    const QPoint placed = form_->imgSpeedBar->pos();
+    const QPoint placed = NamedPart<TKImage>(*form_, "imgSpeedBar").pos();
     form_->PlaceSliders();
-    EXPECT_EQ(form_->imgSpeedBar->pos(), placed) << "the thumb sits where value 4 belongs";
+    EXPECT_EQ(NamedPart<TKImage>(*form_, "imgSpeedBar").pos(), placed) << "the thumb sits where value 4 belongs";
 }
 
 TEST_F(MediaControlsTest, MovingWithoutTheButtonChangesNothing)
 {
-    const QPoint before = form_->imgEQBar[2]->pos();
-    form_->imgEQBar[2]->MouseMove(0, 2, -30);
-    form_->imgSpeedBar->MouseMove(ssRight, 2, -30);
+    const QPoint before = thumb(2).pos();
+    thumb(2).MouseMove(0, 2, -30);
+    NamedPart<TKImage>(*form_, "imgSpeedBar").MouseMove(ssRight, 2, -30);
     EXPECT_EQ(band(2).Value, 12);
     EXPECT_EQ(speed().Value, 4);
-    EXPECT_EQ(form_->imgEQBar[2]->pos(), before);
+    EXPECT_EQ(thumb(2).pos(), before);
     EXPECT_TRUE(status().empty());
 }
 
@@ -212,12 +219,12 @@ TEST_F(MediaControlsTest, PresetMenuListsTheFolderAndLoadsTheChosenFile)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(band(i).Value, i + 7) << i;
     EXPECT_EQ(system_->EqualizerSliders()[0], 7);
-    const QPoint raised = form_->imgEQBar[9]->pos();
+    const QPoint raised = thumb(9).pos();
 
     form_->DefaultPreset1->trigger();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(band(i).Value, 12) << i;
-    EXPECT_GT(form_->imgEQBar[9]->pos().y(), raised.y()) << "the thumb went back down to 0 dB";
+    EXPECT_GT(thumb(9).pos().y(), raised.y()) << "the thumb went back down to 0 dB";
 }
 
 TEST_F(MediaControlsTest, PresetFilesLoadAndSaveThroughTheDialogs)
@@ -226,7 +233,7 @@ TEST_F(MediaControlsTest, PresetFilesLoadAndSaveThroughTheDialogs)
     const std::u16string file = (dir().path() / "mine.keqp").u16string();
     band(0).Value = 2;
     form_->PlaceSliders();
-    QTest::mouseClick(form_->imgEQBar[1], Qt::RightButton); // hands the sliders to the play system
+    QTest::mouseClick(&thumb(1), Qt::RightButton); // hands the sliders to the play system
     dialogs_.saveAnswers = {file};
     form_->SavePreset1->trigger();
     form_->DefaultPreset1->trigger();
@@ -286,41 +293,43 @@ TEST_F(MediaControlsTest, ShowingAndHidingFollowTheSettingAfterStartUp)
 TEST_F(MediaControlsTest, APressOnTheCaptionActivatesItAndDeactivatesTheMainCaption)
 {
     ASSERT_NE(skin_.Main.CaptionBar.Bitmaps[0], skin_.Main.CaptionBar.Bitmaps[1]);
-    SkinSetCaptionActive(skin_, *main_->imgCaptionbar, skin_.Main.CaptionBar, true);
-    QTest::mousePress(form_->imgCaptionbar, Qt::RightButton, {}, QPoint(3, 3));
-    QTest::mouseRelease(form_->imgCaptionbar, Qt::RightButton, {}, QPoint(3, 3));
-    EXPECT_EQ(form_->imgCaptionbar->Picture(), skin_.MediaControls.CaptionBar.Bitmaps[1]);
-    EXPECT_EQ(main_->imgCaptionbar->Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*main_, "imgCaptionbar"), skin_.Main.CaptionBar, true);
+    QTest::mousePress(&NamedPart<TKImage>(*form_, "imgCaptionbar"), Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(&NamedPart<TKImage>(*form_, "imgCaptionbar"), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(NamedPart<TKImage>(*form_, "imgCaptionbar").Picture(), skin_.MediaControls.CaptionBar.Bitmaps[1]);
+    EXPECT_EQ(NamedPart<TKImage>(*main_, "imgCaptionbar").Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
 
     AppKilled = true;
-    SkinSetCaptionActive(skin_, *main_->imgCaptionbar, skin_.Main.CaptionBar, true);
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*main_, "imgCaptionbar"), skin_.Main.CaptionBar, true);
     form_->FormActivate();
-    EXPECT_EQ(main_->imgCaptionbar->Picture(), skin_.Main.CaptionBar.Bitmaps[1]) << "nothing once shutdown began";
+    EXPECT_EQ(NamedPart<TKImage>(*main_, "imgCaptionbar").Picture(), skin_.Main.CaptionBar.Bitmaps[1])
+        << "nothing once shutdown began";
 }
 
 TEST_F(MediaControlsTest, APressOnTheVideoCaptionShowsTheOtherCaptionsInactive)
 {
     TfrmVideo video(skin_);
-    ApplySkin(skin_, TKSkinWindows{nullptr, nullptr, nullptr, &video, nullptr});
-    SkinSetCaptionActive(skin_, *main_->imgCaptionbar, skin_.Main.CaptionBar, true);
-    SkinSetCaptionActive(skin_, *form_->imgCaptionbar, skin_.MediaControls.CaptionBar, true);
-    QTest::mousePress(video.imgCaptionBar, Qt::RightButton, {}, QPoint(3, 3));
-    QTest::mouseRelease(video.imgCaptionBar, Qt::RightButton, {}, QPoint(3, 3));
-    EXPECT_EQ(video.imgCaptionBar->Picture(), skin_.Video.CaptionBar.Bitmaps[1]);
-    EXPECT_EQ(main_->imgCaptionbar->Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
-    EXPECT_EQ(form_->imgCaptionbar->Picture(), skin_.MediaControls.CaptionBar.Bitmaps[0]);
+    ApplySkin(TKSkinWindows{nullptr, nullptr, nullptr, &video, nullptr});
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*main_, "imgCaptionbar"), skin_.Main.CaptionBar, true);
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*form_, "imgCaptionbar"), skin_.MediaControls.CaptionBar, true);
+    QTest::mousePress(&NamedPart<TKImage>(video, "imgCaptionBar"), Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(&NamedPart<TKImage>(video, "imgCaptionBar"), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(NamedPart<TKImage>(video, "imgCaptionBar").Picture(), skin_.Video.CaptionBar.Bitmaps[1]);
+    EXPECT_EQ(NamedPart<TKImage>(*main_, "imgCaptionbar").Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
+    EXPECT_EQ(NamedPart<TKImage>(*form_, "imgCaptionbar").Picture(), skin_.MediaControls.CaptionBar.Bitmaps[0]);
 }
 
 TEST_F(MediaControlsTest, ContextMenusBelongToTheBackgroundAndTheCaption)
 {
-    QContextMenuEvent onForm(QContextMenuEvent::Mouse, QPoint(5, 60), form_->imgForm->mapToGlobal(QPoint(5, 60)));
-    QApplication::sendEvent(form_->imgForm, &onForm);
-    EXPECT_TRUE(form_->popmMediaControls->isVisible());
-    form_->popmMediaControls->hide();
+    QContextMenuEvent onForm(QContextMenuEvent::Mouse, QPoint(5, 60),
+                             NamedPart<TKImage>(*form_, "imgForm").mapToGlobal(QPoint(5, 60)));
+    QApplication::sendEvent(&NamedPart<TKImage>(*form_, "imgForm"), &onForm);
+    EXPECT_TRUE(NamedPart<QMenu>(*form_, "popmMediaControls").isVisible());
+    NamedPart<QMenu>(*form_, "popmMediaControls").hide();
     QContextMenuEvent onCaption(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form_->imgCaptionbar->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(form_->imgCaptionbar, &onCaption);
-    EXPECT_FALSE(form_->popmMediaControls->isVisible()) << "the caption carries the main menu";
+                                NamedPart<TKImage>(*form_, "imgCaptionbar").mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&NamedPart<TKImage>(*form_, "imgCaptionbar"), &onCaption);
+    EXPECT_FALSE(NamedPart<QMenu>(*form_, "popmMediaControls").isVisible()) << "the caption carries the main menu";
 }
 
 } // namespace
