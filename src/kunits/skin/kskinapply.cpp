@@ -45,6 +45,7 @@ void SkinPlaceAt(QWidget& control, TKSPoint pos, TKSSize size)
 
 bool SkinApplyForm(TKGUI& skin, TKImage& control, TKSForm& form, QWidget& window)
 {
+    window.resize(std::max(form.Size.Width, 0), std::max(form.Size.Height, 0));
     return SkinApplyFormBackground(skin, control, form, window);
 }
 

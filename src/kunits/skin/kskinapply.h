@@ -44,7 +44,8 @@ void SkinPlaceAt(QWidget& control, TKSPoint pos, TKSSize size);
 // The apply routines per element kind. An element whose images hold the
 // skin's transparent colour is drawn transparently: its images and the
 // control's picture are marked with that colour and the control lets those
-// pixels through; otherwise the control is opaque.
+// pixels through; otherwise the control is opaque. A form gives the window
+// its size too.
 bool SkinApplyForm(TKGUI& skin, TKImage& control, TKSForm& form, QWidget& window);
 void SkinApplyImage(TKGUI& skin, TKImage& control, TKSImage& image);
 void SkinApplyButton(TKGUI& skin, TKImage& control, TKSButton& button);

@@ -21,14 +21,7 @@ TKSkinnedMain::TKSkinnedMain(TKGUI& skin) : TKForm(kTagMaster), TKSkinnedWindow(
     imgForm = Named(new TKImage(this), "imgForm");
     imgCaptionbar = Named(new TKImage(this), "imgCaptionbar");
     imgAnalyzer = Named(new TKPaintbox(this), "imgAnalyzer");
-    imgScrollabelBackground = Named(new TKImage(this), "imgScrollabelBackground");
-    imgScrolllabel = Named(new TKPaintbox(this), "imgScrolllabel");
-    imgProgressBar = Named(new TKImage(this), "imgProgressBar");
-    imgProgressSeekbarBackground = Named(new TKImage(this), "imgProgressSeekbarBackground");
-    imgProgressSeekbarBar = Named(new TKImage(this), "imgProgressSeekbarBar");
-    imgVolume = Named(new TKImage(this), "imgVolume");
-    imgVolumeSeekbarBackground = Named(new TKImage(this), "imgVolumeSeekbarBackground");
-    imgVolumeSeekbarBar = Named(new TKImage(this), "imgVolumeSeekbarBar");
+    TKTransportPanel::MakeBarControls(*this);
     imgBalanceBackground = Named(new TKImage(this), "imgBalanceBackground");
     imgBalanceBar = Named(new TKImage(this), "imgBalanceBar");
     imgCloseButton = Named(new THoverImage(this), "imgCloseButton");
@@ -98,7 +91,6 @@ void TKSkinnedMain::ApplySkin()
 {
     TKGUI& skin = Skin();
     TKSMain& m = skin.Main;
-    resize(std::max(m.Form.Size.Width, 0), std::max(m.Form.Size.Height, 0));
     SkinApplyForm(skin, *imgForm, m.Form, *this);
     SkinApplyCaptionBar(skin, *imgCaptionbar, m.CaptionBar);
     SkinApplyButton(skin, *imgCloseButton, m.CloseButton);

@@ -38,7 +38,6 @@ void TKSkinnedMediaControls::ApplySkin()
 {
     TKGUI& skin = Skin();
     TKSMediaControls& mc = skin.MediaControls;
-    resize(std::max(mc.Form.Size.Width, 0), std::max(mc.Form.Size.Height, 0));
     SkinApplyForm(skin, *imgForm, mc.Form, *this);
     SkinApplyCaptionBar(skin, *imgCaptionbar, mc.CaptionBar);
     SkinApplySeekBar(skin, *imgSpeedBackground, *imgSpeedBar, mc.SpeedSeekBar);

@@ -59,14 +59,7 @@ TKSkinnedFullscreenControl::TKSkinnedFullscreenControl(TKGUI& skin)
 {
     setObjectName(QStringLiteral("frmVideoFullscreenControl"));
     imgForm = Named(new TKImage(this), "imgForm");
-    imgScrollabelBackground = Named(new TKImage(this), "imgScrollabelBackground");
-    imgScrolllabel = Named(new TKPaintbox(this), "imgScrolllabel");
-    imgProgressBar = Named(new TKImage(this), "imgProgressBar");
-    imgProgressSeekbarBackground = Named(new TKImage(this), "imgProgressSeekbarBackground");
-    imgProgressSeekbarBar = Named(new TKImage(this), "imgProgressSeekbarBar");
-    imgVolume = Named(new TKImage(this), "imgVolume");
-    imgVolumeSeekbarBackground = Named(new TKImage(this), "imgVolumeSeekbarBackground");
-    imgVolumeSeekbarBar = Named(new TKImage(this), "imgVolumeSeekbarBar");
+    TKTransportPanel::MakeBarControls(*this);
     imgCloseButton = Named(new THoverImage(this), "imgCloseButton");
     imgTJBackwardButton = Named(new THoverImage(this), "imgTJBackwardButton");
     imgPlayButton = Named(new THoverImage(this), "imgPlayButton");
@@ -97,7 +90,6 @@ void TKSkinnedFullscreenControl::ApplySkin()
     hide();
     TKGUI& skin = Skin();
     TKSVideoFullscreenControl& f = skin.VideoFullscreenControl;
-    resize(std::max(f.Form.Size.Width, 0), std::max(f.Form.Size.Height, 0));
     SkinApplyForm(skin, *imgForm, f.Form, *this);
     SkinApplyButton(skin, *imgCloseButton, f.CloseButton);
     SkinApplyImage(skin, *imgScrollabelBackground, f.ScrolllabelBackground);

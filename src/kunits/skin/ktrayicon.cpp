@@ -96,9 +96,10 @@ void TKTrayIcon::ShowBalloonHint(const std::u16string& title, const std::u16stri
         };
     }
     // The texts break lines as the other platform does, with CR LF.
-    balloon_->Show(QString::fromStdU16String(DisplayText(balloon.Title)),
-                   QString::fromStdU16String(DisplayText(balloon.Text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                   iconType, balloon.TimeoutMs, tray_->geometry());
+    balloon_->Show(
+        QString::fromStdU16String(DisplayText(balloon.Title)),
+        QString::fromStdU16String(DisplayText(balloon.Text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+        iconType, balloon.TimeoutMs, tray_->geometry());
 }
 
 void TKTrayIcon::Clicked(TMouseButton button)
