@@ -71,6 +71,4 @@ void TKPlayTimers::StartFromSync(TKPlayTimer timer)
     post::PostCall(this, [t] { t->start(); });
 }
 
-bool TKPlayTimers::Active(TKPlayTimer timer) const { return Timer(timer).isActive(); }
-
 } // namespace kolvarin

@@ -24,11 +24,9 @@ public:
     void Set(TKPlayTimer timer, bool enabled, int intervalMs);
     // From any thread: the timer starts on the main thread's event loop.
     void StartFromSync(TKPlayTimer timer);
-    bool Active(TKPlayTimer timer) const;
 
 private:
     QTimer& Timer(TKPlayTimer timer) { return timers_[static_cast<size_t>(timer)]; }
-    const QTimer& Timer(TKPlayTimer timer) const { return timers_[static_cast<size_t>(timer)]; }
 
     std::array<QTimer, 5> timers_;
 };

@@ -76,7 +76,6 @@ public:
     // The notification-area icon, with the main menu; hidden until the tray
     // mode shows it.
     TKTrayIcon& TrayIcon() { return trayIcon_; }
-    const TKTrayIcon& TrayIcon() const { return trayIcon_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
