@@ -10,7 +10,6 @@
 #include <QApplication>
 
 #include "skin/kskinapply.h"
-#include "skin/kskinelements.h"
 #include "skin/kskinnedmain.h"
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedplaylist.h"
@@ -31,13 +30,15 @@ inline void ApplyAndPaintOnce(kolvarin::TKGUI& skin)
     static TKSkinnedMediaControls controls(skin);
     static TKSkinnedVideo video(skin);
     static TKSkinnedFullscreenControl bar(skin);
-    ApplySkin(skin, {&main, &playlist, &controls, &video, &bar});
-    ApplySkinToFullscreenControl(skin, bar);
-    SkinPaintTime(skin, *main.imgTime, skin.Main.Time, {1, 2, 3, 4, 5, 9}, true);
+    ApplySkin({&main, &playlist, &controls, &video, &bar});
+    bar.ApplySkin();
+    // The time and the status text as the program paints them once the skin
+    // is loaded.
+    skin.Loaded = true;
+    main.Panel().ShowTime({1, 2, 3, 4, 5, 9}, true);
     skin.Main.Scrolllabel.Text = u"Kolvarin";
-    SkinScrollLabelSetText(skin, skin.Main.Scrolllabel);
-    SkinScrollLabelPaint(skin, *main.imgScrolllabel, *main.imgScrollabelBackground, skin.Main.ScrolllabelBackground,
-                         skin.Main.Scrolllabel);
+    main.Panel().RestartScroll();
+    main.Panel().ShowStatus(u"Kolvarin");
     for (QWidget* window : std::array<QWidget*, 5>{&main, &playlist, &controls, &video, &bar})
         window->grab();
 }

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,6 +43,7 @@
 #include "kquit.h"
 #include "ksignals.h"
 #include "kstep.h"
+#include "shell/dialogs.h"
 #include "skin/kskinload.h"
 
 namespace kolvarin {
@@ -166,19 +166,19 @@ void RunWindows(int argc, char** argv)
     TKForms forms;
     forms.FirstStart = !positionsSaved;
     forms.CreateSkinnedWindows();
-    Forms = &forms;
-    forms.ZipHandler.MessageDialog = [](const std::u16string& text) {
-        QMessageBox::warning(Forms->Get(TKForms::frmMain), QApplication::applicationName(),
-                             QString::fromStdU16String(text));
+    forms.ZipHandler.MessageDialog = [&forms](const std::u16string& text) {
+        shell::Dialogs().current().message(forms.Get(TKForms::frmMain),
+                                           QApplication::applicationName().toStdU16String(), text,
+                                           shell::MessageIcon::Warning);
     };
     Log(kProject, "Create forms ok");
 
     SetSplashText("Initializing application");
     Log(kProject, "Initialize kolvarin...");
-    KInitialize();
+    KInitialize(forms);
     Log(kProject, "Initialize kolvarin ok");
     RunDeferredParameterActions();
-    EnableReceivedParameters();
+    EnableReceivedParameters([&forms] { KLoadParameter(forms); });
 
     SetSplashText("Starting application");
     if (splash) {
@@ -222,11 +222,10 @@ void RunWindows(int argc, char** argv)
     shutdownSaves.emplace([](const std::string& fileName, const std::string& message) {
         Log("KKill", "Save to file " + Quoted(fileName) + " failed: " + message);
     });
-    KKill();
+    KKill(forms);
     Log(kProject, "Kill kolvarin ok");
 
     Log(kProject, "Destroy forms...");
-    Forms = nullptr;
     forms.DestroyAll();
     Log(kProject, "Destroy forms ok");
     SetErrorDialog(nullptr);

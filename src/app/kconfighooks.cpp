@@ -1,10 +1,9 @@
 #include "kconfighooks.h"
 
-#include <QMessageBox>
-
 #include "core/system/kglobals.h"
 #include "dialogs/configform.h"
 #include "dialogs/windowevents.h"
+#include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "kapp.h"
 #include "kforms.h"
@@ -14,7 +13,7 @@
 
 namespace kolvarin {
 
-void InstallConfigHooks(TfrmConfig& form)
+void InstallConfigHooks(TfrmConfig& form, TKForms& forms)
 {
     TKConfigHooks& hooks = form.Hooks;
     hooks.GraphTypes = [] {
@@ -31,26 +30,20 @@ void InstallConfigHooks(TfrmConfig& form)
         }
         return types;
     };
-    hooks.ApplySkin = [](const std::string& name) {
-        const std::string shown = Forms ? Forms->ChangeSkin(name) : name;
+    hooks.ApplySkin = [&forms](const std::string& name) {
+        const std::string shown = forms.ChangeSkin(name);
         return shown.empty() ? name : shown;
     };
-    hooks.ArrangeWindows = [] {
-        if (Forms)
-            Forms->ArrangeSkinnedWindows();
-    };
+    hooks.ArrangeWindows = [&forms] { forms.ArrangeSkinnedWindows(); };
     hooks.Activated = [] {
         if (GUI.Loaded && !AppKilled)
             ShowCaptionsActive(GUI, nullptr);
     };
-    hooks.ShowMessage = [&form](const QString& text) {
-        QMessageBox::information(&form, QStringLiteral("Kolvarin"), text);
-    };
     // What the play system and the analyzer take from an Apply; the windows
     // connect themselves. Only the dialog applies, so it is the context.
-    QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, &form, [](TConfigArea area) {
+    QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, &form, [&forms](TConfigArea area) {
         if (area == TConfigArea::Analyzer)
-            ApplySpectrumSettings();
+            ApplySpectrumSettings(forms.Main());
         if (!PlaySystem)
             return;
         if (area == TConfigArea::CrossFader)

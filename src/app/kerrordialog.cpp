@@ -1,7 +1,9 @@
 #include "kerrordialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QWidget>
+
+#include "shell/dialogs.h"
 
 namespace kolvarin {
 
@@ -10,9 +12,8 @@ void TKMessageBoxDialog::Show(const std::u16string& title, const std::u16string&
     QWidget* owner = QApplication::activeWindow();
     if (owner && owner->isMinimized())
         owner->showNormal();
-    QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    QString::fromStdU16String(title), QString::fromStdU16String(text), QMessageBox::Ok, owner);
-    box.exec();
+    shell::Dialogs().current().message(
+        owner, title, text, icon == Icon::Error ? shell::MessageIcon::Critical : shell::MessageIcon::Warning);
 }
 
 } // namespace kolvarin

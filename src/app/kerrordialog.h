@@ -4,7 +4,7 @@
 
 namespace kolvarin {
 
-// Shows error boxes as Qt message boxes, owned by the main window once it exists.
+// Shows error boxes as the shell's message boxes, owned by the active window.
 class TKMessageBoxDialog : public TErrorDialog {
 public:
     void Show(const std::u16string& title, const std::u16string& text, Icon icon) override;

@@ -37,8 +37,6 @@
 
 namespace kolvarin {
 
-TKForms* Forms = nullptr;
-
 // The language table's texts are in place before any window hears of the
 // change: this is the first listener, connected before the windows exist.
 TKForms::TKForms()
@@ -135,7 +133,7 @@ TfrmConfig& TKForms::ConfigDialog()
 {
     if (!forms_[frmConfig]) {
         auto dialog = std::make_unique<TfrmConfig>();
-        InstallConfigHooks(*dialog);
+        InstallConfigHooks(*dialog, *this);
         forms_[frmConfig] = std::move(dialog);
     }
     return static_cast<TfrmConfig&>(*forms_[frmConfig]);
@@ -191,7 +189,7 @@ void TKForms::SetApplicationState(const std::string& state)
 std::string TKForms::ChangeSkin(const std::string& name)
 {
     const std::string shown = kolvarin::ChangeSkin(GUI, name, ZipHandler, SkinWindows());
-    ApplySpectrumSettings();
+    ApplySpectrumSettings(Main());
     SetApplicationState("SKINCHANGE");
     if (SkinnedWindowsOverlap())
         ShowSkinnedWindows();

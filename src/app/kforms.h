@@ -86,7 +86,8 @@ public:
     TfrmPlaylist& Playlist() const;
     TfrmMediaControls& MediaControls() const;
     TfrmVideoFullscreenControl& FullscreenBar() const;
-    // The windows that follow the play system listen to it (the playlist's
+    // The play system's one wiring to the windows: the main window is its
+    // view, and the windows that follow it listen to it (the playlist's
     // played entry, the desktop's media-player interface).
     void ConnectPlaySystem(TKSystem& system);
     // The windows the application states bring into line.
@@ -135,8 +136,5 @@ private:
     std::unique_ptr<TKMprisAdapter> mpris_;
     QMetaObject::Connection languageTexts_;
 };
-
-// The windows while they exist (from "Create forms" to the end); else null.
-extern TKForms* Forms;
 
 } // namespace kolvarin

@@ -193,16 +193,10 @@ std::vector<keyhook::TGlobalKey> GlobalHotKeys()
     return keys;
 }
 
-TZipHandler& SkinZip()
-{
-    static TZipHandler noForms;
-    return Forms ? Forms->ZipHandler : noForms;
-}
-
-bool LoadDefaultSkin(const std::string& step)
+bool LoadDefaultSkin(TZipHandler& zip, const std::string& step)
 {
     Log(kInit, step + "...");
-    const uint8_t result = LoadSkinByName(GUI, kDefaultSkinName, true, SkinZip());
+    const uint8_t result = LoadSkinByName(GUI, kDefaultSkinName, true, zip);
     if (result != kSkinLoaded) {
         Log(kInit, step + " failed: " + std::to_string(result));
         Log(kInit, "Skin error: " + LastSkinError());
@@ -214,11 +208,11 @@ bool LoadDefaultSkin(const std::string& step)
 
 // The built-in skin in place of one that failed; nothing of the failed skin
 // may survive into it.
-bool FallBackToDefaultSkin()
+bool FallBackToDefaultSkin(TZipHandler& zip)
 {
     FreeGUI(GUI);
     InitGUI(GUI);
-    if (!LoadDefaultSkin("Load default skin (Fallback)"))
+    if (!LoadDefaultSkin(zip, "Load default skin (Fallback)"))
         return false;
     Config->Skin = kDefaultSkinName;
     return true;
@@ -226,14 +220,14 @@ bool FallBackToDefaultSkin()
 
 // Step 11: the configured skin, falling back to the built-in one. False
 // when not even the built-in skin loads.
-bool LoadConfiguredSkin()
+bool LoadConfiguredSkin(TZipHandler& zip)
 {
     const std::string name = Config->Skin;
     if (name == kDefaultSkinName)
-        return LoadDefaultSkin("Load default skin");
+        return LoadDefaultSkin(zip, "Load default skin");
     const std::string loading = "Loading skin " + Quoted(name) + " from file";
     Log(kInit, loading + "...");
-    const uint8_t result = LoadSkinByName(GUI, name, false, SkinZip());
+    const uint8_t result = LoadSkinByName(GUI, name, false, zip);
     if (result == kSkinLoaded) {
         Log(kInit, loading + " ok");
         return true;
@@ -241,45 +235,42 @@ bool LoadConfiguredSkin()
     Log(kInit,
         loading + " failed: " + (result == kSkinFilesMissing ? "Files not found!" : "Error while loading files!"));
     Log(kInit, "Skin error: " + LastSkinError());
-    return FallBackToDefaultSkin();
+    return FallBackToDefaultSkin(zip);
 }
 
 // Step 12: the loaded skin on the windows. False when the skin gives a
 // window no size or applying it fails.
-bool ApplySurfaces()
+bool ApplySurfaces(const TKForms& forms)
 {
-    return Guarded(kInit, "Exception while apply surfaces: ", [] {
-        if (!Forms)
-            return;
-        const TKSkinWindows windows = Forms->SkinWindows();
+    return Guarded(kInit, "Exception while apply surfaces: ", [&forms] {
+        const TKSkinWindows windows = forms.SkinWindows();
         Log(kInit, "Apply surfaces");
         if (!SkinSizesEveryWindow(GUI))
             throw std::runtime_error("the skin gives a window no size");
-        ApplySkin(GUI, windows);
+        ApplySkin(windows);
         Log(kInit, "Apply video fullscreen control");
         if (windows.FullscreenControl)
-            ApplySkinToFullscreenControl(GUI, *windows.FullscreenControl);
+            windows.FullscreenControl->ApplySkin();
     });
 }
 
 // Step 20: the analyzer painter, on the main window's analyzer, drawing the
 // play system's frames.
-void CreateSpectrumAnalyzer()
+void CreateSpectrumAnalyzer(const TKForms& forms)
 {
     Log(kInit, "Create spectrum analyzer...");
-    if (Forms) {
-        TKSkinnedMain& main = *Forms->SkinWindows().Main;
-        Spectrum = new TSpectrum(main.imgAnalyzer->width(), main.imgAnalyzer->height());
-        main.Spectrum = Spectrum;
-        main.SetFullscreenControl(Forms->SkinWindows().FullscreenControl);
-        main.SpectrumData = [](std::span<float> values) { return PlaySystem && PlaySystem->GetSpectrumData(values); };
-        ApplySpectrumSettings();
-    }
+    TKSkinnedMain& main = *forms.SkinWindows().Main;
+    const QSize size = main.AnalyzerSize();
+    Spectrum = new TSpectrum(size.width(), size.height());
+    main.SetSpectrum(Spectrum,
+                     [](std::span<float> values) { return PlaySystem && PlaySystem->GetSpectrumData(values); });
+    main.SetFullscreenControl(forms.SkinWindows().FullscreenControl);
+    ApplySpectrumSettings(main);
     Log(kInit, "Create spectrum analyzer ok");
 }
 
 // Steps 10 to 12: the skin record, the skin, and the skin on the windows.
-bool InitializeSkin()
+bool InitializeSkin(TKForms& forms)
 {
     SetSplashText("Loading user interface");
     const bool initialized = Guarded(kInit, "Initialize GUI failed: ", [] {
@@ -291,11 +282,11 @@ bool InitializeSkin()
         ShowError(TKErrorCode::SkinEngineInit, u"TKGUI", u"", true);
         return false;
     }
-    bool loaded = LoadConfiguredSkin();
-    if (loaded && !ApplySurfaces() && Config->Skin != kDefaultSkinName) {
-        loaded = FallBackToDefaultSkin();
+    bool loaded = LoadConfiguredSkin(forms.ZipHandler);
+    if (loaded && !ApplySurfaces(forms) && Config->Skin != kDefaultSkinName) {
+        loaded = FallBackToDefaultSkin(forms.ZipHandler);
         if (loaded)
-            ApplySurfaces();
+            ApplySurfaces(forms);
     }
     if (!loaded) {
         ShowError(TKErrorCode::SkinResourceLoad, u"TKGUI", u"", true);
@@ -304,7 +295,7 @@ bool InitializeSkin()
     return true;
 }
 
-void LoadHotKeysAndHook()
+void LoadHotKeysAndHook(const TKForms& forms)
 {
     SetSplashText("Loading shortcuts");
     Guarded(kInit, "Exception while creating hotkeys class: ", [] {
@@ -332,7 +323,7 @@ void LoadHotKeysAndHook()
         keyhook::KSetGlobalKeys(GlobalHotKeys());
     }
     Log(kInit, "Activate hook...");
-    keyhook::KSetKolvHandler(Forms ? Forms->Get(TKForms::frmMain) : nullptr);
+    keyhook::KSetKolvHandler(forms.Get(TKForms::frmMain));
     if (keyhook::KEnableHook()) {
         Log(kInit, "Activate hook ok");
     } else {
@@ -437,21 +428,17 @@ void LoadDefaultPlaylist()
 
 // The play system and what reaches it from the windows, the timers and the
 // playlist procedures.
-void CreatePlaySystem()
+void CreatePlaySystem(TKForms& forms)
 {
     AudioDevices.clear();
     PlaySystem = new TKSystem();
     // The video window shows the picture and runs the equalizer and
     // spectrum on the side's DSP filter.
-    TfrmVideo* videoWindow = Forms ? &Forms->Video() : nullptr;
-    video::VideoSide = new video::TKDirectShowSide(videoWindow);
-    if (videoWindow)
-        videoWindow->AttachDSP(&video::VideoSide->DSPFilter());
+    TfrmVideo& videoWindow = forms.Video();
+    video::VideoSide = new video::TKDirectShowSide(&videoWindow);
+    videoWindow.AttachDSP(&video::VideoSide->DSPFilter());
     PlaySystem->SetVideoSide(video::VideoSide);
-    if (Forms) {
-        PlaySystem->SetView(&Forms->Main());
-        Forms->ConnectPlaySystem(*PlaySystem);
-    }
+    forms.ConnectPlaySystem(*PlaySystem);
     ApplyPlayTexts(Language);
     PlaySystem->SetTerminateRequest([] { QMetaObject::invokeMethod(qApp, &RequestTerminate, Qt::QueuedConnection); });
     PlaylistHooks().StartPlay = [] { PlaySystem->StartPlay(); };
@@ -532,19 +519,17 @@ void KLoadConfiguration()
     Log(proc, "Leave");
 }
 
-void ApplySpectrumSettings()
+void ApplySpectrumSettings(TKSkinnedMain& main)
 {
-    if (!Spectrum || !Config || !Forms)
+    if (!Spectrum || !Config)
         return;
     const auto& settings = Config->Spectrum;
     ConfigureSpectrum(*Spectrum, GUI.Main.Analyzer, settings.Type, settings.PeaksFallOff, settings.LinesFallOff,
                       settings.ShowPeaks, settings.Blur);
-    TKSkinnedMain& main = *Forms->SkinWindows().Main;
-    main.SpectrumShown = settings.Show;
-    main.SpectrumStyle = settings.Type;
+    main.SetSpectrumStyle(settings.Show, settings.Type);
 }
 
-bool KInitialize()
+bool KInitialize(TKForms& forms)
 {
     Log(kInit, "Enter");
     AppInitialized = false;
@@ -565,35 +550,31 @@ bool KInitialize()
     Guarded(kInit, "Exception while checking registry: ", CheckFirstStart);
     LoadLanguage();
 
-    if (!InitializeSkin())
+    if (!InitializeSkin(forms))
         return false;
-    if (Forms) {
-        // What the windows show (element states, the playlist) follows in
-        // the rest of the start.
-        Log(kInit, "Show windows");
-        Forms->ShowAtStart();
-        // The dialogs nobody has seen yet follow the main window, with
-        // their texts.
-        if (Forms->CreateDialogs())
-            ApplyLanguage(Language);
-    }
+    // What the windows show (element states, the playlist) follows in the
+    // rest of the start.
+    Log(kInit, "Show windows");
+    forms.ShowAtStart();
+    // The dialogs nobody has seen yet follow the main window, with their
+    // texts.
+    if (forms.CreateDialogs())
+        ApplyLanguage(Language);
 
     SetSplashText("Initialize variables");
-    Guarded(kInit, "Error while initialize variables: ", [] {
-        CreatePlaySystem();
-        if (!Forms)
-            return;
+    Guarded(kInit, "Error while initialize variables: ", [&forms] {
+        CreatePlaySystem(forms);
         Log(kInit, "Load unzip library...");
-        Forms->ZipHandler.SetDll_Load(false);
-        Forms->ZipHandler.SetDllDirectory(FileNameToUtf16(InstallPath));
-        Forms->ZipHandler.SetDll_Load(true);
+        forms.ZipHandler.SetDll_Load(false);
+        forms.ZipHandler.SetDllDirectory(FileNameToUtf16(InstallPath));
+        forms.ZipHandler.SetDll_Load(true);
         Log(kInit, "Load unzip library ok");
     });
-    LoadHotKeysAndHook();
+    LoadHotKeysAndHook(forms);
 
     if (!PlaySystem || !InitializeAudioSystem())
         return false;
-    CreateSpectrumAnalyzer();
+    CreateSpectrumAnalyzer(forms);
 
     LoadDefaultPlaylist();
 
@@ -609,11 +590,10 @@ bool KInitialize()
 
     SetSplashText("Preparing application");
     Log(kInit, "Prepare application...");
-    if (Forms)
-        Forms->SetApplicationState("PROGRAMMSTART");
+    forms.SetApplicationState("PROGRAMMSTART");
     Log(kInit, "Prepare application ok");
     Log(kInit, "Load parameter...");
-    KLoadParameter();
+    KLoadParameter(forms);
     Log(kInit, "Load parameter ok");
 
     AppInitialized = true;

@@ -1,6 +1,7 @@
 #include "kipc.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <QCoreApplication>
 
@@ -11,7 +12,6 @@
 #include "core/system/kpaths.h"
 #include "core/text/kstrings.h"
 #include "ipc/pipe.h"
-#include "kapp.h"
 #include "kquit.h"
 #include "kstep.h"
 #include "post/post.h"
@@ -30,6 +30,9 @@ enum class TReceiving { Queued, Handled, Refused };
 Mutex g_mutex;
 std::vector<std::string> g_received GUARDED_BY(g_mutex);
 TReceiving g_receiving GUARDED_BY(g_mutex) = TReceiving::Queued;
+// What the main thread does with a handled text's parameters; set while
+// texts are handled. Main thread only.
+std::function<void()> g_loadParameters;
 
 void DrainReceived()
 {
@@ -39,7 +42,7 @@ void DrainReceived()
         texts.swap(g_received);
     }
     for (const auto& text : texts)
-        KIPCServerReceiveProc(text);
+        KIPCServerReceiveProc(text, g_loadParameters);
 }
 
 // Server thread: queue the text and, once the main thread takes them, wake it.
@@ -105,8 +108,9 @@ THandOver KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words)
     return sent ? THandOver::Taken : THandOver::NotTaken;
 }
 
-void EnableReceivedParameters()
+void EnableReceivedParameters(std::function<void()> loadParameters)
 {
+    g_loadParameters = std::move(loadParameters);
     {
         MutexLock lock(g_mutex);
         g_receiving = TReceiving::Handled;
@@ -123,9 +127,10 @@ void DisableReceivedParameters()
     // Texts that came after the message loop's last look still reach the
     // playlist the shutdown saves.
     DrainReceived();
+    g_loadParameters = nullptr;
 }
 
-void KIPCServerReceiveProc(const std::string& text)
+void KIPCServerReceiveProc(const std::string& text, const std::function<void()>& loadParameters)
 {
     const char* proc = "KIPCServerReceiveProc";
     Log(proc, "Enter");
@@ -142,7 +147,8 @@ void KIPCServerReceiveProc(const std::string& text)
         RequestQuit();
     } else {
         Log(proc, "Load parameter");
-        KLoadParameter();
+        if (loadParameters)
+            loadParameters();
     }
     Log(proc, "Leave");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +28,17 @@ enum class THandOver {
 // too long is refused with a message on standard error (and in the log).
 THandOver KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words);
 
-// Main thread: from now on received command lines are handled as they come;
-// those that arrived during start-up are handled now.
-void EnableReceivedParameters();
+// Main thread: from now on received command lines are handled as they come
+// (those that arrived during start-up now): each is queued as parameters and
+// loadParameters runs, until DisableReceivedParameters.
+void EnableReceivedParameters(std::function<void()> loadParameters);
 
 // Main thread, before the shutdown saves: the command lines received so far
 // are handled, later ones are refused.
 void DisableReceivedParameters();
 
-// Main thread: handles one received command line.
-void KIPCServerReceiveProc(const std::string& text);
+// Main thread: handles one received command line; loadParameters moves
+// what it queued into the playlist.
+void KIPCServerReceiveProc(const std::string& text, const std::function<void()>& loadParameters);
 
 } // namespace kolvarin

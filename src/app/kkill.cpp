@@ -73,7 +73,7 @@ void KSaveHotKeys()
                  [](const std::string& path) { HotKeys->SaveToFile(path); });
 }
 
-void KKill()
+void KKill(TKForms& forms)
 {
     Log(kKill, "Enter");
     AppKilled = false;
@@ -86,8 +86,7 @@ void KKill()
             Log(kKill, "Stopping system ok");
     }
     Log(kKill, "Set status");
-    if (Forms)
-        Forms->Main().SetStatusText(StatusLanguageText(txtClosing));
+    forms.Main().SetStatusText(StatusLanguageText(txtClosing));
     if (PlaySystem) {
         Log(kKill, "Release bass streams...");
         PlaySystem->FreeChannelSlots();
@@ -98,8 +97,7 @@ void KKill()
     Log(kKill, "Release bass audio system ok");
 
     Log(kKill, "Application ended...");
-    if (Forms)
-        Forms->SetApplicationState("PROGRAMEND");
+    forms.SetApplicationState("PROGRAMEND");
     Log(kKill, "Application ended ok");
     Release("format databases", [] {
         delete AudioFormatDB;
@@ -123,13 +121,12 @@ void KKill()
         delete Playlist;
         Playlist = nullptr;
     });
-    Release("vars", [] {
+    Release("vars", [&forms] {
         AudioDevices.clear();
         delete PlaySystem;
         PlaySystem = nullptr;
         // The video window outlives the side: it lets the side's DSP filter go first.
-        if (Forms)
-            Forms->Video().AttachDSP(nullptr);
+        forms.Video().AttachDSP(nullptr);
         delete video::VideoSide;
         video::VideoSide = nullptr;
     });

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 std::u16string QuotedW(const std::u16string& text) { return u"\"" + text + u"\""; }
 
-void HandleFilename(const std::u16string& name)
+void HandleFilename(TKForms& forms, const std::u16string& name)
 {
     const char* proc = "KLoadParameter.HandleFilename";
     const std::string file = Utf16ToFileName(name);
@@ -57,7 +57,7 @@ void HandleFilename(const std::u16string& name)
             Log(proc, "Changing skin " + Quoted(target.stem().string()));
             // The settings keep skin names in Windows-1252.
             Config->Skin = Utf16ToAnsi(Utf8ToUtf16(target.stem().string()));
-            const std::string shown = Forms ? Forms->ChangeSkin(Config->Skin) : Config->Skin;
+            const std::string shown = forms.ChangeSkin(Config->Skin);
             if (!shown.empty())
                 Config->Skin = shown;
         }
@@ -98,7 +98,7 @@ std::vector<std::u16string> SplitJoinedNames(const std::u16string& joined)
     return names;
 }
 
-void HandleEntry(const std::u16string& name, uint8_t command)
+void HandleEntry(TKForms& forms, const std::u16string& name, uint8_t command)
 {
     const char* proc = "KLoadParameter";
     Log(proc, u"Check parameter " + QuotedW(name) + u" for existing");
@@ -106,13 +106,13 @@ void HandleEntry(const std::u16string& name, uint8_t command)
     std::error_code ec;
     if (!name.empty() && fs::is_regular_file(path, ec)) {
         Log(proc, "File detected");
-        HandleFilename(name);
+        HandleFilename(forms, name);
     } else if (!name.empty() && fs::is_directory(path, ec)) {
         Log(proc, "Directory detected");
         if (command == optDVD && fs::is_regular_file(path / "VIDEO_TS" / "VIDEO_TS.IFO", ec)) {
-            HandleFilename(FileNameToUtf16((path / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
+            HandleFilename(forms, FileNameToUtf16((path / "VIDEO_TS" / "VIDEO_TS.IFO").string()));
         } else if (command == optDVD && fs::is_regular_file(path / "VIDEO_TS.IFO", ec)) {
-            HandleFilename(FileNameToUtf16((path / "VIDEO_TS.IFO").string()));
+            HandleFilename(forms, FileNameToUtf16((path / "VIDEO_TS.IFO").string()));
         } else {
             Log(proc, u"Add directory " + QuotedW(name) + u"...");
             AddDirectory(name);
@@ -133,20 +133,20 @@ std::vector<std::u16string> NamesOf(const std::u16string& joined)
     return SplitJoinedNames(joined);
 }
 
-void HandleEntries(const std::u16string& name, uint8_t command)
+void HandleEntries(TKForms& forms, const std::u16string& name, uint8_t command)
 {
     const std::vector<std::u16string> names = NamesOf(name);
     if (names.empty()) {
-        HandleEntry(name, command);
+        HandleEntry(forms, name, command);
         return;
     }
     for (const auto& each : names)
-        HandleEntry(each, command);
+        HandleEntry(forms, each, command);
 }
 
 } // namespace
 
-bool KLoadParameter()
+bool KLoadParameter(TKForms& forms)
 {
     const char* proc = "KLoadParameter";
     Log(proc, "Enter");
@@ -165,7 +165,7 @@ bool KLoadParameter()
             Log(proc, "Handle play command: " + TKCmdParameterHandler::OptionText(record.Option));
             const std::vector<std::u16string> names = NamesOf(record.Argument);
             if (names.empty()) {
-                HandleEntries(record.Argument, record.Option);
+                HandleEntries(forms, record.Argument, record.Option);
                 continue;
             }
             if (!replacement) {
@@ -173,7 +173,7 @@ bool KLoadParameter()
                 replacement.emplace();
             }
             const int before = PlaylistCount();
-            HandleEntries(record.Argument, record.Option);
+            HandleEntries(forms, record.Argument, record.Option);
             if (PlaylistCount() == before) {
                 std::error_code ec;
                 notAdded =
@@ -183,21 +183,20 @@ bool KLoadParameter()
             ++playCount;
         } else if (record.Option == optAdd) {
             Log(proc, "Handle add command");
-            HandleEntries(record.Argument, record.Option);
+            HandleEntries(forms, record.Argument, record.Option);
         }
     }
     if (replacement && !replacement->Finish()) {
         Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
-        if (Forms)
-            Forms->Main().SetStatusText(notAdded);
+        forms.Main().SetStatusText(notAdded);
     }
     Log(proc, "Clear parameter queue");
     Log(proc, "Draw playlist");
     if (PlaylistHooks().RefreshPlaylist)
         PlaylistHooks().RefreshPlaylist();
-    if (playCount > 0 && Forms) {
+    if (playCount > 0) {
         Log(proc, "Start commandline play timer");
-        Forms->Main().timCommandPlay.start();
+        forms.Main().StartCommandPlay();
     }
     Log(proc, "Leave with result: false");
     return false;

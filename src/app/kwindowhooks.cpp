@@ -34,6 +34,7 @@ void TKForms::InstallDialogHooks()
 
 void TKForms::ConnectPlaySystem(TKSystem& system)
 {
+    system.SetView(&Main());
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);
 }
@@ -63,9 +64,7 @@ void TKForms::InstallHooks()
     TfrmMediaControls& controls = MediaControls();
     controls.OnShowHide =
         While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
-    QObject::connect(
-        controls.imgCaptionbar, &QWidget::customContextMenuRequested, &main,
-        [&main, caption = controls.imgCaptionbar](QPoint at) { main.popmMain->popup(caption->mapToGlobal(at)); });
+    controls.OpenOnCaption(main.MainMenu());
     video.FullscreenBar = &FullscreenBar();
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 

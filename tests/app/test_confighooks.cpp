@@ -34,11 +34,9 @@ protected:
         Config = new TKConfig();
         Config->SetDefaults();
         forms_.CreateAll();
-        Forms = &forms_;
     }
     ~ConfigHooksTest() override
     {
-        Forms = nullptr;
         forms_.DestroyAll();
         delete Config;
         Config = nullptr;
@@ -76,10 +74,11 @@ TEST_F(ConfigHooksTest, ASkinChangeLeavesEveryThumbWhereItsValueIs)
     ShowStartStates(forms_.Windows());
     TKSkinnedMediaControls& controls = *forms_.SkinWindows().MediaControls;
     const auto thumbs = [&] {
-        std::vector<QRect> places = {main().imgVolumeSeekbarBar->geometry(), main().imgBalanceBar->geometry(),
-                                     controls.imgSpeedBar->geometry()};
-        for (const TKImage* band : controls.imgEQBar)
-            places.push_back(band->geometry());
+        std::vector<QRect> places = {NamedPart<TKImage>(main(), "imgVolumeSeekbarBar").geometry(),
+                                     NamedPart<TKImage>(main(), "imgBalanceBar").geometry(),
+                                     NamedPart<TKImage>(controls, "imgSpeedBar").geometry()};
+        for (int band = 0; band < 10; ++band)
+            places.push_back(NamedPart<TKImage>(controls, ("imgEQ" + std::to_string(band) + "Bar").c_str()).geometry());
         return places;
     };
     const std::vector<QRect> before = thumbs();
@@ -98,11 +97,11 @@ TEST_F(ConfigHooksTest, MainWindowCheckBoxesFollowTheSettings)
         applied(TConfigArea::VideoBehaviour);
         const uint8_t state = on ? 3 : 1;
         EXPECT_EQ(GUI.Main.PlaymodeCheckbox.State, state);
-        EXPECT_EQ(main().imgPlaymodeCheckbox->Tag, on ? 1 : 0);
+        EXPECT_EQ(NamedPart<TKImage>(main(), "imgPlaymodeCheckbox").Tag, on ? 1 : 0);
         EXPECT_EQ(GUI.Main.AutofullscreenCheckbox.State, state);
-        EXPECT_EQ(main().imgAutofullscreenCheckbox->Tag, on ? 1 : 0);
+        EXPECT_EQ(NamedPart<TKImage>(main(), "imgAutofullscreenCheckbox").Tag, on ? 1 : 0);
         EXPECT_EQ(GUI.Main.AutoVideoResizeCheckbox.State, 4 - state);
-        EXPECT_EQ(main().imgAutoVideoResizeCheckbox->Tag, on ? 0 : 1);
+        EXPECT_EQ(NamedPart<TKImage>(main(), "imgAutoVideoResizeCheckbox").Tag, on ? 0 : 1);
     }
 }
 
@@ -140,7 +139,7 @@ TEST_F(ConfigHooksTest, StatusBarAndTrayFollowTheSettings)
     for (const int mode : {1, 0, 2}) {
         Config->ShowKolvarinIn = static_cast<int16_t>(mode);
         applied(TConfigArea::TrayAndScrollLabel);
-        EXPECT_EQ(main().KTrayIcon1.IconVisible(), mode != 0) << mode;
+        EXPECT_EQ(main().TrayIcon().IconVisible(), mode != 0) << mode;
     }
 }
 

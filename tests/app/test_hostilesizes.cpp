@@ -71,11 +71,9 @@ protected:
         Config = new TKConfig();
         Config->SetDefaults();
         forms_.CreateAll();
-        Forms = &forms_;
     }
     void TearDown() override
     {
-        Forms = nullptr;
         forms_.DestroyAll();
         delete Config;
         Config = nullptr;

@@ -332,7 +332,6 @@ protected:
         std::filesystem::create_directories(LanguageFolder());
         SaveLanguageFile(MarkedLanguage(), LanguageFolder() + "marked.klang");
         forms_.CreateAll();
-        Forms = &forms_;
     }
     void TearDown() override
     {
@@ -344,7 +343,6 @@ protected:
             Playlist = nullptr;
             BASS_Free();
         }
-        Forms = nullptr;
         forms_.DestroyAll();
         BalloonTemplate = OSDTemplate = nullptr;
         delete Config;

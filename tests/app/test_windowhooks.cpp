@@ -115,11 +115,11 @@ TEST_F(WindowHooksTest, TheMainMenuFollowsTheDockedWindows)
         EXPECT_FALSE(item->isChecked());
     }
     AppInitialized = false;
-    QWidget& caption = *forms.MediaControls().imgCaptionbar;
+    QWidget& caption = NamedPart<TKImage>(forms.MediaControls(), "imgCaptionbar");
     QContextMenuEvent onCaption(QContextMenuEvent::Mouse, QPoint(5, 5), caption.mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&caption, &onCaption);
-    EXPECT_TRUE(main.popmMain->isVisible());
-    main.popmMain->hide();
+    EXPECT_TRUE(main.MainMenu()->isVisible());
+    main.MainMenu()->hide();
 }
 
 TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)

@@ -97,7 +97,7 @@ TEST_F(InstalledWindowsTest, ThePresetMenuOffersTheInstalledPresets)
     TfrmMain main(GUI);
     TfrmMediaControls form(GUI);
     form.System = &system;
-    ApplySkin(GUI, TKSkinWindows{nullptr, nullptr, &form, nullptr, nullptr});
+    ApplySkin(TKSkinWindows{nullptr, nullptr, &form, nullptr, nullptr});
     for (TKSSeekBar& band : GUI.MediaControls.Equalizer) {
         band.Min = 0;
         band.Max = 24;

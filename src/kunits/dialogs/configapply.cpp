@@ -26,15 +26,15 @@ using A = TConfigArea;
 struct TApplyStep {
     TConfigArea Area;
     const char* Text;
-    void (*After)(const TfrmConfig& form);
+    void (*After)(TfrmConfig& form);
 };
 
-void outputDevice(const TfrmConfig& form)
+void outputDevice(TfrmConfig& form)
 {
     form.Message(QStringLiteral("To see a effect on your change \"Audio output device\", you must restart Kolvarin."));
 }
 
-void logging(const TfrmConfig&)
+void logging(TfrmConfig&)
 {
     if (DebugLog)
         DebugLog->SetLogToFile(Config->Logging.EnableTextFile);

@@ -4,9 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -24,6 +22,7 @@
 #include "dialogs/indicatorstyle.h"
 #include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
+#include "shell/dialogs.h"
 
 namespace kolvarin {
 
@@ -303,26 +302,22 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmConfig::Message(const QString& text) const
+void TfrmConfig::Message(const QString& text)
 {
-    if (Hooks.ShowMessage)
-        Hooks.ShowMessage(text);
+    shell::Dialogs().current().message(this, u"Kolvarin", text.toStdU16String(), shell::MessageIcon::Information);
 }
 
 bool TfrmConfig::Ask(const QString& question)
 {
-    if (Hooks.AskYesNo)
-        return Hooks.AskYesNo(question);
-    return QMessageBox::question(this, QStringLiteral("Kolvarin"), question) == QMessageBox::Yes;
+    return shell::Dialogs().current().confirm(this, u"Kolvarin", question.toStdU16String(),
+                                              shell::MessageIcon::Question);
 }
 
 std::optional<QString> TfrmConfig::AskText(const QString& title, const QString& prompt, const QString& text)
 {
-    if (Hooks.AskText)
-        return Hooks.AskText(title, prompt, text);
-    bool ok = false;
-    const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
-    return ok ? std::optional<QString>(answer) : std::nullopt;
+    const std::optional<std::u16string> answer = shell::Dialogs().current().askText(
+        this, title.toStdU16String(), prompt.toStdU16String(), text.toStdU16String());
+    return answer ? std::optional<QString>(QString::fromStdU16String(*answer)) : std::nullopt;
 }
 
 // After a language change: new texts for the frame, and every page built

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -25,6 +24,7 @@
 #include "dialogs/configform.h"
 #include "dialogs/templateeditor.h"
 #include "playback/ksystem.h"
+#include "shell/dialogs.h"
 
 namespace kolvarin {
 
@@ -225,9 +225,10 @@ void BuildLivestreaming(TSimplePage& p)
     form->setWidget(row, QFormLayout::FieldRole, field);
     QObject::connect(choose, &QPushButton::clicked, &p, [&p, path] {
         const QString start = path->text().isEmpty() ? QString::fromStdString(UserPath + "data/output/") : path->text();
-        const QString folder = QFileDialog::getExistingDirectory(&p, QStringLiteral("Choose directory"), start);
-        if (!folder.isEmpty())
-            path->setText(QDir::fromNativeSeparators(folder) + QLatin1Char('/'));
+        const std::optional<std::u16string> folder =
+            shell::Dialogs().current().browseForFolder(&p, u"Choose directory", start.toStdU16String());
+        if (folder && !folder->empty())
+            path->setText(QDir::fromNativeSeparators(QString::fromStdU16String(*folder)) + QLatin1Char('/'));
     });
 }
 

@@ -1,5 +1,4 @@
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include "dialogs/configform.h"
 #include "dialogs/configpages.h"
 #include "dialogs/configskininfo.h"
+#include "shell/dialogs.h"
 #include "skin/kskinload.h"
 
 namespace kolvarin {
@@ -200,16 +200,18 @@ private:
 
     void SaveCurrent()
     {
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save current language"),
-                                                          QString::fromStdString(LanguageFolder()),
-                                                          QStringLiteral("Kolvarin XML Language file (*.klang)"));
-        if (file.isEmpty())
+        const std::optional<std::u16string> file =
+            shell::Dialogs().current().saveFile(this, {.caption = u"Save current language",
+                                                       .folder = FileNameToUtf16(LanguageFolder()),
+                                                       .filter = u"Kolvarin XML Language file (*.klang)"});
+        if (!file || file->empty())
             return;
-        QString name = file;
-        if (!name.endsWith(QLatin1String(".klang"), Qt::CaseInsensitive))
-            name += QLatin1String(".klang");
+        std::u16string chosen = *file;
+        if (!WideLowerCase(chosen).ends_with(u".klang"))
+            chosen += u".klang";
+        const QString name = QString::fromStdU16String(chosen);
         try {
-            SaveLanguageFile(Language, name.toStdString());
+            SaveLanguageFile(Language, Utf16ToFileName(chosen));
             form_.Message(QStringLiteral("Language saved to:\r\n") + name);
         } catch (const std::exception& e) {
             form_.Message(

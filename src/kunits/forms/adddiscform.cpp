@@ -20,6 +20,7 @@
 #include "playback/kbass.h"
 #include "playback/kstreamset.h"
 #include "playback/ksystem.h"
+#include "skin/kcontrol.h"
 
 namespace kolvarin {
 

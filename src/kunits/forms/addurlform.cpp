@@ -12,6 +12,7 @@
 #include "core/text/klanguage.h"
 #include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
+#include "skin/kcontrol.h"
 
 namespace kolvarin {
 

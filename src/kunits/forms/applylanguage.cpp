@@ -235,39 +235,41 @@ void SetText(QObject& target, const QString& text)
         SetTabText(*widget, text);
 }
 
-// The main window's controls take their hints from the MainHints texts.
+// The main window's controls take their hints from the MainHints texts, in
+// this order.
+constexpr const char* kMainHinted[] = {
+    "imgCloseButton",
+    "imgMinimizeButton",
+    "imgEjectButton",
+    "imgForwardButton",
+    "imgStopButton",
+    "imgPauseButton",
+    "imgPlayButton",
+    "imgRewindButton",
+    "imgProgressBar",
+    "imgVolume",
+    "imgConfigButton",
+    "imgEqualizerCheckbox",
+    "imgPlaylistCheckbox",
+    "imgPlaymodeCheckbox",
+    "imgAutofullscreenCheckbox",
+    "imgAutoVideoResizeCheckbox",
+    "imgScrolllabel",
+    "imgTime",
+    "imgBalanceBar",
+    "imgMuteCheckbox",
+    "imgProgressSeekbarBar",
+    "imgVolumeSeekbarBar",
+};
+
 void ApplyMainHints(const TKLanguage& texts)
 {
-    auto* main = PlayerWindowAs<TfrmMain>("frmMain");
+    QWidget* main = PlayerWindow("frmMain");
     if (!main)
         return;
-    TfrmMain& m = *main;
-    QWidget* const hinted[] = {
-        m.imgCloseButton,
-        m.imgMinimizeButton,
-        m.imgEjectButton,
-        m.imgForwardButton,
-        m.imgStopButton,
-        m.imgPauseButton,
-        m.imgPlayButton,
-        m.imgRewindButton,
-        m.imgProgressBar,
-        m.imgVolume,
-        m.imgConfigButton,
-        m.imgEqualizerCheckbox,
-        m.imgPlaylistCheckbox,
-        m.imgPlaymodeCheckbox,
-        m.imgAutofullscreenCheckbox,
-        m.imgAutoVideoResizeCheckbox,
-        m.imgScrolllabel,
-        m.imgTime,
-        m.imgBalanceBar,
-        m.imgMuteCheckbox,
-        m.imgProgressSeekbarBar,
-        m.imgVolumeSeekbarBar,
-    };
-    for (int i = 0; i < static_cast<int>(std::size(hinted)); ++i)
-        hinted[i]->setToolTip(QString::fromStdU16String(texts.Text(S::MainHints, i + 1)));
+    for (int i = 0; i < static_cast<int>(std::size(kMainHinted)); ++i)
+        if (auto* control = qobject_cast<QWidget*>(FindNamed(*main, QLatin1String(kMainHinted[i]))))
+            control->setToolTip(QString::fromStdU16String(texts.Text(S::MainHints, i + 1)));
 }
 
 } // namespace

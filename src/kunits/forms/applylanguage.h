@@ -17,14 +17,6 @@ namespace kolvarin {
 // A language text as a Qt string.
 QString LanguageQText(TLanguageSection section, int number);
 
-// Gives a component its design name, by which the language texts find it.
-template <class T>
-T* Named(T* component, const char* name)
-{
-    component->setObjectName(QString::fromLatin1(name));
-    return component;
-}
-
 void ApplyLanguage(const TKLanguage& texts);
 // The status texts the play system keeps ("Loading...", "[ %s is playing ]"
 // ...) and the DVD captions of the playlist; ApplyLanguage runs it too.

@@ -87,9 +87,7 @@ void PlaceBars(const TKPlayerWindows& w)
 {
     if (!GUI.Loaded)
         return;
-    for (TKTransportPanel* panel : w.Main.Panels())
-        panel->PaintBars();
-    SkinPlaceSeekBarThumb(GUI, *w.Main.imgBalanceBackground, *w.Main.imgBalanceBar, GUI.Main.Balance);
+    w.Main.PlaceBars();
     w.MediaControls.PlaceSliders();
 }
 
@@ -112,8 +110,7 @@ void StartElementStates(const TKPlayerWindows& w)
     for (TKSSeekBar& band : GUI.MediaControls.Equalizer)
         SetRange(band, 0, 24, 12);
     if (GUI.Loaded) {
-        m.PlayButton.State = 1;
-        SkinShowButton(GUI, *w.Main.imgPlayButton, m.PlayButton);
+        w.Main.ShowPlayButtonPressed(false);
         w.Main.SetStatusIcon(TKStatusIcon::Ready);
         w.Main.SetStatusText(StatusLanguageText(txtReady));
     }
@@ -156,7 +153,7 @@ void ProgramStart(const TKPlayerWindows& w)
     w.Main.SetRecordChecked(false);
     PlaylistClearPlayed();
     ArrangeWindows(w);
-    w.Main.AddFilesFilter = QtFileDialogFilter(OpenDialogFilter());
+    w.Main.SetAddFilesFilter(QtFileDialogFilter(OpenDialogFilter()));
     w.Main.SetStatusText(StatusLanguageText(txtReady));
     RepaintLabelsAndTime(w.Main, true);
     if (Config && Config->AutoLiveUpdate)
@@ -183,8 +180,7 @@ void SkinChange(const TKPlayerWindows& w)
 {
     if (GUI.Loaded) {
         // The play button shows its pressed image while paused.
-        GUI.Main.PlayButton.State = SysPaused ? 3 : 1;
-        SkinShowButton(GUI, *w.Main.imgPlayButton, GUI.Main.PlayButton);
+        w.Main.ShowPlayButtonPressed(SysPaused);
         w.Main.SetStatusText(StatusLanguageText(txtReady));
     }
     RepaintLabelsAndTime(w.Main, !SysPlayed && !SysPaused);
@@ -196,9 +192,9 @@ void SkinChange(const TKPlayerWindows& w)
     w.Playlist.FormResize();
     w.Playlist.RefreshPlaylist();
     w.Video.FormResize();
-    if (w.Main.Spectrum && Config) {
+    if (w.Main.Spectrum() && Config) {
         const auto& s = Config->Spectrum;
-        ConfigureSpectrum(*w.Main.Spectrum, GUI.Main.Analyzer, s.Type, s.PeaksFallOff, s.LinesFallOff, s.ShowPeaks,
+        ConfigureSpectrum(*w.Main.Spectrum(), GUI.Main.Analyzer, s.Type, s.PeaksFallOff, s.LinesFallOff, s.ShowPeaks,
                           s.Blur);
     }
 }
@@ -236,17 +232,7 @@ void ArrangeWindows(const TKPlayerWindows& w)
     if (!Config)
         return;
     TfrmMain& main = w.Main;
-    TKSMain& m = GUI.Main;
-    const std::pair<TKImage*, std::pair<TKSCheckbox*, bool>> boxes[] = {
-        {main.imgPlaylistCheckbox, {&m.PlaylistCheckbox, Config->PlaylistVis}},
-        {main.imgEqualizerCheckbox, {&m.EqualizerCheckbox, Config->MediaConVis}},
-        {main.imgMuteCheckbox, {&m.MuteCheckbox, Config->Mute}},
-        {main.imgPlaymodeCheckbox, {&m.PlaymodeCheckbox, Config->PlayMode.Enabled}},
-        {main.imgAutofullscreenCheckbox, {&m.AutofullscreenCheckbox, Config->AutoFullscreen}},
-        {main.imgAutoVideoResizeCheckbox, {&m.AutoVideoResizeCheckbox, Config->AutoVideoResize}},
-    };
-    for (const auto& [control, box] : boxes)
-        main.SetCheckbox(*control, *box.first, box.second);
+    main.ShowCheckboxes();
     main.move(OnScreen({Config->MainPos.X, Config->MainPos.Y}, main.size()));
     const std::pair<TKCommand, bool> windows[] = {
         {TKCommand::ToggleMainWindow, Config->MainVis},
@@ -491,7 +477,7 @@ void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const
     if (n.ShowMediaInfoBalloon && selected > 0) {
         std::u16string text = Config->Mute ? NotifyText(txtMuteActive) + u"\r\n" : std::u16string();
         text += FilledTemplate(BalloonTemplate ? BalloonTemplate->Text : DefaultBalloonTemplate, entry, streams);
-        main.KTrayIcon1.ShowBalloonHint(u"Kolvarin Media Player", text, selected == infos.size() ? 1 : 2, 10);
+        main.TrayIcon().ShowBalloonHint(u"Kolvarin Media Player", text, selected == infos.size() ? 1 : 2, 10);
     }
     if (n.ShowMediaInfoOSD) {
         ShowOSD(FilledTemplate(OSDTemplate ? OSDTemplate->Text : DefaultOSDTemplate, entry, streams));
@@ -499,7 +485,7 @@ void ShowMediaInfo(TfrmMain& main, const std::vector<TKStreamInfo>& infos, const
     }
     if (n.ShowBalloonOnProblems && (selected == 0 || streamFailed)) {
         const std::u16string name = entry.FileName.substr(entry.FileName.find_last_of(u"/\\") + 1);
-        main.KTrayIcon1.ShowBalloonHint(
+        main.TrayIcon().ShowBalloonHint(
             u"Kolvarin Media Player", WideFormat(NotifyText(txtNotPlayed), name) + u"\r\n" + streams + u"\r\n", 3, 10);
     }
 }

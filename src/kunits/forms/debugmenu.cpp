@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <QMessageBox>
-
 #include "core/settings/kcodecnames.h"
 #include "core/settings/kformatdb.h"
 #include "core/settings/ksystemtypes.h"
@@ -20,6 +18,7 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "core/xml/lumoxml.h"
+#include "shell/dialogs.h"
 
 namespace kolvarin {
 
@@ -221,10 +220,8 @@ QAction* TKDebugMenu::AddItem(const QString& caption, std::function<void()> run)
 
 void TKDebugMenu::Message(const QString& text)
 {
-    if (ShowMessage)
-        ShowMessage(text);
-    else
-        QMessageBox::information(menu_.parentWidget(), QStringLiteral("Kolvarin"), text);
+    shell::Dialogs().current().message(menu_.parentWidget(), u"Kolvarin", text.toStdU16String(),
+                                       shell::MessageIcon::Information);
 }
 
 } // namespace kolvarin

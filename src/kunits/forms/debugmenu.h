@@ -33,14 +33,11 @@ void GenDefaultFormatsCode(const TKFormatDatabase& db, const std::string& fileNa
 
 // The eight generators as items of the main menu's "Debug" submenu
 // (Debug1), on the process-wide folders, databases and language texts. The
-// menu owns this object. A generator that fails says why through
-// ShowMessage; nothing else changes.
+// menu owns this object. A generator that fails says why in a message;
+// nothing else changes.
 class TKDebugMenu : public QObject {
 public:
     explicit TKDebugMenu(QMenu& menu);
-
-    // Unset shows a message box.
-    std::function<void(const QString& text)> ShowMessage;
 
     QAction* CreateFiletypefile1;
     QAction* Createfiletypeforfeaturesdebug1;

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -23,6 +22,8 @@
 #include "playback/kid3v2.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
+#include "shell/dialogs.h"
+#include "skin/kcontrol.h"
 
 namespace kolvarin {
 
@@ -63,7 +64,6 @@ TfrmEditItem::TfrmEditItem(QWidget* parent) : TKPlaylistDialog("frmEditItem", pa
 {
     using S = TLanguageSection;
     setWindowTitle(LanguageQText(S::EditPlaylistEntry, 1));
-    ShowMessage = [this](const std::u16string& text) { QMessageBox::information(this, windowTitle(), Q(text)); };
 
     // A label of the design's name with its language text.
     auto label = [](S section, int number, const char* name, QWidget* owner) {
@@ -303,6 +303,11 @@ void TfrmEditItem::ReadTags(const std::u16string& fileName)
         edtID3V2_URL->setText(Q(v2.Link()));
         edtID3V2_Encoder->setText(Q(v2.Encoder()));
     }
+}
+
+void TfrmEditItem::ShowMessage(const std::u16string& text)
+{
+    shell::Dialogs().current().message(this, windowTitle().toStdU16String(), text, shell::MessageIcon::Information);
 }
 
 bool TfrmEditItem::CheckTrackFields()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -87,10 +86,9 @@ public:
     void ConvertID3v1ToID3v2();
     void ConvertID3v2ToID3v1();
 
-    // Shows a message to the user; tests replace it.
-    std::function<void(const std::u16string&)> ShowMessage;
-
 private:
+    // A message under the window's title.
+    void ShowMessage(const std::u16string& text);
     // The edits both tags have, ID3v1 first.
     std::array<std::pair<QLineEdit*, QLineEdit*>, 6> SharedTagFields() const;
     void ClearTagFields();

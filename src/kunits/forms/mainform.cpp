@@ -29,10 +29,6 @@ namespace kolvarin {
 
 namespace {
 
-// The guard of the window's handlers: start-up has finished and shutdown
-// has not silenced them.
-bool MayAct() { return AppInitialized && !AppKilled; }
-
 void SetupTimer(QTimer& timer, const char* name, int interval, bool singleShot)
 {
     timer.setObjectName(QString::fromLatin1(name));
@@ -46,24 +42,14 @@ TKBar BarOf(int64_t max, int64_t position) { return TKBar{max, position}; }
 
 TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
 {
-    // The sync and command-play timers run their work once per start.
-    SetupTimer(PlayTimer, "PlayTimer", 333, false);
-    SetupTimer(FadeOutStopTimer, "FadeOutStopTimer", 1000, false);
-    SetupTimer(OSDResetTimer, "OSDResetTimer", 1000, false);
-    SetupTimer(StatusResetTimer, "StatusResetTimer", 1000, false);
-    SetupTimer(SyncFadeOutProcStartTimer, "SyncFadeOutProcStartTimer", 1, true);
-    SetupTimer(SyncEndProcStartTimer, "SyncEndProcStartTimer", 1, true);
-    SetupTimer(timCommandPlay, "timCommandPlay", 10, true);
-    SetupTimer(moveOnTimer_, "MoveOnTimer", 1, true);
+    // The command-play timer runs its work once per start.
+    SetupTimer(osdResetTimer_, "OSDResetTimer", 1000, false);
+    SetupTimer(statusResetTimer_, "StatusResetTimer", 1000, false);
+    SetupTimer(commandPlayTimer_, "timCommandPlay", 10, true);
     const std::pair<QTimer*, void (TfrmMain::*)()> handlers[] = {
-        {&PlayTimer, &TfrmMain::PlayTimerTimer},
-        {&FadeOutStopTimer, &TfrmMain::FadeOutStopTimerTimer},
-        {&OSDResetTimer, &TfrmMain::OSDResetTimerTimer},
-        {&StatusResetTimer, &TfrmMain::StatusResetTimerTimer},
-        {&SyncFadeOutProcStartTimer, &TfrmMain::SyncFadeOutProcStartTimerTimer},
-        {&SyncEndProcStartTimer, &TfrmMain::SyncEndProcStartTimerTimer},
-        {&timCommandPlay, &TfrmMain::timCommandPlayTimer},
-        {&moveOnTimer_, &TfrmMain::MoveOnTimerTimer},
+        {&osdResetTimer_, &TfrmMain::OSDResetTimerTimer},
+        {&statusResetTimer_, &TfrmMain::StatusResetTimerTimer},
+        {&commandPlayTimer_, &TfrmMain::timCommandPlayTimer},
     };
     for (const auto& [timer, handler] : handlers)
         QObject::connect(timer, &QTimer::timeout, this, handler);
@@ -108,65 +94,30 @@ void TfrmMain::BindTimeAndAnalyzer()
     imgAnalyzer->OnMouseDown = [this](TKControl&, TMouseButton, TShiftState shift, int, int) {
         if (!(shift & ssLeft))
             return;
-        SpectrumStyle = SpectrumStyle == 0 ? 1 : 0;
-        if (Spectrum)
-            Spectrum->Style = SpectrumStyle;
+        const int style = SpectrumStyle() == 0 ? 1 : 0;
+        SetSpectrumStyle(SpectrumShown(), style);
         if (Config)
-            Config->Spectrum.Type = static_cast<uint8_t>(SpectrumStyle);
+            Config->Spectrum.Type = static_cast<uint8_t>(style);
     };
 }
 
 // --- timers -------------------------------------------------------------------
 
-QTimer& TfrmMain::Timer(TKPlayTimer timer)
-{
-    switch (timer) {
-    case TKPlayTimer::PlayTimer: return PlayTimer;
-    case TKPlayTimer::SyncFadeOutProcStartTimer: return SyncFadeOutProcStartTimer;
-    case TKPlayTimer::SyncEndProcStartTimer: return SyncEndProcStartTimer;
-    case TKPlayTimer::MoveOnTimer: return moveOnTimer_;
-    case TKPlayTimer::FadeOutStopTimer: break;
-    }
-    return FadeOutStopTimer;
-}
-
 void TfrmMain::SetTimer(TKPlayTimer timer, bool enabled, int intervalMs)
 {
-    QTimer& t = Timer(timer);
-    if (intervalMs > 0)
-        t.setInterval(intervalMs);
-    if (enabled)
-        t.start();
-    else
-        t.stop();
+    playTimers_.Set(timer, enabled, intervalMs);
     // The analyzer and the scroll labels rest while nothing plays.
-    if (timer == TKPlayTimer::PlayTimer && enabled && !AnalyzerSLTimer.isActive())
-        AnalyzerSLTimer.start();
+    if (timer == TKPlayTimer::PlayTimer && enabled)
+        WakeAnalyzer();
 }
 
-void TfrmMain::StartTimerFromSync(TKPlayTimer timer)
-{
-    QTimer* t = &Timer(timer);
-    post::PostCall(this, [t] { t->start(); });
-}
-
-void TfrmMain::PlayTimerTimer()
-{
-    if (MayAct() && SysPlayed && PlaySystem)
-        PlaySystem->Update();
-}
-
-void TfrmMain::FadeOutStopTimerTimer()
-{
-    if (MayAct() && PlaySystem)
-        PlaySystem->FadeOutStopTimerTimer();
-}
+void TfrmMain::StartTimerFromSync(TKPlayTimer timer) { playTimers_.StartFromSync(timer); }
 
 void TfrmMain::OSDResetTimerTimer()
 {
-    if (!MayAct())
+    if (!AppRunning())
         return;
-    OSDResetTimer.stop();
+    osdResetTimer_.stop();
     if (!OSDShown || !(SysPlayed || SysPaused))
         return;
     if (UserActionHooks().RepaintVideoBackground)
@@ -177,40 +128,22 @@ void TfrmMain::OSDResetTimerTimer()
 
 void TfrmMain::StatusResetTimerTimer()
 {
-    if (!MayAct())
+    if (!AppRunning())
         return;
-    StatusResetTimer.stop();
+    statusResetTimer_.stop();
     if (StatusResetPending)
         ResetStatus();
 }
 
-// The track change a sync asked for waits, like every other handler, for a
-// program that may act: at shutdown the play system is going away.
-void TfrmMain::SyncFadeOutProcStartTimerTimer()
-{
-    if (MayAct() && PlaySystem)
-        PlaySystem->SyncFadeOutProcStartTimerTimer();
-}
-
-void TfrmMain::SyncEndProcStartTimerTimer()
-{
-    if (MayAct() && PlaySystem)
-        PlaySystem->SyncEndProcStartTimerTimer();
-}
-
-void TfrmMain::MoveOnTimerTimer()
-{
-    if (MayAct() && PlaySystem)
-        PlaySystem->MoveOnTimerTimer();
-}
+void TfrmMain::StartCommandPlay() { commandPlayTimer_.start(); }
 
 void TfrmMain::timCommandPlayTimer()
 {
-    if (!MayAct() || !PlaySystem)
+    if (!AppRunning() || !PlaySystem)
         return;
     const char* proc = "TfrmMain.timCommandPlayTimer";
     Log(proc, "Enter");
-    timCommandPlay.stop();
+    commandPlayTimer_.stop();
     Log(proc, "Stop system");
     if (SysActive)
         PlaySystem->Stop(false);
@@ -305,8 +238,39 @@ void TfrmMain::SetTrayMode()
     const int mode = Config ? Config->ShowKolvarinIn : -1;
     if (mode < 0 || mode > 2)
         return;
-    KTrayIcon1.SetIconVisible(mode != 0);
+    TrayIcon().SetIconVisible(mode != 0);
     ShowTaskbarButton(this, mode != 1);
+}
+
+void TfrmMain::ShowCheckboxes()
+{
+    if (!Config)
+        return;
+    TKSMain& m = Skin().Main;
+    const std::pair<TKImage*, std::pair<TKSCheckbox*, bool>> boxes[] = {
+        {imgPlaylistCheckbox, {&m.PlaylistCheckbox, Config->PlaylistVis}},
+        {imgEqualizerCheckbox, {&m.EqualizerCheckbox, Config->MediaConVis}},
+        {imgMuteCheckbox, {&m.MuteCheckbox, Config->Mute}},
+        {imgPlaymodeCheckbox, {&m.PlaymodeCheckbox, Config->PlayMode.Enabled}},
+        {imgAutofullscreenCheckbox, {&m.AutofullscreenCheckbox, Config->AutoFullscreen}},
+        {imgAutoVideoResizeCheckbox, {&m.AutoVideoResizeCheckbox, Config->AutoVideoResize}},
+    };
+    for (const auto& [control, box] : boxes)
+        SetCheckbox(*control, *box.first, box.second);
+}
+
+void TfrmMain::ShowPlayButtonPressed(bool pressed)
+{
+    TKSButton& play = Skin().Main.PlayButton;
+    play.State = pressed ? 3 : 1;
+    SkinShowButton(Skin(), *imgPlayButton, play);
+}
+
+void TfrmMain::PlaceBars()
+{
+    for (TKTransportPanel* panel : Panels())
+        panel->PaintBars();
+    SkinPlaceSeekBarThumb(Skin(), *imgBalanceBackground, *imgBalanceBar, Skin().Main.Balance);
 }
 
 void TfrmMain::SetCheckbox(TKImage& control, TKSCheckbox& element, bool on)
@@ -427,11 +391,10 @@ void TfrmMain::SetStatusText(const std::u16string& text)
         panel->ShowStatus(text);
     // A text longer than the label scrolls; the timer rests again by itself
     // when it does not.
-    if (!AnalyzerSLTimer.isActive())
-        AnalyzerSLTimer.start();
+    WakeAnalyzer();
     const std::u16string shown = WideFormat(u"Kolvarin - %s", text);
-    KTrayIcon1.SetHint(shown);
-    KTrayIcon1.SetShowHint(true);
+    TrayIcon().SetHint(shown);
+    TrayIcon().SetShowHint(true);
     // Qt sends titles as UTF-8: an escaped byte of a file name shows as U+FFFD.
     setWindowTitle(QString::fromStdU16String(DisplayText(shown)));
 }
@@ -472,7 +435,7 @@ void TfrmMain::SetProgressPosition(bool enabled, int64_t position)
 
 bool TfrmMain::SeekBarDragging() const
 {
-    const TKSkinnedFullscreenControl* bar = FullscreenControl;
+    const TKSkinnedFullscreenControl* bar = FullscreenControl();
     return Panel().Dragging() || (bar && bar->Panel().Dragging());
 }
 
@@ -494,16 +457,16 @@ void TfrmMain::ShowVolume(const TKPanelValue& volume)
 void TfrmMain::ShowStatusText(const std::u16string& text, bool passing)
 {
     SetStatusText(text);
-    StatusResetTimer.stop();
+    statusResetTimer_.stop();
     if (passing)
-        StatusResetTimer.start();
+        statusResetTimer_.start();
 }
 
 void TfrmMain::EndOSDAfter(int ms)
 {
-    OSDResetTimer.stop();
+    osdResetTimer_.stop();
     if (ms > 0)
-        OSDResetTimer.start(ms);
+        osdResetTimer_.start(ms);
 }
 
 void TfrmMain::BringToFront()
@@ -536,7 +499,7 @@ void TfrmMain::ClearAnalyzer()
 
 void TfrmMain::ShowBalloon(const std::u16string& title, const std::u16string& text, int seconds, bool errorIcon)
 {
-    KTrayIcon1.ShowBalloonHint(title, text, errorIcon ? 3 : 1, seconds);
+    TrayIcon().ShowBalloonHint(title, text, errorIcon ? 3 : 1, seconds);
 }
 
 void TfrmMain::RefreshPlaylist() { emit WindowEvents().PlaylistChanged(); }

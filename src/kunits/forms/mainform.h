@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QIcon>
+#include <QString>
 #include <QTimer>
 
 class QAction;
@@ -15,6 +16,7 @@ class QMenu;
 #include "dialogs/configarea.h"
 #include "forms/mainformadder.h"
 #include "forms/menutable.h"
+#include "forms/playtimers.h"
 #include "forms/useractions.h"
 #include "playback/kplayerview.h"
 #include "skin/kskinnedmain.h"
@@ -28,32 +30,17 @@ TKCommand MediaKeyCommand(int64_t appCommand);
 // The player's main window: the skinned main window with the play system's
 // actions behind its buttons, check boxes and bars, its timers, its status
 // text, the hook library's messages and dropped files. It is the play
-// system's view (TKPlayerView) and the user actions' (TKActionView). Created first among the windows; the guarded
+// system's view (TKPlayerView), keeping its timers (TKPlayTimers), and the
+// user actions' (TKActionView). Created first among the windows; the guarded
 // handlers wait for AppInitialized and stop at AppKilled. Main thread only.
 class TfrmMain : public TKSkinnedMain, public TKPlayerView, public TKActionView {
 public:
     explicit TfrmMain(TKGUI& skin = GUI);
     ~TfrmMain() override;
 
-    // The play system's timers (TKPlayTimer) and the window's own; each
-    // handler below is what its timer runs.
-    QTimer PlayTimer;
-    QTimer FadeOutStopTimer;
-    QTimer OSDResetTimer;
-    QTimer StatusResetTimer;
-    QTimer SyncFadeOutProcStartTimer;
-    QTimer SyncEndProcStartTimer;
-    // 10 ms, single shot: stops what plays and starts the focused or first
-    // entry (the command line asked to play).
-    QTimer timCommandPlay;
-
-    void PlayTimerTimer();
-    void FadeOutStopTimerTimer();
-    void OSDResetTimerTimer();
-    void StatusResetTimerTimer();
-    void SyncFadeOutProcStartTimerTimer();
-    void SyncEndProcStartTimerTimer();
-    void timCommandPlayTimer();
+    // The command line asked to play: 10 ms later what plays stops and the
+    // focused or first entry starts (timCommandPlay).
+    void StartCommandPlay();
 
     // The volume and the mute state, shown on every panel (this window's
     // and the full-screen bar's), whichever the user moved.
@@ -75,9 +62,11 @@ public:
     void AddDirectory(const std::u16string& folder);
     // The chosen files of the two add-files actions; clear replaces the playlist.
     void AddFiles(std::vector<std::u16string> names, bool clear);
-    TKFileAdder Adder;
+    // The adder is at work (the names of the last add are not all in yet).
+    bool Adding() const { return adder_.Busy(); }
     // The add-files dialog's filter (Qt's "name (*.a *.b);;..." form).
-    QString AddFilesFilter;
+    const QString& AddFilesFilter() const { return addFilesFilter_; }
+    void SetAddFilesFilter(QString filter) { addFilesFilter_ = std::move(filter); }
 
     // The hook library's messages (2025 key, 2026 application command, 2027
     // mouse); keyState stands in for the keyboard state (1 Shift, 2 Alt, 4 Ctrl).
@@ -95,7 +84,6 @@ public:
     // configuration, 3 close, 4 live update, 5 minimise, 6 restore, 7 full
     // screen, 8 desktop, 9 window.
     static std::array<QIcon, 10> MainMenuImages();
-    const std::array<QIcon, 10> imglstPopmMain = MainMenuImages();
 
     void Main1Click();
     void Mediacontrols1Click();
@@ -117,9 +105,13 @@ public:
 
     // Tray icon and taskbar button by ShowKolvarinIn: 0 button, 1 icon, 2 both.
     void SetTrayMode();
-
-    // The check boxes show the value: state 3 and Tag 1 on, state 1 and Tag 0 off.
-    void SetCheckbox(TKImage& control, TKSCheckbox& element, bool on);
+    // The six check boxes show the settings: the playlist and media-controls
+    // windows shown, mute, play mode, automatic full screen and resizing.
+    void ShowCheckboxes();
+    // The play button shows its pressed picture (while paused) or its own.
+    void ShowPlayButtonPressed(bool pressed);
+    // The balance thumb and every bar of the panels placed for its value.
+    void PlaceBars();
 
     // TKPlayerView
     void SetTimer(TKPlayTimer timer, bool enabled, int intervalMs) override;
@@ -168,12 +160,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QTimer& Timer(TKPlayTimer timer);
+    // The check box shows the value: state 3 and Tag 1 on, state 1 and Tag 0 off.
+    void SetCheckbox(TKImage& control, TKSCheckbox& element, bool on);
+    // What the window's own timers run.
+    void OSDResetTimerTimer();
+    void StatusResetTimerTimer();
+    void timCommandPlayTimer();
     // What a transport or caption button runs; None for the others.
     TKCommand ButtonCommand(const THoverImage& button) const;
     // What an Apply of the configuration dialog changed that this window shows.
     void ConfigurationApplied(TConfigArea area);
-    void MoveOnTimerTimer();
     // The progress bar or seek bar (the skin shows one) dragged to value.
     void ProgressChanged(TKDragPhase phase, int64_t max, int64_t value);
     void BalanceChanged(TKDragPhase phase);
@@ -187,16 +183,22 @@ private:
     void StartAdding(std::vector<std::u16string> names, const std::u16string& status, bool replace,
                      std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after);
 
+    TKPlayTimers playTimers_;
+    // The window's own timers: the on-screen text's and the status text's
+    // end, and the command line's play.
+    QTimer osdResetTimer_;
+    QTimer statusResetTimer_;
+    QTimer commandPlayTimer_;
+    TKFileAdder adder_;
+    QString addFilesFilter_;
     TKMenu mainMenu_;
     QMenu* popmPlaymode_ = nullptr;
     std::u16string statusText_;
     // The status text saved while the adder shows its progress.
-    std::u16string SavedStatusText;
+    std::u16string savedStatusText_;
     // Why the last run of the adder added nothing (empty when it added).
     std::u16string nothingAddedStatus_;
     TKStatusIcon statusIcon_ = TKStatusIcon::Stopped;
-    // The play mode's next entry after a failed start (TKPlayTimer::MoveOnTimer).
-    QTimer moveOnTimer_;
 };
 
 } // namespace kolvarin

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -21,7 +20,7 @@
 #include "forms/mainform.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
-#include "shell/names.h"
+#include "shell/dialogs.h"
 
 namespace kolvarin {
 
@@ -29,30 +28,30 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
                            std::function<bool(const std::u16string& name)> add, std::function<void(size_t added)> after)
 {
     // A run under way ends here, keeping what it added.
-    Adder.Cancel();
+    adder_.Cancel();
     // The word on an earlier run that added nothing is not given back.
-    SavedStatusText = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
+    savedStatusText_ = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
     SetStatusIcon(TKStatusIcon::Wait);
     SetStatusText(status);
     auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
-    Adder.Add = std::move(add);
-    Adder.OnProgress = [this](size_t done, size_t total) {
+    adder_.Add = std::move(add);
+    adder_.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
-    Adder.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
+    adder_.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
         if (replacement)
             replacement->Finish();
         RefreshPlaylist();
         SetStatusIcon(TKStatusIcon::Ready);
-        nothingAddedStatus_ = Adder.NothingAdded();
+        nothingAddedStatus_ = adder_.NothingAdded();
         if (!nothingAddedStatus_.empty())
             Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
-        SetStatusText(nothingAddedStatus_.empty() ? SavedStatusText : nothingAddedStatus_);
+        SetStatusText(nothingAddedStatus_.empty() ? savedStatusText_ : nothingAddedStatus_);
         if (after)
             after(added);
     };
-    Adder.Start(std::move(names));
+    adder_.Start(std::move(names));
 }
 
 void TfrmMain::DropFiles(std::vector<std::u16string> names)
@@ -107,10 +106,8 @@ std::u16string StartFolder()
 
 std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
 {
-    std::vector<std::u16string> names;
-    for (const QString& file : QFileDialog::getOpenFileNames(owner, QStringLiteral("Add files..."),
-                                                             QString::fromStdU16String(StartFolder()), filter))
-        names.push_back(shell::NameFromQt(file));
+    std::vector<std::u16string> names = shell::Dialogs().current().openFiles(
+        owner, {.caption = u"Add files...", .folder = StartFolder(), .filter = filter.toStdU16String()}, true);
     if (Config && !names.empty())
         Config->LastDir = names.front().substr(0, std::max<size_t>(names.front().rfind(u'/'), 1));
     return names;
@@ -120,14 +117,14 @@ std::vector<std::u16string> ChooseFiles(QWidget* owner, const QString& filter)
 
 void TfrmMain::AddFromPlaylistExecute()
 {
-    std::vector<std::u16string> names = ChooseFiles(this, AddFilesFilter);
+    std::vector<std::u16string> names = ChooseFiles(this, addFilesFilter_);
     if (!names.empty())
         AddFiles(std::move(names), false);
 }
 
 void TfrmMain::AddFromEjectExecute()
 {
-    std::vector<std::u16string> names = ChooseFiles(this, AddFilesFilter);
+    std::vector<std::u16string> names = ChooseFiles(this, addFilesFilter_);
     if (!names.empty())
         AddFiles(std::move(names), true);
 }
@@ -167,8 +164,8 @@ void TfrmMain::dropEvent(QDropEvent* event)
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && Adder.Busy()) {
-        Adder.Cancel();
+    if (event->key() == Qt::Key_Escape && adder_.Busy()) {
+        adder_.Cancel();
         return;
     }
     TKSkinnedMain::keyPressEvent(event);

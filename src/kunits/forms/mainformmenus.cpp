@@ -107,7 +107,7 @@ void CheckPlayMode(int mode)
 
 void TfrmMain::CreateMenus()
 {
-    mainMenu_ = BuildMenu(*popmMain, *this, kMainMenu, imglstPopmMain);
+    mainMenu_ = BuildMenu(*popmMain, *this, kMainMenu, MainMenuImages());
     Submenu("Video1")->menuAction()->setEnabled(false);
     Submenu("Audio1")->menuAction()->setEnabled(false);
     Action(C::StopRecording)->setChecked(true);
@@ -132,7 +132,7 @@ void TfrmMain::CreateMenus()
     imgPlaymodeCheckbox->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(imgPlaymodeCheckbox, &QWidget::customContextMenuRequested, this,
                      [this] { popmPlaymode_->popup(QCursor::pos()); });
-    KTrayIcon1.OnMouseDown = [](TMouseButton button, TShiftState, int, int) {
+    TrayIcon().OnMouseDown = [](TMouseButton button, TShiftState, int, int) {
         if (button == TMouseButton::mbLeft)
             RunCommand(TKCommand::ToFront);
     };

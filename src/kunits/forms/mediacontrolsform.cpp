@@ -1,9 +1,7 @@
 #include "forms/mediacontrolsform.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QShowEvent>
 
 #include "core/settings/kconfig.h"
@@ -17,7 +15,7 @@
 #include "forms/videoform.h"
 #include "playback/kequalizer.h"
 #include "playback/ksystem.h"
-#include "shell/names.h"
+#include "shell/dialogs.h"
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
@@ -25,7 +23,6 @@ namespace kolvarin {
 namespace {
 
 constexpr int kOSDMilliseconds = 2000;
-const QString kPresetFilter = QStringLiteral("Kolvarin Equalizer Preset (*.keqp)");
 
 bool Running() { return AppInitialized && !AppKilled; }
 
@@ -57,7 +54,7 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
     QObject::connect(popmMediaControls, &QMenu::aboutToShow, popmMediaControls, [this] { BuildPresetMenu(); });
 
     // The background carries this window's menu, the caption the main one
-    // (connected by the program).
+    // (OpenOnCaption).
     imgForm->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(imgForm, &QWidget::customContextMenuRequested, imgForm,
                      [this](const QPoint& at) { popmMediaControls->popup(imgForm->mapToGlobal(at)); });
@@ -66,17 +63,15 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
 
 TfrmMediaControls::~TfrmMediaControls() = default;
 
+void TfrmMediaControls::OpenOnCaption(QMenu* menu)
+{
+    QObject::connect(imgCaptionbar, &QWidget::customContextMenuRequested, menu,
+                     [this, menu](const QPoint& at) { menu->popup(imgCaptionbar->mapToGlobal(at)); });
+}
+
 std::string TfrmMediaControls::PresetFolder() { return ApplicationPath + "data/presets/"; }
 
 TKSystem* TfrmMediaControls::Sys() const { return System ? System : PlaySystem; }
-
-void TfrmMediaControls::PlaceSliders()
-{
-    TKSMediaControls& mc = Skin().MediaControls;
-    SkinPlaceSeekBarThumb(Skin(), *imgSpeedBackground, *imgSpeedBar, mc.SpeedSeekBar);
-    for (size_t band = 0; band < mc.Equalizer.size(); ++band)
-        SkinPlaceSeekBarThumb(Skin(), *imgEQBackground[band], *imgEQBar[band], mc.Equalizer[band]);
-}
 
 void TfrmMediaControls::SeekBarChanged(TKImage& thumb, TKDragPhase phase)
 {
@@ -184,48 +179,42 @@ void TfrmMediaControls::DefaultPreset1Click()
     }
 }
 
-QString TfrmMediaControls::ChoosePresetFile(bool save)
+std::u16string TfrmMediaControls::ChoosePresetFile(bool save)
 {
-    if (Hooks.ChoosePresetFile)
-        return Hooks.ChoosePresetFile(save);
-    QFileDialog dialog(this);
-    dialog.setWindowTitle(save ? QStringLiteral("Save Kolvarin Equalizer preset...")
-                               : QStringLiteral("Load Kolvarin Equalizer preset..."));
-    dialog.setNameFilter(kPresetFilter);
-    dialog.setDefaultSuffix(QStringLiteral("keqp"));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    shell::FileQuestion question{.caption =
+                                     save ? u"Save Kolvarin Equalizer preset..." : u"Load Kolvarin Equalizer preset...",
+                                 .filter = u"Kolvarin Equalizer Preset (*.keqp)",
+                                 .suffix = u"keqp"};
+    shell::ShellDialogs& dialogs = shell::Dialogs().current();
+    if (save)
+        return dialogs.saveFile(this, question).value_or(std::u16string());
+    const std::vector<std::u16string> files = dialogs.openFiles(this, question, false);
+    return files.empty() ? std::u16string() : files.front();
 }
 
 void TfrmMediaControls::LoadPreset1Click()
 {
-    const QString file = ChoosePresetFile(false);
+    const std::u16string file = ChoosePresetFile(false);
     TKSystem* system = Sys();
-    if (file.isEmpty() || !system)
+    if (file.empty() || !system)
         return;
-    if (system->LoadEqualizerPreset(shell::NameFromQt(file)))
+    if (system->LoadEqualizerPreset(file))
         ShowSystemBands();
     else
-        ShowMessage(QStringLiteral("The equalizer preset \"%1\" cannot be read.").arg(file));
+        ShowMessage(u"The equalizer preset \"" + DisplayText(file) + u"\" cannot be read.");
 }
 
 void TfrmMediaControls::SavePreset1Click()
 {
-    const QString file = ChoosePresetFile(true);
+    const std::u16string file = ChoosePresetFile(true);
     TKSystem* system = Sys();
-    if (!file.isEmpty() && system && !system->SaveEqualizerPreset(shell::NameFromQt(file)))
-        ShowMessage(QStringLiteral("The equalizer preset \"%1\" cannot be written.").arg(file));
+    if (!file.empty() && system && !system->SaveEqualizerPreset(file))
+        ShowMessage(u"The equalizer preset \"" + DisplayText(file) + u"\" cannot be written.");
 }
 
-void TfrmMediaControls::ShowMessage(const QString& text)
+void TfrmMediaControls::ShowMessage(const std::u16string& text)
 {
-    if (Hooks.ShowMessage)
-        Hooks.ShowMessage(text);
-    else
-        QMessageBox::warning(this, QStringLiteral("Kolvarin"), text);
+    shell::Dialogs().current().message(this, u"Kolvarin", text, shell::MessageIcon::Warning);
 }
 
 void TfrmMediaControls::FormActivate()

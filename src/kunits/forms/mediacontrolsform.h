@@ -4,8 +4,6 @@
 #include <functional>
 #include <string>
 
-#include <QString>
-
 #include "skin/kskinnedmediacontrols.h"
 
 class QAction;
@@ -14,15 +12,6 @@ class QMenu;
 namespace kolvarin {
 
 class TKSystem;
-
-// The dialogs of the media-controls window; tests replace them.
-struct TKMediaControlsHooks {
-    // The preset file to load (save false) or save (save true); empty when
-    // the dialog was cancelled. Unset asks with Qt's file dialog.
-    std::function<QString(bool save)> ChoosePresetFile;
-    // A preset that could not be read or written; unset shows a message box.
-    std::function<void(const QString& text)> ShowMessage;
-};
 
 // The media-controls window: the speed slider and the ten equalizer bands
 // turned into calls of the play system, with the equalizer presets in its
@@ -34,7 +23,6 @@ public:
     explicit TfrmMediaControls(TKGUI& skin = GUI);
     ~TfrmMediaControls() override;
 
-    TKMediaControlsHooks Hooks;
     // The play system it drives; null uses the global PlaySystem.
     TKSystem* System = nullptr;
 
@@ -47,8 +35,6 @@ public:
     // The folder of the presets menu, below the application path.
     static std::string PresetFolder();
 
-    // The thumbs placed for the record's values.
-    void PlaceSliders();
     // Fills the "Equalizer presets" submenu from the preset folder.
     void BuildPresetMenu();
 
@@ -56,8 +42,11 @@ public:
     void LoadPreset1Click();
     void SavePreset1Click();
     // The main menu's check mark for this window shown or hidden (wired by
-    // the program, like the main menu the caption's context menu opens).
+    // the program).
     std::function<void(bool visible)> OnShowHide;
+    // A right click on the caption opens the menu (the main menu, wired by
+    // the program), while the menu exists.
+    void OpenOnCaption(QMenu* menu);
 
     // With a skin loaded and before shutdown: this caption active, the main,
     // playlist and video captions inactive, and the visible main, playlist
@@ -79,8 +68,11 @@ private:
     void ShowBandStatus(int band);
     // The play system's bands shown on the sliders (after a preset).
     void ShowSystemBands();
-    QString ChoosePresetFile(bool save);
-    void ShowMessage(const QString& text);
+    // The preset file to load (save false) or save (save true); empty when
+    // the dialog was cancelled.
+    std::u16string ChoosePresetFile(bool save);
+    // A preset that could not be read or written.
+    void ShowMessage(const std::u16string& text);
 };
 
 } // namespace kolvarin

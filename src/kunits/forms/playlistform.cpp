@@ -160,7 +160,7 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
     SortNames(names);
     // A long drop runs from the event loop with its progress in the status;
     // Esc cancels it and keeps what was added. A drop under way ends here.
-    Adder.Cancel();
+    adder_.Cancel();
     auto busy = std::make_shared<TBusyStatus>(Language.Text(TLanguageSection::Status, 3));
     // A drop that replaces the list and adds nothing playable keeps it.
     std::shared_ptr<TKPlaylistReplacement> replacement;
@@ -168,36 +168,36 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
         replacement = std::make_shared<TKPlaylistReplacement>();
         Scroll().Position = 0;
     }
-    Adder.Add = [replace = mode == 2](const std::u16string& name) {
+    adder_.Add = [replace = mode == 2](const std::u16string& name) {
         const int before = PlaylistCount();
         if (PlaySystem)
             PlaySystem->AddFilesToPlaylist({name}, replace);
         return PlaylistCount() > before;
     };
-    Adder.OnProgress = [this](size_t done, size_t total) {
+    adder_.OnProgress = [this](size_t done, size_t total) {
         if (PlaySystem && total > 0)
             PlaySystem->View().SetStatusText(
                 WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total));
         RefreshPlaylist();
     };
-    Adder.OnDone = [this, busy, replacement](size_t, bool) mutable {
+    adder_.OnDone = [this, busy, replacement](size_t, bool) mutable {
         if (replacement)
             replacement->Finish();
         busy.reset();
-        if (const std::u16string& nothing = Adder.NothingAdded(); !nothing.empty() && PlaySystem) {
+        if (const std::u16string& nothing = adder_.NothingAdded(); !nothing.empty() && PlaySystem) {
             Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
             PlaySystem->View().SetStatusText(nothing);
         }
         PlaceThumb();
         RefreshPlaylist();
     };
-    Adder.Start(std::move(names));
+    adder_.Start(std::move(names));
 }
 
 void TfrmPlaylist::DockUnderMain()
 {
     for (const TKForm* form : Forms())
-        if (form->Tag == kTagMaster) {
+        if (form->Tag() == kTagMaster) {
             move(form->x(), form->y() + form->height());
             return;
         }
@@ -232,8 +232,8 @@ void TfrmPlaylist::FormShowHide(bool visible)
 
 void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && Adder.Busy()) {
-        Adder.Cancel();
+    if (event->key() == Qt::Key_Escape && adder_.Busy()) {
+        adder_.Cancel();
         return;
     }
     const int count = PlaylistCount();

@@ -48,7 +48,8 @@ public:
     // time from the event loop (Esc cancels); folders are read off the
     // main thread.
     void DropFiles(std::vector<std::u16string> names);
-    TKFileAdder Adder;
+    // The adder is at work (the dropped names are not all in yet).
+    bool Adding() const { return adder_.Busy(); }
 
     // The entry painted at y of the list, -1 for none (before the first
     // paint, below the last painted row, above the list).
@@ -76,12 +77,6 @@ public:
         TfrmAddDVDVCD* AddDisc = nullptr;
         TfrmEditItem* EditItem = nullptr;
     } Dialogs;
-    // Asks a yes/no question; tests replace it.
-    std::function<bool(const std::u16string& text)> Confirm;
-    // Shows a message; tests replace it.
-    std::function<void(const std::u16string& text)> ShowMessage;
-    // Asks for a line of text (empty when cancelled); tests replace it.
-    std::function<std::u16string(const std::u16string& caption, const std::u16string& prompt)> AskText;
 
     // The popup menu's commands (the menu runs them as commands, see
     // forms/commands.h; its add-files and add-directory items are the main
@@ -153,7 +148,10 @@ private:
 
     // Popup menu (playlistformmenu.cpp).
     void BuildPopupMenu();
+    // A message under the window's title.
+    void ShowMessage(const std::u16string& text);
 
+    TKFileAdder adder_;
     int lineHeight_ = 0;
     int visibleLines_ = 0;
     int firstVisible_ = 0;

@@ -1,11 +1,8 @@
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <stdexcept>
 
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -23,7 +20,7 @@
 #include "forms/playlistform.h"
 #include "forms/searchform.h"
 #include "playback/ksystem.h"
-#include "shell/names.h"
+#include "shell/dialogs.h"
 #include "skin/barpopupmenu.h"
 
 namespace kolvarin {
@@ -96,18 +93,6 @@ void TfrmPlaylist::BuildPopupMenu()
     Stresstest1 = menu.Item("Stresstest1");
     stresstestSeparator_ = menu.Item("StresstestSeparator");
     SetDebugItemsVisible(Config && Config->DebugEnabled);
-
-    Confirm = [this](const std::u16string& question) {
-        return QMessageBox::warning(this, windowTitle(), QString::fromStdU16String(question),
-                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
-    ShowMessage = [this](const std::u16string& message) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdU16String(message));
-    };
-    AskText = [this](const std::u16string& caption, const std::u16string& prompt) {
-        return QInputDialog::getText(this, QString::fromStdU16String(caption), QString::fromStdU16String(prompt))
-            .toStdU16String();
-    };
 }
 
 void TfrmPlaylist::SetDebugItemsVisible(bool visible)
@@ -186,7 +171,9 @@ void TfrmPlaylist::RefreshID3Tag1Click()
 
 void TfrmPlaylist::Removefilesfromharddisk1Click()
 {
-    if (PlaylistSelectedCount() == 0 || !Confirm(Language.Text(TLanguageSection::Status, 22)))
+    if (PlaylistSelectedCount() == 0 ||
+        !shell::Dialogs().current().confirm(this, windowTitle().toStdU16String(),
+                                            Language.Text(TLanguageSection::Status, 22), shell::MessageIcon::Warning))
         return;
     PlaylistTopLine = Scroll().Position;
     PlaylistDeleteSelected(true);
@@ -212,24 +199,24 @@ bool TfrmPlaylist::LoadPlaylist(const std::u16string& fileName)
 
 void TfrmPlaylist::Loadplaylist1Click()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open playlist..."), QString(),
-        QStringLiteral("Supported Playlists (*.kpl *.pls *.m3u);;Kolvarin Playlist (*.kpl);;M3U Playlist "
-                       "(*.m3u);;ShoutCast Playlist (*.pls)"));
-    if (!file.isEmpty())
-        LoadPlaylist(shell::NameFromQt(file));
+    const std::vector<std::u16string> files = shell::Dialogs().current().openFiles(
+        this,
+        {.caption = u"Open playlist...",
+         .filter = u"Supported Playlists (*.kpl *.pls *.m3u);;Kolvarin Playlist (*.kpl);;M3U Playlist "
+                   u"(*.m3u);;ShoutCast Playlist (*.pls)"},
+        false);
+    if (!files.empty())
+        LoadPlaylist(files.front());
 }
 
 void TfrmPlaylist::Saveplaylist1Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Save playlist..."), QString(),
-                       QStringLiteral("Kolvarin Playlist (*.kpl)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("kpl"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<std::u16string> chosen = shell::Dialogs().current().saveFile(
+        this, {.caption = u"Save playlist...", .filter = u"Kolvarin Playlist (*.kpl)", .suffix = u"kpl"});
+    if (!chosen || chosen->empty())
         return;
     // The file holds the .kpl format, and loading goes by the extension.
-    std::filesystem::path file = Utf16ToFileName(shell::NameFromQt(dialog.selectedFiles().first()));
+    std::filesystem::path file = Utf16ToFileName(*chosen);
     file.replace_extension(".kpl");
     try {
         SavePlaylistFile(file.string());
@@ -238,12 +225,20 @@ void TfrmPlaylist::Saveplaylist1Click()
     }
 }
 
+void TfrmPlaylist::ShowMessage(const std::u16string& text)
+{
+    shell::Dialogs().current().message(this, windowTitle().toStdU16String(), text, shell::MessageIcon::Warning);
+}
+
 void TfrmPlaylist::Stresstest1Click()
 {
     StressTest.Stop();
     if (PlaySystem && SysActive)
         PlaySystem->Stop(true);
-    const std::u16string answer = AskText(u"Enter max stresstest count", u"Count:");
+    const std::u16string answer = shell::Dialogs()
+                                      .current()
+                                      .askText(this, u"Enter max stresstest count", u"Count:", std::u16string())
+                                      .value_or(std::u16string());
     if (answer.empty())
         return;
     bool number = false;

@@ -16,6 +16,7 @@
 #include "core/text/klanguage.h"
 #include "forms/useractions.h"
 #include "playback/ksystem.h"
+#include "skin/kcontrol.h"
 
 namespace kolvarin {
 

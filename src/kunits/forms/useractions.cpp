@@ -13,11 +13,8 @@
 #include "core/text/kwideformat.h"
 #include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
-#include "skin/kskinelements.h"
-#include "skin/kskinnedmain.h"
 #include "skin/kskinnedmediacontrols.h"
-#include "skin/kskinnedplaylist.h"
-#include "skin/kskinnedvideo.h"
+#include "skin/kskinnedwindow.h"
 #include "video/dskitvideowindow.h"
 
 namespace kolvarin {
@@ -236,7 +233,7 @@ void SetSpeedStep(int step)
     bar.Value = step;
     auto* controls = PlayerWindowAs<TKSkinnedMediaControls>("frmMediaControls");
     if (controls && GUI.Loaded)
-        SkinPlaceSeekBarThumb(GUI, *controls->imgSpeedBackground, *controls->imgSpeedBar, bar);
+        controls->PlaceSliders();
     const int percent = step >= 1 && step <= 10 ? 25 * step : 0;
     if (PlaySystem)
         PlaySystem->SetSpeed(step);
@@ -357,14 +354,11 @@ int PlayerWindowBit(const QWidget* window)
 
 void ShowCaptionsActive(TKGUI& skin, const QWidget* active)
 {
-    if (auto* main = PlayerWindowAs<TKSkinnedMain>("frmMain"))
-        SkinSetCaptionActive(skin, *main->imgCaptionbar, skin.Main.CaptionBar, main == active);
-    if (auto* playlist = PlayerWindowAs<TKSkinnedPlaylist>("frmPlaylist"))
-        SkinSetCaptionActive(skin, *playlist->imgCaptionBar, skin.Playlist.CaptionBar, playlist == active);
-    if (auto* controls = PlayerWindowAs<TKSkinnedMediaControls>("frmMediaControls"))
-        SkinSetCaptionActive(skin, *controls->imgCaptionbar, skin.MediaControls.CaptionBar, controls == active);
-    if (auto* video = PlayerWindowAs<TKSkinnedVideo>("frmVideo"))
-        SkinSetCaptionActive(skin, *video->imgCaptionBar, skin.Video.CaptionBar, video == active);
+    for (const char* name : {"frmMain", "frmPlaylist", "frmMediaControls", "frmVideo"}) {
+        QWidget* window = PlayerWindow(name);
+        if (auto* skinned = dynamic_cast<TKSkinnedWindow*>(window); skinned && &skinned->Skin() == &skin)
+            skinned->ShowCaptionActive(window == active);
+    }
 }
 
 QWidget* PlayerWindow(const char* name)

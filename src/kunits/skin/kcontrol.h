@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include <QImage>
 #include <QWidget>
@@ -55,6 +57,25 @@ protected:
 
 // The shift state of a mouse event.
 TShiftState ShiftStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+// Gives a component its design name, by which the language texts (and
+// whatever else must find a window's component from outside) find it.
+template <class T>
+T* Named(T* component, const char* name)
+{
+    component->setObjectName(QString::fromLatin1(name));
+    return component;
+}
+
+// The window's component of that design name and type; throws
+// std::logic_error when the window has none, which is a broken window.
+template <class T>
+T& NamedPart(const QWidget& window, const char* name)
+{
+    if (auto* part = dynamic_cast<T*>(window.findChild<QObject*>(QString::fromLatin1(name))))
+        return *part;
+    throw std::logic_error(std::string("no component ") + name + " in " + window.objectName().toStdString());
+}
 
 // An image control: shows its picture at its top-left. When the control is
 // transparent and the picture is marked transparent, the picture's

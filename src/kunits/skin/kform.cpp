@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include <QCursor>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -19,7 +17,7 @@ TKWinRect ToWin(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; 
 
 } // namespace
 
-TKForm::TKForm(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) { forms_.push_back(this); }
+TKForm::TKForm(int tag) : QWidget(nullptr, Qt::FramelessWindowHint), tag_(tag) { forms_.push_back(this); }
 
 TKForm::~TKForm() { forms_.erase(std::remove(forms_.begin(), forms_.end(), this), forms_.end()); }
 
@@ -37,7 +35,7 @@ bool TKForm::Snaps() const
 
 void TKForm::WMEnterSizeMove()
 {
-    if (Tag != kTagMaster || forms_.empty())
+    if (tag_ != kTagMaster || forms_.empty())
         return;
     moving_ = true;
     std::vector<TKWinRect> rects;
@@ -49,30 +47,30 @@ void TKForm::WMEnterSizeMove()
         else if (!form->isVisible())
             continue;
         rects.push_back(ToWin(form->geometry()));
-        tags.push_back(form->Tag);
+        tags.push_back(form->tag_);
     }
     MarkDockedWindows(master, rects, tags);
     size_t i = 0;
     for (TKForm* form : forms_)
         if (form == this || form->isVisible())
-            form->Tag = tags[i++];
+            form->tag_ = tags[i++];
 }
 
 void TKForm::ReleaseDocked()
 {
     moving_ = false;
-    if (Tag != kTagMaster)
+    if (tag_ != kTagMaster)
         return;
     for (TKForm* form : forms_)
-        if (form != this && form->Tag == kTagDocked)
-            form->Tag = kTagFree;
+        if (form != this && form->tag_ == kTagDocked)
+            form->tag_ = kTagFree;
 }
 
 void TKForm::WMExitSizeMove() { ReleaseDocked(); }
 
 QRect TKForm::WMWindowPosChanging(const QRect& proposed, bool shiftHeld, bool& handled)
 {
-    handled = windowState() == Qt::WindowNoState && Tag != kTagDocked;
+    handled = windowState() == Qt::WindowNoState && tag_ != kTagDocked;
     if (!handled)
         return geometry();
     if (shiftHeld) {
@@ -85,11 +83,12 @@ QRect TKForm::WMWindowPosChanging(const QRect& proposed, bool shiftHeld, bool& h
     for (TKForm* form : forms_) {
         if (form == this || !form->isVisible() || !(form->windowFlags() & Qt::FramelessWindowHint))
             continue;
-        others.push_back({ToWin(form->geometry()), form->Tag});
+        others.push_back({ToWin(form->geometry()), form->tag_});
         owners.push_back(form);
     }
-    const TKSnapResult snap = SnapWindowPos(ToWin(geometry()), Tag == kTagMaster, proposed.x(), proposed.y(),
-                                            proposed.width(), proposed.height(), ToWin(WorkArea()), others, SnapBuffer);
+    const TKSnapResult snap =
+        SnapWindowPos(ToWin(geometry()), tag_ == kTagMaster, proposed.x(), proposed.y(), proposed.width(),
+                      proposed.height(), ToWin(WorkArea()), others, kSnapBuffer);
     for (const auto& [index, rect] : snap.Moves)
         owners[static_cast<size_t>(index)]->move(rect.Left, rect.Top);
     return {snap.X, snap.Y, proposed.width(), proposed.height()};
@@ -162,8 +161,6 @@ void TKForm::mouseReleaseEvent(QMouseEvent* event)
         EndDrag();
         return;
     }
-    if (event->button() == Qt::RightButton && PopupMenu && !AutoPopup)
-        PopupMenu->popup(QCursor::pos());
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -9,8 +9,6 @@
 
 #include "skin/kdocking.h"
 
-class QMenu;
-
 namespace kolvarin {
 
 // The base window of the main, playlist and media-controls windows: a
@@ -21,17 +19,13 @@ namespace kolvarin {
 // releases the docked windows and stops snapping. Main thread only.
 class TKForm : public QWidget {
 public:
-    explicit TKForm(QWidget* parent = nullptr);
+    // tag: kTagMaster for the main window, else kTagFree.
+    explicit TKForm(int tag = kTagFree);
     ~TKForm() override;
 
-    int Tag = kTagFree; // kTagMaster for the main window
-    int SnapBuffer = 10;
+    // Master, docked (to the master during its move) or free.
+    int Tag() const { return tag_; }
     bool Moving() const { return moving_; }
-
-    // The window's popup menu; with AutoPopup off a right click on the bare
-    // surface opens it at the cursor.
-    QMenu* PopupMenu = nullptr;
-    bool AutoPopup = true;
 
     // Every TKForm in creation order.
     static const std::vector<TKForm*>& Forms() { return forms_; }
@@ -67,8 +61,11 @@ private:
     void StartDrag(Drag kind, QPoint globalPos);
     void EndDrag();
 
+    // How near another window's edge a move snaps to it, in pixels.
+    static constexpr int kSnapBuffer = 10;
     static std::vector<TKForm*> forms_;
 
+    int tag_;
     bool moving_ = false;
     Drag drag_ = Drag::None;
     QPoint dragStart_;

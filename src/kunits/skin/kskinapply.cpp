@@ -1,7 +1,5 @@
 #include "skin/kskinapply.h"
 
-#include <initializer_list>
-
 #include "core/desktop/kbitmaps.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinnedmain.h"
@@ -12,11 +10,6 @@
 namespace kolvarin {
 
 namespace {
-
-void Place(QWidget& control, TKSPoint pos, TKSSize size)
-{
-    control.setGeometry(pos.X, pos.Y, std::max(size.Width, 0), std::max(size.Height, 0));
-}
 
 // Marks every image transparent with the skin's colour when any of them
 // holds it; the control follows. Returns whether it did.
@@ -45,21 +38,27 @@ std::vector<gdi::Bitmap*> All(std::array<gdi::Bitmap, N>& images)
 
 } // namespace
 
+void SkinPlaceAt(QWidget& control, TKSPoint pos, TKSSize size)
+{
+    control.setGeometry(pos.X, pos.Y, std::max(size.Width, 0), std::max(size.Height, 0));
+}
+
 bool SkinApplyForm(TKGUI& skin, TKImage& control, TKSForm& form, QWidget& window)
 {
+    window.resize(std::max(form.Size.Width, 0), std::max(form.Size.Height, 0));
     return SkinApplyFormBackground(skin, control, form, window);
 }
 
 void SkinApplyImage(TKGUI& skin, TKImage& control, TKSImage& image)
 {
-    Place(control, image.FormPos, image.Size);
+    SkinPlaceAt(control, image.FormPos, image.Size);
     DecideTransparency(skin, control, std::vector<gdi::Bitmap*>{&image.Bitmap});
     control.SetPicture(image.Bitmap);
 }
 
 void SkinApplyButton(TKGUI& skin, TKImage& control, TKSButton& button)
 {
-    Place(control, button.FormPos, button.Size);
+    SkinPlaceAt(control, button.FormPos, button.Size);
     control.setVisible(button.Visible);
     DecideTransparency(skin, control, All(button.Bitmaps));
     control.SetPicture(button.Bitmaps[1]);
@@ -71,15 +70,15 @@ void SkinApplyCheckbox(TKGUI& skin, TKImage& control, TKSCheckbox& box) { SkinAp
 
 void SkinApplyBar(TKGUI& skin, TKImage& control, TKSBar& bar)
 {
-    Place(control, bar.FormPos, bar.Size);
+    SkinPlaceAt(control, bar.FormPos, bar.Size);
     DecideTransparency(skin, control, All(bar.Bitmaps));
     control.SetPicture(bar.Bitmaps[0]);
 }
 
 void SkinApplySeekBar(TKGUI& skin, TKImage& background, TKImage& thumb, TKSSeekBar& bar)
 {
-    Place(background, bar.BgFormPos, bar.BgSize);
-    Place(thumb, bar.BgFormPos, bar.BarSize);
+    SkinPlaceAt(background, bar.BgFormPos, bar.BgSize);
+    SkinPlaceAt(thumb, bar.BgFormPos, bar.BarSize);
     background.setVisible(bar.Visible);
     thumb.setVisible(bar.Visible);
     DecideTransparency(skin, background, std::vector<gdi::Bitmap*>{&bar.BgBitmap});
@@ -90,7 +89,7 @@ void SkinApplySeekBar(TKGUI& skin, TKImage& background, TKImage& thumb, TKSSeekB
 
 void SkinApplyScrollLabel(TKGUI&, TKPaintbox& control, TKSScrollLabel& label)
 {
-    Place(control, label.FormPos, label.Size);
+    SkinPlaceAt(control, label.FormPos, label.Size);
 }
 
 void SkinApplyTime(TKGUI& skin, TKImage& control, TKSTime& time)
@@ -103,28 +102,28 @@ void SkinApplyTime(TKGUI& skin, TKImage& control, TKSTime& time)
 
 void SkinApplyResizeForm(TKGUI&, TKPaintbox& control, TKSResizeForm& form)
 {
-    Place(control, {0, 0}, form.Size);
+    SkinPlaceAt(control, {0, 0}, form.Size);
     SkinComposeResizeForm(form, form.Size.Width, form.Size.Height);
     control.Invalidate();
 }
 
 void SkinApplyCaptionBar(TKGUI& skin, TKImage& control, TKSCaptionBar& bar)
 {
-    Place(control, bar.FormPos, bar.Size);
+    SkinPlaceAt(control, bar.FormPos, bar.Size);
     DecideTransparency(skin, control, All(bar.Bitmaps));
     control.SetPicture(bar.Bitmaps[0]);
 }
 
 void SkinApplyStatusIcon(TKGUI& skin, TKImage& control, TKSImage& icon)
 {
-    Place(control, icon.FormPos, icon.Size);
+    SkinPlaceAt(control, icon.FormPos, icon.Size);
     DecideTransparency(skin, control, std::vector<gdi::Bitmap*>{&icon.Bitmap});
     control.ClearPicture();
 }
 
 void SkinApplyScrollBar(TKGUI& skin, TKImage& control, TKSScrollBar& bar)
 {
-    Place(control, {0, 0}, bar.Size);
+    SkinPlaceAt(control, {0, 0}, bar.Size);
     DecideTransparency(skin, control, All(bar.Bitmaps));
     control.SetPicture(bar.Bitmaps[0]);
 }
@@ -138,92 +137,7 @@ void SkinApplyPopup(const TKGUI& skin, TBarPopupMenu& menu, const TKSImage& imag
     menu.SetBarWidth(image.Bitmap.width() + 2);
 }
 
-namespace {
-
-void ApplyMain(TKGUI& skin, TKSkinnedMain& w)
-{
-    TKSMain& m = skin.Main;
-    w.resize(std::max(m.Form.Size.Width, 0), std::max(m.Form.Size.Height, 0));
-    SkinApplyForm(skin, *w.imgForm, m.Form, w);
-    SkinApplyCaptionBar(skin, *w.imgCaptionbar, m.CaptionBar);
-    SkinApplyButton(skin, *w.imgCloseButton, m.CloseButton);
-    SkinApplyButton(skin, *w.imgMinimizeButton, m.MinimizeButton);
-    Place(*w.imgAnalyzer, m.Analyzer.FormPos, m.Analyzer.Size);
-    w.imgAnalyzer->Invalidate();
-    SkinApplyImage(skin, *w.imgScrollabelBackground, m.ScrolllabelBackground);
-    SkinApplyScrollLabel(skin, *w.imgScrolllabel, m.Scrolllabel);
-    SkinApplyBar(skin, *w.imgProgressBar, m.ProgressBar);
-    SkinApplySeekBar(skin, *w.imgProgressSeekbarBackground, *w.imgProgressSeekbarBar, m.ProgressSeekBar);
-    const std::pair<THoverImage*, TKSButton*> transport[] = {
-        {w.imgRewindButton, &m.RewindButton},   {w.imgPlayButton, &m.PlayButton},
-        {w.imgPauseButton, &m.PauseButton},     {w.imgStopButton, &m.StopButton},
-        {w.imgForwardButton, &m.ForwardButton}, {w.imgEjectButton, &m.EjectButton},
-    };
-    for (const auto& [control, element] : transport)
-        SkinApplyButton(skin, *control, *element);
-    SkinApplyBar(skin, *w.imgVolume, m.Volume);
-    SkinApplySeekBar(skin, *w.imgVolumeSeekbarBackground, *w.imgVolumeSeekbarBar, m.VolumeSeekBar);
-    SkinApplySeekBar(skin, *w.imgBalanceBackground, *w.imgBalanceBar, m.Balance);
-    const std::pair<TKImage*, TKSCheckbox*> boxes[] = {
-        {w.imgMuteCheckbox, &m.MuteCheckbox},
-        {w.imgPlaymodeCheckbox, &m.PlaymodeCheckbox},
-        {w.imgAutofullscreenCheckbox, &m.AutofullscreenCheckbox},
-        {w.imgAutoVideoResizeCheckbox, &m.AutoVideoResizeCheckbox},
-        {w.imgPlaylistCheckbox, &m.PlaylistCheckbox},
-        {w.imgEqualizerCheckbox, &m.EqualizerCheckbox},
-    };
-    for (const auto& [control, element] : boxes)
-        SkinApplyCheckbox(skin, *control, *element);
-    SkinApplyButton(skin, *w.imgConfigButton, m.ConfigButton);
-    SkinApplyTime(skin, *w.imgTime, m.Time);
-    for (TKSImage* icon :
-         {&m.StatusIconReady, &m.StatusIconStop, &m.StatusIconPlay, &m.StatusIconPause, &m.StatusIconWait})
-        SkinApplyStatusIcon(skin, *w.imgStatus, *icon);
-    SkinApplyPopup(skin, *w.popmMain, m.PopupBackground);
-}
-
-// The sizes, background, resizer and caption of a window the user may resize.
-template <class Window, class Record>
-void ApplyResizable(TKGUI& skin, Window& w, Record& r)
-{
-    w.setMinimumSize(std::max(r.ResizeForm.DefaultSize.Width, 0), std::max(r.ResizeForm.DefaultSize.Height, 0));
-    w.resize(std::max(r.ResizeForm.Size.Width, 0), std::max(r.ResizeForm.Size.Height, 0));
-    SkinApplyResizeForm(skin, *w.imgForm, r.ResizeForm);
-    SkinApplyImage(skin, *w.imgResizer, r.Resizer);
-    SkinApplyCaptionBar(skin, *w.imgCaptionBar, r.CaptionBar);
-}
-
-void ApplyPlaylist(TKGUI& skin, TKSkinnedPlaylist& w)
-{
-    TKSPlaylist& p = skin.Playlist;
-    ApplyResizable(skin, w, p);
-    SkinLayoutPlaylist(skin, *w.imgPlaylist, *w.imgStatusbar, p.ResizeForm, p.PlaylistEditor, p.Statusbar);
-    SkinApplyScrollBar(skin, *w.imgScrollBar, p.Scrollbar);
-    SkinApplyPopup(skin, *w.popmPlaylist, p.PopupBackground);
-    w.FormResize();
-}
-
-void ApplyMediaControls(TKGUI& skin, TKSkinnedMediaControls& w)
-{
-    TKSMediaControls& mc = skin.MediaControls;
-    w.resize(std::max(mc.Form.Size.Width, 0), std::max(mc.Form.Size.Height, 0));
-    SkinApplyForm(skin, *w.imgForm, mc.Form, w);
-    SkinApplyCaptionBar(skin, *w.imgCaptionbar, mc.CaptionBar);
-    SkinApplySeekBar(skin, *w.imgSpeedBackground, *w.imgSpeedBar, mc.SpeedSeekBar);
-    for (size_t band = 0; band < w.imgEQBar.size(); ++band)
-        SkinApplySeekBar(skin, *w.imgEQBackground[band], *w.imgEQBar[band], mc.Equalizer[band]);
-    SkinApplyPopup(skin, *w.popmMediaControls, mc.PopupBackground);
-}
-
-void ApplyVideo(TKGUI& skin, TKSkinnedVideo& w)
-{
-    ApplyResizable(skin, w, skin.Video);
-    w.FormResize();
-}
-
-} // namespace
-
-void ApplySkin(TKGUI& skin, const TKSkinWindows& windows)
+void ApplySkin(const TKSkinWindows& windows)
 {
     QWidget* const shown[] = {windows.Main, windows.Playlist, windows.MediaControls, windows.Video};
     bool visible[std::size(shown)] = {};
@@ -242,13 +156,13 @@ void ApplySkin(TKGUI& skin, const TKSkinWindows& windows)
     };
     try {
         if (windows.Main)
-            ApplyMain(skin, *windows.Main);
+            windows.Main->ApplySkin();
         if (windows.Playlist)
-            ApplyPlaylist(skin, *windows.Playlist);
+            windows.Playlist->ApplySkin();
         if (windows.MediaControls)
-            ApplyMediaControls(skin, *windows.MediaControls);
+            windows.MediaControls->ApplySkin();
         if (windows.Video)
-            ApplyVideo(skin, *windows.Video);
+            windows.Video->ApplySkin();
     } catch (...) {
         restore();
         throw;
@@ -261,30 +175,6 @@ bool SkinSizesEveryWindow(const TKGUI& skin)
     auto sized = [](const TKSSize& size) { return size.Width > 0 && size.Height > 0; };
     return sized(skin.Main.Form.Size) && sized(skin.MediaControls.Form.Size) &&
            sized(OpeningSize(skin.Playlist.ResizeForm)) && sized(OpeningSize(skin.Video.ResizeForm));
-}
-
-void ApplySkinToFullscreenControl(TKGUI& skin, TKSkinnedFullscreenControl& w)
-{
-    w.hide();
-    TKSVideoFullscreenControl& f = skin.VideoFullscreenControl;
-    w.resize(std::max(f.Form.Size.Width, 0), std::max(f.Form.Size.Height, 0));
-    SkinApplyForm(skin, *w.imgForm, f.Form, w);
-    SkinApplyButton(skin, *w.imgCloseButton, f.CloseButton);
-    SkinApplyImage(skin, *w.imgScrollabelBackground, f.ScrolllabelBackground);
-    SkinApplyScrollLabel(skin, *w.imgScrolllabel, f.Scrolllabel);
-    SkinApplyBar(skin, *w.imgProgressBar, f.ProgressBar);
-    SkinApplySeekBar(skin, *w.imgProgressSeekbarBackground, *w.imgProgressSeekbarBar, f.ProgressSeekBar);
-    const std::pair<THoverImage*, TKSButton*> transport[] = {
-        {w.imgTJBackwardButton, &f.RewindButton}, {w.imgPlayButton, &f.PlayButton},
-        {w.imgPauseButton, &f.PauseButton},       {w.imgStopButton, &f.StopButton},
-        {w.imgTJForwardButton, &f.ForwardButton},
-    };
-    for (const auto& [control, element] : transport)
-        SkinApplyButton(skin, *control, *element);
-    SkinApplyBar(skin, *w.imgVolume, f.Volume);
-    SkinApplySeekBar(skin, *w.imgVolumeSeekbarBackground, *w.imgVolumeSeekbarBar, f.VolumeSeekBar);
-    SkinApplyCheckbox(skin, *w.imgMuteCheckbox, f.MuteCheckbox);
-    SkinApplyTime(skin, *w.imgTime, f.Time);
 }
 
 } // namespace kolvarin

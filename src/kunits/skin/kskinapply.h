@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
+
+#include <QWidget>
+
 #include "skin/barpopupmenu.h"
 #include "skin/kcontrol.h"
 #include "skin/kgui.h"
 #include "skin/kpaintbox.h"
-
-class QWidget;
 
 namespace kolvarin {
 
@@ -24,23 +26,26 @@ struct TKSkinWindows {
     TKSkinnedFullscreenControl* FullscreenControl = nullptr;
 };
 
-// Puts a loaded skin on the main, playlist, media-controls and video
-// windows: their sizes, and every element on the control that shows it. The
-// windows are hidden meanwhile and keep their visibility; the full-screen
-// bar ends hidden. Main thread only.
-void ApplySkin(TKGUI& skin, const TKSkinWindows& windows);
-// The same for the full-screen control bar (hidden afterwards).
-void ApplySkinToFullscreenControl(TKGUI& skin, TKSkinnedFullscreenControl& bar);
+// Puts the loaded skin each window was made on onto the main, playlist,
+// media-controls and video windows (each window's ApplySkin: its sizes, and
+// every element on the control that shows it). The windows are hidden
+// meanwhile and keep their visibility; the full-screen bar ends hidden (its
+// own ApplySkin puts the skin on it). Main thread only.
+void ApplySkin(const TKSkinWindows& windows);
 
 // True when the skin gives the main, playlist, media-controls and video
 // windows a width and a height (a resizable window its size or its minimum),
 // so each can be seen and found again; a skin that does not is not applied.
 bool SkinSizesEveryWindow(const TKGUI& skin);
 
+// The control at pos with size (a negative size counts as 0).
+void SkinPlaceAt(QWidget& control, TKSPoint pos, TKSSize size);
+
 // The apply routines per element kind. An element whose images hold the
 // skin's transparent colour is drawn transparently: its images and the
 // control's picture are marked with that colour and the control lets those
-// pixels through; otherwise the control is opaque.
+// pixels through; otherwise the control is opaque. A form gives the window
+// its size too.
 bool SkinApplyForm(TKGUI& skin, TKImage& control, TKSForm& form, QWidget& window);
 void SkinApplyImage(TKGUI& skin, TKImage& control, TKSImage& image);
 void SkinApplyButton(TKGUI& skin, TKImage& control, TKSButton& button);
@@ -56,5 +61,17 @@ void SkinApplyScrollBar(TKGUI& skin, TKImage& control, TKSScrollBar& bar);
 // The side bar of a window's popup menu: the picture (its transparent
 // colour left out), bar width its width + 2.
 void SkinApplyPopup(const TKGUI& skin, TBarPopupMenu& menu, const TKSImage& image);
+
+// The sizes, background, resizer and caption of a window the user may
+// resize (Record: the playlist's or the video window's section).
+template <class Record>
+void SkinApplyResizable(TKGUI& skin, QWidget& window, TKPaintbox& form, TKImage& resizer, TKImage& caption, Record& r)
+{
+    window.setMinimumSize(std::max(r.ResizeForm.DefaultSize.Width, 0), std::max(r.ResizeForm.DefaultSize.Height, 0));
+    window.resize(std::max(r.ResizeForm.Size.Width, 0), std::max(r.ResizeForm.Size.Height, 0));
+    SkinApplyResizeForm(skin, form, r.ResizeForm);
+    SkinApplyImage(skin, resizer, r.Resizer);
+    SkinApplyCaptionBar(skin, caption, r.CaptionBar);
+}
 
 } // namespace kolvarin

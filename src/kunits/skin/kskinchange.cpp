@@ -77,9 +77,9 @@ bool LoadAndApply(TKGUI& skin, const std::string& name, TZipHandler& zip, const 
     Give(BarsOf(skin), values.Bars);
     Give(SeekBarsOf(skin), values.SeekBars);
     try {
-        ApplySkin(skin, windows);
+        ApplySkin(windows);
         if (windows.FullscreenControl)
-            ApplySkinToFullscreenControl(skin, *windows.FullscreenControl);
+            windows.FullscreenControl->ApplySkin();
     } catch (const std::exception&) {
         return false;
     }

@@ -5,55 +5,48 @@
 #include "core/desktop/kbitmaps.h"
 #include "core/desktop/kwindowicon.h"
 #include "core/system/kglobals.h"
+#include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinnedvideo.h"
 #include "skin/spectrum_vis.h"
 
 namespace kolvarin {
 
-TKSkinnedMain::TKSkinnedMain(TKGUI& skin) : TKSkinnedWindow(skin)
+TKSkinnedMain::TKSkinnedMain(TKGUI& skin) : TKForm(kTagMaster), TKSkinnedWindow(skin)
 {
-    Tag = kTagMaster;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Kolvarin_Main"));
     resize(380, 170);
 
-    imgForm = new TKImage(this);
-    imgCaptionbar = new TKImage(this);
-    imgAnalyzer = new TKPaintbox(this);
-    imgScrollabelBackground = new TKImage(this);
-    imgScrolllabel = new TKPaintbox(this);
-    imgProgressBar = new TKImage(this);
-    imgProgressSeekbarBackground = new TKImage(this);
-    imgProgressSeekbarBar = new TKImage(this);
-    imgVolume = new TKImage(this);
-    imgVolumeSeekbarBackground = new TKImage(this);
-    imgVolumeSeekbarBar = new TKImage(this);
-    imgBalanceBackground = new TKImage(this);
-    imgBalanceBar = new TKImage(this);
-    imgCloseButton = new THoverImage(this);
-    imgMinimizeButton = new THoverImage(this);
-    imgRewindButton = new THoverImage(this);
-    imgPlayButton = new THoverImage(this);
-    imgPauseButton = new THoverImage(this);
-    imgStopButton = new THoverImage(this);
-    imgForwardButton = new THoverImage(this);
-    imgEjectButton = new THoverImage(this);
-    imgConfigButton = new THoverImage(this);
-    imgMuteCheckbox = new TKImage(this);
-    imgPlaymodeCheckbox = new TKImage(this);
-    imgAutofullscreenCheckbox = new TKImage(this);
-    imgAutoVideoResizeCheckbox = new TKImage(this);
-    imgPlaylistCheckbox = new TKImage(this);
-    imgEqualizerCheckbox = new TKImage(this);
-    imgTime = new TKImage(this);
-    imgStatus = new TKImage(this);
-    popmMain = new TBarPopupMenu(this);
+    imgForm = Named(new TKImage(this), "imgForm");
+    imgCaptionbar = Named(new TKImage(this), "imgCaptionbar");
+    imgAnalyzer = Named(new TKPaintbox(this), "imgAnalyzer");
+    TKTransportPanel::MakeBarControls(*this);
+    imgBalanceBackground = Named(new TKImage(this), "imgBalanceBackground");
+    imgBalanceBar = Named(new TKImage(this), "imgBalanceBar");
+    imgCloseButton = Named(new THoverImage(this), "imgCloseButton");
+    imgMinimizeButton = Named(new THoverImage(this), "imgMinimizeButton");
+    imgRewindButton = Named(new THoverImage(this), "imgRewindButton");
+    imgPlayButton = Named(new THoverImage(this), "imgPlayButton");
+    imgPauseButton = Named(new THoverImage(this), "imgPauseButton");
+    imgStopButton = Named(new THoverImage(this), "imgStopButton");
+    imgForwardButton = Named(new THoverImage(this), "imgForwardButton");
+    imgEjectButton = Named(new THoverImage(this), "imgEjectButton");
+    imgConfigButton = Named(new THoverImage(this), "imgConfigButton");
+    imgMuteCheckbox = Named(new TKImage(this), "imgMuteCheckbox");
+    imgPlaymodeCheckbox = Named(new TKImage(this), "imgPlaymodeCheckbox");
+    imgAutofullscreenCheckbox = Named(new TKImage(this), "imgAutofullscreenCheckbox");
+    imgAutoVideoResizeCheckbox = Named(new TKImage(this), "imgAutoVideoResizeCheckbox");
+    imgPlaylistCheckbox = Named(new TKImage(this), "imgPlaylistCheckbox");
+    imgEqualizerCheckbox = Named(new TKImage(this), "imgEqualizerCheckbox");
+    imgTime = Named(new TKImage(this), "imgTime");
+    imgStatus = Named(new TKImage(this), "imgStatus");
+    popmMain = Named(new TBarPopupMenu(this), "popmMain");
     popmMain->VerticalText = u"KMain";
     popmMain->GradientStart = gdi::RGB(0, 0, 0);
     setWindowIcon(ProgramIcon());
-    KTrayIcon1.SetIcon(ProgramIcon());
-    KTrayIcon1.PopupMenu = popmMain;
+    trayIcon_.SetIcon(ProgramIcon());
+    trayIcon_.PopupMenu = popmMain;
 
     TKSMain& m = skin.Main;
     BindMover(*imgForm, *this);
@@ -67,15 +60,7 @@ TKSkinnedMain::TKSkinnedMain(TKGUI& skin) : TKSkinnedWindow(skin)
     };
     for (const auto& [control, element] : buttons)
         BindButton(*control, *element);
-    const std::pair<TKImage*, TKSCheckbox*> boxes[] = {
-        {imgMuteCheckbox, &m.MuteCheckbox},
-        {imgPlaymodeCheckbox, &m.PlaymodeCheckbox},
-        {imgAutofullscreenCheckbox, &m.AutofullscreenCheckbox},
-        {imgAutoVideoResizeCheckbox, &m.AutoVideoResizeCheckbox},
-        {imgPlaylistCheckbox, &m.PlaylistCheckbox},
-        {imgEqualizerCheckbox, &m.EqualizerCheckbox},
-    };
-    for (const auto& [control, element] : boxes)
+    for (const auto& [control, element] : Checkboxes())
         BindCheckbox(*control, *element);
     BindBar(*imgProgressBar, m.ProgressBar);
     BindBar(*imgVolume, m.Volume);
@@ -84,16 +69,89 @@ TKSkinnedMain::TKSkinnedMain(TKGUI& skin) : TKSkinnedWindow(skin)
     BindSeekBar(*imgBalanceBackground, *imgBalanceBar, m.Balance);
     panel_.emplace(skin, m, *this);
 
-    AnalyzerSLTimer.setInterval(45);
-    QObject::connect(&AnalyzerSLTimer, &QTimer::timeout, [this] { AnalyzerSLTimerTimer(); });
-    AnalyzerSLTimer.start();
+    analyzerTimer_.setInterval(45);
+    QObject::connect(&analyzerTimer_, &QTimer::timeout, [this] { AnalyzerSLTimerTimer(); });
+    analyzerTimer_.start();
+}
+
+std::vector<std::pair<TKImage*, TKSCheckbox*>> TKSkinnedMain::Checkboxes() const
+{
+    TKSMain& m = Skin().Main;
+    return {
+        {imgMuteCheckbox, &m.MuteCheckbox},
+        {imgPlaymodeCheckbox, &m.PlaymodeCheckbox},
+        {imgAutofullscreenCheckbox, &m.AutofullscreenCheckbox},
+        {imgAutoVideoResizeCheckbox, &m.AutoVideoResizeCheckbox},
+        {imgPlaylistCheckbox, &m.PlaylistCheckbox},
+        {imgEqualizerCheckbox, &m.EqualizerCheckbox},
+    };
+}
+
+void TKSkinnedMain::ApplySkin()
+{
+    TKGUI& skin = Skin();
+    TKSMain& m = skin.Main;
+    SkinApplyForm(skin, *imgForm, m.Form, *this);
+    SkinApplyCaptionBar(skin, *imgCaptionbar, m.CaptionBar);
+    SkinApplyButton(skin, *imgCloseButton, m.CloseButton);
+    SkinApplyButton(skin, *imgMinimizeButton, m.MinimizeButton);
+    SkinPlaceAt(*imgAnalyzer, m.Analyzer.FormPos, m.Analyzer.Size);
+    imgAnalyzer->Invalidate();
+    SkinApplyImage(skin, *imgScrollabelBackground, m.ScrolllabelBackground);
+    SkinApplyScrollLabel(skin, *imgScrolllabel, m.Scrolllabel);
+    SkinApplyBar(skin, *imgProgressBar, m.ProgressBar);
+    SkinApplySeekBar(skin, *imgProgressSeekbarBackground, *imgProgressSeekbarBar, m.ProgressSeekBar);
+    const std::pair<THoverImage*, TKSButton*> transport[] = {
+        {imgRewindButton, &m.RewindButton}, {imgPlayButton, &m.PlayButton},       {imgPauseButton, &m.PauseButton},
+        {imgStopButton, &m.StopButton},     {imgForwardButton, &m.ForwardButton}, {imgEjectButton, &m.EjectButton},
+    };
+    for (const auto& [control, element] : transport)
+        SkinApplyButton(skin, *control, *element);
+    SkinApplyBar(skin, *imgVolume, m.Volume);
+    SkinApplySeekBar(skin, *imgVolumeSeekbarBackground, *imgVolumeSeekbarBar, m.VolumeSeekBar);
+    SkinApplySeekBar(skin, *imgBalanceBackground, *imgBalanceBar, m.Balance);
+    for (const auto& [control, element] : Checkboxes())
+        SkinApplyCheckbox(skin, *control, *element);
+    SkinApplyButton(skin, *imgConfigButton, m.ConfigButton);
+    SkinApplyTime(skin, *imgTime, m.Time);
+    for (TKSImage* icon :
+         {&m.StatusIconReady, &m.StatusIconStop, &m.StatusIconPlay, &m.StatusIconPause, &m.StatusIconWait})
+        SkinApplyStatusIcon(skin, *imgStatus, *icon);
+    SkinApplyPopup(skin, *popmMain, m.PopupBackground);
+}
+
+void TKSkinnedMain::ShowCaptionActive(bool active)
+{
+    SkinSetCaptionActive(Skin(), *imgCaptionbar, Skin().Main.CaptionBar, active);
+}
+
+void TKSkinnedMain::SetSpectrum(TSpectrum* spectrum, std::function<bool(std::span<float>)> frames)
+{
+    spectrum_ = spectrum;
+    spectrumData_ = std::move(frames);
+}
+
+void TKSkinnedMain::SetSpectrumStyle(bool shown, int style)
+{
+    spectrumShown_ = shown;
+    spectrumStyle_ = style;
+    if (spectrum_)
+        spectrum_->Style = style;
+}
+
+QSize TKSkinnedMain::AnalyzerSize() const { return imgAnalyzer->size(); }
+
+void TKSkinnedMain::WakeAnalyzer()
+{
+    if (!analyzerTimer_.isActive())
+        analyzerTimer_.start();
 }
 
 void TKSkinnedMain::SetFullscreenControl(TKSkinnedFullscreenControl* bar)
 {
-    if (FullscreenControl)
-        FullscreenControl->removeEventFilter(this);
-    FullscreenControl = bar;
+    if (fullscreenControl_)
+        fullscreenControl_->removeEventFilter(this);
+    fullscreenControl_ = bar;
     if (bar)
         bar->installEventFilter(this);
 }
@@ -101,33 +159,33 @@ void TKSkinnedMain::SetFullscreenControl(TKSkinnedFullscreenControl* bar)
 std::vector<TKTransportPanel*> TKSkinnedMain::Panels()
 {
     std::vector<TKTransportPanel*> panels{&Panel()};
-    if (FullscreenControl)
-        panels.push_back(&FullscreenControl->Panel());
+    if (fullscreenControl_)
+        panels.push_back(&fullscreenControl_->Panel());
     return panels;
 }
 
 bool TKSkinnedMain::AnalyzerSeen() const
 {
-    return (isVisible() && !isMinimized()) || (FullscreenControl && FullscreenControl->isVisible());
+    return (isVisible() && !isMinimized()) || (fullscreenControl_ && fullscreenControl_->isVisible());
 }
 
 void TKSkinnedMain::showEvent(QShowEvent* event)
 {
     TKForm::showEvent(event);
-    AnalyzerSLTimer.start();
+    analyzerTimer_.start();
 }
 
 void TKSkinnedMain::changeEvent(QEvent* event)
 {
     TKForm::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !isMinimized() && !AnalyzerSLTimer.isActive())
-        AnalyzerSLTimer.start();
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        WakeAnalyzer();
 }
 
 bool TKSkinnedMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FullscreenControl && event->type() == QEvent::Show && !AnalyzerSLTimer.isActive())
-        AnalyzerSLTimer.start();
+    if (watched == fullscreenControl_ && event->type() == QEvent::Show)
+        WakeAnalyzer();
     return TKForm::eventFilter(watched, event);
 }
 
@@ -136,17 +194,17 @@ void TKSkinnedMain::AnalyzerSLTimerTimer()
     if (!AppInitialized || AppKilled || !Skin().Loaded)
         return;
     if (!AnalyzerSeen()) {
-        AnalyzerSLTimer.stop();
+        analyzerTimer_.stop();
         return;
     }
     // A label that does not move was drawn when its text was set.
     bool moved = Panel().ScrollStep();
-    if (FullscreenControl && FullscreenControl->isVisible())
-        moved = FullscreenControl->Panel().ScrollStep() || moved;
+    if (fullscreenControl_ && fullscreenControl_->isVisible())
+        moved = fullscreenControl_->Panel().ScrollStep() || moved;
     // Nothing to animate while nothing plays and nothing moves: the last
     // frame stays.
     if (!PaintAnalyzer() && !SysPlayed && !moved)
-        AnalyzerSLTimer.stop();
+        analyzerTimer_.stop();
 }
 
 bool TKSkinnedMain::PaintAnalyzer()
@@ -154,9 +212,9 @@ bool TKSkinnedMain::PaintAnalyzer()
     const TKSAnalyzer& a = Skin().Main.Analyzer;
     gdi::Bitmap& surface = imgAnalyzer->Surface();
     std::array<float, TSpectrum::kValues> values{};
-    if (Spectrum && SpectrumShown && a.Visible && SpectrumData && SpectrumData(values)) {
+    if (spectrum_ && spectrumShown_ && a.Visible && spectrumData_ && spectrumData_(values)) {
         const int extent = a.Align == 0 ? imgAnalyzer->width() : imgAnalyzer->height();
-        Spectrum->Draw(surface, values, SpectrumCount(extent, a.BarWidth, SpectrumStyle), a.Align);
+        spectrum_->Draw(surface, values, SpectrumCount(extent, a.BarWidth, spectrumStyle_), a.Align);
     } else {
         BlitBitmap(a.Bitmap, surface);
     }

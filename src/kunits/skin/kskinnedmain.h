@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <QTimer>
@@ -30,25 +31,26 @@ class TKSkinnedMain : public TKForm, public TKSkinnedWindow {
 public:
     explicit TKSkinnedMain(TKGUI& skin = GUI);
 
-    // 45 ms, running from creation: one step of the scroll labels and one
-    // analyzer frame (AnalyzerSLTimerTimer), once start-up has finished. It
-    // rests while neither this window nor the full-screen bar can be seen,
-    // and runs again when one of them shows; it rests too once nothing plays,
-    // no status label scrolls and the analyzer's frame stands still, until a
-    // play or a new status text starts it.
-    QTimer AnalyzerSLTimer;
-    // Where the analyzer's frames come from: fills 512 values and returns
-    // true while a medium plays; unset or false shows the background.
-    std::function<bool(std::span<float>)> SpectrumData;
-    // The painter the analyzer draws with (the global Spectrum); not owned.
-    TSpectrum* Spectrum = nullptr;
-    // Whether the analyzer is switched on and draws bars (settings).
-    bool SpectrumShown = true;
-    int SpectrumStyle = 1;
-    // The full-screen bar, whose label scrolls too while it is shown; set
-    // through SetFullscreenControl.
-    TKSkinnedFullscreenControl* FullscreenControl = nullptr;
+    // The skin's main section on the window: its size, and every element on
+    // the control that shows it (see ApplySkin in kskinapply.h).
+    void ApplySkin();
+    void ShowCaptionActive(bool active) override;
+
+    // The full-screen bar, whose label scrolls too while it is shown.
     void SetFullscreenControl(TKSkinnedFullscreenControl* bar);
+
+    // The painter the analyzer draws with (not owned) and where its frames
+    // come from: frames fills 512 values and returns true while a medium
+    // plays; unset or false shows the background.
+    void SetSpectrum(TSpectrum* spectrum, std::function<bool(std::span<float>)> frames);
+    TSpectrum* Spectrum() const { return spectrum_; }
+    // Whether the analyzer is switched on and draws bars (0) or lines (1),
+    // as the settings say; the painter takes the style too.
+    void SetSpectrumStyle(bool shown, int style);
+    bool SpectrumShown() const { return spectrumShown_; }
+    int SpectrumStyle() const { return spectrumStyle_; }
+    // The analyzer's size, which its painter is made for.
+    QSize AnalyzerSize() const;
 
     // This window's status, progress, volume, mute and time elements.
     TKTransportPanel& Panel() { return *panel_; }
@@ -57,11 +59,36 @@ public:
     // elements show.
     std::vector<TKTransportPanel*> Panels();
 
+    // The 45 ms timer's work: one step of the scroll labels and one analyzer
+    // frame, once start-up has finished. The timer runs from creation; it
+    // rests while neither this window nor the full-screen bar can be seen,
+    // and runs again when one of them shows; it rests too once nothing
+    // plays, no status label scrolls and the analyzer's frame stands still,
+    // until a play or a new status text wakes it.
     void AnalyzerSLTimerTimer();
-    // One analyzer frame: the spectrum when SpectrumData gives one, else the
+    bool AnalyzerRunning() const { return analyzerTimer_.isActive(); }
+    // One analyzer frame: the spectrum when the data gives one, else the
     // skin's analyzer background. Whether it differs from the one shown.
     bool PaintAnalyzer();
 
+    // The main popup menu, which the tray icon opens too.
+    TBarPopupMenu* MainMenu() const { return popmMain; }
+    // The notification-area icon, with the main menu; hidden until the tray
+    // mode shows it.
+    TKTrayIcon& TrayIcon() { return trayIcon_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // A play started or a new status text: the 45 ms timer runs again.
+    void WakeAnalyzer();
+    const TKSkinnedFullscreenControl* FullscreenControl() const { return fullscreenControl_; }
+
+    // The controls the main section is applied to, by the design's names,
+    // which are their object names too. The panel binds those it shows.
+    friend class TKTransportPanel;
     TKImage* imgForm;
     TKImage* imgCaptionbar;
     TKPaintbox* imgAnalyzer;
@@ -93,18 +120,19 @@ public:
     TKImage* imgTime;
     TKImage* imgStatus;
     TBarPopupMenu* popmMain;
-    // The notification-area icon, with the main menu; hidden until the play
-    // system's tray mode shows it.
-    TKTrayIcon KTrayIcon1;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool AnalyzerSeen() const;
+    // The six check boxes with their elements.
+    std::vector<std::pair<TKImage*, TKSCheckbox*>> Checkboxes() const;
 
+    QTimer analyzerTimer_;
+    std::function<bool(std::span<float>)> spectrumData_;
+    TSpectrum* spectrum_ = nullptr;
+    bool spectrumShown_ = true;
+    int spectrumStyle_ = 1;
+    TKSkinnedFullscreenControl* fullscreenControl_ = nullptr;
+    TKTrayIcon trayIcon_;
     std::optional<TKTransportPanel> panel_;
 };
 

@@ -14,6 +14,16 @@ class TKSkinnedMediaControls : public TKForm, public TKSkinnedWindow {
 public:
     explicit TKSkinnedMediaControls(TKGUI& skin = GUI);
 
+    // The skin's media-controls section on the window: its size, and every
+    // element on the control that shows it (see ApplySkin in kskinapply.h).
+    void ApplySkin();
+    void ShowCaptionActive(bool active) override;
+    // The speed and band thumbs placed for the record's values.
+    void PlaceSliders();
+
+protected:
+    // The controls the section is applied to, by the design's names, which
+    // are their object names too.
     TKImage* imgForm;
     TKImage* imgCaptionbar;
     TKImage* imgSpeedBackground;

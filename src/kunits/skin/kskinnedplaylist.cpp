@@ -2,6 +2,7 @@
 
 #include "core/desktop/kbitmaps.h"
 #include "core/system/kglobals.h"
+#include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
@@ -17,13 +18,13 @@ TKSkinnedPlaylist::TKSkinnedPlaylist(TKGUI& skin) : TKSkinnedWindow(skin)
     setWindowTitle(QStringLiteral("Playlist"));
     resize(360, 205);
 
-    imgForm = new TKPaintbox(this);
-    imgPlaylist = new TKPaintbox(this);
-    imgStatusbar = new TKPaintbox(this);
-    imgScrollBar = new TKImage(this);
-    imgCaptionBar = new TKImage(this);
-    imgResizer = new TKImage(this);
-    popmPlaylist = new TBarPopupMenu(this);
+    imgForm = Named(new TKPaintbox(this), "imgForm");
+    imgPlaylist = Named(new TKPaintbox(this), "imgPlaylist");
+    imgStatusbar = Named(new TKPaintbox(this), "imgStatusbar");
+    imgScrollBar = Named(new TKImage(this), "imgScrollBar");
+    imgCaptionBar = Named(new TKImage(this), "imgCaptionBar");
+    imgResizer = Named(new TKImage(this), "imgResizer");
+    popmPlaylist = Named(new TBarPopupMenu(this), "popmPlaylist");
     popmPlaylist->VerticalText = u"KPlaylist";
     popmPlaylist->GradientStart = gdi::RGB(0, 0, 0);
 
@@ -50,6 +51,22 @@ TKSkinnedPlaylist::TKSkinnedPlaylist(TKGUI& skin) : TKSkinnedWindow(skin)
     imgScrollBar->OnMouseUp = [this, &p](TKControl& c, TMouseButton, TShiftState, int, int) {
         SkinScrollBarMouseUp(Skin(), static_cast<TKImage&>(c), p.Scrollbar);
     };
+}
+
+void TKSkinnedPlaylist::ApplySkin()
+{
+    TKGUI& skin = Skin();
+    TKSPlaylist& p = skin.Playlist;
+    SkinApplyResizable(skin, *this, *imgForm, *imgResizer, *imgCaptionBar, p);
+    SkinLayoutPlaylist(skin, *imgPlaylist, *imgStatusbar, p.ResizeForm, p.PlaylistEditor, p.Statusbar);
+    SkinApplyScrollBar(skin, *imgScrollBar, p.Scrollbar);
+    SkinApplyPopup(skin, *popmPlaylist, p.PopupBackground);
+    FormResize();
+}
+
+void TKSkinnedPlaylist::ShowCaptionActive(bool active)
+{
+    SkinSetCaptionActive(Skin(), *imgCaptionBar, Skin().Playlist.CaptionBar, active);
 }
 
 void TKSkinnedPlaylist::FormResize()

@@ -18,13 +18,11 @@ class TKSkinnedPlaylist : public TKForm, public TKSkinnedWindow {
 public:
     explicit TKSkinnedPlaylist(TKGUI& skin = GUI);
 
-    TKPaintbox* imgForm;
-    TKPaintbox* imgPlaylist;
-    TKPaintbox* imgStatusbar;
-    TKImage* imgScrollBar;
-    TKImage* imgCaptionBar;
-    TKImage* imgResizer;
-    TBarPopupMenu* popmPlaylist;
+    // The skin's playlist section on the window: its sizes, background,
+    // resizer, caption, list, status bar, scroll bar and menu picture, laid
+    // out for the size (see ApplySkin in kskinapply.h).
+    void ApplySkin();
+    void ShowCaptionActive(bool active) override;
 
     // Re-lays out the window for its current size: grip, caption, composed
     // background, editor, status bar and scroll thumb. Runs on every resize
@@ -37,6 +35,16 @@ protected:
     virtual void ScrollThumbMoved() {}
 
     void resizeEvent(QResizeEvent* event) override;
+
+    // The controls the playlist section is applied to, by the design's
+    // names, which are their object names too.
+    TKPaintbox* imgForm;
+    TKPaintbox* imgPlaylist;
+    TKPaintbox* imgStatusbar;
+    TKImage* imgScrollBar;
+    TKImage* imgCaptionBar;
+    TKImage* imgResizer;
+    TBarPopupMenu* popmPlaylist;
 };
 
 // Copies the part of a composed window background that lies under the

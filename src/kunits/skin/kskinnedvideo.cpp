@@ -2,6 +2,7 @@
 
 #include "core/desktop/kbitmaps.h"
 #include "core/system/kglobals.h"
+#include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
@@ -10,19 +11,30 @@ TKSkinnedVideo::TKSkinnedVideo(TKGUI& skin) : QWidget(nullptr, Qt::FramelessWind
 {
     setObjectName(QStringLiteral("frmVideo"));
     setWindowTitle(QStringLiteral("Video"));
-    imgForm = new TKPaintbox(this);
-    pnlVideo = new QWidget(this);
+    imgForm = Named(new TKPaintbox(this), "imgForm");
+    pnlVideo = Named(new QWidget(this), "pnlVideo");
     pnlVideo->setAutoFillBackground(true);
     QPalette black = pnlVideo->palette();
     black.setColor(QPalette::Window, Qt::black);
     pnlVideo->setPalette(black);
-    imgCaptionBar = new TKImage(this);
-    imgResizer = new TKImage(this);
+    imgCaptionBar = Named(new TKImage(this), "imgCaptionBar");
+    imgResizer = Named(new TKImage(this), "imgResizer");
 
     TKSVideo& v = skin.Video;
     imgForm->OnPaint = [&v](TKPaintbox& box) { BlitBitmap(v.ResizeForm.Background, box.Surface()); };
     BindMover(*imgForm, *this);
     BindMover(*imgCaptionBar, *this);
+}
+
+void TKSkinnedVideo::ApplySkin()
+{
+    SkinApplyResizable(Skin(), *this, *imgForm, *imgResizer, *imgCaptionBar, Skin().Video);
+    FormResize();
+}
+
+void TKSkinnedVideo::ShowCaptionActive(bool active)
+{
+    SkinSetCaptionActive(Skin(), *imgCaptionBar, Skin().Video.CaptionBar, active);
 }
 
 void TKSkinnedVideo::FormResize()
@@ -46,23 +58,16 @@ TKSkinnedFullscreenControl::TKSkinnedFullscreenControl(TKGUI& skin)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), TKSkinnedWindow(skin)
 {
     setObjectName(QStringLiteral("frmVideoFullscreenControl"));
-    imgForm = new TKImage(this);
-    imgScrollabelBackground = new TKImage(this);
-    imgScrolllabel = new TKPaintbox(this);
-    imgProgressBar = new TKImage(this);
-    imgProgressSeekbarBackground = new TKImage(this);
-    imgProgressSeekbarBar = new TKImage(this);
-    imgVolume = new TKImage(this);
-    imgVolumeSeekbarBackground = new TKImage(this);
-    imgVolumeSeekbarBar = new TKImage(this);
-    imgCloseButton = new THoverImage(this);
-    imgTJBackwardButton = new THoverImage(this);
-    imgPlayButton = new THoverImage(this);
-    imgPauseButton = new THoverImage(this);
-    imgStopButton = new THoverImage(this);
-    imgTJForwardButton = new THoverImage(this);
-    imgMuteCheckbox = new TKImage(this);
-    imgTime = new TKImage(this);
+    imgForm = Named(new TKImage(this), "imgForm");
+    TKTransportPanel::MakeBarControls(*this);
+    imgCloseButton = Named(new THoverImage(this), "imgCloseButton");
+    imgTJBackwardButton = Named(new THoverImage(this), "imgTJBackwardButton");
+    imgPlayButton = Named(new THoverImage(this), "imgPlayButton");
+    imgPauseButton = Named(new THoverImage(this), "imgPauseButton");
+    imgStopButton = Named(new THoverImage(this), "imgStopButton");
+    imgTJForwardButton = Named(new THoverImage(this), "imgTJForwardButton");
+    imgMuteCheckbox = Named(new TKImage(this), "imgMuteCheckbox");
+    imgTime = Named(new TKImage(this), "imgTime");
 
     TKSVideoFullscreenControl& f = skin.VideoFullscreenControl;
     const std::pair<THoverImage*, TKSButton*> buttons[] = {
@@ -78,6 +83,30 @@ TKSkinnedFullscreenControl::TKSkinnedFullscreenControl(TKGUI& skin)
     BindSeekBar(*imgProgressSeekbarBackground, *imgProgressSeekbarBar, f.ProgressSeekBar);
     BindSeekBar(*imgVolumeSeekbarBackground, *imgVolumeSeekbarBar, f.VolumeSeekBar);
     panel_.emplace(skin, f, *this);
+}
+
+void TKSkinnedFullscreenControl::ApplySkin()
+{
+    hide();
+    TKGUI& skin = Skin();
+    TKSVideoFullscreenControl& f = skin.VideoFullscreenControl;
+    SkinApplyForm(skin, *imgForm, f.Form, *this);
+    SkinApplyButton(skin, *imgCloseButton, f.CloseButton);
+    SkinApplyImage(skin, *imgScrollabelBackground, f.ScrolllabelBackground);
+    SkinApplyScrollLabel(skin, *imgScrolllabel, f.Scrolllabel);
+    SkinApplyBar(skin, *imgProgressBar, f.ProgressBar);
+    SkinApplySeekBar(skin, *imgProgressSeekbarBackground, *imgProgressSeekbarBar, f.ProgressSeekBar);
+    const std::pair<THoverImage*, TKSButton*> transport[] = {
+        {imgTJBackwardButton, &f.RewindButton}, {imgPlayButton, &f.PlayButton},
+        {imgPauseButton, &f.PauseButton},       {imgStopButton, &f.StopButton},
+        {imgTJForwardButton, &f.ForwardButton},
+    };
+    for (const auto& [control, element] : transport)
+        SkinApplyButton(skin, *control, *element);
+    SkinApplyBar(skin, *imgVolume, f.Volume);
+    SkinApplySeekBar(skin, *imgVolumeSeekbarBackground, *imgVolumeSeekbarBar, f.VolumeSeekBar);
+    SkinApplyCheckbox(skin, *imgMuteCheckbox, f.MuteCheckbox);
+    SkinApplyTime(skin, *imgTime, f.Time);
 }
 
 } // namespace kolvarin

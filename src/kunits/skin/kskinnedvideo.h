@@ -19,6 +19,12 @@ class TKSkinnedVideo : public QWidget, public TKSkinnedWindow {
 public:
     explicit TKSkinnedVideo(TKGUI& skin = GUI);
 
+    // The skin's video section on the window: its sizes, background,
+    // resizer and caption, laid out for the size (see ApplySkin in
+    // kskinapply.h).
+    void ApplySkin();
+    void ShowCaptionActive(bool active) override;
+
     TKPaintbox* imgForm;
     QWidget* pnlVideo;
     TKImage* imgCaptionBar;
@@ -38,6 +44,18 @@ class TKSkinnedFullscreenControl : public QWidget, public TKSkinnedWindow {
 public:
     explicit TKSkinnedFullscreenControl(TKGUI& skin = GUI);
 
+    // The skin's full-screen bar section on the bar: its size, and every
+    // element on the control that shows it; the bar ends hidden.
+    void ApplySkin();
+
+    // The bar's status, progress, volume, mute and time elements.
+    TKTransportPanel& Panel() { return *panel_; }
+    const TKTransportPanel& Panel() const { return *panel_; }
+
+protected:
+    // The controls the section is applied to, by the design's names, which
+    // are their object names too. The panel binds those it shows.
+    friend class TKTransportPanel;
     TKImage* imgForm;
     TKImage* imgScrollabelBackground;
     TKPaintbox* imgScrolllabel;
@@ -55,10 +73,6 @@ public:
     THoverImage* imgTJForwardButton;
     TKImage* imgMuteCheckbox;
     TKImage* imgTime;
-
-    // The bar's status, progress, volume, mute and time elements.
-    TKTransportPanel& Panel() { return *panel_; }
-    const TKTransportPanel& Panel() const { return *panel_; }
 
 private:
     std::optional<TKTransportPanel> panel_;

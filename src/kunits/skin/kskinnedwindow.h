@@ -31,6 +31,9 @@ public:
     virtual ~TKSkinnedWindow() = default;
 
     TKGUI& Skin() const { return skin_; }
+    // The window's caption bar drawn active or inactive; nothing for a
+    // window without one.
+    virtual void ShowCaptionActive(bool /*active*/) {}
 
 protected:
     // A button was clicked: released with the left button over it.

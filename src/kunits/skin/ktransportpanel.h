@@ -51,6 +51,24 @@ public:
     TKTransportPanel(const TKTransportPanel&) = delete;
     TKTransportPanel& operator=(const TKTransportPanel&) = delete;
 
+    // Makes the window's status label, progress and volume controls, named
+    // by the design, one above the other in this order (the stacking order:
+    // the label's background, the label, the progress bar and its seek bar,
+    // the volume bar and its seek bar); the window makes its mute box and
+    // time digits where its own order puts them.
+    template <class Window>
+    static void MakeBarControls(Window& w)
+    {
+        w.imgScrollabelBackground = Named(new TKImage(&w), "imgScrollabelBackground");
+        w.imgScrolllabel = Named(new TKPaintbox(&w), "imgScrolllabel");
+        w.imgProgressBar = Named(new TKImage(&w), "imgProgressBar");
+        w.imgProgressSeekbarBackground = Named(new TKImage(&w), "imgProgressSeekbarBackground");
+        w.imgProgressSeekbarBar = Named(new TKImage(&w), "imgProgressSeekbarBar");
+        w.imgVolume = Named(new TKImage(&w), "imgVolume");
+        w.imgVolumeSeekbarBackground = Named(new TKImage(&w), "imgVolumeSeekbarBackground");
+        w.imgVolumeSeekbarBar = Named(new TKImage(&w), "imgVolumeSeekbarBar");
+    }
+
     // The status label shows text (drawn when a skin is loaded).
     void ShowStatus(const std::u16string& text);
     // The label scrolls its text from the start.

@@ -13,6 +13,7 @@
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "dialogs/configform.h"
+#include "scripteddialogs.h"
 #include "temphome.h"
 #include "zipwriter.h"
 
@@ -49,7 +50,6 @@ protected:
     void open()
     {
         form_ = std::make_unique<kolvarin::TfrmConfig>();
-        form_->Hooks.ShowMessage = [this](const QString& text) { messages_ << text; };
         form_->show();
     }
     QStringList items(const char* list) const
@@ -68,7 +68,7 @@ protected:
 
     kolvarin::TKConfig config_;
     std::unique_ptr<kolvarin::TfrmConfig> form_;
-    QStringList messages_;
+    ScriptedDialogs dialogs_;
 };
 
 } // namespace ktest

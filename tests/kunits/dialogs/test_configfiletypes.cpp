@@ -88,7 +88,7 @@ TEST_F(FileTypesPageTest, RegistersAndUnregistersTheCheckedTypes)
     list_->SetChecked(find(".AVI"), true);
     list_->SetChecked(find(".PLS"), true);
     ASSERT_TRUE(form_->Apply());
-    ASSERT_EQ(messages_, QStringList{QStringLiteral("Filetypes registered successfully.")});
+    ASSERT_EQ(dialogs_.Messages(), QStringList{QStringLiteral("Filetypes registered successfully.")});
     EXPECT_TRUE(registered(".MP3"));
     EXPECT_TRUE(registered(".AVI"));
     EXPECT_TRUE(registered(".PLS"));
@@ -106,7 +106,7 @@ TEST_F(FileTypesPageTest, RegistersAndUnregistersTheCheckedTypes)
     EXPECT_FALSE(registered(".AVI"));
     EXPECT_FALSE(registered(".PLS"));
     EXPECT_FALSE(fs::exists(DesktopFileName())); // nothing left to claim
-    EXPECT_EQ(messages_.back(), QStringLiteral("Filetypes unregistered successfully."));
+    EXPECT_EQ(dialogs_.Messages().back(), QStringLiteral("Filetypes unregistered successfully."));
 }
 
 TEST_F(FileTypesPageTest, NoneTouchesNothing)
@@ -120,7 +120,7 @@ TEST_F(FileTypesPageTest, NoneTouchesNothing)
     EXPECT_FALSE(form_->btnApply()->isEnabled());
     form_->Apply();
     EXPECT_FALSE(registered(".MP3"));
-    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_TRUE(dialogs_.Messages().isEmpty());
 }
 
 // A registration that could not be saved says so instead of reporting success.
@@ -131,9 +131,9 @@ TEST_F(FileTypesPageTest, AFailedRegistrationIsReported)
     choose("rbRegFiletypes");
     list_->SetChecked(find(".MP3"), true);
     ASSERT_TRUE(form_->Apply());
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("The file types could not be registered")))
-        << messages_[0].toStdString();
+    ASSERT_EQ(dialogs_.Messages().size(), 1);
+    EXPECT_TRUE(dialogs_.Messages()[0].startsWith(QStringLiteral("The file types could not be registered")))
+        << dialogs_.Messages()[0].toStdString();
 }
 
 TEST_F(FileTypesPageTest, ContextMenusFollowTheirBoxes)

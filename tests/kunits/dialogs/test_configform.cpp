@@ -31,6 +31,7 @@
 #include "dialogs/windowevents.h"
 #include "gdi/canvas.h"
 #include "playback/ksystem.h"
+#include "scripteddialogs.h"
 #include "temphome.h"
 
 using namespace kolvarin;
@@ -50,7 +51,6 @@ protected:
         AudioDevices = {"First output", "Second output"};
         SetDefaultLanguage(Language);
         form_ = std::make_unique<TfrmConfig>();
-        form_->Hooks.ShowMessage = [this](const QString& text) { messages_ << text; };
         form_->show();
         for (int i = 0; i < kConfigPageCount; ++i)
             form_->Page(static_cast<TConfigPage>(i));
@@ -133,7 +133,7 @@ protected:
 
     TKConfig config_;
     std::unique_ptr<TfrmConfig> form_;
-    QStringList messages_;
+    ktest::ScriptedDialogs dialogs_;
 };
 
 TEST_F(ConfigDialogTest, OpensOnGeneralWithApplyDisabled)
@@ -380,8 +380,8 @@ TEST_F(ConfigDialogTest, OutputDeviceChangeAsksForRestart)
     set("cbBassOutputDevice", QStringLiteral("1"));
     ASSERT_TRUE(form_->Apply());
     EXPECT_EQ(config_.BassDevice, 2);
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_[0].contains(QStringLiteral("must restart")));
+    ASSERT_EQ(dialogs_.Messages().size(), 1);
+    EXPECT_TRUE(dialogs_.Messages()[0].contains(QStringLiteral("must restart")));
 }
 
 TEST_F(ConfigDialogTest, DefaultsResetEverySettingAndReloadTheControls)

@@ -28,13 +28,6 @@ protected:
         ConfigPageTest::SetUp();
         config_.AcceptedExtensions = {".MP3", ".OGG"};
         open();
-        form_->Hooks.AskText = [this](const QString&, const QString&, const QString&) -> std::optional<QString> {
-            if (answers_.empty())
-                return std::nullopt;
-            QString answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        };
     }
     QPushButton* button(const char* name) const { return form_->findChild<QPushButton*>(QString::fromLatin1(name)); }
     // An item of the extension list's popup menu, as shown for the list's selection.
@@ -43,28 +36,32 @@ protected:
         auto* menu = form_->findChild<QMenu*>(QStringLiteral("pmIncludeExtensionsEdit"));
         return menu->findChild<QAction*>(QString::fromLatin1(name));
     }
-
-    std::deque<QString> answers_;
+    // The lines typed into the next input boxes.
+    void answer(std::initializer_list<const char16_t*> lines)
+    {
+        for (const char16_t* line : lines)
+            dialogs_.textAnswers.emplace_back(line);
+    }
 };
 
 TEST_F(ListPagesTest, ExtensionsAreAddedOnceInUpperCase)
 {
     form_->ShowPage(TConfigPage::AcceptedExtensions);
     EXPECT_EQ(items("lbIncludeExtensions"), (QStringList{QStringLiteral(".MP3"), QStringLiteral(".OGG")}));
-    answers_ = {QStringLiteral("flac"), QStringLiteral(".Mp3"), QStringLiteral("a/b"), QStringLiteral("")};
+    answer({u"flac", u".Mp3", u"a/b", u""});
     EXPECT_FALSE(menuItem("miIncExtEdit")->isEnabled()) << "nothing chosen";
     EXPECT_FALSE(menuItem("miIncExtRemove")->isEnabled());
     for (int i = 0; i < 4; ++i)
         menuItem("miIncExtAdd")->trigger();
     EXPECT_EQ(items("lbIncludeExtensions"),
               (QStringList{QStringLiteral(".FLAC"), QStringLiteral(".MP3"), QStringLiteral(".OGG")}));
-    ASSERT_EQ(messages_.size(), 2);
-    EXPECT_EQ(messages_[0], QStringLiteral("Extension already exists !"));
-    EXPECT_TRUE(messages_[1].contains(QStringLiteral("not a file extension")));
+    ASSERT_EQ(dialogs_.Messages().size(), 2);
+    EXPECT_EQ(dialogs_.Messages()[0], QStringLiteral("Extension already exists !"));
+    EXPECT_TRUE(dialogs_.Messages()[1].contains(QStringLiteral("not a file extension")));
     EXPECT_EQ(config_.AcceptedExtensions.size(), 2u); // nothing stored before Apply
 
     pick("lbIncludeExtensions", QStringLiteral(".OGG"));
-    answers_ = {QStringLiteral("opus")};
+    answer({u"opus"});
     menuItem("miIncExtEdit")->trigger();
     pick("lbIncludeExtensions", QStringLiteral(".MP3"));
     auto* list = form_->findChild<QListWidget*>(QStringLiteral("lbIncludeExtensions"));
@@ -138,12 +135,10 @@ TEST_F(ListPagesTest, GraphScriptRowsFollowTheDeclaredTypes)
         stored.emplace_back(e.Extension, e.Script, e.CanAsk);
     EXPECT_EQ(stored, expected);
 
-    bool asked = false;
-    form_->Hooks.AskYesNo = [&asked](const QString&) { return asked = true, false; };
+    dialogs_.confirmAnswers = {false, true};
     button("btnResetAllFilters")->click();
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(dialogs_.Of(ktest::ScriptedDialogs::Kind::Confirm).size(), 1u);
     EXPECT_EQ(config_.VideoFilters.size(), 5u); // "No" changes nothing
-    form_->Hooks.AskYesNo = [](const QString&) { return true; };
     button("btnResetAllFilters")->click();
     EXPECT_EQ(config_.VideoFilters.size(), 26u);
     EXPECT_EQ(table->topLevelItemCount(), 3);

@@ -14,6 +14,7 @@
 #include "core/settings/kconfig.h"
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
+#include "core/text/kstrings.h"
 #include "dialogs/configform.h"
 #include "dialogs/configskininfo.h"
 #include "dialogs/windowevents.h"
@@ -146,6 +147,28 @@ TEST_F(SkinPageTest, LanguagesSwitchAndDamagedFilesAreRefused)
     ASSERT_TRUE(form_->Apply());
     EXPECT_EQ(config_.Language, "english");
     EXPECT_EQ(Language.Texts[132], u"General");
+}
+
+// The save dialog's answer keeps every byte of its name: a folder whose name
+// is not UTF-8 receives the file, which takes the extension when typed without.
+TEST_F(SkinPageTest, TheLanguageIsSavedWhereTheDialogPointsWhateverTheBytesOfItsName)
+{
+    const std::string folder = home().string() + "/Spr\xE4"
+                                                 "che";
+    fs::create_directories(folder);
+    dialogs_.saveAnswers = {FileNameToUtf16(folder + "/mine")};
+    open();
+    form_->ShowPage(TConfigPage::Languages);
+    form_->findChild<QPushButton*>(QStringLiteral("pmiCurrentLanguageSaveToXML"))->click();
+    ASSERT_EQ(dialogs_.prompts.size(), 2u);
+    const ktest::ScriptedDialogs::Prompt& asked = dialogs_.prompts[0];
+    EXPECT_EQ(asked.title, u"Save current language");
+    EXPECT_EQ(asked.folder, FileNameToUtf16(LanguageFolder()));
+    EXPECT_EQ(asked.filter, u"Kolvarin XML Language file (*.klang)");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/mine.klang"));
+    ASSERT_EQ(dialogs_.Messages().size(), 1);
+    EXPECT_TRUE(dialogs_.Messages()[0].startsWith(QStringLiteral("Language saved to:")))
+        << dialogs_.Messages()[0].toStdString();
 }
 
 } // namespace

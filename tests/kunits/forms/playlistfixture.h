@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include "core/playlist/kplaylistprocs.h"
@@ -34,7 +36,7 @@ protected:
         form_ = std::make_unique<kolvarin::TfrmPlaylist>(skin_);
         kolvarin::TKSkinWindows windows;
         windows.Playlist = form_.get();
-        kolvarin::ApplySkin(skin_, windows);
+        kolvarin::ApplySkin(windows);
         form_->show();
     }
 
@@ -62,12 +64,16 @@ protected:
     // half a row more, scrolls to `top` and paints again.
     void Layout(int rows, int64_t top = 0)
     {
-        form_->imgPlaylist->Paint();
+        listBox().Paint();
         const int lh = form_->LineHeight();
-        form_->imgPlaylist->resize(form_->imgPlaylist->width(), rows * lh + lh / 2);
+        listBox().resize(listBox().width(), rows * lh + lh / 2);
         skin_.Playlist.Scrollbar.Position = top;
-        form_->imgPlaylist->Paint();
+        listBox().Paint();
     }
+
+    // The list's paint box and the window's popup menu.
+    kolvarin::TKPaintbox& listBox() const { return kolvarin::NamedPart<kolvarin::TKPaintbox>(*form_, "imgPlaylist"); }
+    QMenu& menu() const { return kolvarin::NamedPart<QMenu>(*form_, "popmPlaylist"); }
 
     int RowY(int row) const { return row * form_->LineHeight() + form_->LineHeight() / 2; }
 

@@ -79,7 +79,7 @@ TEST_F(MainFormTest, MuteShowsOnBothCheckBoxes)
     EXPECT_EQ(GUI.VideoFullscreenControl.MuteCheckbox.State, 3);
     ToggleMute();
     EXPECT_EQ(GUI.Main.MuteCheckbox.State, 1);
-    EXPECT_EQ(main->imgMuteCheckbox->Tag, 0);
+    EXPECT_EQ(NamedPart<TKImage>(*main, "imgMuteCheckbox").Tag, 0);
 }
 
 TEST_F(MainFormTest, TimeJumpsMoveByTheIntervalAndNeverBelowTheStart)

@@ -97,7 +97,7 @@ TEST_F(AppStatesWindowsTest, ArrangingFollowsTheSettingsAndTheEndStoresThem)
     EXPECT_EQ(playlist->geometry(), QRect(30, 200, 320, 260));
     EXPECT_EQ(controls->pos(), QPoint(400, 40));
     EXPECT_EQ(GUI.Main.MuteCheckbox.State, 3);
-    EXPECT_EQ(main->imgPlaylistCheckbox->Tag, 0);
+    EXPECT_EQ(NamedPart<TKImage>(*main, "imgPlaylistCheckbox").Tag, 0);
     EXPECT_EQ(GUI.Main.PlaymodeCheckbox.State, 1);
     EXPECT_FALSE(Action(TKCommand::TogglePlaylistWindow)->isChecked());
     EXPECT_TRUE(Action(TKCommand::ToggleMediaControls)->isChecked());
@@ -142,7 +142,7 @@ TEST_F(AppStatesWindowsTest, TheStartSelectsTheEntryPlayedLastWhenItExists)
     EXPECT_EQ(PlaylistSelectedCount(), 1);
     EXPECT_TRUE(PlaylistIsSelected(250));
     EXPECT_EQ(main->StatusText(), u"Ready");
-    EXPECT_FALSE(main->AddFilesFilter.isEmpty());
+    EXPECT_FALSE(main->AddFilesFilter().isEmpty());
     EXPECT_EQ(GUI.Main.Balance.Max, 200);
 }
 
@@ -155,8 +155,8 @@ TEST_F(AppStatesWindowsTest, MediaThatFailedShowTheProblemButNoInformation)
     entry.Caption = u"Song";
     std::vector<TKStreamInfo> infos(1);
     ShowMediaInfo(*main, infos, entry, false);
-    ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 1u);
-    EXPECT_EQ(main->KTrayIcon1.Balloons()[0].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
+    ASSERT_EQ(main->TrayIcon().Balloons().size(), 1u);
+    EXPECT_EQ(main->TrayIcon().Balloons()[0].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
 
     infos[0].Valid = true;
     infos[0].Kind = 2;
@@ -165,17 +165,17 @@ TEST_F(AppStatesWindowsTest, MediaThatFailedShowTheProblemButNoInformation)
     BalloonTemplate = new TKTemplateLoader();
     BalloonTemplate->Text = u"  %CAPTION% (%FILENAME%)\r\n%STREAMINFOS%\r\n";
     ShowMediaInfo(*main, infos, entry, false);
-    ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 2u);
+    ASSERT_EQ(main->TrayIcon().Balloons().size(), 2u);
     EXPECT_EQ(
-        main->KTrayIcon1.Balloons()[1].Text.rfind(u"Song (song.mp3)\r\nAudio stream: MPEG layer 3, 2 channels", 0), 0u);
+        main->TrayIcon().Balloons()[1].Text.rfind(u"Song (song.mp3)\r\nAudio stream: MPEG layer 3, 2 channels", 0), 0u);
 
     // A stream that failed to open is a problem even beside one that plays.
     ShowMediaInfo(*main, infos, entry, true);
     delete BalloonTemplate;
     BalloonTemplate = nullptr;
-    ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 4u);
-    EXPECT_EQ(main->KTrayIcon1.Balloons()[3].IconType, TKTrayIcon::biError);
-    EXPECT_EQ(main->KTrayIcon1.Balloons()[3].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
+    ASSERT_EQ(main->TrayIcon().Balloons().size(), 4u);
+    EXPECT_EQ(main->TrayIcon().Balloons()[3].IconType, TKTrayIcon::biError);
+    EXPECT_EQ(main->TrayIcon().Balloons()[3].Text.rfind(u"File 'song.mp3' could not be played!", 0), 0u);
 }
 
 } // namespace

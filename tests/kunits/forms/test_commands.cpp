@@ -107,7 +107,7 @@ TEST_F(CommandsTest, HotKeysAndMenuItemsRunTheSameCommandOnTheirWindow)
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"c.mp3", u"a.mp3", u"d.mkv", u"b.mkv"}));
     // The sort menu's "Video" item is that command's action.
     QAction* videoSort = nullptr;
-    for (QAction* item : playlist->popmPlaylist->actions())
+    for (QAction* item : NamedPart<QMenu>(*playlist, "popmPlaylist").actions())
         if (QMenu* sort = item->menu())
             for (QAction* sortItem : sort->actions())
                 if (sortItem->objectName() == QLatin1String("Video1"))
@@ -145,7 +145,7 @@ TEST_F(CommandsTest, TheTrayIconsLeftClickBringsThePlayerBack)
 {
     main->showMinimized();
     ASSERT_TRUE(main->isMinimized());
-    main->KTrayIcon1.OnMouseDown(TMouseButton::mbLeft, {}, 0, 0);
+    main->TrayIcon().OnMouseDown(TMouseButton::mbLeft, {}, 0, 0);
     EXPECT_FALSE(main->isMinimized());
 }
 

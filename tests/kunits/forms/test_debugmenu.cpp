@@ -14,6 +14,7 @@
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "forms/debugmenu.h"
+#include "scripteddialogs.h"
 #include "temphome.h"
 
 using namespace kolvarin;
@@ -165,23 +166,23 @@ TEST_F(DebugMenuTest, MenuItemsReportSuccessAndFailure)
     QMenu debug1;
     auto* items = new TKDebugMenu(debug1);
     TKDebugMenu& menu = *items;
-    std::vector<QString> messages;
-    menu.ShowMessage = [&](const QString& text) { messages.push_back(text); };
+    ktest::ScriptedDialogs dialogs;
     ASSERT_EQ(debug1.actions().size(), 8);
     EXPECT_EQ(debug1.actions()[0], menu.CreateFiletypefile1);
     menu.Genaudioformatsdb1->trigger();
     SetDefaultLanguage(Language);
     menu.Savecurrentlanguagetoxml1->trigger();
-    ASSERT_EQ(messages.size(), 2u);
+    const QStringList messages = dialogs.Messages();
+    ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], "Audio format db is generated successfully.");
     EXPECT_EQ(messages[1], QString::fromStdString("Language saved in \"" + UserPath + "\""));
     EXPECT_TRUE(std::filesystem::exists(user("current language.xml")));
 
     UserPath = dir().path().string() + "/missing/folder/";
     menu.CreateFiletypefile1->trigger();
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_TRUE(messages[2].startsWith("Create filetype file for readme (debug) failed: "))
-        << messages[2].toStdString();
+    ASSERT_EQ(dialogs.Messages().size(), 3);
+    EXPECT_TRUE(dialogs.Messages()[2].startsWith("Create filetype file for readme (debug) failed: "))
+        << dialogs.Messages()[2].toStdString();
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
 #include "playback/ksystem.h"
+#include "scripteddialogs.h"
 
 using namespace kolvarin;
 
@@ -192,13 +193,12 @@ protected:
         std::ofstream(dir_.filePath(QStringLiteral("Песня.mp3")).toStdString(), std::ios::binary)
             << std::string(4096, '\0');
         PlaylistAdd(u"Song", file_, "00:03:00", false, "01");
-        form_.ShowMessage = [this](const std::u16string& text) { messages_.push_back(text); };
     }
 
     QTemporaryDir dir_;
     std::u16string file_;
     TfrmEditItem form_;
-    std::vector<std::u16string> messages_;
+    ktest::ScriptedDialogs dialogs_;
 };
 
 TEST_F(EditItem, AnMp3ShowsItsTagPagesAndSavesBothTags)
@@ -216,7 +216,7 @@ TEST_F(EditItem, AnMp3ShowsItsTagPagesAndSavesBothTags)
     form_.edtID3V2_Title->setText(QStringLiteral("Ночная песня"));
     form_.edtPECaption->setText(QStringLiteral("Ночь"));
     ASSERT_TRUE(form_.SaveClick());
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(dialogs_.Messages().isEmpty());
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"Ночь");
     TID3v1 v1;
     ASSERT_TRUE(v1.ReadFromFile(file_));
@@ -272,7 +272,7 @@ TEST_F(EditItem, ATrackTheTagCannotHoldIsRefusedAndNothingIsStored)
     form_.edtID3V1_Track->setText(QStringLiteral("300"));
     form_.edtPECaption->setText(QStringLiteral("Changed"));
     EXPECT_FALSE(form_.SaveClick());
-    ASSERT_EQ(messages_.size(), 1u);
+    ASSERT_EQ(dialogs_.Messages().size(), 1);
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"Song");
     TID3v1 v1;
     ASSERT_TRUE(v1.ReadFromFile(file_));
@@ -289,8 +289,9 @@ TEST_F(EditItem, EmptyFieldsBlockSave)
     ASSERT_TRUE(form_.LoadEntry(0));
     form_.edtPECaption->clear();
     EXPECT_FALSE(form_.SaveClick());
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], u"Caption, Time or Track can\u00B4t have a empty string !");
+    ASSERT_EQ(dialogs_.Messages().size(), 1);
+    EXPECT_EQ(dialogs_.Messages()[0],
+              QString::fromStdU16String(u"Caption, Time or Track can\u00B4t have a empty string !"));
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"Song");
 }
 

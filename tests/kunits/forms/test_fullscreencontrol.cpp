@@ -24,7 +24,7 @@ protected:
         loaded_ = LoadSkinByName(skin_, kDefaultSkinName, true, zip) == kSkinLoaded;
         bar_ = std::make_unique<TfrmVideoFullscreenControl>(skin_);
         if (loaded_)
-            ApplySkinToFullscreenControl(skin_, *bar_);
+            bar_->ApplySkin();
         Config = &config_;
     }
     ~FullscreenControlTest() override { Config = nullptr; }
@@ -79,11 +79,11 @@ TEST(FullscreenBar, PositionsBySkinAlignment)
 TEST_F(FullscreenControlTest, HideWaitsWhileAButtonIsHoveredAndFollowsTheLeave)
 {
     ShowThenAskToHide();
-    Enter(bar_->imgPauseButton);
+    Enter(&NamedPart<THoverImage>(*bar_, "imgPauseButton"));
     EXPECT_TRUE(BarIsControlled);
     bar_->MoveTimerTimer();
     EXPECT_TRUE(bar_->isVisible());
-    Leave(bar_->imgPauseButton);
+    Leave(&NamedPart<THoverImage>(*bar_, "imgPauseButton"));
     bar_->MoveTimerTimer();
     EXPECT_FALSE(bar_->isVisible());
     EXPECT_FALSE(BarHidePending);
@@ -93,9 +93,9 @@ TEST_F(FullscreenControlTest, HideWaitsWhileAButtonIsHoveredAndFollowsTheLeave)
 TEST_F(FullscreenControlTest, LeavingThePlayButtonClearsTheControlledFlag)
 {
     ShowThenAskToHide();
-    Enter(bar_->imgPlayButton);
+    Enter(&NamedPart<THoverImage>(*bar_, "imgPlayButton"));
     EXPECT_TRUE(BarIsControlled);
-    Leave(bar_->imgPlayButton); // the flag used to stay set until the next interaction
+    Leave(&NamedPart<THoverImage>(*bar_, "imgPlayButton")); // the flag used to stay set until the next interaction
     EXPECT_FALSE(BarIsControlled);
     bar_->MoveTimerTimer();
     EXPECT_FALSE(bar_->isVisible());
@@ -104,28 +104,30 @@ TEST_F(FullscreenControlTest, LeavingThePlayButtonClearsTheControlledFlag)
 TEST_F(FullscreenControlTest, TimeDisplayTogglesTheTimeModeAndKeepsTheBarUp)
 {
     ShowThenAskToHide();
-    const QPoint at = bar_->imgTime->rect().center();
-    QTest::mousePress(bar_->imgTime, Qt::LeftButton, {}, at);
+    const QPoint at = NamedPart<TKImage>(*bar_, "imgTime").rect().center();
+    QTest::mousePress(&NamedPart<TKImage>(*bar_, "imgTime"), Qt::LeftButton, {}, at);
     EXPECT_EQ(config_.TimeMode, 1);
     EXPECT_TRUE(BarIsControlled);
-    QTest::mouseRelease(bar_->imgTime, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&NamedPart<TKImage>(*bar_, "imgTime"), Qt::LeftButton, {}, at);
     EXPECT_TRUE(bar_->IsControledTimer.isActive());
     bar_->MoveTimerTimer();
     EXPECT_TRUE(bar_->isVisible());
     bar_->IsControledTimerTimer(); // 3000 ms later
     bar_->MoveTimerTimer();
     EXPECT_FALSE(bar_->isVisible());
-    QTest::mouseClick(bar_->imgTime, Qt::LeftButton, {}, at);
+    QTest::mouseClick(&NamedPart<TKImage>(*bar_, "imgTime"), Qt::LeftButton, {}, at);
     EXPECT_EQ(config_.TimeMode, 0);
 }
 
 TEST_F(FullscreenControlTest, ProgressBarOfUnknownLengthIgnoresTheMouse)
 {
     bar_->show();
-    bar_->imgProgressBar->Tag = -1;
-    QTest::mousePress(bar_->imgProgressBar, Qt::LeftButton, {}, bar_->imgProgressBar->rect().center());
+    NamedPart<TKImage>(*bar_, "imgProgressBar").Tag = -1;
+    QTest::mousePress(&NamedPart<TKImage>(*bar_, "imgProgressBar"), Qt::LeftButton, {},
+                      NamedPart<TKImage>(*bar_, "imgProgressBar").rect().center());
     EXPECT_FALSE(BarIsControlled);
-    bar_->imgProgressBar->Tag = 0;
-    QTest::mousePress(bar_->imgProgressBar, Qt::LeftButton, {}, bar_->imgProgressBar->rect().center());
+    NamedPart<TKImage>(*bar_, "imgProgressBar").Tag = 0;
+    QTest::mousePress(&NamedPart<TKImage>(*bar_, "imgProgressBar"), Qt::LeftButton, {},
+                      NamedPart<TKImage>(*bar_, "imgProgressBar").rect().center());
     EXPECT_TRUE(BarIsControlled);
 }

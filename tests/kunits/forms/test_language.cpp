@@ -49,7 +49,7 @@ TEST_F(LanguageTest, SwitchingTheLanguageFileChangesTheWindowsTexts)
     EXPECT_EQ(Action(TKCommand::About)->text(), QStringLiteral("About Kolvarin"));
     EXPECT_EQ(main->Submenu("Helpcenter1")->title(), QStringLiteral("Help center"));
     EXPECT_EQ(Action(TKCommand::PlayMode, 3)->text(), QStringLiteral("Jump to next until end"));
-    EXPECT_EQ(main->imgPlayButton->toolTip(), QStringLiteral("Play"));
+    EXPECT_EQ(NamedPart<THoverImage>(*main, "imgPlayButton").toolTip(), QStringLiteral("Play"));
     EXPECT_EQ(search.Label1->text(), QStringLiteral("Keyword"));
 
     LoadLanguageFile(Language, fileWith("deutsch", u"\u00dcber Kolvarin", u"Suchbegriff"));

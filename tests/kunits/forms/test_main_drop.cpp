@@ -58,8 +58,8 @@ TEST_F(MainDropTest, DroppedFilesReplaceThePlaylistInNameOrderAndPlayTheFirst)
     PlaylistAdd(u"old", u"/old.mp3", "00:00:00", false, "00");
     main->SetStatusText(u"Ready");
     drop({file("b.mp3"), file("C.ogg"), file("a.wav")});
-    EXPECT_TRUE(main->Adder.Busy()) << "adding runs from the event loop";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000));
+    EXPECT_TRUE(main->Adding()) << "adding runs from the event loop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"a.wav", "b.mp3", "C.ogg"}));
     EXPECT_EQ(PlaylistItemIndex, 0) << "the first dropped file was started";
     EXPECT_EQ(main->StatusText(), u"Ready") << "the saved status text is back";
@@ -71,7 +71,7 @@ TEST_F(MainDropTest, AFolderWithALinkCycleAddsEachFileOnce)
     file("tree/sub/two.mp3");
     fs::create_directory_symlink(home() / "media" / "tree", home() / "media" / "tree" / "sub" / "loop");
     drop({home() / "media" / "tree"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"one.mp3", "two.mp3"}));
 }
 
@@ -85,22 +85,22 @@ TEST_F(MainDropTest, AHundredThousandNamesLeaveTheEventLoopRunningAndEscCancels)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(0);
     main->DropFiles(names);
-    while (main->Adder.Busy() && main->StatusText().find(u"/ 100000)") == std::u16string::npos)
+    while (main->Adding() && main->StatusText().find(u"/ 100000)") == std::u16string::npos)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(main->Adder.Busy()) << "the progress shows while the names are being added";
+    EXPECT_TRUE(main->Adding()) << "the progress shows while the names are being added";
     EXPECT_GT(ticks, 1) << "the event loop ran meanwhile";
     QTest::keyClick(main.get(), Qt::Key_Escape);
-    EXPECT_FALSE(main->Adder.Busy());
+    EXPECT_FALSE(main->Adding());
 }
 
 TEST_F(MainDropTest, TheEjectActionsFilesReplaceThePlaylistAndAddFilesAppends)
 {
     PlaylistAdd(u"old", u"/old.mp3", "00:00:00", false, "00");
     main->AddFiles({file("z.mp3").u16string(), file("y.mp3").u16string()}, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"old.mp3", "y.mp3", "z.mp3"}));
     main->AddFiles({file("x.mp3").u16string()}, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), std::vector<std::string>{"x.mp3"});
 }
 
@@ -111,7 +111,7 @@ TEST_F(MainDropTest, WhatAddsNothingPlayableKeepsThePlaylistAndSaysWhy)
 {
     PlaylistAdd(u"old", u"/old.mp3", "00:00:00", true, "00");
     PlaylistItemIndex = 0;
-    const auto done = [&] { return QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000); };
+    const auto done = [&] { return QTest::qWaitFor([&] { return !main->Adding(); }, 10000); };
 
     drop({file("notes.xyz"), file("more notes.xyz")});
     ASSERT_TRUE(done());
@@ -140,7 +140,7 @@ TEST_F(MainDropTest, AddingAFolderRemembersIt)
 {
     file("dir/one.mp3");
     main->AddDirectory((home() / "media" / "dir").u16string());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), std::vector<std::string>{"one.mp3"});
     EXPECT_EQ(Config->LastDir, (home() / "media" / "dir").u16string());
 }

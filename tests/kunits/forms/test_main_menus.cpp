@@ -24,7 +24,7 @@ TEST_F(MainFormTest, ThePlayModeMenuSwitchesTheModeAndTheCheckBox)
     Action(TKCommand::PlayMode, 0)->trigger();
     EXPECT_FALSE(Config->PlayMode.Enabled);
     EXPECT_EQ(Config->PlayMode.Mode, 1) << "None keeps the mode";
-    EXPECT_EQ(main->imgPlaymodeCheckbox->Tag, 0);
+    EXPECT_EQ(NamedPart<TKImage>(*main, "imgPlaymodeCheckbox").Tag, 0);
     Config->PlayMode.Enabled = true;
     Config->PlayMode.Mode = 4;
     emit main->PlayModeMenu()->aboutToShow();
@@ -43,7 +43,7 @@ TEST_F(MainFormTest, WindowItemsSwitchTheWindowAndItsCheckBox)
     EXPECT_TRUE(controls.isVisible());
     Action(TKCommand::ToggleMediaControls)->trigger();
     EXPECT_FALSE(controls.isVisible());
-    EXPECT_EQ(main->imgEqualizerCheckbox->Tag, 0);
+    EXPECT_EQ(NamedPart<TKImage>(*main, "imgEqualizerCheckbox").Tag, 0);
 }
 
 TEST_F(MainFormTest, TellAFriendWritesTheRecommendationIntoAMailLink)

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QTest>
+#include <QTimer>
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/khotkeys.h"
@@ -33,11 +34,11 @@ TEST_F(MainFormTest, ThePlayButtonStartsTheFirstEntryOnlyWhenReleasedOverIt)
     PlaylistAdd(u"gone", (home() / "gone.mp3").u16string(), "00:00:00", false, "00");
     PressAndLeave(Centre(GUI.Main.PlayButton));
     EXPECT_EQ(PlaylistItemIndex, -1);
-    EXPECT_TRUE(main->KTrayIcon1.Balloons().empty());
+    EXPECT_TRUE(main->TrayIcon().Balloons().empty());
 
     ClickAt(Centre(GUI.Main.PlayButton));
     EXPECT_EQ(PlaylistItemIndex, 0) << "no entry focused: the first";
-    ASSERT_EQ(main->KTrayIcon1.Balloons().size(), 1u) << "the missing file was reported once";
+    ASSERT_EQ(main->TrayIcon().Balloons().size(), 1u) << "the missing file was reported once";
 }
 
 TEST_F(MainFormTest, AReleaseWhereAnotherControlCoversTheButtonIsNoClick)
@@ -48,7 +49,7 @@ TEST_F(MainFormTest, AReleaseWhereAnotherControlCoversTheButtonIsNoClick)
     QWidget cover(main.get());
     cover.setGeometry(play.FormPos.X + play.Size.Width / 2, play.FormPos.Y, play.Size.Width, play.Size.Height);
     cover.show();
-    QWidget* button = main->imgPlayButton;
+    QWidget* button = &NamedPart<THoverImage>(*main, "imgPlayButton");
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(1, play.Size.Height / 2));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(play.Size.Width - 2, play.Size.Height / 2));
     EXPECT_EQ(PlaylistItemIndex, -1) << "released inside its rectangle, but not over it";
@@ -68,7 +69,7 @@ TEST_F(MainFormTest, AfterAPlaylistStepTheStatusIconIsPlayOnlyWhilePlaying)
         EXPECT_EQ(main->StatusIcon(), icon) << when << ", sorted";
         playlist.DropFiles({});
         EXPECT_EQ(main->StatusIcon(), icon) << when << ", dropped";
-        EXPECT_TRUE(main->imgStatus->Picture() == image.Bitmap) << when;
+        EXPECT_TRUE(NamedPart<TKImage>(*main, "imgStatus").Picture() == image.Bitmap) << when;
     };
     sortThenDrop("idle", TKStatusIcon::Ready, GUI.Main.StatusIconReady);
     system->Play(0);
@@ -96,7 +97,7 @@ TEST_F(MainFormTest, CheckBoxesSwitchTheirSettingAndShowIt)
     Config->Mute = false;
     ClickAt(Centre(GUI.Main.MuteCheckbox));
     EXPECT_TRUE(Config->Mute);
-    EXPECT_EQ(main->imgMuteCheckbox->Tag, 1);
+    EXPECT_EQ(NamedPart<TKImage>(*main, "imgMuteCheckbox").Tag, 1);
     Config->PlayMode.Enabled = false;
     ClickAt(Centre(GUI.Main.PlaymodeCheckbox));
     EXPECT_TRUE(Config->PlayMode.Enabled);
@@ -108,17 +109,20 @@ TEST_F(MainFormTest, TheBalanceThumbDragsToASideAndARightClickCentresIt)
     balance.Min = 0;
     balance.Max = 200;
     balance.Value = 100;
-    SkinPlaceSeekBarThumb(GUI, *main->imgBalanceBackground, *main->imgBalanceBar, balance);
-    TKImage& thumb = *main->imgBalanceBar;
+    SkinPlaceSeekBarThumb(GUI, NamedPart<TKImage>(*main, "imgBalanceBackground"),
+                          NamedPart<TKImage>(*main, "imgBalanceBar"), balance);
+    TKImage& thumb = NamedPart<TKImage>(*main, "imgBalanceBar");
     const QPoint centre = thumb.rect().center();
     QTest::mousePress(&thumb, Qt::LeftButton, {}, centre);
-    QTest::mouseMove(&thumb, centre + QPoint(main->imgBalanceBackground->width(), 0));
-    QTest::mouseRelease(&thumb, Qt::LeftButton, {}, centre + QPoint(main->imgBalanceBackground->width(), 0));
+    QTest::mouseMove(&thumb, centre + QPoint(NamedPart<TKImage>(*main, "imgBalanceBackground").width(), 0));
+    QTest::mouseRelease(&thumb, Qt::LeftButton, {},
+                        centre + QPoint(NamedPart<TKImage>(*main, "imgBalanceBackground").width(), 0));
     EXPECT_EQ(balance.Value, 200);
     EXPECT_EQ(Config->Balance, 200);
     EXPECT_EQ(main->StatusText(), u"[ Balance Right 100 % ]");
 
-    QTest::mouseClick(main->imgBalanceBar, Qt::RightButton, {}, main->imgBalanceBar->rect().center());
+    QTest::mouseClick(&NamedPart<TKImage>(*main, "imgBalanceBar"), Qt::RightButton, {},
+                      NamedPart<TKImage>(*main, "imgBalanceBar").rect().center());
     EXPECT_EQ(balance.Value, 100);
     EXPECT_EQ(Config->Balance, 100);
     EXPECT_EQ(main->StatusText(), u"[ Balance Center ]");
@@ -190,6 +194,12 @@ TEST_F(MainFormTest, SyncAndCommandPlayTimersActOnlyWhileTheProgramMayAct)
     system->SetView(&log);
     PlaylistAdd(u"gone", (home() / "gone.mp3").u16string(), "00:00:00", false, "00");
     Config->OFACheckIsValidFile = true;
+    // Until the timers of 1 and 10 ms have run (a later one fires after them).
+    const auto settle = [] {
+        bool passed = false;
+        QTimer::singleShot(100, [&passed] { passed = true; });
+        return QTest::qWaitFor([&passed] { return passed; }, 10000);
+    };
     const struct {
         bool initialized, killed, acts;
     } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
@@ -198,9 +208,10 @@ TEST_F(MainFormTest, SyncAndCommandPlayTimersActOnlyWhileTheProgramMayAct)
         AppKilled = c.killed;
         log.Switched.clear();
         PlaylistItemIndex = -1;
-        main->SyncFadeOutProcStartTimerTimer();
-        main->SyncEndProcStartTimerTimer();
-        main->timCommandPlayTimer();
+        main->StartTimerFromSync(TKPlayTimer::SyncFadeOutProcStartTimer);
+        main->StartTimerFromSync(TKPlayTimer::SyncEndProcStartTimer);
+        main->StartCommandPlay();
+        ASSERT_TRUE(settle());
         const std::vector<TKPlayTimer> expected = {TKPlayTimer::SyncFadeOutProcStartTimer,
                                                    TKPlayTimer::SyncEndProcStartTimer};
         EXPECT_EQ(log.Switched, c.acts ? expected : std::vector<TKPlayTimer>{}) << c.initialized << c.killed;
@@ -228,8 +239,8 @@ TEST_F(MainFormTest, TheTimersRepaintWhatChangedAndTheAnalyzerRestsUnseen)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     int labelPaints = 0, analyzerPaints = 0, probePaints = 0;
-    main->imgScrolllabel->OnPaint = [&](TKPaintbox&) { ++labelPaints; };
-    main->imgAnalyzer->OnPaint = [&](TKPaintbox&) { ++analyzerPaints; };
+    NamedPart<TKPaintbox>(*main, "imgScrolllabel").OnPaint = [&](TKPaintbox&) { ++labelPaints; };
+    NamedPart<TKPaintbox>(*main, "imgAnalyzer").OnPaint = [&](TKPaintbox&) { ++analyzerPaints; };
     // The window paints every marked control in one go: once the probe has
     // painted, so has every control the tick marked. (The window's corners
     // may lie outside its shape.)
@@ -252,7 +263,7 @@ TEST_F(MainFormTest, TheTimersRepaintWhatChangedAndTheAnalyzerRestsUnseen)
     EXPECT_EQ(labelPaints, label) << "a label that fits stands still";
     EXPECT_EQ(analyzerPaints, analyzer) << "the idle analyzer keeps its background";
 
-    PaintCounter time(main->imgTime);
+    PaintCounter time(&NamedPart<TKImage>(*main, "imgTime"));
     main->ShowTime(0, 1, 5, false);
     tick();
     const int timePaints = time.Paints;
@@ -270,31 +281,29 @@ TEST_F(MainFormTest, TheTimersRepaintWhatChangedAndTheAnalyzerRestsUnseen)
     tick();
     EXPECT_GT(labelPaints, scrolled) << "a moving label paints every step";
 
-    TSpectrum spectrum(main->imgAnalyzer->width(), main->imgAnalyzer->height());
-    main->Spectrum = &spectrum;
+    TSpectrum spectrum(main->AnalyzerSize().width(), main->AnalyzerSize().height());
     float level = 0.2f;
-    main->SpectrumData = [&](std::span<float> values) {
+    main->SetSpectrum(&spectrum, [&](std::span<float> values) {
         level = level > 0.1f ? 0.05f : 0.2f;
         std::fill(values.begin(), values.end(), level);
         return true;
-    };
+    });
     tick();
     const int frames = analyzerPaints;
     tick();
     EXPECT_GT(analyzerPaints, frames) << "a new frame shows";
-    main->Spectrum = nullptr;
-    main->SpectrumData = nullptr;
+    main->SetSpectrum(nullptr, nullptr);
 
     main->hide();
     main->AnalyzerSLTimerTimer();
-    EXPECT_FALSE(main->AnalyzerSLTimer.isActive());
+    EXPECT_FALSE(main->AnalyzerRunning());
     main->show();
-    EXPECT_TRUE(main->AnalyzerSLTimer.isActive());
+    EXPECT_TRUE(main->AnalyzerRunning());
     main->setWindowState(Qt::WindowMinimized);
     main->AnalyzerSLTimerTimer();
-    EXPECT_FALSE(main->AnalyzerSLTimer.isActive());
+    EXPECT_FALSE(main->AnalyzerRunning());
     main->setWindowState(Qt::WindowNoState);
-    EXPECT_TRUE(main->AnalyzerSLTimer.isActive());
+    EXPECT_TRUE(main->AnalyzerRunning());
 }
 
 // Nothing animates while nothing moves: the 45 ms timer rests once the
@@ -305,7 +314,7 @@ TEST_F(MainFormTest, TheTimersRepaintWhatChangedAndTheAnalyzerRestsUnseen)
 TEST_F(MainFormTest, TheAnalyzerTimerRestsOnlyWhenNothingMoves)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    const auto rests = [&] { return QTest::qWaitFor([&] { return !main->AnalyzerSLTimer.isActive(); }, 3000); };
+    const auto rests = [&] { return QTest::qWaitFor([&] { return !main->AnalyzerRunning(); }, 3000); };
     EXPECT_TRUE(rests()) << "idle since the start";
 
     Config->SLMoveProg = 1;
@@ -314,7 +323,7 @@ TEST_F(MainFormTest, TheAnalyzerTimerRestsOnlyWhenNothingMoves)
     ASSERT_GT(GUI.Main.Scrolllabel.TextWidth, GUI.Main.Scrolllabel.Size.Width);
     const int start = GUI.Main.Scrolllabel.X1;
     QTest::qWait(400);
-    EXPECT_TRUE(main->AnalyzerSLTimer.isActive()) << "the label scrolls";
+    EXPECT_TRUE(main->AnalyzerRunning()) << "the label scrolls";
     EXPECT_NE(GUI.Main.Scrolllabel.X1, start) << "the label scrolls";
     main->SetStatusText(u"Ready");
     EXPECT_TRUE(rests()) << "a text that fits";
@@ -324,14 +333,14 @@ TEST_F(MainFormTest, TheAnalyzerTimerRestsOnlyWhenNothingMoves)
     PlaylistAdd(u"silence", file.u16string(), "00:00:20", false, "00");
     system->Play(0);
     ASSERT_TRUE(SysPlayed);
-    EXPECT_TRUE(main->AnalyzerSLTimer.isActive()) << "the play started it";
+    EXPECT_TRUE(main->AnalyzerRunning()) << "the play started it";
     QTest::qWait(300); // silence: every frame the same
-    EXPECT_TRUE(main->AnalyzerSLTimer.isActive()) << "a steady frame while playing";
+    EXPECT_TRUE(main->AnalyzerRunning()) << "a steady frame while playing";
 
     system->Pause();
     EXPECT_TRUE(rests()) << "paused";
     system->Pause();
-    EXPECT_TRUE(main->AnalyzerSLTimer.isActive()) << "resumed";
+    EXPECT_TRUE(main->AnalyzerRunning()) << "resumed";
 
     system->Stop(true);
     EXPECT_TRUE(rests()) << "stopped";
@@ -341,8 +350,8 @@ TEST_F(MainFormTest, TheStatusTextGoesToTheLabelTheTrayHintAndTheCaption)
 {
     main->SetStatusText(u"Ready");
     EXPECT_EQ(GUI.Main.Scrolllabel.Text, u"Ready");
-    EXPECT_EQ(main->KTrayIcon1.Hint(), u"Kolvarin - Ready");
-    EXPECT_TRUE(main->KTrayIcon1.ShowHint());
+    EXPECT_EQ(main->TrayIcon().Hint(), u"Kolvarin - Ready");
+    EXPECT_TRUE(main->TrayIcon().ShowHint());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Kolvarin - Ready"));
 }
 
@@ -350,12 +359,9 @@ TEST_F(MainFormTest, ATemporaryStatusReturnsToTheIdleText)
 {
     main->SetStatusText(u"Ready");
     ShowStatus(u"[ Volume 50.0 % ]");
-    EXPECT_TRUE(main->StatusResetTimer.isActive());
     EXPECT_EQ(main->StatusText(), u"[ Volume 50.0 % ]");
-    main->StatusResetTimerTimer();
-    EXPECT_EQ(main->StatusText(), u"Ready");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->StatusText() == u"Ready"; }, 10000)) << "a second later";
     EXPECT_FALSE(StatusResetPending);
-    EXPECT_FALSE(main->StatusResetTimer.isActive());
 }
 
 // A medium that cannot start leaves the next start to the window's event
@@ -389,7 +395,7 @@ TEST_F(MainFormTest, ThePlaylistScrollsToTheEntryOfAStartedMedium)
     WriteSilence(file, 2);
     for (int i = 0; i < 100; ++i)
         PlaylistAdd(u"entry", i == 80 ? file.u16string() : u"/m/missing.mp3", "00:00:02", false, "00");
-    playlist.imgPlaylist->Paint();
+    NamedPart<TKPaintbox>(playlist, "imgPlaylist").Paint();
     ASSERT_EQ(GUI.Playlist.Scrollbar.Position, 0);
     system->Play(80);
     ASSERT_TRUE(SysActive);

@@ -38,7 +38,7 @@ void MainFormTest::SetUp()
     SetActionView(main.get());
     TKSkinWindows windows;
     windows.Main = main.get();
-    ApplySkin(GUI, windows);
+    ApplySkin(windows);
     main->show();
     system = new TKSystem();
     PlaySystem = system;

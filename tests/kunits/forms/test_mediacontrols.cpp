@@ -11,6 +11,7 @@
 #include "forms/mediacontrolsform.h"
 #include "forms/videoform.h"
 #include "playback/ksystem.h"
+#include "scripteddialogs.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinload.h"
@@ -40,8 +41,7 @@ protected:
         SetActionView(main_.get());
         form_ = std::make_unique<TfrmMediaControls>(skin_);
         form_->System = system_.get();
-        form_->Hooks.ShowMessage = [this](const QString& text) { messages_.push_back(text); };
-        ApplySkin(skin_, TKSkinWindows{nullptr, nullptr, form_.get(), nullptr, nullptr});
+        ApplySkin(TKSkinWindows{nullptr, nullptr, form_.get(), nullptr, nullptr});
         // The start states of the application states.
         setRange(speed(), 1, 10, TfrmMediaControls::DefaultSpeed);
         for (int i = 0; i < 10; ++i)
@@ -83,13 +83,19 @@ protected:
     }
     TKSSeekBar& band(int i) { return skin_.MediaControls.Equalizer[i]; }
     TKSSeekBar& speed() { return skin_.MediaControls.SpeedSeekBar; }
+    // A band's slider: its background and its thumb.
+    TKImage& background(int i) const
+    {
+        return NamedPart<TKImage>(*form_, ("imgEQ" + std::to_string(i) + "Background").c_str());
+    }
+    TKImage& thumb(int i) const { return NamedPart<TKImage>(*form_, ("imgEQ" + std::to_string(i) + "Bar").c_str()); }
     std::u16string status() const { return main_->StatusText(); }
 
     TKGUI& skin_ = GUI; // the user actions work on the process-wide record
     std::unique_ptr<TKSystem> system_;
     std::unique_ptr<TfrmMain> main_; // shows the status texts
     std::unique_ptr<TfrmMediaControls> form_;
-    std::vector<QString> messages_;
+    ktest::ScriptedDialogs dialogs_;
 };
 
 TEST_F(MediaControlsTest, DraggingABandToItsEndsSetsTheGainEverywhere)
@@ -107,8 +113,8 @@ TEST_F(MediaControlsTest, DraggingABandToItsEndsSetsTheGainEverywhere)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.band);
-        TKImage& bg = *form_->imgEQBackground[c.band];
-        drag(bg, *form_->imgEQBar[c.band], QPoint(bg.width() / 2, c.top ? -20 : bg.height() + 20));
+        TKImage& bg = background(c.band);
+        drag(bg, thumb(c.band), QPoint(bg.width() / 2, c.top ? -20 : bg.height() + 20));
         EXPECT_EQ(band(c.band).Value, c.value);
         EXPECT_EQ(system_->EqualizerSliders()[c.band], c.value);
         EXPECT_EQ(Config->Equalizer[c.band], c.value);
@@ -119,8 +125,8 @@ TEST_F(MediaControlsTest, DraggingABandToItsEndsSetsTheGainEverywhere)
 
 TEST_F(MediaControlsTest, DraggingTheSpeedSetsTheRateAndShowsIt)
 {
-    TKImage& bg = *form_->imgSpeedBackground;
-    drag(bg, *form_->imgSpeedBar, QPoint(bg.width() / 2, -20));
+    TKImage& bg = NamedPart<TKImage>(*form_, "imgSpeedBackground");
+    drag(bg, NamedPart<TKImage>(*form_, "imgSpeedBar"), QPoint(bg.width() / 2, -20));
     EXPECT_EQ(speed().Value, 10);
     EXPECT_EQ(Config->Speed, 10);
     EXPECT_EQ(status(), u"[ Speed 250 % ]");
@@ -138,11 +144,12 @@ TEST_F(MediaControlsTest, AClickOnATrackTakesItsThumbThereAndActsAsADragReleased
         std::u16string status;
     };
     const Case cases[] = {
-        {"band 0, top", form_->imgEQBackground[0], &band(0), true, false, 24, u"Equalizer 60 Hz: +12 db"},
-        {"band 9, bottom", form_->imgEQBackground[9], &band(9), false, false, 0, u"Equalizer 16 KHz: -12 db"},
+        {"band 0, top", &background(0), &band(0), true, false, 24, u"Equalizer 60 Hz: +12 db"},
+        {"band 9, bottom", &background(9), &band(9), false, false, 0, u"Equalizer 16 KHz: -12 db"},
         // A double click on the track is two clicks there, not the thumb's reset.
-        {"band 4, double", form_->imgEQBackground[4], &band(4), true, true, 24, u"Equalizer 1 KHz: +12 db"},
-        {"speed, top", form_->imgSpeedBackground, &speed(), true, false, 10, u"[ Speed 250 % ]"},
+        {"band 4, double", &background(4), &band(4), true, true, 24, u"Equalizer 1 KHz: +12 db"},
+        {"speed, top", &NamedPart<TKImage>(*form_, "imgSpeedBackground"), &speed(), true, false, 10,
+         u"[ Speed 250 % ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,29 +171,29 @@ TEST_F(MediaControlsTest, RightClickOrDoubleClickResetsASlider)
     band(3).Value = 20;
     speed().Value = 9;
     form_->PlaceSliders();
-    QTest::mouseClick(form_->imgEQBar[3], Qt::RightButton);
+    QTest::mouseClick(&thumb(3), Qt::RightButton);
     EXPECT_EQ(band(3).Value, 12);
     EXPECT_EQ(system_->EqualizerSliders()[3], 12);
     EXPECT_EQ(status(), u"Equalizer 600 Hz: +0 db");
 
     Config->Speed = 9;
-    QTest::mouseDClick(form_->imgSpeedBar, Qt::LeftButton);
+    QTest::mouseDClick(&NamedPart<TKImage>(*form_, "imgSpeedBar"), Qt::LeftButton);
     EXPECT_EQ(speed().Value, 4);
     EXPECT_EQ(Config->Speed, 4);
     EXPECT_EQ(status(), u"[ Speed 100 % ]");
-    const QPoint placed = form_->imgSpeedBar->pos();
+    const QPoint placed = NamedPart<TKImage>(*form_, "imgSpeedBar").pos();
     form_->PlaceSliders();
-    EXPECT_EQ(form_->imgSpeedBar->pos(), placed) << "the thumb sits where value 4 belongs";
+    EXPECT_EQ(NamedPart<TKImage>(*form_, "imgSpeedBar").pos(), placed) << "the thumb sits where value 4 belongs";
 }
 
 TEST_F(MediaControlsTest, MovingWithoutTheButtonChangesNothing)
 {
-    const QPoint before = form_->imgEQBar[2]->pos();
-    form_->imgEQBar[2]->MouseMove(0, 2, -30);
-    form_->imgSpeedBar->MouseMove(ssRight, 2, -30);
+    const QPoint before = thumb(2).pos();
+    thumb(2).MouseMove(0, 2, -30);
+    NamedPart<TKImage>(*form_, "imgSpeedBar").MouseMove(ssRight, 2, -30);
     EXPECT_EQ(band(2).Value, 12);
     EXPECT_EQ(speed().Value, 4);
-    EXPECT_EQ(form_->imgEQBar[2]->pos(), before);
+    EXPECT_EQ(thumb(2).pos(), before);
     EXPECT_TRUE(status().empty());
 }
 
@@ -212,40 +219,58 @@ TEST_F(MediaControlsTest, PresetMenuListsTheFolderAndLoadsTheChosenFile)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(band(i).Value, i + 7) << i;
     EXPECT_EQ(system_->EqualizerSliders()[0], 7);
-    const QPoint raised = form_->imgEQBar[9]->pos();
+    const QPoint raised = thumb(9).pos();
 
     form_->DefaultPreset1->trigger();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(band(i).Value, 12) << i;
-    EXPECT_GT(form_->imgEQBar[9]->pos().y(), raised.y()) << "the thumb went back down to 0 dB";
+    EXPECT_GT(thumb(9).pos().y(), raised.y()) << "the thumb went back down to 0 dB";
 }
 
 TEST_F(MediaControlsTest, PresetFilesLoadAndSaveThroughTheDialogs)
 {
-    const QString file = QString::fromStdString((dir().path() / "mine.keqp").string());
+    using Kind = ktest::ScriptedDialogs::Kind;
+    const std::u16string file = (dir().path() / "mine.keqp").u16string();
     band(0).Value = 2;
     form_->PlaceSliders();
-    QTest::mouseClick(form_->imgEQBar[1], Qt::RightButton); // hands the sliders to the play system
-    form_->Hooks.ChoosePresetFile = [&](bool) { return file; };
+    QTest::mouseClick(&thumb(1), Qt::RightButton); // hands the sliders to the play system
+    dialogs_.saveAnswers = {file};
     form_->SavePreset1->trigger();
     form_->DefaultPreset1->trigger();
     EXPECT_EQ(band(0).Value, 12);
+    dialogs_.openAnswers = {{file}};
     form_->LoadPreset1->trigger();
     EXPECT_EQ(band(0).Value, 2);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(dialogs_.Messages().isEmpty());
+    ASSERT_EQ(dialogs_.prompts.size(), 2u);
+    const ktest::ScriptedDialogs::Prompt& save = dialogs_.prompts[0];
+    const ktest::ScriptedDialogs::Prompt& load = dialogs_.prompts[1];
+    EXPECT_EQ(save.kind, Kind::SaveFile);
+    EXPECT_EQ(save.title, u"Save Kolvarin Equalizer preset...");
+    EXPECT_EQ(save.suffix, u"keqp") << "a name typed without an extension becomes a preset";
+    EXPECT_EQ(load.kind, Kind::OpenFiles);
+    EXPECT_EQ(load.title, u"Load Kolvarin Equalizer preset...");
+    EXPECT_FALSE(load.several);
+    for (const auto& prompt : {save, load}) {
+        EXPECT_EQ(prompt.filter, u"Kolvarin Equalizer Preset (*.keqp)");
+        EXPECT_EQ(prompt.owner, form_.get());
+    }
 
-    form_->Hooks.ChoosePresetFile = [](bool) { return QString(); };
     form_->LoadPreset1->trigger();
     form_->SavePreset1->trigger();
-    EXPECT_TRUE(messages_.empty()) << "a cancelled dialog does nothing";
+    EXPECT_TRUE(dialogs_.Messages().isEmpty()) << "a cancelled dialog does nothing";
 
-    const QString missing = QString::fromStdString((dir().path() / "no" / "such.keqp").string());
-    form_->Hooks.ChoosePresetFile = [&](bool) { return missing; };
+    const std::u16string missing = (dir().path() / "no" / "such.keqp").u16string();
+    dialogs_.openAnswers = {{missing}};
+    dialogs_.saveAnswers = {missing};
     form_->LoadPreset1->trigger();
     form_->SavePreset1->trigger();
-    ASSERT_EQ(messages_.size(), 2u);
-    EXPECT_TRUE(messages_[0].contains("cannot be read"));
-    EXPECT_TRUE(messages_[1].contains("cannot be written"));
+    const std::vector<ktest::ScriptedDialogs::Prompt> messages = dialogs_.Of(Kind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, u"The equalizer preset \"" + missing + u"\" cannot be read.");
+    EXPECT_EQ(messages[1].text, u"The equalizer preset \"" + missing + u"\" cannot be written.");
+    EXPECT_EQ(messages[0].title, u"Kolvarin");
+    EXPECT_EQ(messages[0].icon, shell::MessageIcon::Warning);
     EXPECT_EQ(band(0).Value, 2) << "a failed load keeps the sliders";
 }
 
@@ -268,41 +293,43 @@ TEST_F(MediaControlsTest, ShowingAndHidingFollowTheSettingAfterStartUp)
 TEST_F(MediaControlsTest, APressOnTheCaptionActivatesItAndDeactivatesTheMainCaption)
 {
     ASSERT_NE(skin_.Main.CaptionBar.Bitmaps[0], skin_.Main.CaptionBar.Bitmaps[1]);
-    SkinSetCaptionActive(skin_, *main_->imgCaptionbar, skin_.Main.CaptionBar, true);
-    QTest::mousePress(form_->imgCaptionbar, Qt::RightButton, {}, QPoint(3, 3));
-    QTest::mouseRelease(form_->imgCaptionbar, Qt::RightButton, {}, QPoint(3, 3));
-    EXPECT_EQ(form_->imgCaptionbar->Picture(), skin_.MediaControls.CaptionBar.Bitmaps[1]);
-    EXPECT_EQ(main_->imgCaptionbar->Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*main_, "imgCaptionbar"), skin_.Main.CaptionBar, true);
+    QTest::mousePress(&NamedPart<TKImage>(*form_, "imgCaptionbar"), Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(&NamedPart<TKImage>(*form_, "imgCaptionbar"), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(NamedPart<TKImage>(*form_, "imgCaptionbar").Picture(), skin_.MediaControls.CaptionBar.Bitmaps[1]);
+    EXPECT_EQ(NamedPart<TKImage>(*main_, "imgCaptionbar").Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
 
     AppKilled = true;
-    SkinSetCaptionActive(skin_, *main_->imgCaptionbar, skin_.Main.CaptionBar, true);
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*main_, "imgCaptionbar"), skin_.Main.CaptionBar, true);
     form_->FormActivate();
-    EXPECT_EQ(main_->imgCaptionbar->Picture(), skin_.Main.CaptionBar.Bitmaps[1]) << "nothing once shutdown began";
+    EXPECT_EQ(NamedPart<TKImage>(*main_, "imgCaptionbar").Picture(), skin_.Main.CaptionBar.Bitmaps[1])
+        << "nothing once shutdown began";
 }
 
 TEST_F(MediaControlsTest, APressOnTheVideoCaptionShowsTheOtherCaptionsInactive)
 {
     TfrmVideo video(skin_);
-    ApplySkin(skin_, TKSkinWindows{nullptr, nullptr, nullptr, &video, nullptr});
-    SkinSetCaptionActive(skin_, *main_->imgCaptionbar, skin_.Main.CaptionBar, true);
-    SkinSetCaptionActive(skin_, *form_->imgCaptionbar, skin_.MediaControls.CaptionBar, true);
-    QTest::mousePress(video.imgCaptionBar, Qt::RightButton, {}, QPoint(3, 3));
-    QTest::mouseRelease(video.imgCaptionBar, Qt::RightButton, {}, QPoint(3, 3));
-    EXPECT_EQ(video.imgCaptionBar->Picture(), skin_.Video.CaptionBar.Bitmaps[1]);
-    EXPECT_EQ(main_->imgCaptionbar->Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
-    EXPECT_EQ(form_->imgCaptionbar->Picture(), skin_.MediaControls.CaptionBar.Bitmaps[0]);
+    ApplySkin(TKSkinWindows{nullptr, nullptr, nullptr, &video, nullptr});
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*main_, "imgCaptionbar"), skin_.Main.CaptionBar, true);
+    SkinSetCaptionActive(skin_, NamedPart<TKImage>(*form_, "imgCaptionbar"), skin_.MediaControls.CaptionBar, true);
+    QTest::mousePress(&NamedPart<TKImage>(video, "imgCaptionBar"), Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mouseRelease(&NamedPart<TKImage>(video, "imgCaptionBar"), Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(NamedPart<TKImage>(video, "imgCaptionBar").Picture(), skin_.Video.CaptionBar.Bitmaps[1]);
+    EXPECT_EQ(NamedPart<TKImage>(*main_, "imgCaptionbar").Picture(), skin_.Main.CaptionBar.Bitmaps[0]);
+    EXPECT_EQ(NamedPart<TKImage>(*form_, "imgCaptionbar").Picture(), skin_.MediaControls.CaptionBar.Bitmaps[0]);
 }
 
 TEST_F(MediaControlsTest, ContextMenusBelongToTheBackgroundAndTheCaption)
 {
-    QContextMenuEvent onForm(QContextMenuEvent::Mouse, QPoint(5, 60), form_->imgForm->mapToGlobal(QPoint(5, 60)));
-    QApplication::sendEvent(form_->imgForm, &onForm);
-    EXPECT_TRUE(form_->popmMediaControls->isVisible());
-    form_->popmMediaControls->hide();
+    QContextMenuEvent onForm(QContextMenuEvent::Mouse, QPoint(5, 60),
+                             NamedPart<TKImage>(*form_, "imgForm").mapToGlobal(QPoint(5, 60)));
+    QApplication::sendEvent(&NamedPart<TKImage>(*form_, "imgForm"), &onForm);
+    EXPECT_TRUE(NamedPart<QMenu>(*form_, "popmMediaControls").isVisible());
+    NamedPart<QMenu>(*form_, "popmMediaControls").hide();
     QContextMenuEvent onCaption(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form_->imgCaptionbar->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(form_->imgCaptionbar, &onCaption);
-    EXPECT_FALSE(form_->popmMediaControls->isVisible()) << "the caption carries the main menu";
+                                NamedPart<TKImage>(*form_, "imgCaptionbar").mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&NamedPart<TKImage>(*form_, "imgCaptionbar"), &onCaption);
+    EXPECT_FALSE(NamedPart<QMenu>(*form_, "popmMediaControls").isVisible()) << "the caption carries the main menu";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "forms/appstates.h"
 #include "forms/edititemform.h"
 #include "playlistfixture.h"
+#include "scripteddialogs.h"
 
 using namespace kolvarin;
 
@@ -108,7 +109,7 @@ TEST_F(PlaylistForm, NothingIsUnderTheMouseBeforeTheFirstPaint)
 {
     Fill(5);
     EXPECT_EQ(form_->IndexAtY(0), -1);
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, 3));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, 3));
     EXPECT_EQ(PlaylistItemIndex, -1);
     EXPECT_TRUE(Selected().empty());
 }
@@ -126,9 +127,9 @@ TEST_F(PlaylistForm, TheLastPageIsAlwaysFullAndAClickMapsToTheRowDrawnThere)
     EXPECT_EQ(form_->IndexAtY(RowY(9)), 24);
     // The half row below the last full row shows nothing: no wrap to row 0.
     EXPECT_EQ(form_->IndexAtY(RowY(10)), -1);
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(10)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, RowY(10)));
     EXPECT_EQ(PlaylistItemIndex, -1);
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(3)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, RowY(3)));
     EXPECT_EQ(PlaylistItemIndex, 18);
     EXPECT_EQ(Selected(), std::vector<int>{18});
 }
@@ -139,18 +140,18 @@ TEST_F(PlaylistForm, AShortListStartsAtTheFirstEntryWhateverWasScrolledBefore)
     Layout(10, 12);
     PlaylistClear();
     Fill(4);
-    form_->imgPlaylist->Paint();
+    listBox().Paint();
     EXPECT_EQ(Scroll().Position, 0);
     EXPECT_EQ(Scroll().Max, 0); // never negative
     EXPECT_FALSE(Scroll().Shown);
-    EXPECT_FALSE(form_->imgScrollBar->isVisible());
+    EXPECT_FALSE(kolvarin::NamedPart<TKImage>(*form_, "imgScrollBar").isVisible());
     EXPECT_EQ(form_->IndexAtY(RowY(0)), 0);
     EXPECT_EQ(form_->IndexAtY(RowY(3)), 3);
     EXPECT_EQ(form_->IndexAtY(RowY(4)), -1);
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(1)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, RowY(1)));
     ASSERT_EQ(Selected(), std::vector<int>{1});
     // Below the last entry: everything deselected, no focus.
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(6)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, RowY(6)));
     EXPECT_TRUE(Selected().empty());
     EXPECT_EQ(PlaylistItemIndex, -1);
     EXPECT_EQ(form_->ClickedIndex(), -1);
@@ -163,7 +164,7 @@ TEST_F(PlaylistForm, TheBuiltInSkinsSelectedRowStandsOut)
     Fill(3);
     PlaylistGetItem(1)->Selected = true;
     Layout(3);
-    const gdi::Bitmap& list = form_->imgPlaylist->Surface();
+    const gdi::Bitmap& list = listBox().Surface();
     // The top edge of a row, halfway across, where no text reaches.
     const auto edge = [&](int row) { return list.pixel(list.width() / 2, row * form_->LineHeight()); };
     EXPECT_GE(Contrast(edge(1), edge(0)), 3.0);
@@ -181,7 +182,7 @@ TEST_F(PlaylistForm, ACaptionStartsAfterTheNumbersParenthesis)
         PlaylistAdd(u"", u"/m/entry.mp3", "00:01:00", false, "00");
     const auto inkColumns = [&] {
         Layout(3);
-        const gdi::Bitmap& list = form_->imgPlaylist->Surface();
+        const gdi::Bitmap& list = listBox().Surface();
         const gdi::Color background = list.pixel(list.width() - 1, RowY(0));
         std::vector<bool> ink(static_cast<size_t>(list.width()));
         for (int x = 0; x < list.width(); ++x)
@@ -202,11 +203,11 @@ TEST_F(PlaylistForm, ShiftSelectsTheRangeAndCtrlTogglesOneEntry)
 {
     Fill(8);
     Layout(10);
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(2)));
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, RowY(5)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, RowY(2)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, RowY(5)));
     EXPECT_EQ(Selected(), (std::vector<int>{2, 3, 4, 5}));
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, Qt::ControlModifier, QPoint(5, RowY(7)));
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, Qt::ControlModifier, QPoint(5, RowY(3)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, Qt::ControlModifier, QPoint(5, RowY(7)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, Qt::ControlModifier, QPoint(5, RowY(3)));
     EXPECT_EQ(Selected(), (std::vector<int>{2, 4, 5, 7}));
 }
 
@@ -215,7 +216,7 @@ TEST_F(PlaylistForm, DirectMoveCarriesTheSelectionAndTheReleaseKeepsTheEntryUnde
     config_.PLEnableDirectMove = true;
     Fill(8);
     Layout(10);
-    TKControl& list = *form_->imgPlaylist;
+    TKControl& list = listBox();
     list.MouseDown(TMouseButton::mbLeft, 0, 5, RowY(3));
     list.MouseUp(TMouseButton::mbLeft, 0, 5, RowY(3));
     list.MouseDown(TMouseButton::mbLeft, ssCtrl | ssLeft, 5, RowY(5));
@@ -233,7 +234,7 @@ TEST_F(PlaylistForm, IndirectMoveHappensAtTheReleaseOnlyWithNoKeyHeld)
     config_.PLEnableDirectMove = false;
     Fill(6);
     Layout(10);
-    TKControl& list = *form_->imgPlaylist;
+    TKControl& list = listBox();
     list.MouseDown(TMouseButton::mbLeft, ssLeft, 5, RowY(1));
     list.MouseMove(ssLeft, 5, RowY(4));
     EXPECT_EQ(PlaylistGetItem(1)->Caption, u"Entry 1"); // nothing moves before the release
@@ -253,7 +254,7 @@ TEST_F(PlaylistForm, TheSelectedBlockStaysInsideTheVisibleRows)
     config_.PLEnableDirectMove = true;
     Fill(30);
     Layout(10, 10);
-    TKControl& list = *form_->imgPlaylist;
+    TKControl& list = listBox();
     list.MouseDown(TMouseButton::mbLeft, ssLeft, 5, RowY(1)); // entry 11
     list.MouseDown(TMouseButton::mbLeft, ssCtrl | ssLeft, 5, RowY(3)); // entry 13
     list.MouseMove(ssLeft, 5, -200);
@@ -306,8 +307,8 @@ TEST_F(PlaylistForm, ALanguageApplyRepaintsTheListAndItsStatusBar)
             return false;
         }
     } list, bar;
-    form_->imgPlaylist->installEventFilter(&list);
-    form_->imgStatusbar->installEventFilter(&bar);
+    listBox().installEventFilter(&list);
+    kolvarin::NamedPart<TKPaintbox>(*form_, "imgStatusbar").installEventFilter(&bar);
     emit WindowEvents().LanguageApplied();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.Count > 0 && bar.Count > 0; }, 2000))
         << list.Count << " list paints, " << bar.Count << " status bar paints";
@@ -371,7 +372,7 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
         PlaylistClear();
         Fill(2);
         DropOn(*form_, files);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adder.Busy(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adding(); }, 10000));
         EXPECT_EQ(Captions(), c.captions) << "mode " << c.mode;
         EXPECT_EQ(system_.SystemType(), TSystemType::None);
     }
@@ -383,7 +384,7 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
     PlaylistClear();
     Fill(2);
     DropOn(*form_, {notes});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adder.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adding(); }, 10000));
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 0", u"Entry 1"}));
 }
 
@@ -406,7 +407,7 @@ TEST_F(PlaylistForm, MenuCropKeepsTheSelectionAndRemovingFilesAsksFirst)
     Fill(5);
     Layout(10);
     PlaylistGetItem(1)->Selected = PlaylistGetItem(3)->Selected = true;
-    Trigger(*form_->popmPlaylist, "CropItems1");
+    Trigger(menu(), "CropItems1");
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 1", u"Entry 3"}));
 
     std::vector<std::u16string> recycled;
@@ -414,19 +415,22 @@ TEST_F(PlaylistForm, MenuCropKeepsTheSelectionAndRemovingFilesAsksFirst)
         recycled.push_back(name);
         return true;
     };
-    bool answer = false;
-    form_->Confirm = [&answer](const std::u16string&) { return answer; };
+    ktest::ScriptedDialogs dialogs;
+    dialogs.confirmAnswers = {false, true};
     PlaylistDeselectAll();
     PlaylistGetItem(0)->Selected = true;
-    Trigger(*form_->popmPlaylist, "Removefilesfromharddisk1");
+    Trigger(menu(), "Removefilesfromharddisk1");
     EXPECT_EQ(PlaylistCount(), 2);
-    answer = true;
-    Trigger(*form_->popmPlaylist, "Removefilesfromharddisk1");
+    Trigger(menu(), "Removefilesfromharddisk1");
+    ASSERT_EQ(dialogs.prompts.size(), 2u);
+    EXPECT_EQ(dialogs.prompts[0].text, Language.Text(TLanguageSection::Status, 22));
+    EXPECT_EQ(dialogs.prompts[0].icon, shell::MessageIcon::Warning);
+    EXPECT_EQ(dialogs.prompts[0].title, form_->windowTitle().toStdU16String());
     EXPECT_EQ(Captions(), std::vector<std::u16string>{u"Entry 3"});
     EXPECT_EQ(recycled, std::vector<std::u16string>{u"/m/entry1.mp3"});
     TKPlaylist::Hooks().RecycleFile = nullptr;
 
-    Trigger(*form_->popmPlaylist, "Clearplaylist1");
+    Trigger(menu(), "Clearplaylist1");
     EXPECT_EQ(PlaylistCount(), 0);
     EXPECT_EQ(Scroll().Position, 0);
 }
@@ -437,9 +441,9 @@ TEST_F(PlaylistForm, EditItemOpensTheEntryOnItsFirstPageAndReloadKeepsThePage)
     form_->Dialogs.EditItem = &edit;
     Fill(3);
     Layout(10);
-    QTest::mouseClick(form_->imgPlaylist, Qt::LeftButton, {}, QPoint(5, RowY(1)));
+    QTest::mouseClick(&listBox(), Qt::LeftButton, {}, QPoint(5, RowY(1)));
     edit.PageControl1->setCurrentWidget(edit.tsID3v1);
-    Trigger(*form_->popmPlaylist, "Edititem1");
+    Trigger(menu(), "Edititem1");
     EXPECT_EQ(edit.EditIndex(), 1);
     EXPECT_EQ(edit.PageControl1->currentIndex(), 0);
     edit.PageControl1->setCurrentWidget(edit.tsID3v2);
@@ -469,22 +473,18 @@ TEST_F(PlaylistForm, TheStresstestItemShowsWhileDebuggingAndTakesOnlyANumber)
     form_->SetDebugItemsVisible(true);
     EXPECT_TRUE(form_->Stresstest1->isVisible());
 
-    std::u16string answer;
-    std::vector<std::u16string> messages;
-    form_->AskText = [&answer](const std::u16string& caption, const std::u16string& prompt) {
-        EXPECT_EQ(caption, u"Enter max stresstest count");
-        EXPECT_EQ(prompt, u"Count:");
-        return answer;
-    };
-    form_->ShowMessage = [&messages](const std::u16string& text) { messages.push_back(text); };
-    Trigger(*form_->popmPlaylist, "Stresstest1"); // cancelled
-    answer = u"many";
-    Trigger(*form_->popmPlaylist, "Stresstest1");
+    ktest::ScriptedDialogs dialogs;
+    dialogs.textAnswers = {std::nullopt, u"many", u" 3 "};
+    Trigger(menu(), "Stresstest1"); // cancelled
+    Trigger(menu(), "Stresstest1");
     EXPECT_FALSE(form_->StressTest.Running());
-    EXPECT_EQ(messages, std::vector<std::u16string>{u"'many' is not a valid integer value."});
+    EXPECT_EQ(dialogs.Messages(), QStringList{QStringLiteral("'many' is not a valid integer value.")});
+    for (const auto& asked : dialogs.Of(ktest::ScriptedDialogs::Kind::AskText)) {
+        EXPECT_EQ(asked.title, u"Enter max stresstest count");
+        EXPECT_EQ(asked.text, u"Count:");
+    }
 
-    answer = u" 3 ";
-    Trigger(*form_->popmPlaylist, "Stresstest1");
+    Trigger(menu(), "Stresstest1");
     EXPECT_TRUE(form_->StressTest.Running());
     EXPECT_EQ(form_->StressTest.Maximum(), 3);
     form_->StressTest.Stop();

@@ -54,7 +54,7 @@ bool GlyphAt(const gdi::Bitmap& picture, const TKSTime& time, int x, int glyph, 
 // read as the same count); none when they show blanks or cannot be read.
 std::optional<int> ShownSeconds(const TfrmMain& main)
 {
-    const gdi::Bitmap& picture = main.imgTime->Picture();
+    const gdi::Bitmap& picture = NamedPart<TKImage>(main, "imgTime").Picture();
     const TKSTime& time = GUI.Main.Time;
     const TColor transparent = GUI.TransparentColor;
     int x = 0;
@@ -102,7 +102,7 @@ protected:
         TKSkinWindows windows;
         windows.Main = main.get();
         windows.Video = &video;
-        ApplySkin(GUI, windows);
+        ApplySkin(windows);
         main->show();
         SetActionView(main.get());
         system->SetView(main.get());

@@ -20,7 +20,7 @@ protected:
     {
         MainFormTest::SetUp();
         bar = std::make_unique<TfrmVideoFullscreenControl>();
-        ApplySkinToFullscreenControl(GUI, *bar);
+        bar->ApplySkin();
         main->SetFullscreenControl(bar.get());
         bar->show();
         SetRange(0, 10000, 5000);
@@ -37,7 +37,8 @@ protected:
     template <class Window>
     static void DragVolume(Window& window, bool seekBar, int dx)
     {
-        TKImage& control = seekBar ? *window.imgVolumeSeekbarBar : *window.imgVolume;
+        TKImage& control =
+            seekBar ? NamedPart<TKImage>(window, "imgVolumeSeekbarBar") : NamedPart<TKImage>(window, "imgVolume");
         ASSERT_TRUE(control.isVisible());
         const QPoint from = control.rect().center();
         QTest::mousePress(&control, Qt::LeftButton, {}, from);
@@ -93,13 +94,15 @@ TEST_F(TransportTest, AVolumeDraggedOnEitherWindowShowsOnBothAndStaysForTheNextM
 TEST_F(TransportTest, MuteShowsOnBothWindows)
 {
     Config->Mute = false;
-    QTest::mouseClick(bar->imgMuteCheckbox, Qt::LeftButton, {}, bar->imgMuteCheckbox->rect().center());
+    QTest::mouseClick(&NamedPart<TKImage>(*bar, "imgMuteCheckbox"), Qt::LeftButton, {},
+                      NamedPart<TKImage>(*bar, "imgMuteCheckbox").rect().center());
     EXPECT_TRUE(Config->Mute);
-    EXPECT_EQ(main->imgMuteCheckbox->Tag, 1);
-    EXPECT_EQ(bar->imgMuteCheckbox->Tag, 1);
-    QTest::mouseClick(main->imgMuteCheckbox, Qt::LeftButton, {}, main->imgMuteCheckbox->rect().center());
+    EXPECT_EQ(NamedPart<TKImage>(*main, "imgMuteCheckbox").Tag, 1);
+    EXPECT_EQ(NamedPart<TKImage>(*bar, "imgMuteCheckbox").Tag, 1);
+    QTest::mouseClick(&NamedPart<TKImage>(*main, "imgMuteCheckbox"), Qt::LeftButton, {},
+                      NamedPart<TKImage>(*main, "imgMuteCheckbox").rect().center());
     EXPECT_FALSE(Config->Mute);
-    EXPECT_EQ(bar->imgMuteCheckbox->Tag, 0);
+    EXPECT_EQ(NamedPart<TKImage>(*bar, "imgMuteCheckbox").Tag, 0);
     EXPECT_EQ(GUI.VideoFullscreenControl.MuteCheckbox.State, 1);
 }
 
@@ -107,7 +110,7 @@ TEST_F(TransportTest, AProgressDragOnTheBarHoldsTheUpdatesAndGivesBackTheStatus)
 {
     main->SetProgressBar(0, true, 1000, 0);
     main->SetStatusText(u"Playing");
-    TKImage& thumb = *bar->imgProgressSeekbarBar;
+    TKImage& thumb = NamedPart<TKImage>(*bar, "imgProgressSeekbarBar");
     ASSERT_TRUE(GUI.VideoFullscreenControl.ProgressSeekBar.Visible) << "the built-in skin has a seek bar";
     const QPoint from = thumb.rect().center();
     QTest::mousePress(&thumb, Qt::LeftButton, {}, from);
@@ -126,13 +129,13 @@ TEST_F(TransportTest, AProgressDragWhileAddingLeavesTheStatusTheAdderFound)
     for (int i = 0; i < 20000; ++i)
         names.push_back(u"/nowhere/" + Utf8ToUtf16(std::to_string(i)) + u".mp3");
     main->AddFiles(names, false);
-    ASSERT_TRUE(main->Adder.Busy());
+    ASSERT_TRUE(main->Adding());
     main->SetProgressBar(0, true, 1000, 0);
-    TKImage& thumb = *main->imgProgressSeekbarBar;
+    TKImage& thumb = NamedPart<TKImage>(*main, "imgProgressSeekbarBar");
     const QPoint from = thumb.rect().center();
     QTest::mousePress(&thumb, Qt::LeftButton, {}, from);
     QTest::mouseRelease(&thumb, Qt::LeftButton, {}, from);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adder.Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     // The drag once saved its text where the adder kept its own, and the
     // adding text stayed after the adding.
     EXPECT_EQ(main->StatusText(), u"Ready");

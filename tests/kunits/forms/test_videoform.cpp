@@ -4,7 +4,7 @@
 #include "forms/fullscreencontrol.h"
 #include "forms/videogeometry.h"
 #include "media/video/videorenderer.h"
-#include "shell/dialogs.h"
+#include "scripteddialogs.h"
 #include "videoformfixture.h"
 
 using namespace kolvarin;
@@ -130,30 +130,18 @@ TEST_F(VideoFormTest, DigitalZoomTwoHundredPercentPassesEighty)
 
 TEST_F(VideoFormTest, SeveralFittingScriptsAreOfferedInTheListDialog)
 {
-    struct Dialogs : shell::ShellDialogs {
-        std::optional<std::u16string> browseForFolder(QWidget*, const std::u16string&, const std::u16string&) override
-        {
-            return std::nullopt;
-        }
-        shell::ListChoice chooseFromList(QWidget*, const std::u16string& caption, const std::u16string& label,
-                                         const std::vector<std::u16string>& items) override
-        {
-            shown = caption + u"|" + label + u"|" + std::u16string(items.size(), u'*');
-            return {accept, items.back(), true};
-        }
-        bool accept = true;
-        std::u16string shown;
-    } dialogs;
-    shell::Dialogs().install(&dialogs);
+    ktest::ScriptedDialogs dialogs;
+    dialogs.listAnswers = {{true, u"Video CD", true}, {false, u"", true}};
     std::string chosen;
     bool dontAsk = false;
     EXPECT_TRUE(form_->ChooseScript({"MPEG 1-2", "Video CD"}, chosen, dontAsk));
-    EXPECT_EQ(dialogs.shown, u"Choose video filter script|Filterscript:|**");
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_EQ(dialogs.prompts[0].title, u"Choose video filter script");
+    EXPECT_EQ(dialogs.prompts[0].text, u"Filterscript:");
+    EXPECT_EQ(dialogs.prompts[0].items.size(), 2u);
     EXPECT_EQ(chosen, "Video CD");
     EXPECT_TRUE(dontAsk);
-    dialogs.accept = false;
     EXPECT_FALSE(form_->ChooseScript({"MPEG 1-2"}, chosen, dontAsk)) << "cancelled";
-    shell::Dialogs().install(nullptr);
 }
 
 // What the configuration dialog applies reaches a playing video at once.

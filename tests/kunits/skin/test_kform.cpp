@@ -9,9 +9,8 @@ namespace {
 // A skinned window on a fixed work area.
 class TestForm : public TKForm {
 public:
-    TestForm(int tag, QRect geometry)
+    TestForm(int tag, QRect geometry) : TKForm(tag)
     {
-        Tag = tag;
         setGeometry(geometry);
         show();
     }
@@ -28,9 +27,9 @@ TEST(KFormTest, TheMasterCarriesItsDockedWindowsThroughAMove)
     TestForm loose(kTagFree, {900, 100, 100, 100});
     main.WMEnterSizeMove();
     EXPECT_TRUE(main.Moving());
-    EXPECT_EQ(playlist.Tag, kTagDocked);
-    EXPECT_EQ(controls.Tag, kTagDocked);
-    EXPECT_EQ(loose.Tag, kTagFree);
+    EXPECT_EQ(playlist.Tag(), kTagDocked);
+    EXPECT_EQ(controls.Tag(), kTagDocked);
+    EXPECT_EQ(loose.Tag(), kTagFree);
 
     bool handled = false;
     const QRect target = main.WMWindowPosChanging({140, 130, 300, 100}, false, handled);
@@ -44,8 +43,8 @@ TEST(KFormTest, TheMasterCarriesItsDockedWindowsThroughAMove)
 
     main.WMExitSizeMove();
     EXPECT_FALSE(main.Moving());
-    EXPECT_EQ(playlist.Tag, kTagFree);
-    EXPECT_EQ(controls.Tag, kTagFree);
+    EXPECT_EQ(playlist.Tag(), kTagFree);
+    EXPECT_EQ(controls.Tag(), kTagFree);
 }
 
 TEST(KFormTest, ShiftLeavesTheDockedWindowsBehindAndStopsSnapping)
@@ -57,7 +56,7 @@ TEST(KFormTest, ShiftLeavesTheDockedWindowsBehindAndStopsSnapping)
     const QRect target = main.WMWindowPosChanging({5, 130, 300, 100}, true, handled);
     EXPECT_EQ(target.topLeft(), QPoint(5, 130)) << "no snapping to the work area";
     EXPECT_EQ(playlist.pos(), QPoint(100, 200));
-    EXPECT_EQ(playlist.Tag, kTagFree);
+    EXPECT_EQ(playlist.Tag(), kTagFree);
     EXPECT_FALSE(main.Moving());
 }
 

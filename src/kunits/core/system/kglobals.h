@@ -15,6 +15,8 @@ extern int CPUCores;
 
 extern bool AppInitialized; // True only after the initialisation ran to its end
 extern bool AppKilled; // True once shutdown ran to its end: handlers do nothing more
+// The windows' handlers act: start-up has finished and shutdown has not.
+inline bool AppRunning() { return AppInitialized && !AppKilled; }
 
 extern bool SysActive;
 extern bool SysPlayed;

@@ -59,44 +59,46 @@ void SetCheckbox(TKGUI& skin, TKImage& control, TKSCheckbox& box, bool on)
 void PlayingMain(TKGUI& skin, TKSkinnedMain& w, bool pressed)
 {
     TKSMain& m = skin.Main;
-    SkinSetCaptionActive(skin, *w.imgCaptionbar, m.CaptionBar, true);
-    SkinPaintTime(skin, *w.imgTime, m.Time, {0, 0, 0, 3, 2, 5}, false);
-    SkinPlaceImage(skin, *w.imgStatus, m.StatusIconPlay);
+    SkinSetCaptionActive(skin, NamedPart<TKImage>(w, "imgCaptionbar"), m.CaptionBar, true);
+    SkinPaintTime(skin, NamedPart<TKImage>(w, "imgTime"), m.Time, {0, 0, 0, 3, 2, 5}, false);
+    SkinPlaceImage(skin, NamedPart<TKImage>(w, "imgStatus"), m.StatusIconPlay);
     m.Scrolllabel.Text = u"Kolvarin - Nightfall Avenue - Glass Harbour (4:12)";
     SkinScrollLabelSetText(skin, m.Scrolllabel);
-    SkinScrollLabelPaint(skin, *w.imgScrolllabel, *w.imgScrollabelBackground, m.ScrolllabelBackground, m.Scrolllabel);
+    SkinScrollLabelPaint(skin, NamedPart<TKPaintbox>(w, "imgScrolllabel"),
+                         NamedPart<TKImage>(w, "imgScrollabelBackground"), m.ScrolllabelBackground, m.Scrolllabel);
     m.ProgressSeekBar.Max = 252;
     m.ProgressSeekBar.Value = 85;
-    SkinPlaceSeekBarThumb(skin, *w.imgProgressSeekbarBackground, *w.imgProgressSeekbarBar, m.ProgressSeekBar);
+    SkinPlaceSeekBarThumb(skin, NamedPart<TKImage>(w, "imgProgressSeekbarBackground"),
+                          NamedPart<TKImage>(w, "imgProgressSeekbarBar"), m.ProgressSeekBar);
     m.Volume.Max = 100;
     m.Volume.Value = 72;
-    SkinPaintBar(skin, *w.imgVolume, m.Volume);
+    SkinPaintBar(skin, NamedPart<TKImage>(w, "imgVolume"), m.Volume);
     m.Balance.Max = 200;
     m.Balance.Value = 100;
-    SkinPlaceSeekBarThumb(skin, *w.imgBalanceBackground, *w.imgBalanceBar, m.Balance);
+    SkinPlaceSeekBarThumb(skin, NamedPart<TKImage>(w, "imgBalanceBackground"), NamedPart<TKImage>(w, "imgBalanceBar"),
+                          m.Balance);
     // A few frames of a falling spectrum, so the analyzer shows bars, peaks
     // and the blur's trail.
     static TSpectrum spectrum(m.Analyzer.Size.Width, m.Analyzer.Size.Height);
     ConfigureSpectrum(spectrum, m.Analyzer, 1, 1, 3, true, true);
-    w.Spectrum = &spectrum;
     for (int frame = 0; frame < 6; ++frame) {
-        w.SpectrumData = [frame](std::span<float> values) {
+        w.SetSpectrum(&spectrum, [frame](std::span<float> values) {
             for (size_t i = 0; i < values.size(); ++i)
                 values[i] = float(0.045 * std::exp(-0.18 * double(i)) * (1.2 + std::sin(1.7 * double(i) + frame)) +
                                   (frame < 3 ? 0.01 : 0.0));
             return true;
-        };
+        });
         w.PaintAnalyzer();
     }
-    SetCheckbox(skin, *w.imgPlaymodeCheckbox, m.PlaymodeCheckbox, true);
-    SetCheckbox(skin, *w.imgPlaylistCheckbox, m.PlaylistCheckbox, true);
-    SetCheckbox(skin, *w.imgEqualizerCheckbox, m.EqualizerCheckbox, true);
+    SetCheckbox(skin, NamedPart<TKImage>(w, "imgPlaymodeCheckbox"), m.PlaymodeCheckbox, true);
+    SetCheckbox(skin, NamedPart<TKImage>(w, "imgPlaylistCheckbox"), m.PlaylistCheckbox, true);
+    SetCheckbox(skin, NamedPart<TKImage>(w, "imgEqualizerCheckbox"), m.EqualizerCheckbox, true);
     if (pressed) {
-        SkinButtonMouseEnterLeave(skin, *w.imgPauseButton, m.PauseButton, true);
-        SkinButtonMouseDown(skin, *w.imgPlayButton, m.PlayButton, TMouseButton::mbLeft);
-        SkinButtonMouseEnterLeave(skin, *w.imgCloseButton, m.CloseButton, true);
-        SkinCheckboxMouseDown(skin, *w.imgMuteCheckbox, m.MuteCheckbox);
-        SkinSeekBarMouseDown(skin, *w.imgBalanceBar, m.Balance, TMouseButton::mbLeft, 6, 6);
+        SkinButtonMouseEnterLeave(skin, NamedPart<THoverImage>(w, "imgPauseButton"), m.PauseButton, true);
+        SkinButtonMouseDown(skin, NamedPart<THoverImage>(w, "imgPlayButton"), m.PlayButton, TMouseButton::mbLeft);
+        SkinButtonMouseEnterLeave(skin, NamedPart<THoverImage>(w, "imgCloseButton"), m.CloseButton, true);
+        SkinCheckboxMouseDown(skin, NamedPart<TKImage>(w, "imgMuteCheckbox"), m.MuteCheckbox);
+        SkinSeekBarMouseDown(skin, NamedPart<TKImage>(w, "imgBalanceBar"), m.Balance, TMouseButton::mbLeft, 6, 6);
     }
 }
 
@@ -105,7 +107,7 @@ void PlayingMain(TKGUI& skin, TKSkinnedMain& w, bool pressed)
 void DemoPlaylist(TKGUI& skin, TKSkinnedPlaylist& w)
 {
     TKSPlaylist& p = skin.Playlist;
-    SkinSetCaptionActive(skin, *w.imgCaptionBar, p.CaptionBar, false);
+    SkinSetCaptionActive(skin, NamedPart<TKImage>(w, "imgCaptionBar"), p.CaptionBar, false);
     const char16_t* rows[][2] = {{u"Nightfall Avenue - Glass Harbour", u"4:12"},
                                  {u"Nightfall Avenue - Paper Satellites", u"3:47"},
                                  {u"Oda Lind - Weather Report", u"5:03"},
@@ -118,7 +120,7 @@ void DemoPlaylist(TKGUI& skin, TKSkinnedPlaylist& w)
                                  {u"Ines Varga - North of Here", u"4:44"},
                                  {u"Concert film (video)", u"48:20"}};
     const int icons[] = {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3};
-    w.imgPlaylist->OnPaint = [&p, rows, icons](TKPaintbox& box) {
+    NamedPart<TKPaintbox>(w, "imgPlaylist").OnPaint = [&p, rows, icons](TKPaintbox& box) {
         PaintBackgroundUnder(box, p.ResizeForm.Background);
         gdi::Canvas c = box.Canvas();
         const TKSPlaylistEditor& e = p.PlaylistEditor;
@@ -146,7 +148,7 @@ void DemoPlaylist(TKGUI& skin, TKSkinnedPlaylist& w)
             c.textOut(box.width() - c.textWidth(rows[i][1]) - 2, y, rows[i][1]);
         }
     };
-    w.imgStatusbar->OnPaint = [&p](TKPaintbox& box) {
+    NamedPart<TKPaintbox>(w, "imgStatusbar").OnPaint = [&p](TKPaintbox& box) {
         BlitBitmap(p.Statusbar.Background, box.Surface());
         gdi::Canvas c = box.Canvas();
         c.font.name = p.Statusbar.FontName;
@@ -158,38 +160,45 @@ void DemoPlaylist(TKGUI& skin, TKSkinnedPlaylist& w)
     p.Scrollbar.Max = 40;
     p.Scrollbar.Position = 8;
     p.Scrollbar.Shown = true;
-    SkinUpdatePlaylistScrollThumb(skin, *w.imgScrollBar, *w.imgPlaylist, p.Scrollbar);
+    SkinUpdatePlaylistScrollThumb(skin, NamedPart<TKImage>(w, "imgScrollBar"), NamedPart<TKPaintbox>(w, "imgPlaylist"),
+                                  p.Scrollbar);
 }
 
 void DemoMediaControls(TKGUI& skin, TKSkinnedMediaControls& w)
 {
     TKSMediaControls& mc = skin.MediaControls;
-    SkinSetCaptionActive(skin, *w.imgCaptionbar, mc.CaptionBar, false);
+    SkinSetCaptionActive(skin, NamedPart<TKImage>(w, "imgCaptionbar"), mc.CaptionBar, false);
     mc.SpeedSeekBar.Min = 1;
     mc.SpeedSeekBar.Max = 10;
     mc.SpeedSeekBar.Value = 4;
-    SkinPlaceSeekBarThumb(skin, *w.imgSpeedBackground, *w.imgSpeedBar, mc.SpeedSeekBar);
+    SkinPlaceSeekBarThumb(skin, NamedPart<TKImage>(w, "imgSpeedBackground"), NamedPart<TKImage>(w, "imgSpeedBar"),
+                          mc.SpeedSeekBar);
     const int bands[] = {17, 16, 14, 12, 11, 12, 14, 16, 17, 18};
     for (int i = 0; i < 10; ++i) {
         mc.Equalizer[i].Max = 24;
         mc.Equalizer[i].Value = bands[i];
-        SkinPlaceSeekBarThumb(skin, *w.imgEQBackground[i], *w.imgEQBar[i], mc.Equalizer[i]);
+        const std::string band = "imgEQ" + std::to_string(i);
+        SkinPlaceSeekBarThumb(skin, NamedPart<TKImage>(w, (band + "Background").c_str()),
+                              NamedPart<TKImage>(w, (band + "Bar").c_str()), mc.Equalizer[i]);
     }
 }
 
 void DemoFullscreen(TKGUI& skin, TKSkinnedFullscreenControl& w)
 {
     TKSVideoFullscreenControl& f = skin.VideoFullscreenControl;
-    SkinPaintTime(skin, *w.imgTime, f.Time, {0, 1, 2, 7, 0, 4}, false);
+    SkinPaintTime(skin, NamedPart<TKImage>(w, "imgTime"), f.Time, {0, 1, 2, 7, 0, 4}, false);
     f.Scrolllabel.Text = u"Concert film (video) - 1:27:04";
     SkinScrollLabelSetText(skin, f.Scrolllabel);
-    SkinScrollLabelPaint(skin, *w.imgScrolllabel, *w.imgScrollabelBackground, f.ScrolllabelBackground, f.Scrolllabel);
+    SkinScrollLabelPaint(skin, NamedPart<TKPaintbox>(w, "imgScrolllabel"),
+                         NamedPart<TKImage>(w, "imgScrollabelBackground"), f.ScrolllabelBackground, f.Scrolllabel);
     f.ProgressSeekBar.Max = 5220;
     f.ProgressSeekBar.Value = 1624;
-    SkinPlaceSeekBarThumb(skin, *w.imgProgressSeekbarBackground, *w.imgProgressSeekbarBar, f.ProgressSeekBar);
+    SkinPlaceSeekBarThumb(skin, NamedPart<TKImage>(w, "imgProgressSeekbarBackground"),
+                          NamedPart<TKImage>(w, "imgProgressSeekbarBar"), f.ProgressSeekBar);
     f.VolumeSeekBar.Max = 100;
     f.VolumeSeekBar.Value = 72;
-    SkinPlaceSeekBarThumb(skin, *w.imgVolumeSeekbarBackground, *w.imgVolumeSeekbarBar, f.VolumeSeekBar);
+    SkinPlaceSeekBarThumb(skin, NamedPart<TKImage>(w, "imgVolumeSeekbarBackground"),
+                          NamedPart<TKImage>(w, "imgVolumeSeekbarBar"), f.VolumeSeekBar);
 }
 
 } // namespace
@@ -217,8 +226,8 @@ int main(int argc, char** argv)
     TKSkinnedVideo video;
     TKSkinnedFullscreenControl bar;
     const TKSkinWindows windows{&main, &playlist, &controls, &video, &bar};
-    ApplySkin(skin, windows);
-    ApplySkinToFullscreenControl(skin, bar);
+    ApplySkin(windows);
+    bar.ApplySkin();
     for (QWidget* w : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&playlist), static_cast<QWidget*>(&controls),
                        static_cast<QWidget*>(&video), static_cast<QWidget*>(&bar)})
         w->show();

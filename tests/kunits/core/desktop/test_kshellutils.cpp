@@ -8,38 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/dialogs.h"
+#include "scripteddialogs.h"
 #include "shell/launcher.h"
 #include "temphome.h"
 
 using namespace kolvarin;
 
 namespace {
-
-// Records what would be shown and answers with canned replies.
-class FakeDialogs : public shell::ShellDialogs {
-public:
-    std::optional<std::u16string> browseForFolder(QWidget*, const std::u16string& caption,
-                                                  const std::u16string& startFolder) override
-    {
-        shownCaption = caption;
-        shownStart = startFolder;
-        return folderReply;
-    }
-    shell::ListChoice chooseFromList(QWidget*, const std::u16string& caption, const std::u16string& label,
-                                     const std::vector<std::u16string>& items) override
-    {
-        shownCaption = caption;
-        shownLabel = label;
-        shownItems = items;
-        return listReply;
-    }
-
-    std::optional<std::u16string> folderReply;
-    shell::ListChoice listReply;
-    std::u16string shownCaption, shownLabel, shownStart;
-    std::vector<std::u16string> shownItems;
-};
 
 class FakeLauncher : public shell::Launcher {
 public:
@@ -53,17 +28,9 @@ public:
 
 class ShellUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        shell::Dialogs().install(&dialogs);
-        shell::Launchers().install(&launcher);
-    }
-    void TearDown() override
-    {
-        shell::Dialogs().install(nullptr);
-        shell::Launchers().install(nullptr);
-    }
-    FakeDialogs dialogs;
+    void SetUp() override { shell::Launchers().install(&launcher); }
+    void TearDown() override { shell::Launchers().install(nullptr); }
+    ktest::ScriptedDialogs dialogs;
     FakeLauncher launcher;
 };
 
@@ -72,30 +39,31 @@ protected:
 TEST_F(ShellUtilsTest, BrowseForFolderStartsAtTheInitialFolderAndKeepsTheOldOneOnCancel)
 {
     std::u16string folder = u"/music";
-    dialogs.folderReply = std::nullopt;
+    dialogs.folderAnswers = {std::nullopt, u"/music/rock"};
     EXPECT_FALSE(BrowseForFolder(nullptr, folder, u"Output folder", u"/start"));
-    EXPECT_EQ(dialogs.shownCaption, u"Output folder");
-    EXPECT_EQ(dialogs.shownStart, u"/start");
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_EQ(dialogs.prompts[0].title, u"Output folder");
+    EXPECT_EQ(dialogs.prompts[0].folder, u"/start");
     EXPECT_EQ(folder, u"/music");
 
-    dialogs.folderReply = u"/music/rock";
     EXPECT_TRUE(BrowseForFolder(nullptr, folder, u"Output folder", u""));
-    EXPECT_EQ(dialogs.shownStart, u"/music");
+    ASSERT_EQ(dialogs.prompts.size(), 2u);
+    EXPECT_EQ(dialogs.prompts[1].folder, u"/music");
     EXPECT_EQ(folder, u"/music/rock");
 }
 
 TEST_F(ShellUtilsTest, DontAskAgainDialogPassesTheChoiceThrough)
 {
-    dialogs.listReply = {true, u"mpeg", true};
+    dialogs.listAnswers = {{true, u"mpeg", true}, {false, u"", true}};
     std::u16string chosen;
     bool dontAsk = false;
     EXPECT_TRUE(ShowDontAskAgainDialog(u"Kolvarin", u"Choose", {u"default", u"mpeg"}, chosen, dontAsk));
-    EXPECT_EQ(dialogs.shownItems, (std::vector<std::u16string>{u"default", u"mpeg"}));
-    EXPECT_EQ(dialogs.shownLabel, u"Choose");
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_EQ(dialogs.prompts[0].items, (std::vector<std::u16string>{u"default", u"mpeg"}));
+    EXPECT_EQ(dialogs.prompts[0].text, u"Choose");
     EXPECT_EQ(chosen, u"mpeg");
     EXPECT_TRUE(dontAsk);
 
-    dialogs.listReply = {false, u"", true};
     EXPECT_FALSE(ShowDontAskAgainDialog(u"Kolvarin", u"Choose", {u"default"}, chosen, dontAsk));
     EXPECT_EQ(chosen, u"");
     EXPECT_TRUE(dontAsk); // the check box counts even when cancelled

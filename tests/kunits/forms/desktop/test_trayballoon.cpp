@@ -32,12 +32,12 @@ protected:
 
 TEST_F(TrayBalloonDesktopTest, TheMediaBalloonIsDarkAndGoesAfterItsTime)
 {
-    main->KTrayIcon1.SetIconVisible(true);
-    ASSERT_TRUE(main->KTrayIcon1.Shown()) << "no notification area";
+    main->TrayIcon().SetIconVisible(true);
+    ASSERT_TRUE(main->TrayIcon().Shown()) << "no notification area";
     Config->Notifications.ShowMediaInfoBalloon = true;
     PlayClip();
     QWidget* balloon = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (balloon = main->KTrayIcon1.BalloonShown()) != nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return (balloon = main->TrayIcon().BalloonShown()) != nullptr; }, 5000));
     const auto shown = std::chrono::steady_clock::now();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon));
 
@@ -59,7 +59,7 @@ TEST_F(TrayBalloonDesktopTest, TheMediaBalloonIsDarkAndGoesAfterItsTime)
     ktest::Desktop().Screenshot(std::filesystem::path(KOLVARIN_JOURNEY_SHOTS) / "TrayBalloon.png");
     ktest::Desktop().MoveTo(at.center().x(), at.center().y());
 
-    ASSERT_TRUE(WaitFor([&] { return main->KTrayIcon1.BalloonShown() == nullptr; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return main->TrayIcon().BalloonShown() == nullptr; }, 15000));
     const auto lasted = std::chrono::steady_clock::now() - shown;
     EXPECT_GT(lasted, std::chrono::seconds(9));
     EXPECT_LT(lasted, std::chrono::seconds(12));

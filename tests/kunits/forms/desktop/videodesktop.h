@@ -47,8 +47,8 @@ protected:
         TKSkinWindows windows;
         windows.Main = main.get();
         windows.Video = form;
-        ApplySkin(GUI, windows);
-        ApplySkinToFullscreenControl(GUI, *bar);
+        ApplySkin(windows);
+        bar->ApplySkin();
         system->SetView(main.get());
         PlaySystem = system.get();
         VideoDisplayMode = vdmNone;
