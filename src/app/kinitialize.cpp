@@ -446,7 +446,7 @@ void CreatePlaySystem()
     TfrmVideo* videoWindow = Forms ? &Forms->Video() : nullptr;
     video::VideoSide = new video::TKDirectShowSide(videoWindow);
     if (videoWindow)
-        videoWindow->AttachDSP(&video::VideoSide->DSPFilter());
+        videoWindow->Controller().AttachDSP(&video::VideoSide->DSPFilter());
     PlaySystem->SetVideoSide(video::VideoSide);
     if (Forms) {
         PlaySystem->SetView(&Forms->Main());

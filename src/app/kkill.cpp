@@ -129,7 +129,7 @@ void KKill()
         PlaySystem = nullptr;
         // The video window outlives the side: it lets the side's DSP filter go first.
         if (Forms)
-            Forms->Video().AttachDSP(nullptr);
+            Forms->Video().Controller().AttachDSP(nullptr);
         delete video::VideoSide;
         video::VideoSide = nullptr;
     });

@@ -47,8 +47,7 @@ void TKForms::InstallHooks()
     // shows or hides it.
     shell::CarryTaskbarEntry(&main);
     // The video window fills the main menu's monitor menu with its own.
-    video.MainMonitorOutput = main.Submenu("MonitorOutput1");
-    FullscreenBar().OnClose = While(video, [](TfrmVideo& v) { v.Windowmode1Click(); });
+    video.SetMainMonitorMenu(main.Submenu("MonitorOutput1"));
     // The configuration command (menu item and button) builds the dialog on
     // first use.
     UserActionHooks().ShowConfiguration = While(main, [this](TfrmMain&) { ConfigDialog().ShowOn(nullptr); });
@@ -66,7 +65,7 @@ void TKForms::InstallHooks()
     QObject::connect(
         controls.imgCaptionbar, &QWidget::customContextMenuRequested, &main,
         [&main, caption = controls.imgCaptionbar](QPoint at) { main.popmMain->popup(caption->mapToGlobal(at)); });
-    video.FullscreenBar = &FullscreenBar();
+    video.SetFullscreenBar(&FullscreenBar());
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 
     SetActionView(&main);

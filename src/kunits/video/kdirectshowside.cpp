@@ -17,6 +17,7 @@
 #include "media/filters/subtitlefilter.h"
 #include "playback/ksystem.h"
 #include "video/asxplaylist.h"
+#include "video/dskitcolorcontrol.h"
 #include "video/dskitdspfilter.h"
 #include "video/dskitfiltergraph.h"
 #include "video/dskitvideowindow.h"
