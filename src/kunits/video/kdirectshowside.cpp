@@ -218,22 +218,6 @@ void TKDirectShowSide::CopyStreamInfos()
     }
 }
 
-void DisablePlayerMenus(TKPlayerView& view)
-{
-    const char* proc = "TKSystem.PrepareVideo";
-    Log(proc, "Disable video menu");
-    view.DisableVideoMenu();
-    Log(proc, "Disable audio menu");
-    Log(proc, "Disable audio livestream menu");
-    view.SetAudioMenu(false, false);
-}
-
-void EnablePlayerVideoMenu(TKPlayerView& view)
-{
-    Log("TKSystem.PrepareVideo", "Enable video menu");
-    view.UpdateVideoMenu();
-}
-
 bool TKDirectShowSide::Prepare(TKSystem& system, bool dvd, int index)
 {
     const char* proc = "TKSystem.PrepareVideo";
