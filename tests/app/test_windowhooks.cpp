@@ -82,7 +82,8 @@ TEST_F(WindowHooksTest, TheMainVideoItemsAreTheVideoWindowsItemsOfTheSameMeaning
     EXPECT_TRUE(mainModes[2]->isChecked());
 }
 
-TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
+// One item per monitor, which both monitor menus show.
+TEST_F(WindowHooksTest, BothMonitorMenusShowOneItemPerMonitor)
 {
     video.RefreshOutputMonitors();
     QMenu& mainMonitors = *main.Submenu("MonitorOutput1");
@@ -90,7 +91,7 @@ TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
     ASSERT_EQ(mains.size(), size_t(QGuiApplication::screens().size()));
     ASSERT_EQ(mains.size(), videos.size());
     for (size_t i = 0; i < mains.size(); ++i) {
-        EXPECT_EQ(mains[i]->text(), videos[i]->text());
+        EXPECT_EQ(mains[i], videos[i]);
         EXPECT_EQ(ItemTag(mains[i]), int(i));
     }
     config.VideoFSForceDisplay = -1;

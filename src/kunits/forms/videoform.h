@@ -41,14 +41,14 @@ public:
     video::TKVideoController& Controller() { return *controller_; }
     // The popup menu's items, by the names the language texts use.
     const TKVideoPopupMenu& Menus() const { return menu_; }
-    // The main window's monitor menu, filled and ticked with this window's.
+    // The main window's monitor menu, which shows this window's monitor items.
     void SetMainMonitorMenu(QMenu* menu) { mainMonitorOutput_ = menu; }
     // The full-screen bar, handed over by the program; its close button puts
     // the video back in this window.
     void SetFullscreenBar(TfrmVideoFullscreenControl* bar);
 
-    // One item per monitor in both monitor menus; a click moves full screen
-    // there.
+    // One item per monitor, shown in this window's monitor menu and the main
+    // window's; a click moves full screen there.
     void RefreshOutputMonitors();
     // The hot keys' steps through the ratio and monitor items.
     void NextAspectRatio();
@@ -118,10 +118,10 @@ private:
     void ShowModes(const video::TKVideoModes& modes);
     // One item per filter of the graph, ticked when it has property pages.
     void ShowFilters();
-    // This window's monitor menu and the main window's (when set).
-    std::vector<QMenu*> MonitorMenus() const;
-    // The monitor items of the display's monitor ticked (none without one).
+    // The monitor item of the display's monitor ticked (none without one).
     void TickMonitors();
+    // The monitor items gone from both monitor menus.
+    void ClearMonitorItems();
     void SelectMonitorOutput(int monitor);
     // Before the popup opens: the stream, jump and filter menus are enabled
     // exactly when they have items.

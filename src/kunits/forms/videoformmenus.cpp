@@ -125,7 +125,7 @@ void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
     const char* proc = "TKSystem.PrepareVideo";
     controller_->Prepare(dvd);
     Log(proc, "Clear monitor output menuitem");
-    menu_.MonitorOutput1->clear();
+    ClearMonitorItems();
     Log(proc, "Get directshow media properties...");
     controller_->ReadTracks();
     Log(proc, "Set video color control...");
@@ -266,9 +266,8 @@ void TfrmVideo::TickMonitors()
 {
     const QScreen* monitor = display_->Monitor();
     const int number = monitor ? static_cast<int>(QGuiApplication::screens().indexOf(monitor)) : -1;
-    for (QMenu* menu : MonitorMenus())
-        for (QAction* item : MenuItems(*menu))
-            item->setChecked(monitor && ItemTag(item) == number);
+    for (QAction* item : MenuItems(*menu_.MonitorOutput1))
+        item->setChecked(monitor && ItemTag(item) == number);
 }
 
 void TfrmVideo::ShowFilters()
@@ -289,28 +288,26 @@ void TfrmVideo::PopupOpens()
         sub->setEnabled(!sub->isEmpty());
 }
 
-std::vector<QMenu*> TfrmVideo::MonitorMenus() const
+void TfrmVideo::ClearMonitorItems()
 {
-    std::vector<QMenu*> menus{menu_.MonitorOutput1};
-    if (mainMonitorOutput_)
-        menus.push_back(mainMonitorOutput_);
-    return menus;
+    // An item leaves every menu showing it as it goes.
+    qDeleteAll(menu_.MonitorOutput1->actions());
 }
 
 void TfrmVideo::RefreshOutputMonitors()
 {
+    ClearMonitorItems();
     const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QMenu* menu : MonitorMenus()) {
-        menu->clear();
-        for (int i = 0; i < screens.size(); ++i) {
-            const QRect r = screens[i]->geometry();
-            const int text = screens[i] == QGuiApplication::primaryScreen() ? kTextPrimaryMonitor : kTextMonitor;
-            QAction* item = menu->addAction(
-                QString::fromStdU16String(Language.Format(TLanguageSection::Status, text, i, r.width(), r.height())));
-            item->setCheckable(true);
-            SetItemTag(item, i);
-            QObject::connect(item, &QAction::triggered, this, [this, i] { SelectMonitorOutput(i); });
-        }
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect r = screens[i]->geometry();
+        const int text = screens[i] == QGuiApplication::primaryScreen() ? kTextPrimaryMonitor : kTextMonitor;
+        QAction* item = menu_.MonitorOutput1->addAction(
+            QString::fromStdU16String(Language.Format(TLanguageSection::Status, text, i, r.width(), r.height())));
+        item->setCheckable(true);
+        SetItemTag(item, i);
+        QObject::connect(item, &QAction::triggered, this, [this, i] { SelectMonitorOutput(i); });
+        if (mainMonitorOutput_)
+            mainMonitorOutput_->addAction(item);
     }
     TickMonitors();
 }
