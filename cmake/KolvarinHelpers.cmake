@@ -9,14 +9,16 @@ function(kolvarin_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# kolvarin_add_library(NAME SOURCES ... [HEADERS prefix ...] [LIBS ...]): a
-# static library whose headers are included as "<prefix>/<file>.h". Each
-# prefix is a folder relative to the parent of the calling folder
-# (src/kunits, src/platform or src); the default is the calling folder's own
-# name. A library sees only its own prefixes and those of the libraries it
-# links, so an include of a layer it may not use fails to compile.
+# kolvarin_add_library(NAME SOURCES ... [HEADERS prefix ...] [LIBS ...]
+# [PRIVATE_LIBS ...]): a static library whose headers are included as
+# "<prefix>/<file>.h". Each prefix is a folder relative to the parent of the
+# calling folder (src/kunits, src/platform or src); the default is the calling
+# folder's own name. A library sees only its own prefixes and those of the
+# libraries it links, so an include of a layer it may not use fails to
+# compile. PRIVATE_LIBS are layers the library keeps behind its headers: its
+# own sources see them, the libraries that link it do not.
 function(kolvarin_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_HEADERS)
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(ARG_HEADERS ${folder})
@@ -33,7 +35,7 @@ function(kolvarin_add_library name)
   endforeach()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${root})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
 # kolvarin_add_test(NAME SOURCES ... [LIBS ...] [PROPERTIES ...]): one

@@ -436,7 +436,7 @@ void CreatePlaySystem(TKForms& forms)
     // spectrum on the side's DSP filter.
     TfrmVideo& videoWindow = forms.Video();
     video::VideoSide = new video::TKDirectShowSide(&videoWindow);
-    videoWindow.AttachDSP(&video::VideoSide->DSPFilter());
+    videoWindow.Controller().AttachDSP(&video::VideoSide->DSPFilter());
     PlaySystem->SetVideoSide(video::VideoSide);
     forms.ConnectPlaySystem(*PlaySystem);
     ApplyPlayTexts(Language);

@@ -126,7 +126,7 @@ void KKill(TKForms& forms)
         delete PlaySystem;
         PlaySystem = nullptr;
         // The video window outlives the side: it lets the side's DSP filter go first.
-        forms.Video().AttachDSP(nullptr);
+        forms.Video().Controller().AttachDSP(nullptr);
         delete video::VideoSide;
         video::VideoSide = nullptr;
     });

@@ -48,8 +48,7 @@ void TKForms::InstallHooks()
     // shows or hides it.
     shell::CarryTaskbarEntry(&main);
     // The video window fills the main menu's monitor menu with its own.
-    video.MainMonitorOutput = main.Submenu("MonitorOutput1");
-    FullscreenBar().OnClose = While(video, [](TfrmVideo& v) { v.Windowmode1Click(); });
+    video.SetMainMonitorMenu(main.Submenu("MonitorOutput1"));
     // The configuration command (menu item and button) builds the dialog on
     // first use.
     UserActionHooks().ShowConfiguration = While(main, [this](TfrmMain&) { ConfigDialog().ShowOn(nullptr); });
@@ -65,7 +64,7 @@ void TKForms::InstallHooks()
     controls.OnShowHide =
         While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
     controls.OpenOnCaption(main.MainMenu());
-    video.FullscreenBar = &FullscreenBar();
+    video.SetFullscreenBar(&FullscreenBar());
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 
     SetActionView(&main);

@@ -22,6 +22,8 @@
 #include "skin/kskinnedmain.h"
 #include "skin/kskinnedmediacontrols.h"
 #include "temphome.h"
+#include "video/dskitcolorcontrol.h"
+#include "video/dskitvideowindow.h"
 #include "video/kdirectshowside.h"
 
 namespace kolvarin {
@@ -145,7 +147,7 @@ TEST_F(ConfigHooksTest, StatusBarAndTrayFollowTheSettings)
 
 TEST_F(ConfigHooksTest, VideoWindowAndPlaySystemFollowTheSettingsAtOnce)
 {
-    video::TDSVideoWindowEx2& display = *forms_.Video().DSVideoWindowEx;
+    video::TDSVideoWindowEx2& display = forms_.Video().VideoDisplay();
     for (const bool on : {false, true}) {
         Config->HideCursor = on;
         Config->VideoFSControlActive = on;

@@ -20,8 +20,8 @@
 #include "forms/playlistform.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
-#include "forms/videogeometry.h"
 #include "forms/videomenus.h"
+#include "video/videogeometry.h"
 
 namespace kolvarin {
 namespace {
@@ -53,20 +53,20 @@ protected:
 TEST_F(WindowHooksTest, TheMainVideoItemsAreTheVideoWindowsItemsOfTheSameMeaning)
 {
     const std::vector<QAction*> ratios = MenuItems(*main.Submenu("Ratio1"));
-    ASSERT_EQ(ratios.size(), video.Menu.RatioItems.size());
+    ASSERT_EQ(ratios.size(), video.Menus().RatioItems.size());
     for (QAction* item : ratios) {
         const int mode = ItemTag(item);
         ASSERT_GE(mode, 0);
-        EXPECT_EQ(item, video.Menu.RatioItems[static_cast<size_t>(mode)]) << item->text().toStdString();
+        EXPECT_EQ(item, video.Menus().RatioItems[static_cast<size_t>(mode)]) << item->text().toStdString();
         item->trigger();
         EXPECT_EQ(Config->Ratio.Mode, mode) << item->text().toStdString();
         // Without a video the command ticks nothing.
         EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
     }
     const std::pair<const char*, QAction*> modes[] = {
-        {"Fullscreen1", video.Menu.Fullscreen1},
-        {"Desktop1", video.Menu.Desktopmode1},
-        {"Window1", video.Menu.Windowmode1},
+        {"Fullscreen1", video.Menus().Fullscreen1},
+        {"Desktop1", video.Menus().Desktopmode1},
+        {"Window1", video.Menus().Windowmode1},
     };
     const std::vector<QAction*> mainModes = MenuItems(*main.Submenu("Mode1"));
     ASSERT_EQ(mainModes.size(), std::size(modes));
@@ -74,23 +74,24 @@ TEST_F(WindowHooksTest, TheMainVideoItemsAreTheVideoWindowsItemsOfTheSameMeaning
         EXPECT_EQ(mainModes[i], modes[i].second) << modes[i].first;
         EXPECT_EQ(FindNamed(main, QString::fromLatin1(modes[i].first)), modes[i].second) << modes[i].first;
     }
-    EXPECT_EQ(FindNamed(video, QStringLiteral("Desktopmode1")), video.Menu.Desktopmode1);
+    EXPECT_EQ(FindNamed(video, QStringLiteral("Desktopmode1")), video.Menus().Desktopmode1);
     // Without a video the full-screen command refuses and ticks nothing.
-    CheckOnly(MenuItems(*video.Menu.Mode1), video.Menu.Windowmode1);
+    video.Menus().Windowmode1->setChecked(true);
     mainModes[0]->trigger();
     EXPECT_FALSE(mainModes[0]->isChecked());
     EXPECT_TRUE(mainModes[2]->isChecked());
 }
 
-TEST_F(WindowHooksTest, BothMonitorMenusListTheMonitors)
+// One item per monitor, which both monitor menus show.
+TEST_F(WindowHooksTest, BothMonitorMenusShowOneItemPerMonitor)
 {
     video.RefreshOutputMonitors();
     QMenu& mainMonitors = *main.Submenu("MonitorOutput1");
-    const std::vector<QAction*> mains = MenuItems(mainMonitors), videos = MenuItems(*video.Menu.MonitorOutput1);
+    const std::vector<QAction*> mains = MenuItems(mainMonitors), videos = MenuItems(*video.Menus().MonitorOutput1);
     ASSERT_EQ(mains.size(), size_t(QGuiApplication::screens().size()));
     ASSERT_EQ(mains.size(), videos.size());
     for (size_t i = 0; i < mains.size(); ++i) {
-        EXPECT_EQ(mains[i]->text(), videos[i]->text());
+        EXPECT_EQ(mains[i], videos[i]);
         EXPECT_EQ(ItemTag(mains[i]), int(i));
     }
     config.VideoFSForceDisplay = -1;

@@ -29,7 +29,6 @@
 #include "skin/kskinnedplaylist.h"
 #include "skin/kskinnedvideo.h"
 #include "skin/spectrum_vis.h"
-#include "video/dskitfiltergraph.h"
 
 namespace kolvarin {
 
@@ -145,7 +144,7 @@ void ProgramStart(const TKPlayerWindows& w)
     const bool debug = Config && Config->DebugEnabled;
     w.Main.Submenu("Debug1")->menuAction()->setVisible(debug);
     w.Playlist.SetDebugItemsVisible(debug);
-    w.Video.LogGraph(debug);
+    w.Video.Controller().LogGraph(debug);
     StartElementStates(w);
     PlaylistAnchorFirst = -1;
     PlaylistAnchorSecond = -1;

@@ -21,8 +21,8 @@
 #include "forms/useractions.h"
 #include "forms/videoform.h"
 #include "forms/videomenus.h"
-#include "forms/videoshots.h"
 #include "playback/ksystem.h"
+#include "video/videocontroller.h"
 
 namespace kolvarin {
 
@@ -55,6 +55,12 @@ void On(Act act)
 {
     if (auto* window = PlayerWindowAs<Window>(kWindowName<Window>))
         act(*window);
+}
+// The video window's controller, while the window exists.
+template <class Act>
+void OnVideo(Act act)
+{
+    On<TfrmVideo>([&act](TfrmVideo& v) { act(v.Controller()); });
 }
 template <class Act>
 void OnSystem(Act act)
@@ -90,11 +96,11 @@ void SortBy(int mode)
 }
 void DigitalZoomTo(int value)
 {
-    On<TfrmVideo>([value](TfrmVideo& v) { v.SetDigitalZoom(value); });
+    OnVideo([value](video::TKVideoController& c) { c.SetDigitalZoom(value); });
 }
 void ShowScreenshot(int mode)
 {
-    On<TfrmVideo>([mode](TfrmVideo& v) { v.ScreenshotClick(mode); });
+    OnVideo([mode](video::TKVideoController& c) { c.Screenshot(video::TKScreenshotMode(mode)); });
 }
 void VideoModeTo(int mode) { SetVideoMode(mode); }
 
@@ -118,8 +124,8 @@ const TKCommandRow kCommands[] = {
     {C::VideoMode, 2, 15, optNone, VideoModeTo},
     {C::FindItem, 0, 16, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Finditem1Click(); }); }},
     {C::ToggleMute, 0, 17, optNone, [](int) { ToggleMute(); }},
-    {C::Screenshot, smOriginal, 18, optNone, ShowScreenshot},
-    {C::Screenshot, smFitted, 19, optNone, ShowScreenshot},
+    {C::Screenshot, video::smOriginal, 18, optNone, ShowScreenshot},
+    {C::Screenshot, video::smFitted, 19, optNone, ShowScreenshot},
     {C::Sort, 0, 20, optNone, SortBy},
     {C::Sort, 1, 21, optNone, SortBy},
     {C::Sort, 2, 22, optNone, SortBy},
@@ -152,26 +158,29 @@ const TKCommandRow kCommands[] = {
     {C::ToFront, 0, 49, optNone, [](int) { BringApplicationToFront(); }},
     {C::Close, 0, 50, optNone, [](int) { RequestTerminate(); }},
     {C::NextAspectRatio, 0, 51, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextAspectRatio(); }); }},
-    {C::NextAudioStream, 0, 52, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextAudioStream(); }); }},
-    {C::NextSubtitleStream, 0, 53, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextSubtitleStream(); }); }},
+    {C::NextAudioStream, 0, 52, optNone,
+     [](int) { OnVideo([](video::TKVideoController& c) { c.NextTrack(video::TKTrackMenu::Audio); }); }},
+    {C::NextSubtitleStream, 0, 53, optNone,
+     [](int) { OnVideo([](video::TKVideoController& c) { c.NextTrack(video::TKTrackMenu::Subtitles); }); }},
     {C::NextMonitorOutput, 0, 54, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextMonitorOutput(); }); }},
 
     // Without a hot key: media keys, menus, buttons, the desktop.
     {C::PlayPause, 0, 0, optNone, [](int) { PlayPause(); }},
     {C::Resume, 0, 0, optNone, [](int) { OnSystem([](TKSystem& s) { s.Pause(); }); }},
     {C::VideoClose, 0, 0, optNone, [](int) { OnSystem([](TKSystem& s) { s.Stop(true); }); }},
-    {C::PreviousChapter, 0, 0, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.DvdPlayChapter(false); }); }},
-    {C::NextChapter, 0, 0, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.DvdPlayChapter(true); }); }},
+    {C::PreviousChapter, 0, 0, optNone,
+     [](int) { OnVideo([](video::TKVideoController& c) { c.DvdPlayChapter(false); }); }},
+    {C::NextChapter, 0, 0, optNone, [](int) { OnVideo([](video::TKVideoController& c) { c.DvdPlayChapter(true); }); }},
     {C::DvdForwardSpeed, 0, 0, optNone,
-     [](int item) { On<TfrmVideo>([item](TfrmVideo& v) { v.DvdSpeedClick(true, item); }); }},
+     [](int item) { OnVideo([item](video::TKVideoController& c) { c.SetDvdSpeed(true, item); }); }},
     {C::DvdBackwardSpeed, 0, 0, optNone,
-     [](int item) { On<TfrmVideo>([item](TfrmVideo& v) { v.DvdSpeedClick(false, item); }); }},
-    {C::DvdMenu, 0, 0, optNone, [](int menu) { On<TfrmVideo>([menu](TfrmVideo& v) { v.DvdShowMenu(menu); }); }},
-    {C::ToggleSubtitles, 0, 0, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.Toggledrawsubtitlesinvis1Click(); }); }},
+     [](int item) { OnVideo([item](video::TKVideoController& c) { c.SetDvdSpeed(false, item); }); }},
+    {C::DvdMenu, 0, 0, optNone, [](int menu) { OnVideo([menu](video::TKVideoController& c) { c.DvdShowMenu(menu); }); }},
+    {C::ToggleSubtitles, 0, 0, optNone, [](int) { OnVideo([](video::TKVideoController& c) { c.ToggleDvdSubtitles(); }); }},
     {C::Ratio, 0, 0, optNone,
-     [](int mode) { On<TfrmVideo>([mode](TfrmVideo& v) { v.SelectRatio(static_cast<uint8_t>(mode)); }); }},
+     [](int mode) { OnVideo([mode](video::TKVideoController& c) { c.SetRatio(static_cast<uint8_t>(mode)); }); }},
     {C::WindowZoom, 0, 0, optNone,
-     [](int percent) { On<TfrmVideo>([percent](TfrmVideo& v) { v.SetWindowZoom(percent, true); }); }},
+     [](int percent) { OnVideo([percent](video::TKVideoController& c) { c.SetWindowZoom(percent, true); }); }},
     {C::RefreshTags, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.RefreshID3Tag1Click(); }); }},
     {C::EditItem, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Edititem1Click(); }); }},
     {C::RemoveItems, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.RemoveItems1Click(); }); }},

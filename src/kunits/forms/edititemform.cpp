@@ -24,6 +24,7 @@
 #include "playback/ktagcaption.h"
 #include "shell/dialogs.h"
 #include "skin/kcontrol.h"
+#include "video/mediainfo.h"
 
 namespace kolvarin {
 
@@ -208,7 +209,7 @@ bool TfrmEditItem::LoadEntry(int index)
     edtPETrack->setText(QString::fromStdString(entry->Track));
     cbPEPlayed->setChecked(entry->PlayState);
     cbPESelected->setChecked(entry->Selected);
-    memFileInfo->setPlainText(Q(MediaInformationText(entry->FileName)));
+    memFileInfo->setPlainText(Q(video::MediaInformationText(entry->FileName)));
     const bool mp3 = IsMp3(entry->FileName);
     PageControl1->setTabVisible(1, mp3);
     PageControl1->setTabVisible(2, mp3);

@@ -105,10 +105,6 @@ private:
     int editIndex_ = -1;
 };
 
-// The media information of a file, one "\r\n"-ended line per stream after
-// the length line; fixed messages when the file cannot be read.
-std::u16string MediaInformationText(const std::u16string& fileName);
-
 // A tag's track text as a number: its value when it is all digits and at
 // most `max`, 0 for a text that is not all digits (or empty), -1 for a
 // number above `max`.

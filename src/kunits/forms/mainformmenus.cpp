@@ -18,19 +18,20 @@
 #include "forms/mainform.h"
 #include "forms/menutable.h"
 #include "forms/useractions.h"
-#include "forms/videogeometry.h"
 #include "forms/videomenus.h"
 #include "playback/ksystem.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedplaylist.h"
 #include "skin/kskinnedvideo.h"
+#include "video/videogeometry.h"
 
 namespace kolvarin {
 
 namespace {
 
 using C = TKCommand;
+using enum video::TKRatioMode;
 
 // The main popup menu (popmMain, also the tray icon's) by the design's
 // names; picture indexes as MainMenuImages. The video items are the video

@@ -1,6 +1,8 @@
-// The video window's part of preparing a medium: its menus of streams,
-// filters and monitors, the defaults, the stepping hot keys and the
-// on-screen text.
+// The video window's part of preparing a medium, its menus of tracks,
+// modes, filters and monitors as the controller's lists and modes show
+// them, the stepping hot keys and the on-screen text.
+#include <functional>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -12,23 +14,27 @@
 #include "core/text/kstrings.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
-#include "forms/videogeometry.h"
 #include "forms/videoosd.h"
 #include "gdi/canvas.h"
-#include "media/core/controlif.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
-#include "video/kdirectshowside.h"
+#include "video/dskitvideowindow.h"
+#include "video/videogeometry.h"
 
 namespace kolvarin {
+
+using video::TKTrack;
+using video::TKTrackList;
+using video::TKTrackMenu;
+using video::vdmDesktop;
+using video::vdmFullscreen;
+using video::vdmNone;
+using video::vdmWindow;
 
 namespace {
 
 // Status texts (from 1).
-constexpr int kTextAudiostream = 33, kTextSubtitlestream = 34, kTextMonitor = 45, kTextPrimaryMonitor = 46,
-              kTextAspectRatio = 47;
-// The subtitle menu's "off" item (VideoPopupMenu_Subtitles).
-constexpr int kTextSubtitlesOff = 2;
+constexpr int kTextMonitor = 45, kTextPrimaryMonitor = 46, kTextAspectRatio = 47;
 
 TSystemType CurrentType() { return PlaySystem ? PlaySystem->SystemType() : TSystemType::None; }
 
@@ -40,51 +46,91 @@ void Click(QAction* item)
         item->trigger();
 }
 
+// Whether the menu holds the list as ShowList made it (captions, ids and
+// submenus); then only its ticks may differ.
+bool Shows(const QMenu& menu, const TKTrackList& list)
+{
+    const QList<QAction*> actions = menu.actions();
+    if (size_t(actions.size()) != list.size())
+        return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const QAction* a = actions[qsizetype(i)];
+        const TKTrack& t = list[i];
+        if (a->isSeparator() != (t.Id == 0) || (t.Id != 0 && a->text().toStdU16String() != t.Caption))
+            return false;
+        if (t.Items.empty() ? a->menu() || ItemTag(a) != t.Id : !a->menu() || !Shows(*a->menu(), t.Items))
+            return false;
+    }
+    return true;
+}
+
+void Tick(const QMenu& menu, const TKTrackList& list)
+{
+    const QList<QAction*> actions = menu.actions();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (QMenu* sub = actions[qsizetype(i)]->menu())
+            Tick(*sub, list[i].Items);
+        else if (list[i].Id)
+            actions[qsizetype(i)]->setChecked(list[i].Checked);
+    }
+}
+
+// The list's choices as checkable items carrying their ids, a title's
+// chapters in its submenu; click(id) follows a click.
+void Fill(QMenu& menu, const TKTrackList& list, const std::function<void(int)>& click)
+{
+    for (const TKTrack& t : list) {
+        if (!t.Id) {
+            menu.addSeparator();
+            continue;
+        }
+        const QString caption = QString::fromStdU16String(t.Caption);
+        if (!t.Items.empty()) {
+            Fill(*menu.addMenu(caption), t.Items, click);
+            continue;
+        }
+        QAction* item = menu.addAction(caption);
+        item->setCheckable(true);
+        item->setChecked(t.Checked);
+        SetItemTag(item, t.Id);
+        QObject::connect(item, &QAction::triggered, &menu, [click, id = t.Id] { click(id); });
+    }
+}
+
+// The menu shows the list: only the ticks change while it holds the same
+// choices, else it is filled anew. A click may fill its own menu anew, so
+// the old items go once the event loop has them back.
+void ShowList(QMenu& menu, const TKTrackList& list, const std::function<void(int)>& click)
+{
+    if (Shows(menu, list)) {
+        Tick(menu, list);
+        return;
+    }
+    for (QAction* a : menu.actions()) {
+        menu.removeAction(a);
+        if (QMenu* sub = a->menu(); sub && sub->parent() == &menu)
+            sub->deleteLater();
+        else if (a->parent() == &menu)
+            a->deleteLater();
+    }
+    Fill(menu, list, click);
+}
+
 } // namespace
 
 // --- the video side's calls ------------------------------------------------------
 
-void TfrmVideo::ApplyColorControls()
-{
-    if (!Config)
-        return;
-    const auto& c = Config->VideoColorControls;
-    video::TColorControl& colours = DSVideoWindowEx->ColorControl();
-    try {
-        colours.SetBrightness(c.Brightness);
-        colours.SetContrast(c.Contrast);
-        colours.SetHue(c.Hue);
-        colours.SetSaturation(c.Saturation);
-        colours.SetSharpness(c.Sharpness);
-        colours.SetGamma(c.Gamma);
-    } catch (const std::runtime_error&) {
-        // A stored value out of range leaves the control's own.
-    }
-}
-
 void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
 {
     const char* proc = "TKSystem.PrepareVideo";
-    VideoSpectrumData.fill(0);
-    if (video::TFilterGraph* graph = FilterGraph())
-        graph->OnDSEvent = [this](int32_t code, intptr_t, intptr_t) { FilterGraphDSEvent(code); };
-    streams_ = FindGraphFilters(FilterGraph() ? FilterGraph()->Query<media::IFilterGraph>().get() : nullptr);
-    Log(proc, "Clear audio streams in menuitem");
-    Menu.Audio1->clear();
-    Log(proc, "Clear subtitle streams in menuitem");
-    Menu.Subtitles1->clear();
-    Log(proc, "Clear jump to in menuitem");
-    Menu.Jumpto1->clear();
+    controller_->Prepare(dvd);
     Log(proc, "Clear monitor output menuitem");
-    Menu.MonitorOutput1->clear();
-    bool hasAudio = false, hasSubtitles = false;
+    ClearMonitorItems();
     Log(proc, "Get directshow media properties...");
-    GetMediaProperties(hasAudio, hasSubtitles);
+    controller_->ReadTracks();
     Log(proc, "Set video color control...");
-    ApplyColorControls();
+    controller_->ApplyColorControls();
     video::DisablePlayerMenus(view);
-    if (dvd)
-        PrepareDvd();
     Log(proc, "Check if video is present...");
     if (!hasVideo) {
         Log(proc, "Check if video is present failed!");
@@ -92,71 +138,76 @@ void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
         hide();
         Log(proc, "-- Video disabled");
     } else {
-        ShowVideo(view, dvd, hasAudio, hasSubtitles);
+        ShowVideo(view, dvd);
     }
     Log(proc, "Get filters from graph...");
-    BuildFilterMenu();
-    LogMediaProperties();
-    if (streams_.Subtitles)
-        streams_.Subtitles->put_HideSubtitles(true);
-    OSDTimer.start();
+    ShowFilters();
+    controller_->Prepared();
+    osdTimer_.start();
 }
 
-void TfrmVideo::ShowVideo(TKPlayerView& view, bool dvd, bool hasAudio, bool hasSubtitles)
+void TfrmVideo::ShowVideo(TKPlayerView& view, bool dvd)
 {
     const char* proc = "TKSystem.PrepareVideo";
     Log(proc, "Show video window...");
     Log(proc, "Set window zoom...");
-    SetWindowZoom(100, false);
+    controller_->SetWindowZoom(100, false);
     Log(proc, dvd ? "DVD mode, assign menu image" : "Media mode, assign menu image");
-    SkinApplyPopup(Skin(), *Menu.popmVideo, dvd ? Skin().Video.DVDPopupBackground : Skin().Video.VideoPopupBackground);
+    SkinApplyPopup(Skin(), *menu_.popmVideo, dvd ? Skin().Video.DVDPopupBackground : Skin().Video.VideoPopupBackground);
     video::EnablePlayerVideoMenu(view);
     Log(proc, "Refresh output monitors...");
     RefreshOutputMonitors();
     Log(proc, "Set video menu...");
     UpdateVideoMenu();
     const bool autoFullscreen = Config && Config->AutoFullscreen;
-    if (VideoDisplayMode == vdmNone) {
+    const uint8_t mode = controller_->Modes().Display;
+    if (mode == vdmNone) {
         Log(proc, "Videomode is none");
         Log(proc, autoFullscreen ? "-- Autofullscreen active" : "-- Autofullscreen inactive");
-        autoFullscreen ? Fullscreen1Click() : Windowmode1Click();
+        controller_->SetMode(autoFullscreen ? vdmFullscreen : vdmWindow);
         Log(proc, "Disable digital zoom...");
-        SetDigitalZoom(0);
+        controller_->SetDigitalZoom(0);
     } else if (autoFullscreen) {
-        Fullscreen1Click();
+        controller_->SetMode(vdmFullscreen);
     } else {
         Log(proc, "Handle video mode...");
-        if (VideoDisplayMode == vdmFullscreen)
-            Fullscreen1Click();
-        else
-            VideoDisplayMode == vdmDesktop ? Desktopmode1Click() : Windowmode1Click();
+        controller_->SetMode(mode == vdmFullscreen || mode == vdmDesktop ? mode : uint8_t(vdmWindow));
     }
     Log(proc, "Set video menu states...");
-    Menu.Showmenu1->menuAction()->setVisible(dvd);
-    Menu.Jumpto1->menuAction()->setVisible(dvd);
-    Menu.N8->setVisible(dvd);
-    Menu.Audio1->menuAction()->setVisible(dvd || hasAudio);
-    Menu.Subtitles1->menuAction()->setVisible(dvd || hasSubtitles);
+    const bool hasAudio = !controller_->Tracks(TKTrackMenu::Audio).empty();
+    const bool hasSubtitles = !controller_->Tracks(TKTrackMenu::Subtitles).empty();
+    menu_.Showmenu1->menuAction()->setVisible(dvd);
+    menu_.Jumpto1->menuAction()->setVisible(dvd);
+    menu_.N8->setVisible(dvd);
+    menu_.Audio1->menuAction()->setVisible(dvd || hasAudio);
+    menu_.Subtitles1->menuAction()->setVisible(dvd || hasSubtitles);
     Log(proc, "-- Video enabled");
 }
+
+void TfrmVideo::WriteFilterGraphToLog() { controller_->WriteGraphLog(); }
 
 void TfrmVideo::VideoReset(bool fullStop)
 {
     if (!fullStop)
         return;
-    OSDTimer.stop();
+    osdTimer_.stop();
     screensaverInhibit_.Release();
     osdLabel_->ShowText({}, {}, {}, {}, {}, 0);
-    if (DSVideoWindowEx->FullScreen() || DSVideoWindowEx->DesktopPlayback()) {
-        DSVideoWindowEx->LeaveFullScreen();
-        DSVideoWindowEx->setGeometry(pnlVideo->rect());
+    if (display_->FullScreen() || display_->DesktopPlayback()) {
+        display_->LeaveFullScreen();
+        display_->setGeometry(pnlVideo->rect());
     }
     hide();
-    streams_ = {};
-    VideoDisplayMode = vdmNone;
+    controller_->Reset();
 }
 
-void TfrmVideo::VideoSizeChanged(int, int) { SetAspectRatio(); }
+void TfrmVideo::VideoSizeChanged(int, int) { controller_->ApplyRatio(); }
+
+void TfrmVideo::CalculateVideoRatio() { controller_->ApplyRatio(); }
+
+void TfrmVideo::ResetSpeedItems() { controller_->ResetDvdSpeed(); }
+
+void TfrmVideo::SetVideoDefaults() { controller_->SelectDefaultTracks(); }
 
 void TfrmVideo::ToForeground()
 {
@@ -178,110 +229,95 @@ bool TfrmVideo::ChooseScript(const std::vector<std::string>& candidates, std::st
     return true;
 }
 
-// --- stream menus ------------------------------------------------------------------
+// --- menus ---------------------------------------------------------------------------
 
-void TfrmVideo::GetMediaProperties(bool& hasAudio, bool& hasSubtitles)
+void TfrmVideo::ShowTracks(TKTrackMenu menu)
 {
-    hasAudio = hasSubtitles = false;
-    if (!FileOrStream(CurrentType()))
-        return;
-    FillAudioStreamMenu(*Menu.Audio1, GetAudioStreamEntries(streams_.Splitter.get()));
-    FillSubtitleStreamMenu(*Menu.Subtitles1,
-                           GetSubtitleStreamEntries(streams_.Splitter.get(), streams_.Subtitles.get()),
-                           Language.Text(TLanguageSection::VideoPopupMenu_Subtitles, kTextSubtitlesOff));
-    for (QAction* item : Menu.Audio1->actions())
-        QObject::connect(item, &QAction::triggered, this, [this, item] { AudioStreamClick(item); });
-    for (QAction* item : MenuItems(*Menu.Subtitles1))
-        QObject::connect(item, &QAction::triggered, this, [this, item] { SubtitleStreamClick(item); });
-    hasAudio = !Menu.Audio1->isEmpty();
-    hasSubtitles = !Menu.Subtitles1->isEmpty();
+    QMenu* shown = menu == TKTrackMenu::Audio       ? menu_.Audio1
+                   : menu == TKTrackMenu::Subtitles ? menu_.Subtitles1
+                                                    : menu_.Jumpto1;
+    // A click ticks its item itself: the list ticks it again as it stands.
+    ShowList(*shown, controller_->Tracks(menu), [this, menu](int id) {
+        controller_->SelectTrack(menu, id);
+        ShowTracks(menu);
+    });
 }
 
-void TfrmVideo::LogMediaProperties()
+void TfrmVideo::ShowModes(const video::TKVideoModes& modes)
 {
-    const char* proc = "TKSystem.PrepareVideo";
-    Log(proc, "Get video size");
-    int width = 0, height = 0;
-    if (PlaySystem)
-        PlaySystem->GetVideoSize(width, height);
-    Log(proc, "-- Video width: " + std::to_string(width));
-    Log(proc, "-- Video height: " + std::to_string(height));
-    const std::vector<QAction*> audio = MenuItems(*Menu.Audio1);
-    Log(proc, "-- Audio streams (" + std::to_string(audio.size()) + ")");
-    for (size_t i = 0; i < audio.size(); ++i)
-        Log(proc, "-- Audio [" + std::to_string(i) + "]: " + audio[i]->text().toStdString());
-    // The first two items are the "off" entry and its separator.
-    const QList<QAction*> subtitles = Menu.Subtitles1->actions();
-    Log(proc, "-- Subtitle streams:");
-    for (qsizetype i = 2; i < subtitles.size(); ++i)
-        Log(proc, "-- Subtitle [" + std::to_string(i) + "]: " + subtitles[i]->text().toStdString());
+    const auto tickTagged = [](const QMenu& menu, int tag) {
+        for (QAction* item : MenuItems(menu))
+            item->setChecked(ItemTag(item) == tag);
+    };
+    // No mode after a stop: the mode and monitor items keep the last until
+    // a video enters one.
+    if (modes.Display != vdmNone) {
+        tickTagged(*menu_.Mode1, modes.Display);
+        TickMonitors();
+    }
+    tickTagged(*menu_.Ratio1, modes.Ratio);
+    tickTagged(*menu_.Zoom1, modes.WindowZoom);
+    tickTagged(*menu_.DigitalZoom1, modes.DigitalZoom);
+    for (QMenu* speeds : {menu_.Forwardspeed1, menu_.Backwardspeed1})
+        tickTagged(*speeds, (speeds == menu_.Forwardspeed1) == modes.DvdForward ? modes.DvdSpeed : -1);
 }
 
-void TfrmVideo::SetVideoDefaults()
+void TfrmVideo::TickMonitors()
 {
-    if (!FileOrStream(CurrentType()))
-        return;
-    const TKConfig defaults;
-    const auto& d = Config ? Config->VidDefault : defaults.VidDefault;
-    Click(DefaultAudioItem(*Menu.Audio1, AnsiToUtf16(d.Language)));
-    Click(DefaultSubtitleItem(*Menu.Subtitles1, AnsiToUtf16(d.Subtitle), d.SubtitleFailed));
+    const QScreen* monitor = display_->Monitor();
+    const int number = monitor ? static_cast<int>(QGuiApplication::screens().indexOf(monitor)) : -1;
+    for (QAction* item : MenuItems(*menu_.MonitorOutput1))
+        item->setChecked(monitor && ItemTag(item) == number);
 }
 
-void TfrmVideo::AudioStreamClick(QAction* item)
+void TfrmVideo::ShowFilters()
 {
-    if (SelectAudioStream(*Menu.Audio1, item, streams_))
-        Notify(Language.Format(TLanguageSection::Status, kTextAudiostream, StreamName(item)), 2000);
-}
-
-void TfrmVideo::SubtitleStreamClick(QAction* item)
-{
-    if (SelectSubtitleStream(*Menu.Subtitles1, item, streams_))
-        Notify(Language.Format(TLanguageSection::Status, kTextSubtitlestream, StreamName(item)), 2000);
-}
-
-// --- filter and monitor menus ------------------------------------------------------
-
-void TfrmVideo::BuildFilterMenu()
-{
-    Menu.Filter1->clear();
-    const auto graph = FilterGraph() ? FilterGraph()->Query<media::IFilterGraph>() : nullptr;
-    media::ComPtr<media::IEnumFilters> filters;
-    if (!graph || media::Failed(graph->EnumFilters(filters.put())))
-        return;
-    media::ComPtr<media::IBaseFilter> filter;
-    while (filters->Next(1, filter.put(), nullptr) == media::S_OK) {
-        QAction* item = Menu.Filter1->addAction(QString::fromStdU16String(media::FilterName(filter.get())));
+    menu_.Filter1->clear();
+    for (const video::TKGraphFilterEntry& filter : controller_->GraphFilters()) {
+        QAction* item = menu_.Filter1->addAction(QString::fromStdU16String(filter.Name));
         item->setCheckable(true);
-        item->setChecked(static_cast<bool>(filter.as<media::ISpecifyPropertyPages>()));
+        item->setChecked(filter.PropertyPages);
         // No property frame exists here: a click only keeps the tick.
         QObject::connect(item, &QAction::triggered, item, [item](bool checked) { item->setChecked(!checked); });
     }
 }
 
+void TfrmVideo::PopupOpens()
+{
+    for (QMenu* sub : {menu_.Audio1, menu_.Subtitles1, menu_.Jumpto1, menu_.Filter1})
+        sub->setEnabled(!sub->isEmpty());
+}
+
+void TfrmVideo::ClearMonitorItems()
+{
+    // An item leaves every menu showing it as it goes.
+    qDeleteAll(menu_.MonitorOutput1->actions());
+}
+
 void TfrmVideo::RefreshOutputMonitors()
 {
+    ClearMonitorItems();
     const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QMenu* menu : MonitorMenus()) {
-        menu->clear();
-        for (int i = 0; i < screens.size(); ++i) {
-            const QRect r = screens[i]->geometry();
-            const int text = screens[i] == QGuiApplication::primaryScreen() ? kTextPrimaryMonitor : kTextMonitor;
-            QAction* item = menu->addAction(
-                QString::fromStdU16String(Language.Format(TLanguageSection::Status, text, i, r.width(), r.height())));
-            item->setCheckable(true);
-            SetItemTag(item, i);
-            QObject::connect(item, &QAction::triggered, this, [this, i] { SelectMonitorOutput(i); });
-        }
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect r = screens[i]->geometry();
+        const int text = screens[i] == QGuiApplication::primaryScreen() ? kTextPrimaryMonitor : kTextMonitor;
+        QAction* item = menu_.MonitorOutput1->addAction(
+            QString::fromStdU16String(Language.Format(TLanguageSection::Status, text, i, r.width(), r.height())));
+        item->setCheckable(true);
+        SetItemTag(item, i);
+        QObject::connect(item, &QAction::triggered, this, [this, i] { SelectMonitorOutput(i); });
+        if (mainMonitorOutput_)
+            mainMonitorOutput_->addAction(item);
     }
-    CheckMonitorOutputs();
+    TickMonitors();
 }
 
 void TfrmVideo::SelectMonitorOutput(int monitor)
 {
     if (Config)
         Config->VideoFSForceDisplay = static_cast<int8_t>(monitor);
-    Windowmode1Click();
-    Fullscreen1Click();
+    controller_->SetMode(vdmWindow);
+    controller_->SetMode(vdmFullscreen);
 }
 
 void TfrmVideo::UpdateVideoMenu()
@@ -290,43 +326,39 @@ void TfrmVideo::UpdateVideoMenu()
     const bool dvd = type == TSystemType::DVD;
     if (!FileOrStream(type) && !dvd)
         return;
-    Menu.PreviosChapter1->setVisible(dvd);
-    Menu.Previous1->setVisible(!dvd);
-    for (QMenu* menu : {Menu.Mode1, Menu.Ratio1, Menu.DigitalZoom1})
+    menu_.PreviosChapter1->setVisible(dvd);
+    menu_.Previous1->setVisible(!dvd);
+    for (QMenu* menu : {menu_.Mode1, menu_.Ratio1, menu_.DigitalZoom1})
         menu->setEnabled(true);
-    Menu.Stop1->setEnabled(true);
-    Menu.Pause1->setEnabled(!SysPaused);
-    Menu.Play1->setEnabled(SysPaused);
-    Menu.Next1->setVisible(!dvd);
-    Menu.NextChapter1->setVisible(dvd);
-    for (QMenu* menu : {Menu.Forwardspeed1, Menu.Backwardspeed1, Menu.Showmenu1})
+    menu_.Stop1->setEnabled(true);
+    menu_.Pause1->setEnabled(!SysPaused);
+    menu_.Play1->setEnabled(SysPaused);
+    menu_.Next1->setVisible(!dvd);
+    menu_.NextChapter1->setVisible(dvd);
+    for (QMenu* menu : {menu_.Forwardspeed1, menu_.Backwardspeed1, menu_.Showmenu1})
         menu->menuAction()->setVisible(dvd);
-    Menu.N1->setVisible(dvd);
+    menu_.N1->setVisible(dvd);
 }
 
 // --- stepping hot keys ---------------------------------------------------------------
 
 void TfrmVideo::NextAspectRatio()
 {
-    if (GetVideoSize().isEmpty())
+    if (controller_->VideoSize().isEmpty())
         return;
-    QAction* next = NextChecked(*Menu.Ratio1);
+    QAction* next = NextChecked(*menu_.Ratio1);
     if (!next)
         return;
     next->trigger();
-    Notify(Language.Format(TLanguageSection::Status, kTextAspectRatio, StreamName(next)), 2000);
+    ShowText(Language.Format(TLanguageSection::Status, kTextAspectRatio, ItemCaption(next)), 2000);
 }
-
-void TfrmVideo::NextAudioStream() { Click(NextChecked(*Menu.Audio1)); }
-
-void TfrmVideo::NextSubtitleStream() { Click(NextChecked(*Menu.Subtitles1)); }
 
 void TfrmVideo::NextMonitorOutput()
 {
-    const std::vector<QAction*> items = MenuItems(*Menu.MonitorOutput1);
-    if (GetVideoSize().isEmpty() || items.empty())
+    const std::vector<QAction*> items = MenuItems(*menu_.MonitorOutput1);
+    if (controller_->VideoSize().isEmpty() || items.empty())
         return;
-    QAction* next = NextChecked(*Menu.MonitorOutput1);
+    QAction* next = NextChecked(*menu_.MonitorOutput1);
     Click(next ? next : items.front());
 }
 
@@ -336,22 +368,21 @@ void TfrmVideo::PaintOSD()
 {
     const TSystemType type = CurrentType();
     const bool applies = Config && Config->OSD.Enabled && OSDShown && (FileOrStream(type) || type == TSystemType::DVD);
-    QWidget* owner = DSVideoWindowEx->parentWidget();
+    QWidget* owner = display_->parentWidget();
     if (!applies || !owner) {
         osdLabel_->ShowText({}, {}, {}, {}, {}, 0);
         return;
     }
     if (osdLabel_->parentWidget() != owner)
         osdLabel_->setParent(owner);
-    const bool windowed = !DSVideoWindowEx->FullScreen() && !DSVideoWindowEx->DesktopPlayback();
-    const QScreen* monitor = DSVideoWindowEx->Monitor();
+    const bool windowed = !display_->FullScreen() && !display_->DesktopPlayback();
+    const QScreen* monitor = display_->Monitor();
     const int height = windowed || !monitor ? this->height() : monitor->geometry().height();
-    const QFont font = gdi::ToQFont(
-        {.name = AnsiToUtf16(Config->OSD.Font.Name), .size = std::max(1, OSDFontSize(height, Config->OSD.Font.Size))});
+    const QFont font = gdi::ToQFont({.name = AnsiToUtf16(Config->OSD.Font.Name),
+                                     .size = std::max(1, video::OSDFontSize(height, Config->OSD.Font.Size))});
     const TColor c = Config->OSD.Font.Color; // 0x00BBGGRR
     osdLabel_->ShowText(OSDText, font, QColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF),
-                        DSVideoWindowEx->palette().color(QPalette::Window), DSVideoWindowEx->geometry(),
-                        Config->OSD.Position);
+                        display_->palette().color(QPalette::Window), display_->geometry(), Config->OSD.Position);
 }
 
 } // namespace kolvarin

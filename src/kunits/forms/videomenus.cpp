@@ -79,8 +79,8 @@ constexpr TKMenuItem kVideoMenu[] = {
     MenuItem("Close1", nullptr, u"Close", C::VideoClose),
 };
 
-// A speed menu's items: the speeds of kVideoSpeeds, by their place there,
-// slow ones and 1X set apart.
+// A speed menu's items: the disc's speeds (video::kVideoSpeeds), by their
+// place there, slow ones and 1X set apart.
 constexpr std::array<TKMenuItem, 12> SpeedItems(TKCommand command)
 {
     constexpr const char* kNames[] = {"1/8X", "1/4X", "1/2X", "1X", "2X", "3X", "4X", "8X", "16X", "32X"};
@@ -109,12 +109,6 @@ int ItemTag(const QAction* item)
 
 void SetItemTag(QAction* item, int tag) { item->setData(tag); }
 
-void CheckOnly(const std::vector<QAction*>& items, const QAction* item)
-{
-    for (QAction* a : items)
-        a->setChecked(a == item);
-}
-
 std::vector<QAction*> MenuItems(const QMenu& menu)
 {
     std::vector<QAction*> items;
@@ -131,6 +125,14 @@ QAction* NextChecked(const QMenu& menu)
         if (items[i]->isChecked())
             return items[(i + 1) % items.size()];
     return nullptr;
+}
+
+std::u16string ItemCaption(const QAction* item)
+{
+    std::u16string name = item ? item->text().toStdU16String() : std::u16string();
+    if (!name.empty() && name[0] == u'&')
+        name.erase(0, 1);
+    return name;
 }
 
 void TKVideoPopupMenu::Build(QWidget& window)

@@ -3,11 +3,12 @@
 // The video window's popup menu: every item by the name the window's
 // handlers and the language texts use, built once from a table with its
 // design captions (the language texts replace them); each item runs its
-// command (forms/commands.h). Items built at run time carry their stream,
-// chapter or monitor number in their data (the Tag). Main thread.
+// command (forms/commands.h). Items built at run time carry their track's
+// id or their monitor's number in their data (the Tag). Main thread.
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QAction>
@@ -68,8 +69,6 @@ struct TKVideoPopupMenu {
     void Build(QWidget& window);
 };
 
-// The speeds of the speed submenus' ten items, in menu order.
-inline constexpr std::array<double, 10> kVideoSpeeds{0.125, 0.25, 0.5, 1.0, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0};
 // The values the digital-zoom items pass ("200%" passes 80: the display
 // takes 0 to 99).
 inline constexpr std::array<int, 5> kDigitalZooms{0, 25, 50, 75, 80};
@@ -78,12 +77,12 @@ inline constexpr std::array<int, 5> kDigitalZooms{0, 25, 50, 75, 80};
 int ItemTag(const QAction* item);
 void SetItemTag(QAction* item, int tag);
 
-// Checks exactly the one item (none when it is null) among items.
-void CheckOnly(const std::vector<QAction*>& items, const QAction* item);
 // The items of a menu that are no separators, in order.
 std::vector<QAction*> MenuItems(const QMenu& menu);
 // The item after the checked one, wrapping, separators skipped; null when
 // none is checked.
 QAction* NextChecked(const QMenu& menu);
+// The item's caption with a leading "&" removed.
+std::u16string ItemCaption(const QAction* item);
 
 } // namespace kolvarin

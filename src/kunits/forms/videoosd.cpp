@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "forms/videogeometry.h"
+#include "video/videogeometry.h"
 
 namespace kolvarin {
 
@@ -35,7 +35,7 @@ void TKVideoOSD::ShowText(const std::u16string& text, const QFont& font, const Q
     background_ = background;
     const QFontMetrics metrics(font);
     const QSize size(metrics.horizontalAdvance(QString::fromStdU16String(text)), metrics.height());
-    setGeometry(QRect(area.topLeft() + OSDTextPoint(position, area.size(), size), size));
+    setGeometry(QRect(area.topLeft() + video::OSDTextPoint(position, area.size(), size), size));
     raise();
     show();
     if (changed)

@@ -6,7 +6,8 @@
 // into typed handler calls on the main thread, keeps volume, balance and rate
 // and applies them again after a file is rendered, clears a graph down to the
 // filters that components own, and can write the graph's log file.
-// TFilter puts one filter into a TFilterGraph.
+// TFilter puts one filter into a TFilterGraph. The components' interfaces
+// are in video/dskitcomponents.h.
 //
 // Threads: main thread only. Events arrive through the event loop (a posted
 // event to the component's hidden receiver).
@@ -23,6 +24,7 @@
 #include "media/core/controlif.h"
 #include "media/core/graphif.h"
 #include "media/dvd/dvdif.h"
+#include "video/dskitcomponents.h"
 
 class QObject;
 
@@ -44,28 +46,6 @@ private:
 
 // Raises EDirectShowException for a failure; passes success codes through.
 HRESULT Check(HRESULT hr);
-
-// A component that contributes one filter to a TFilterGraph.
-class IFilter {
-public:
-    enum Operation : int { foAdding = 0, foAdded = 1, foRemoving = 2, foRemoved = 3, foRefresh = 4 };
-    virtual ~IFilter() = default;
-    virtual ComPtr<media::IBaseFilter> GetFilter() = 0;
-    virtual std::u16string GetName() = 0;
-    virtual void NotifyFilter(Operation operation, int param) = 0;
-    // The graph the component belongs to is being destroyed: forget it
-    // without leaving it.
-    virtual void GraphDestroyed() = 0;
-};
-
-// A component that follows a graph's events and control actions.
-class IGraphEventSink {
-public:
-    enum Control : int { ceActive = 7, cePlay = 0, cePause = 1, ceStop = 2, ceFileRendering = 3, ceFileRendered = 4 };
-    virtual ~IGraphEventSink() = default;
-    virtual void GraphEvent(int32_t event, intptr_t param1, intptr_t param2) = 0;
-    virtual void ControlEvent(Control event, int param) = 0;
-};
 
 enum class TGraphMode : uint8_t { gmNormal = 0, gmCapture = 1, gmDVD = 2 };
 

@@ -13,6 +13,8 @@
 
 #include "media/core/filterif.h"
 #include "media/core/uuids.h"
+#include "video/dskitcolorcontrol.h"
+#include "video/dskitfiltergraph.h"
 
 namespace kolvarin::video {
 
@@ -44,13 +46,23 @@ void KeepAbove(QWidget& top, QWidget& below)
         top.windowHandle()->setTransientParent(below.windowHandle());
 }
 
+struct TDSVideoWindowEx2::Media {
+    explicit Media(TDSVideoWindowEx2& display)
+        : Colors([&display] { return display.FilterGraph(); }), Caps([this] { return Mixer != nullptr; }, &Colors)
+    {}
+    ComPtr<IBaseFilter> Renderer;
+    ComPtr<IBaseFilter> Mixer;
+    ComPtr<IVideoWindow> Window;
+    TColorControl Colors;
+    TDSVideoWindowEx2Caps Caps;
+};
+
 void TVideoFullscreenControlForm::SetPosition(const QRect&) { throw std::runtime_error("Virtual method!"); }
 void TVideoFullscreenControlForm::StartAutoHide() { throw std::runtime_error("Virtual method!"); }
 
 TDSVideoWindowEx2::TDSVideoWindowEx2(QWidget* parent)
     : QWidget(parent),
-      colors_([this] { return graph_; }),
-      caps_([this] { return HasMixer(); }, &colors_),
+      media_(std::make_unique<Media>(*this)),
       fullScreenForm_(std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -71,6 +83,12 @@ TDSVideoWindowEx2::~TDSVideoWindowEx2()
         LeaveFullScreen();
     SetFilterGraph(nullptr);
 }
+
+TColorControl& TDSVideoWindowEx2::ColorControl() { return media_->Colors; }
+
+const TDSVideoWindowEx2Caps& TDSVideoWindowEx2::Caps() const { return media_->Caps; }
+
+ComPtr<IBaseFilter> TDSVideoWindowEx2::GetFilter() { return media_->Renderer; }
 
 std::u16string TDSVideoWindowEx2::GetName()
 {
@@ -98,19 +116,19 @@ void TDSVideoWindowEx2::NotifyFilter(Operation operation, int)
     switch (operation) {
     case foAdding:
         setupDone_ = false;
-        renderer_ = CreateInstance<IBaseFilter>(CLSID_VideoRenderer);
+        media_->Renderer = CreateInstance<IBaseFilter>(CLSID_VideoRenderer);
         break;
-    case foAdded: window_ = renderer_.as<IVideoWindow>(); break;
+    case foAdded: media_->Window = media_->Renderer.as<IVideoWindow>(); break;
     case foRemoving:
-        if (mixer_) {
-            colors_.RestoreDefault();
-            mixer_->Stop();
-            for (auto& pin : PinsOf(mixer_.get()))
+        if (media_->Mixer) {
+            media_->Colors.RestoreDefault();
+            media_->Mixer->Stop();
+            for (auto& pin : PinsOf(media_->Mixer.get()))
                 pin->Disconnect();
         }
-        if (renderer_) {
-            renderer_->Stop();
-            for (auto& pin : PinsOf(renderer_.get()))
+        if (media_->Renderer) {
+            media_->Renderer->Stop();
+            for (auto& pin : PinsOf(media_->Renderer.get()))
                 if (auto peer = PeerOf(pin.get())) {
                     peer->Disconnect();
                     pin->Disconnect();
@@ -120,9 +138,9 @@ void TDSVideoWindowEx2::NotifyFilter(Operation operation, int)
         break;
     case foRemoved:
         setupDone_ = false;
-        mixer_.reset();
-        window_.reset();
-        renderer_.reset();
+        media_->Mixer.reset();
+        media_->Window.reset();
+        media_->Renderer.reset();
         break;
     case foRefresh: break;
     }
@@ -144,8 +162,8 @@ void TDSVideoWindowEx2::ControlEvent(Control event, int)
     auto setup = [this] {
         overlayInUse_ = SetupRenderer();
         if (overlayInUse_) {
-            colors_.ReadDefaults();
-            colors_.Write();
+            media_->Colors.ReadDefaults();
+            media_->Colors.Write();
         }
         ConfigureRendererWindow();
     };
@@ -181,7 +199,7 @@ void TDSVideoWindowEx2::ControlEvent(Control event, int)
 bool TDSVideoWindowEx2::SetupRenderer()
 {
     setupDone_ = true;
-    if (!graph_ || !renderer_)
+    if (!graph_ || !media_->Renderer)
         return false;
     auto builder = graph_->Query<IGraphBuilder>();
     if (!builder)
@@ -193,9 +211,9 @@ bool TDSVideoWindowEx2::SetupRenderer()
     while (e->Next(1, f.put(), nullptr) == S_OK)
         if (ClassIdOf(f.get()) == CLSID_OverlayMixer)
             mixer = f;
-    auto rendererIn = PinsOf(renderer_.get(), PINDIR_INPUT)[0];
+    auto rendererIn = PinsOf(media_->Renderer.get(), PINDIR_INPUT)[0];
     if (mixer) {
-        mixer_ = mixer;
+        media_->Mixer = mixer;
         auto out = PinsOf(mixer.get(), PINDIR_OUTPUT);
         return !out.empty() && SameObject(PeerOf(out[0].get()).get(), rendererIn.get());
     }
@@ -214,7 +232,7 @@ bool TDSVideoWindowEx2::SetupRenderer()
     mixer->FindPin(u"Out", mixerOut.put());
     if (mixerIn && mixerOut && Succeeded(builder->Connect(upstream.get(), mixerIn.get())) &&
         Succeeded(builder->Connect(mixerOut.get(), rendererIn.get()))) {
-        mixer_ = mixer;
+        media_->Mixer = mixer;
         return true;
     }
     // Undo: the old connection again, the mixer out.
@@ -225,22 +243,22 @@ bool TDSVideoWindowEx2::SetupRenderer()
 
 void TDSVideoWindowEx2::ConfigureRendererWindow()
 {
-    if (!window_)
+    if (!media_->Window)
         return;
-    window_->put_Owner(parentWidget() ? parentWidget() : this);
-    window_->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
+    media_->Window->put_Owner(parentWidget() ? parentWidget() : this);
+    media_->Window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
     const QRect r = VideoRect().translated(parentWidget() ? pos() : QPoint());
-    window_->SetWindowPosition(r.left(), r.top(), r.width(), r.height());
-    window_->put_Caption(GetName());
-    window_->put_MessageDrain(this);
-    window_->put_AutoShow(!desktop_ || fullScreenForm_->isVisible());
+    media_->Window->SetWindowPosition(r.left(), r.top(), r.width(), r.height());
+    media_->Window->put_Caption(GetName());
+    media_->Window->put_MessageDrain(this);
+    media_->Window->put_AutoShow(!desktop_ || fullScreenForm_->isVisible());
 }
 
 void TDSVideoWindowEx2::SetDigitalZoom(int32_t value)
 {
     if (value < 0 || value > 99)
         throw std::runtime_error("Value " + std::to_string(value) + " out of range. Value must bee between 0 -> 99");
-    auto video = renderer_ ? renderer_.as<IBasicVideo2>() : ComPtr<IBasicVideo2>();
+    auto video = media_->Renderer ? media_->Renderer.as<IBasicVideo2>() : ComPtr<IBasicVideo2>();
     if (video && Succeeded(video->SetDefaultSourcePosition())) {
         int32_t w = 0, h = 0;
         video->get_SourceWidth(&w);
@@ -260,11 +278,11 @@ void TDSVideoWindowEx2::SetDigitalZoom(int32_t value)
 
 void TDSVideoWindowEx2::SetAspectRatio(TRatioModes mode)
 {
-    if (!renderer_ || !mixer_) {
+    if (!media_->Renderer || !media_->Mixer) {
         ratio_ = mode;
         return;
     }
-    auto pins = PinsOf(mixer_.get());
+    auto pins = PinsOf(media_->Mixer.get());
     auto config = pins.empty() ? ComPtr<IMixerPinConfig2>() : pins[0].as<IMixerPinConfig2>();
     if (config && Succeeded(config->SetAspectRatioMode(static_cast<AM_ASPECT_RATIO_MODE>(mode))))
         ratio_ = mode;
@@ -278,7 +296,7 @@ QRect TDSVideoWindowEx2::VideoRect()
 {
     const QRect client = rect();
     if (ratio_ == TRatioModes::rmLetterBox) {
-        auto excl = mixer_ ? mixer_.as<IDDrawExclModeVideo>() : ComPtr<IDDrawExclModeVideo>();
+        auto excl = media_->Mixer ? media_->Mixer.as<IDDrawExclModeVideo>() : ComPtr<IDDrawExclModeVideo>();
         uint32_t w = 0, h = 0, ax = 0, ay = 0;
         if (!excl || Failed(excl->GetNativeVideoProps(&w, &h, &ax, &ay)) || !ax || !ay)
             return client;
@@ -292,6 +310,27 @@ QRect TDSVideoWindowEx2::VideoRect()
     if (OnGetVideoRect && OnGetVideoRect(r))
         return r.translated(-pos());
     return client;
+}
+
+std::optional<QPoint> TDSVideoWindowEx2::PicturePixel(QPoint at) const
+{
+    const ComPtr<IBaseFilter>& renderer = media_->Renderer;
+    const auto window = renderer ? renderer.as<IVideoWindow>() : nullptr;
+    const auto video = renderer ? renderer.as<IBasicVideo>() : nullptr;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t sourceLeft = 0, sourceTop = 0, sourceWidth = 0, sourceHeight = 0;
+    QWidget* owner = nullptr;
+    if (!window || !video || Failed(window->GetWindowPosition(&left, &top, &width, &height)) ||
+        Failed(window->get_Owner(&owner)) || !owner ||
+        Failed(video->GetSourcePosition(&sourceLeft, &sourceTop, &sourceWidth, &sourceHeight)) || width <= 0 ||
+        height <= 0)
+        return std::nullopt;
+    // The picture fills the renderer's window, which lies in its owner.
+    const QPoint inWindow = owner->mapFromGlobal(mapToGlobal(at)) - QPoint(left, top);
+    if (inWindow.x() < 0 || inWindow.y() < 0 || inWindow.x() >= width || inWindow.y() >= height)
+        return std::nullopt;
+    return QPoint(sourceLeft + static_cast<int32_t>(int64_t(inWindow.x()) * sourceWidth / width),
+                  sourceTop + static_cast<int32_t>(int64_t(inWindow.y()) * sourceHeight / height));
 }
 
 void TDSVideoWindowEx2::paintEvent(QPaintEvent*)
@@ -407,8 +446,8 @@ void TDSVideoWindowEx2::NoteMouse(QPoint global, bool always)
         lastMove_ = NowMs();
     }
     if (cursorHidden_) {
-        if (window_)
-            window_->HideCursor(false);
+        if (media_->Window)
+            media_->Window->HideCursor(false);
         unsetCursor();
         cursorHidden_ = false;
         if (OnCursorShowHide)
@@ -442,10 +481,10 @@ void TDSVideoWindowEx2::IdleAutoHideCursor(bool& done)
     done = true;
     if (autoHideCursor_ == 0)
         return;
-    if (NowMs() - lastMove_ >= autoHideCursor_ && window_) {
+    if (NowMs() - lastMove_ >= autoHideCursor_ && media_->Window) {
         if (cursorHidden_)
             return;
-        window_->HideCursor(true);
+        media_->Window->HideCursor(true);
         setCursor(Qt::BlankCursor);
         cursorHidden_ = true;
         if (OnCursorShowHide)

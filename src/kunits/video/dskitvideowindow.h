@@ -7,21 +7,27 @@
 // desktop playback (a frameless full-screen window kept below all others,
 // since there is no wallpaper surface to draw on). It applies digital zoom
 // and the aspect-ratio mode and hides the mouse cursor after a quiet time.
+// The media framework stays behind this header: the window that holds the
+// display sees none of it.
 //
 // Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
-#include "video/dskitcolorcontrol.h"
-#include "video/dskitfiltergraph.h"
+#include "video/dskitcomponents.h"
 
 namespace kolvarin::video {
+
+class TColorControl;
+class TDSVideoWindowEx2Caps;
+class TFilterGraph;
 
 enum class TRatioModes : uint8_t { rmStretched = 0, rmLetterBox = 1, rmCrop = 2 };
 
@@ -53,8 +59,8 @@ public:
     TFilterGraph* FilterGraph() const { return graph_; }
     void SetFilterGraph(TFilterGraph* graph);
 
-    TColorControl& ColorControl() { return colors_; }
-    const TDSVideoWindowEx2Caps& Caps() const { return caps_; }
+    TColorControl& ColorControl();
+    const TDSVideoWindowEx2Caps& Caps() const;
 
     int32_t DigitalZoom() const { return zoom_; }
     // 0..99, else std::runtime_error("Value %d out of range. Value must bee between 0 -> 99").
@@ -91,13 +97,17 @@ public:
 
     // The video rectangle inside the control by the aspect-ratio mode.
     QRect VideoRect();
+    // The picture's pixel (of its source rectangle: digital zoom and aspect
+    // ratio undone) under a point of the control; none outside the picture
+    // or without one.
+    std::optional<QPoint> PicturePixel(QPoint at) const;
 
     std::function<void(bool)> OnCursorShowHide;
     std::function<void(bool)> OnOverlayVisible;
     std::function<bool(QRect&)> OnGetVideoRect; // true: handled
 
     // IFilter
-    media::ComPtr<media::IBaseFilter> GetFilter() override { return renderer_; }
+    media::ComPtr<media::IBaseFilter> GetFilter() override;
     std::u16string GetName() override;
     void NotifyFilter(Operation operation, int param) override;
     void GraphDestroyed() override { graph_ = nullptr; }
@@ -120,14 +130,11 @@ private:
     void MoveInto(QWidget* form, QScreen* monitor);
     // The full-screen form as the desktop (below all, never focused) or not.
     void SetDesktopFlags(bool desktop);
-    bool HasMixer() const { return mixer_ != nullptr; }
 
+    // The renderer, the mixer, the renderer's window and the colour controls.
+    struct Media;
     TFilterGraph* graph_ = nullptr;
-    media::ComPtr<media::IBaseFilter> renderer_;
-    media::ComPtr<media::IBaseFilter> mixer_;
-    media::ComPtr<media::IVideoWindow> window_;
-    TColorControl colors_;
-    TDSVideoWindowEx2Caps caps_;
+    std::unique_ptr<Media> media_;
     int32_t zoom_ = 0;
     TRatioModes ratio_ = TRatioModes::rmLetterBox;
     uint32_t aspectX_ = 0, aspectY_ = 0;

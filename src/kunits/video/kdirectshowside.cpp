@@ -17,6 +17,7 @@
 #include "media/filters/subtitlefilter.h"
 #include "playback/ksystem.h"
 #include "video/asxplaylist.h"
+#include "video/dskitcolorcontrol.h"
 #include "video/dskitdspfilter.h"
 #include "video/dskitfiltergraph.h"
 #include "video/dskitvideowindow.h"
@@ -215,22 +216,6 @@ void TKDirectShowSide::CopyStreamInfos()
                 info.MissingDecoders.push_back({static_cast<uint8_t>(offered.Kind), offered.MediaFormat.Codec});
         infos.push_back(std::move(info));
     }
-}
-
-void DisablePlayerMenus(TKPlayerView& view)
-{
-    const char* proc = "TKSystem.PrepareVideo";
-    Log(proc, "Disable video menu");
-    view.DisableVideoMenu();
-    Log(proc, "Disable audio menu");
-    Log(proc, "Disable audio livestream menu");
-    view.SetAudioMenu(false, false);
-}
-
-void EnablePlayerVideoMenu(TKPlayerView& view)
-{
-    Log("TKSystem.PrepareVideo", "Enable video menu");
-    view.UpdateVideoMenu();
 }
 
 bool TKDirectShowSide::Prepare(TKSystem& system, bool dvd, int index)

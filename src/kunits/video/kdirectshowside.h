@@ -39,11 +39,6 @@ class Fetcher;
 
 namespace kolvarin::video {
 
-// Steps of a start, logged: the player's main window turns its video and
-// audio menus off for the medium, and its video menu on for a picture.
-void DisablePlayerMenus(TKPlayerView& view);
-void EnablePlayerVideoMenu(TKPlayerView& view);
-
 class TKDirectShowSide : public TKVideoSide {
 public:
     // The host (the video window) is not owned; nullptr: a hidden display of

@@ -23,6 +23,12 @@ namespace kolvarin::video {
 
 class TDSVideoWindowEx2;
 
+// Steps of a start, logged, for the host's preparation: the player's main
+// window turns its video and audio menus off for the medium, and its video
+// menu on for a picture.
+void DisablePlayerMenus(TKPlayerView& view);
+void EnablePlayerVideoMenu(TKPlayerView& view);
+
 class TKVideoHost {
 public:
     virtual ~TKVideoHost() = default;

@@ -13,6 +13,7 @@
 #include "forms/videoform.h"
 #include "keyhook/keyhook.h"
 #include "mainformfixture.h"
+#include "video/dskitvideowindow.h"
 
 using namespace kolvarin;
 
@@ -119,12 +120,12 @@ TEST_F(CommandsTest, HotKeysAndMenuItemsRunTheSameCommandOnTheirWindow)
     EXPECT_EQ(Captions().front(), u"b.mkv");
 
     RunHotKeyAction(46);
-    EXPECT_EQ(video->DSVideoWindowEx->DigitalZoom(), 80);
-    EXPECT_TRUE(video->Menu.N2001->isChecked());
-    video->Menu.Off1->trigger();
-    EXPECT_EQ(video->DSVideoWindowEx->DigitalZoom(), 0);
-    EXPECT_TRUE(video->Menu.Off1->isChecked()) << "the command ticks what it set";
-    EXPECT_FALSE(video->Menu.N2001->isChecked());
+    EXPECT_EQ(video->VideoDisplay().DigitalZoom(), 80);
+    EXPECT_TRUE(video->Menus().N2001->isChecked());
+    video->Menus().Off1->trigger();
+    EXPECT_EQ(video->VideoDisplay().DigitalZoom(), 0);
+    EXPECT_TRUE(video->Menus().Off1->isChecked()) << "the command ticks what it set";
+    EXPECT_FALSE(video->Menus().N2001->isChecked());
 }
 
 TEST_F(CommandsTest, TheCommandLinesOptionsRunTheirCommands)

@@ -12,6 +12,7 @@
 #include "forms/edititemform.h"
 #include "media_fixtures.h"
 #include "temphome.h"
+#include "video/mediainfo.h"
 
 using namespace kolvarin;
 namespace fx = ktest::media;
@@ -79,7 +80,7 @@ TEST(EditItemMediaInfo, AVideoFileListsItsLengthAndEveryStream)
 {
     // MPEG-4 part 2 at 25 frames a second and MP3 at 128 kbit/s; the codec
     // names come from the format databases.
-    const QStringList lines = QString::fromStdU16String(MediaInformationText(fx::FileName(fx::AviFixture())))
+    const QStringList lines = QString::fromStdU16String(video::MediaInformationText(fx::FileName(fx::AviFixture())))
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Media length: 2.040 sec."));

@@ -107,7 +107,6 @@ protected:
         SetActionView(main.get());
         system->SetView(main.get());
         PlaySystem = system.get();
-        VideoDisplayMode = vdmNone;
         // The audio library on its offline clock (Played moves it): the
         // graphs' sound takes the device.
         ASSERT_TRUE(audio::BASS_Init(0, 44100, 0, nullptr, nullptr));

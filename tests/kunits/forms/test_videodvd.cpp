@@ -22,7 +22,6 @@
 #include "dvd_fixture.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
-#include "forms/videogeometry.h"
 #include "media/core/controlif.h"
 #include "media/core/notify.h"
 #include "media/dvd/dvdif.h"
@@ -32,11 +31,15 @@
 #include "temphome.h"
 #include "tracefile.h"
 #include "video/dskitfiltergraph.h"
+#include "video/dskitvideowindow.h"
+#include "video/dvdevents.h"
 #include "video/graphbuilder.h"
 #include "video/kdirectshowside.h"
+#include "video/videogeometry.h"
 #include "videoplay_fixture.h"
 
 using namespace kolvarin;
+using enum video::TKRatioMode;
 namespace fx = ktest::media;
 
 namespace {
@@ -110,7 +113,6 @@ protected:
         form = &StartSystem(std::make_unique<TfrmVideo>());
         system->SetView(&view);
         PlaySystem = system.get();
-        VideoDisplayMode = vdmNone;
     }
     void PlayDisc(const std::filesystem::path& disc = fx::DvdFixture())
     {
@@ -155,14 +157,14 @@ protected:
     // The audio and subtitle menus list the fixture's title streams.
     void ExpectTheTitlesStreams()
     {
-        EXPECT_EQ(Captions(*form->Menu.Audio1), (std::vector<std::u16string>{u"English", u"German"}));
-        ASSERT_TRUE(Checked(*form->Menu.Audio1));
-        EXPECT_EQ(Checked(*form->Menu.Audio1)->text(), "English");
-        EXPECT_EQ(Captions(*form->Menu.Subtitles1),
+        EXPECT_EQ(Captions(*form->Menus().Audio1), (std::vector<std::u16string>{u"English", u"German"}));
+        ASSERT_TRUE(Checked(*form->Menus().Audio1));
+        EXPECT_EQ(Checked(*form->Menus().Audio1)->text(), "English");
+        EXPECT_EQ(Captions(*form->Menus().Subtitles1),
                   (std::vector<std::u16string>{u"Show subtitles", u"English", u"French"}));
-        ASSERT_EQ(form->Menu.Subtitles1->actions().size(), 4);
-        EXPECT_TRUE(form->Menu.Subtitles1->actions()[1]->isSeparator());
-        EXPECT_FALSE(MenuItems(*form->Menu.Subtitles1)[0]->isChecked());
+        ASSERT_EQ(form->Menus().Subtitles1->actions().size(), 4);
+        EXPECT_TRUE(form->Menus().Subtitles1->actions()[1]->isSeparator());
+        EXPECT_FALSE(MenuItems(*form->Menus().Subtitles1)[0]->isChecked());
     }
     // Stop once the play system has let the disc go.
     media::DVD_DOMAIN Domain()
@@ -191,22 +193,22 @@ TEST_F(VideoDvdTest, TheMouseHighlightsAndFiresTheMenusButtonsWhereThePictureSho
     PlayDisc();
     ASSERT_TRUE(SysActive);
     ASSERT_TRUE(side->GraphBuilder().DvdInfo);
-    ASSERT_TRUE(WaitFor([&] { return CurrentButton() == 1 && !form->GetVideoSize().isEmpty(); }));
-    EXPECT_TRUE(form->Menu.Showmenu1->menuAction()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return CurrentButton() == 1 && !form->Controller().VideoSize().isEmpty(); }));
+    EXPECT_TRUE(form->Menus().Showmenu1->menuAction()->isVisible());
     // Mapping: picture pixels through the scaled, letter-boxed picture and
     // back, with and without digital zoom.
     for (const int zoom : {0, 50}) {
-        form->SetDigitalZoom(zoom);
+        form->Controller().SetDigitalZoom(zoom);
         for (const QPoint pixel : {QPoint(176, 144), QPoint(120, 100), QPoint(230, 200)}) {
-            const auto back = form->DvdPicturePoint(InDisplay(pixel));
+            const auto back = form->VideoDisplay().PicturePixel(InDisplay(pixel));
             ASSERT_TRUE(back) << zoom;
-            EXPECT_NEAR(back->x, pixel.x(), 2) << zoom;
-            EXPECT_NEAR(back->y, pixel.y(), 2) << zoom;
+            EXPECT_NEAR(back->x(), pixel.x(), 2) << zoom;
+            EXPECT_NEAR(back->y(), pixel.y(), 2) << zoom;
         }
     }
-    form->SetDigitalZoom(0);
+    form->Controller().SetDigitalZoom(0);
     if (InDisplay({0, 0}).y() > 0) {
-        EXPECT_FALSE(form->DvdPicturePoint({5, InDisplay({0, 0}).y() - 2})) << "above the picture";
+        EXPECT_FALSE(form->VideoDisplay().PicturePixel({5, InDisplay({0, 0}).y() - 2})) << "above the picture";
     }
 
     QWidget& display = side->Display();
@@ -217,8 +219,8 @@ TEST_F(VideoDvdTest, TheMouseHighlightsAndFiresTheMenusButtonsWhereThePictureSho
     EXPECT_EQ(CurrentButton(), 2u) << "beside the buttons nothing changes; the right button fires nothing";
     // Twice the speed, from the speed menu.
     auto rate = std::make_shared<float>(0.0f);
-    form->FilterGraph()->OnDVDPlaybackRateChange = [rate](float r) { *rate = r; };
-    QAction* twice = MenuItems(*form->Menu.Forwardspeed1)[4];
+    form->Controller().FilterGraph()->OnDVDPlaybackRateChange = [rate](float r) { *rate = r; };
+    QAction* twice = MenuItems(*form->Menus().Forwardspeed1)[4];
     ASSERT_EQ(twice->text(), "2X");
     twice->trigger();
     EXPECT_TRUE(twice->isChecked());
@@ -226,7 +228,7 @@ TEST_F(VideoDvdTest, TheMouseHighlightsAndFiresTheMenusButtonsWhereThePictureSho
 
     QTest::mouseMove(&display, InDisplay(Centre(fx::kDvdButton1)));
     QTest::mouseRelease(&display, Qt::LeftButton, {}, InDisplay(Centre(fx::kDvdButton1)));
-    ASSERT_TRUE(WaitFor([&] { return form->DvdState().DvdCurrentTitle == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return form->Controller().DvdState().DvdCurrentTitle == 1; }));
 }
 
 TEST_F(VideoDvdTest, ADiscsStartEntersItsTraceAndShowsItsOwnMenuItems)
@@ -244,57 +246,57 @@ TEST_F(VideoDvdTest, ADiscsStartEntersItsTraceAndShowsItsOwnMenuItems)
     // the separator under them.
     EXPECT_TRUE(view.VideoMenu);
     EXPECT_FALSE(view.AudioMenus);
-    EXPECT_TRUE(form->Menu.Showmenu1->menuAction()->isVisible());
-    EXPECT_TRUE(form->Menu.Jumpto1->menuAction()->isVisible());
-    EXPECT_TRUE(form->Menu.N8->isVisible());
+    EXPECT_TRUE(form->Menus().Showmenu1->menuAction()->isVisible());
+    EXPECT_TRUE(form->Menus().Jumpto1->menuAction()->isVisible());
+    EXPECT_TRUE(form->Menus().N8->isVisible());
 }
 
 TEST_F(VideoDvdTest, TheDiscsEventsFillTheMenusWhoseClicksReachTheDisc)
 {
     // A speed chosen on the last disc does not carry over to this one.
-    MenuItems(*form->Menu.Backwardspeed1)[5]->setChecked(true);
+    MenuItems(*form->Menus().Backwardspeed1)[5]->setChecked(true);
     PlayDisc();
     ASSERT_TRUE(SysActive);
-    for (QMenu* speeds : {form->Menu.Forwardspeed1, form->Menu.Backwardspeed1}) {
+    for (QMenu* speeds : {form->Menus().Forwardspeed1, form->Menus().Backwardspeed1}) {
         const std::vector<QAction*> items = MenuItems(*speeds);
         for (size_t i = 0; i < items.size(); ++i)
-            EXPECT_EQ(items[i]->isChecked(), speeds == form->Menu.Forwardspeed1 && items[i]->text() == "1X")
+            EXPECT_EQ(items[i]->isChecked(), speeds == form->Menus().Forwardspeed1 && items[i]->text() == "1X")
                 << speeds->objectName().toStdString() << " " << items[i]->text().toStdString();
     }
     ASSERT_TRUE(WaitFor([&] { return CurrentButton() == 1; }));
-    EXPECT_TRUE(form->Menu.Jumpto1->isEmpty()) << "no chapter has started in the disc's menu";
+    EXPECT_TRUE(form->Menus().Jumpto1->isEmpty()) << "no chapter has started in the disc's menu";
     ASSERT_EQ(side->GraphBuilder().DvdControl->PlayTitle(1, 0), media::S_OK);
 
     // The first chapter: the menus of the title's streams and the disc's
     // titles (the window may take the chapter's event late, even after
     // the short title has ended).
-    ASSERT_TRUE(WaitFor([&] { return !form->Menu.Jumpto1->isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form->Menus().Jumpto1->isEmpty(); }));
     ExpectTheTitlesStreams();
-    ASSERT_EQ(Captions(*form->Menu.Jumpto1), (std::vector<std::u16string>{u"Title 1", u"Title 2"}));
-    const QMenu* chapters = form->Menu.Jumpto1->actions()[0]->menu();
+    ASSERT_EQ(Captions(*form->Menus().Jumpto1), (std::vector<std::u16string>{u"Title 1", u"Title 2"}));
+    const QMenu* chapters = form->Menus().Jumpto1->actions()[0]->menu();
     ASSERT_TRUE(chapters);
     EXPECT_EQ(Captions(*chapters), (std::vector<std::u16string>{u"Chapter 1", u"Chapter 2", u"Chapter 3"}));
     EXPECT_TRUE(Checked(*chapters));
-    EXPECT_EQ(form->Menu.Jumpto1->actions()[1]->menu(), nullptr) << "one chapter: the title jumps itself";
-    form->popmVideoPopup();
-    EXPECT_TRUE(form->Menu.Jumpto1->isEnabled());
-    EXPECT_TRUE(form->Menu.Audio1->isEnabled());
+    EXPECT_EQ(form->Menus().Jumpto1->actions()[1]->menu(), nullptr) << "one chapter: the title jumps itself";
+    form->Menus().popmVideo->aboutToShow();
+    EXPECT_TRUE(form->Menus().Jumpto1->isEnabled());
+    EXPECT_TRUE(form->Menus().Audio1->isEnabled());
 
     // German sound and shown subtitles, kept over a jump to the third chapter.
     // The disc's stream events name the language of the stream they choose.
     std::vector<std::pair<int, std::u16string>> audioChanges, subpictureChanges;
-    form->FilterGraph()->OnDVDAudioStreamChange = [&](int stream, int lcid, const std::u16string& name) {
+    form->Controller().FilterGraph()->OnDVDAudioStreamChange = [&](int stream, int lcid, const std::u16string& name) {
         EXPECT_NE(lcid, 0);
         audioChanges.emplace_back(stream, name);
     };
-    form->FilterGraph()->OnDVDSubpictureStreamChange = [&](int stream, int, const std::u16string& name) {
+    form->Controller().FilterGraph()->OnDVDSubpictureStreamChange = [&](int stream, int, const std::u16string& name) {
         subpictureChanges.emplace_back(stream, name);
     };
-    MenuItems(*form->Menu.Audio1)[1]->trigger();
-    EXPECT_EQ(Checked(*form->Menu.Audio1)->text(), "German");
+    MenuItems(*form->Menus().Audio1)[1]->trigger();
+    EXPECT_EQ(Checked(*form->Menus().Audio1)->text(), "German");
     EXPECT_EQ(OSDText, u"DVD language 'German'");
-    MenuItems(*form->Menu.Subtitles1)[0]->trigger();
-    EXPECT_TRUE(MenuItems(*form->Menu.Subtitles1)[0]->isChecked());
+    MenuItems(*form->Menus().Subtitles1)[0]->trigger();
+    EXPECT_TRUE(MenuItems(*form->Menus().Subtitles1)[0]->isChecked());
     MenuItems(*chapters)[2]->trigger();
     EXPECT_EQ(OSDText, u"Chapter 3, title 1");
     EXPECT_EQ(Checked(*chapters), MenuItems(*chapters)[2]);
@@ -317,11 +319,11 @@ TEST_F(VideoDvdTest, TheDiscsEventsFillTheMenusWhoseClicksReachTheDisc)
     // The title menu of the "Show menu" branch, and again from the menu's
     // still, where it waits on its buttons rather than running through.
     auto stills = std::make_shared<std::atomic<int>>(0);
-    form->FilterGraph()->OnDVDStillOn = [stills](bool, int) { ++*stills; };
-    form->Menu.Titlemenu1->trigger();
+    form->Controller().FilterGraph()->OnDVDStillOn = [stills](bool, int) { ++*stills; };
+    form->Menus().Titlemenu1->trigger();
     ASSERT_TRUE(WaitFor([&] { return Domain() == media::DVD_DOMAIN_VideoManagerMenu && *stills > 0; }));
     const int before = *stills;
-    form->Menu.Titlemenu1->trigger();
+    form->Menus().Titlemenu1->trigger();
     ASSERT_TRUE(WaitFor([&] { return *stills > before; }));
     EXPECT_FALSE(WaitFor([&] { return Domain() != media::DVD_DOMAIN_VideoManagerMenu; }, 800));
 }
@@ -339,11 +341,11 @@ TEST_F(VideoDvdTest, TheStreamMenusAreTheTitlesThoughTheWindowTakesItsEventsBack
         return media::Succeeded(Info().GetCurrentLocation(&where)) && where.TitleNum == 2 &&
                Domain() == media::DVD_DOMAIN_VideoManagerMenu;
     }));
-    EXPECT_TRUE(form->Menu.Jumpto1->isEmpty());
+    EXPECT_TRUE(form->Menus().Jumpto1->isEmpty());
     gate.Open();
-    ASSERT_TRUE(WaitFor([&] { return !form->Menu.Jumpto1->isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !form->Menus().Jumpto1->isEmpty(); }));
     ExpectTheTitlesStreams();
-    EXPECT_EQ(Checked(*form->Menu.Jumpto1), form->Menu.Jumpto1->actions()[1]);
+    EXPECT_EQ(Checked(*form->Menus().Jumpto1), form->Menus().Jumpto1->actions()[1]);
 }
 
 TEST_F(VideoDvdTest, TheProgressBarAndTheTimeJumpsMoveTheDiscWithinItsTitle)
@@ -385,26 +387,26 @@ TEST_F(VideoDvdTest, AWideTitleShowsInItsOwnShape)
 {
     PlayDisc(fx::WideDvdFixture());
     ASSERT_TRUE(SysActive);
-    ASSERT_TRUE(WaitFor([&] { return !form->GetVideoSize().isEmpty(); }));
-    EXPECT_EQ(form->GetVideoSize(), QSize(720, 576));
+    ASSERT_TRUE(WaitFor([&] { return !form->Controller().VideoSize().isEmpty(); }));
+    EXPECT_EQ(form->Controller().VideoSize(), QSize(720, 576));
     // The modes that keep the picture's own shape: letter box, and a user
     // ratio without values.
     for (const uint8_t mode : {uint8_t(rmLetterbox), uint8_t(rmUserdef)}) {
         Config->Ratio.User.X = Config->Ratio.User.Y = 0;
-        form->SelectRatio(mode);
+        form->Controller().SetRatio(mode);
         int32_t left = 0, top = 0, width = 0, height = 1;
         side->Display().GetFilter().as<media::IVideoWindow>()->GetWindowPosition(&left, &top, &width, &height);
         EXPECT_NEAR(double(width) / height, 16.0 / 9, 0.02) << int(mode);
     }
     // The disc's 4:3 menu, of the same size: its pictures say their own shape.
-    form->SelectRatio(rmLetterbox);
+    form->Controller().SetRatio(rmLetterbox);
     ASSERT_EQ(side->GraphBuilder().DvdControl->ShowMenu(media::DVD_MENU_Title, 0), media::S_OK);
     EXPECT_TRUE(WaitFor([&] {
-        const QSize shape = form->GetPictureShape();
+        const QSize shape = form->Controller().PictureShape();
         return Domain() == media::DVD_DOMAIN_VideoManagerMenu && shape.height() > 0 &&
                std::abs(double(shape.width()) / shape.height() - 4.0 / 3) < 0.02;
     }));
-    EXPECT_EQ(form->GetVideoSize(), QSize(720, 576));
+    EXPECT_EQ(form->Controller().VideoSize(), QSize(720, 576));
 }
 
 // A disc whose own navigation breaks the disc library's machine, in a
@@ -434,7 +436,7 @@ TEST_F(VideoDvdTest, ADiscWhoseNavigationBreaksIsReportedAndTheNextEntryPlays)
         const int next = Add(fx::Mp4Fixture());
         ASSERT_TRUE(SysActive);
         if (c.click) {
-            ASSERT_TRUE(WaitFor([&] { return CurrentButton() == 1 && !form->GetVideoSize().isEmpty(); }));
+            ASSERT_TRUE(WaitFor([&] { return CurrentButton() == 1 && !form->Controller().VideoSize().isEmpty(); }));
             QWidget& display = side->Display();
             QTest::mouseMove(&display, InDisplay(Centre(fx::kDvdButton2)));
             QTest::mouseRelease(&display, Qt::LeftButton, {}, InDisplay(Centre(fx::kDvdButton2)));

@@ -23,14 +23,15 @@
 #include "forms/appstates.h"
 #include "forms/useractions.h"
 #include "forms/videoform.h"
-#include "forms/videoshots.h"
 #include "media/core/controlif.h"
 #include "media/video/videorenderer.h"
 #include "media_fixtures.h"
 #include "playback/ksystem.h"
 #include "skin/kgui.h"
 #include "tracefile.h"
+#include "video/dskitvideowindow.h"
 #include "video/kdirectshowside.h"
+#include "video/videoshots.h"
 #include "videoplay_fixture.h"
 
 using namespace kolvarin;
@@ -45,7 +46,6 @@ protected:
         VideoPlayFixture::SetUp();
         form = &StartSystem(std::make_unique<TfrmVideo>());
         PlaySystem = system.get();
-        VideoDisplayMode = vdmNone;
     }
     void Play(const std::filesystem::path& clip)
     {
@@ -82,8 +82,8 @@ TEST_F(VideoPlayTest, APlayedClipShowsInTheWindowWithItsMenus)
     Play(fx::MkvFixture());
     ASSERT_TRUE(SysActive);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(VideoDisplayMode, vdmWindow);
-    EXPECT_TRUE(form->Menu.Windowmode1->isChecked());
+    EXPECT_EQ(form->Controller().Modes().Display, video::vdmWindow);
+    EXPECT_TRUE(form->Menus().Windowmode1->isChecked());
     EXPECT_EQ(side->Display().parentWidget(), form->pnlVideo);
 
     // The stream text of the media information: the container's bit rate
@@ -93,18 +93,18 @@ TEST_F(VideoPlayTest, APlayedClipShowsInTheWindowWithItsMenus)
         << QString::fromStdU16String(streams).toStdString();
 
     const std::vector<std::u16string> audio{u"English - Main", u"German - Комментарий"};
-    EXPECT_EQ(Captions(*form->Menu.Audio1), audio);
-    EXPECT_TRUE(MenuItems(*form->Menu.Audio1)[0]->isChecked()) << "no language set: the first is chosen";
-    EXPECT_EQ(MenuItems(*form->Menu.Filter1).size() > 2, true);
-    EXPECT_EQ(MenuItems(*form->Menu.MonitorOutput1).size(), size_t(QGuiApplication::screens().size()));
-    EXPECT_FALSE(form->Menu.Showmenu1->menuAction()->isVisible());
-    EXPECT_FALSE(form->Menu.N8->isVisible()) << "the separator under the disc's items";
-    EXPECT_TRUE(form->Menu.Next1->isVisible());
+    EXPECT_EQ(Captions(*form->Menus().Audio1), audio);
+    EXPECT_TRUE(MenuItems(*form->Menus().Audio1)[0]->isChecked()) << "no language set: the first is chosen";
+    EXPECT_EQ(MenuItems(*form->Menus().Filter1).size() > 2, true);
+    EXPECT_EQ(MenuItems(*form->Menus().MonitorOutput1).size(), size_t(QGuiApplication::screens().size()));
+    EXPECT_FALSE(form->Menus().Showmenu1->menuAction()->isVisible());
+    EXPECT_FALSE(form->Menus().N8->isVisible()) << "the separator under the disc's items";
+    EXPECT_TRUE(form->Menus().Next1->isVisible());
 
     // The German track: the splitter switches to its stream.
-    MenuItems(*form->Menu.Audio1)[1]->trigger();
-    EXPECT_TRUE(MenuItems(*form->Menu.Audio1)[1]->isChecked());
-    EXPECT_FALSE(MenuItems(*form->Menu.Audio1)[0]->isChecked());
+    MenuItems(*form->Menus().Audio1)[1]->trigger();
+    EXPECT_TRUE(MenuItems(*form->Menus().Audio1)[1]->isChecked());
+    EXPECT_FALSE(MenuItems(*form->Menus().Audio1)[0]->isChecked());
 
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -117,14 +117,18 @@ TEST_F(VideoPlayTest, APlayedClipShowsInTheWindowWithItsMenus)
 
     // A double click on the video toggles full screen and back.
     QTest::mouseDClick(&side->Display(), Qt::LeftButton, {}, side->Display().rect().center());
-    EXPECT_EQ(VideoDisplayMode, vdmFullscreen);
+    EXPECT_EQ(form->Controller().Modes().Display, video::vdmFullscreen);
     EXPECT_TRUE(side->Display().FullScreen());
     QTest::mouseDClick(&side->Display(), Qt::LeftButton, {}, side->Display().rect().center());
-    EXPECT_EQ(VideoDisplayMode, vdmWindow);
+    EXPECT_EQ(form->Controller().Modes().Display, video::vdmWindow);
 
     system->Stop(true);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(VideoDisplayMode, vdmNone);
+    EXPECT_EQ(form->Controller().Modes().Display, video::vdmNone);
+    // Stopped, a sound item selects nothing, and so ticks nothing either.
+    MenuItems(*form->Menus().Audio1)[0]->trigger();
+    EXPECT_FALSE(MenuItems(*form->Menus().Audio1)[0]->isChecked());
+    EXPECT_TRUE(MenuItems(*form->Menus().Audio1)[1]->isChecked());
 }
 
 TEST_F(VideoPlayTest, APlayingVideoKeepsTheScreenSaverAwayInAnyModeWhileTheSettingAsks)
@@ -152,8 +156,8 @@ TEST_F(VideoPlayTest, APlayingVideoKeepsTheScreenSaverAwayInAnyModeWhileTheSetti
     EXPECT_TRUE(held(false)) << "paused";
     system->Pause();
     EXPECT_TRUE(held(true)) << "playing again";
-    form->Fullscreen1Click();
-    form->Windowmode1Click();
+    form->Controller().SetMode(video::vdmFullscreen);
+    form->Controller().SetMode(video::vdmWindow);
     QTest::qWait(200);
     EXPECT_EQ(screensaver.inhibits, 2) << "the mode changes nothing";
     system->Stop(true);
@@ -184,7 +188,7 @@ TEST_F(VideoScriptPlayTest, TheMenusFollowPauseAndOfferEachSubtitleStreamOnce)
 {
     Play(fx::MkvFixture());
     ASSERT_TRUE(SysActive);
-    EXPECT_EQ(Captions(*form->Menu.Subtitles1), (std::vector<std::u16string>{u"Off", u"English"}))
+    EXPECT_EQ(Captions(*form->Menus().Subtitles1), (std::vector<std::u16string>{u"Off", u"English"}))
         << "the splitter's stream and the filter's language it feeds are one choice";
     struct Step {
         bool paused;
@@ -193,8 +197,8 @@ TEST_F(VideoScriptPlayTest, TheMenusFollowPauseAndOfferEachSubtitleStreamOnce)
     for (const Step step : {Step{true, false, true}, Step{false, true, false}}) {
         system->Pause();
         ASSERT_EQ(SysPaused, step.paused);
-        EXPECT_EQ(form->Menu.Pause1->isEnabled(), step.pauseOffered) << step.paused;
-        EXPECT_EQ(form->Menu.Play1->isEnabled(), step.playOffered) << step.paused;
+        EXPECT_EQ(form->Menus().Pause1->isEnabled(), step.pauseOffered) << step.paused;
+        EXPECT_EQ(form->Menus().Play1->isEnabled(), step.playOffered) << step.paused;
     }
     system->Stop(true);
 }
@@ -203,7 +207,7 @@ TEST_F(VideoPlayTest, AnAnamorphicClipShowsInItsOwnShape)
 {
     Play(fx::AnamorphicFixture());
     ASSERT_TRUE(SysActive);
-    ASSERT_EQ(form->GetVideoSize(), QSize(fx::kWidth, fx::kHeight));
+    ASSERT_EQ(form->Controller().VideoSize(), QSize(fx::kWidth, fx::kHeight));
     int32_t left = 0, top = 0, width = 0, height = 1;
     side->Display().GetFilter().as<media::IVideoWindow>()->GetWindowPosition(&left, &top, &width, &height);
     EXPECT_NEAR(double(width) / height, 16.0 / 9, 0.02) << "letter box fits the picture as it is meant to show";
@@ -263,7 +267,7 @@ TEST_F(VideoPlayTest, APlayedClipsGraphEventsSoundAndPictureReachTheLogTheAnalys
 {
     const ktest::TraceFile trace(dir().path() / "trace.log");
     Config->QxDSPFilterActive = true;
-    form->AttachDSP(&side->DSPFilter());
+    form->Controller().AttachDSP(&side->DSPFilter());
     Play(fx::MkvFixture());
     ASSERT_TRUE(SysActive);
 
@@ -278,11 +282,11 @@ TEST_F(VideoPlayTest, APlayedClipsGraphEventsSoundAndPictureReachTheLogTheAnalys
                                        counter + ".bmp");
     };
     system->Pause();
-    form->Menu.Angepasst1->trigger();
+    form->Menus().Angepasst1->trigger();
     EXPECT_TRUE(shot("001"));
     EXPECT_TRUE(SysPaused);
     system->Pause();
-    form->Menu.Original1->trigger();
+    form->Menus().Original1->trigger();
     EXPECT_TRUE(shot("002"));
     EXPECT_FALSE(SysPaused);
 
@@ -305,7 +309,7 @@ TEST_F(VideoPlayTest, WithDebuggingOnAVideoRunWritesTheGraphLogAndEveryStepOfIts
 {
     const ktest::TraceFile trace(dir().path() / "trace.log");
     Config->DebugEnabled = true;
-    form->LogGraph(true);
+    form->Controller().LogGraph(true);
     Play(fx::MkvFixture());
     ASSERT_TRUE(SysActive);
     system->Stop(true);

@@ -16,6 +16,9 @@
 #include "media/core/controlif.h"
 #include "media_fixtures.h"
 #include "skin/kskinload.h"
+#include "video/dskitcolorcontrol.h"
+#include "video/dskitfiltergraph.h"
+#include "video/dskitvideowindow.h"
 #include "zip/ziphandler.h"
 
 namespace ktest {
@@ -29,12 +32,12 @@ protected:
         loaded_ = kolvarin::LoadSkinByName(skin_, kolvarin::kDefaultSkinName, true, zip) == kolvarin::kSkinLoaded;
         kolvarin::Config = &config_;
         form_ = std::make_unique<kolvarin::TfrmVideo>(skin_);
-        form_->DSVideoWindowEx->SetFilterGraph(&graph_);
+        form_->VideoDisplay().SetFilterGraph(&graph_);
     }
     ~VideoFormTest() override
     {
         graph_.SetActive(false);
-        form_->DSVideoWindowEx->SetFilterGraph(nullptr);
+        form_->VideoDisplay().SetFilterGraph(nullptr);
         form_.reset();
         kolvarin::Config = nullptr;
     }
@@ -55,11 +58,11 @@ protected:
     // coordinates.
     QRect PictureRect()
     {
-        auto window = form_->DSVideoWindowEx->GetFilter().as<kolvarin::media::IVideoWindow>();
+        auto window = form_->VideoDisplay().GetFilter().as<kolvarin::media::IVideoWindow>();
         int32_t left = 0, top = 0, width = 0, height = 0;
         if (window)
             window->GetWindowPosition(&left, &top, &width, &height);
-        return QRect(left, top, width, height).translated(-form_->DSVideoWindowEx->pos());
+        return QRect(left, top, width, height).translated(-form_->VideoDisplay().pos());
     }
 
     kolvarin::TKGUI skin_;

@@ -33,6 +33,7 @@
 #include "media/video/videorenderer.h"
 #include "media_fixtures.h"
 #include "playback/ksystem.h"
+#include "video/dskitcolorcontrol.h"
 #include "video/dskitvideowindow.h"
 #include "video/graphbuilder.h"
 #include "videoplay_fixture.h"

@@ -17,6 +17,7 @@
 #include "media/core/uuids.h"
 #include "media_fixtures.h"
 #include "tracefile.h"
+#include "video/dskitcolorcontrol.h"
 #include "video/dskitdspfilter.h"
 #include "video/dskitfilter.h"
 #include "video/dskitvideowindow.h"

@@ -15,6 +15,8 @@
 #include "media/core/uuids.h"
 #include "media/video/videorenderer.h"
 #include "media_fixtures.h"
+#include "video/dskitcolorcontrol.h"
+#include "video/dskitfiltergraph.h"
 
 using namespace kolvarin::video;
 using namespace kolvarin::media;

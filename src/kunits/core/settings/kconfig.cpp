@@ -22,6 +22,13 @@
 namespace kolvarin {
 
 TKConfig* Config = nullptr;
+
+const TKConfig& ConfigOrDefaults()
+{
+    static const TKConfig defaults;
+    return Config ? *Config : defaults;
+}
+
 int32_t LastPlayedIndex = -1;
 const char* const ConfigFileVersion = KOLVARIN_FILE_VERSION;
 

@@ -235,6 +235,8 @@ public:
 
 // The one settings object; created by the start-up sequence, freed at shutdown.
 extern TKConfig* Config;
+// The settings object, or the defaults while there is none.
+const TKConfig& ConfigOrDefaults();
 
 // The playlist index played last (LastPlayed/Index in config.xml); -1 when
 // unset. Not trusted: compare with the playlist's count before use.

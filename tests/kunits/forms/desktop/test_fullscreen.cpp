@@ -20,9 +20,9 @@ class FullscreenDesktopTest : public ktest::VideoDesktopTest {};
 TEST_F(FullscreenDesktopTest, TheControlBarShowsOverTheFullScreenVideo)
 {
     PlayClip();
-    form->Fullscreen1Click();
-    ASSERT_TRUE(form->DSVideoWindowEx->FullScreen());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->DSVideoWindowEx->window()));
+    form->Controller().SetMode(video::vdmFullscreen);
+    ASSERT_TRUE(form->VideoDisplay().FullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->VideoDisplay().window()));
     // Moves of the mouse over the video call the bar up.
     int step = 0;
     ASSERT_TRUE(WaitFor(
@@ -38,12 +38,12 @@ TEST_F(FullscreenDesktopTest, ADoubleClickOnTheVideoTogglesFullScreen)
 {
     PlayClip();
     DoubleClickTheVideo();
-    ASSERT_TRUE(WaitFor([] { return VideoDisplayMode == vdmFullscreen; }, 5000));
-    EXPECT_TRUE(form->DSVideoWindowEx->FullScreen());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->DSVideoWindowEx->window()));
+    ASSERT_TRUE(WaitFor([&] { return form->Controller().Modes().Display == video::vdmFullscreen; }, 5000));
+    EXPECT_TRUE(form->VideoDisplay().FullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->VideoDisplay().window()));
     DoubleClickTheVideo();
-    ASSERT_TRUE(WaitFor([] { return VideoDisplayMode == vdmWindow; }, 5000));
-    EXPECT_FALSE(form->DSVideoWindowEx->FullScreen());
+    ASSERT_TRUE(WaitFor([&] { return form->Controller().Modes().Display == video::vdmWindow; }, 5000));
+    EXPECT_FALSE(form->VideoDisplay().FullScreen());
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -56,24 +56,24 @@ TEST_F(FullscreenDesktopTest, TheHotKeysToggleFullScreenWhereverTheVideoIs)
     for (const char* key : keys) {
         // The key goes to the window that has the focus: the video window, or
         // the full-screen video.
-        QWidget* front = full ? form->DSVideoWindowEx->window() : form;
+        QWidget* front = full ? form->VideoDisplay().window() : form;
         ASSERT_TRUE(ktest::Desktop().Activate(front->winId())) << key;
         ktest::Desktop().Press(key);
         full = !full;
-        EXPECT_TRUE(WaitFor([&] { return form->DSVideoWindowEx->FullScreen() == full; }, 5000)) << key;
+        EXPECT_TRUE(WaitFor([&] { return form->VideoDisplay().FullScreen() == full; }, 5000)) << key;
     }
 }
 
 TEST_F(FullscreenDesktopTest, EscapeLeavesFullScreen)
 {
     PlayClip();
-    form->Fullscreen1Click();
-    QWidget* full = form->DSVideoWindowEx->window();
+    form->Controller().SetMode(video::vdmFullscreen);
+    QWidget* full = form->VideoDisplay().window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
     ASSERT_TRUE(ktest::Desktop().Activate(full->winId()));
     ktest::Desktop().Press("Escape");
-    EXPECT_TRUE(WaitFor([] { return VideoDisplayMode == vdmWindow; }, 5000));
-    EXPECT_FALSE(form->DSVideoWindowEx->FullScreen());
+    EXPECT_TRUE(WaitFor([&] { return form->Controller().Modes().Display == video::vdmWindow; }, 5000));
+    EXPECT_FALSE(form->VideoDisplay().FullScreen());
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -81,9 +81,9 @@ TEST_F(FullscreenDesktopTest, TheDesktopVideoStaysBelowThePlayersWindows)
 {
     PlayClip();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    form->Desktopmode1Click();
-    ASSERT_EQ(VideoDisplayMode, vdmDesktop);
-    QWidget* desktop = form->DSVideoWindowEx->window();
+    form->Controller().SetMode(video::vdmDesktop);
+    ASSERT_EQ(form->Controller().Modes().Display, video::vdmDesktop);
+    QWidget* desktop = form->VideoDisplay().window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(desktop));
     // The window manager has had its say once the desktop window shows and
     // the events are through; the main window is still seen whole.

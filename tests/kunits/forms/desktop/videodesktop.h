@@ -43,7 +43,7 @@ protected:
         SetActionView(main.get());
         bar = std::make_unique<TfrmVideoFullscreenControl>();
         form = &StartSystem(std::make_unique<TfrmVideo>());
-        form->FullscreenBar = bar.get();
+        form->SetFullscreenBar(bar.get());
         TKSkinWindows windows;
         windows.Main = main.get();
         windows.Video = form;
@@ -51,7 +51,6 @@ protected:
         bar->ApplySkin();
         system->SetView(main.get());
         PlaySystem = system.get();
-        VideoDisplayMode = vdmNone;
         Config->VideoFSControlActive = true;
         // The hot keys as the program wires them.
         HotKeys = new TKHotKeys();
@@ -81,13 +80,13 @@ protected:
     {
         system->Play(Add(media::TimedClip("fullscreen.mp4", 60, 320, 240, 25)));
         ASSERT_TRUE(SysActive);
-        ASSERT_TRUE(WaitFor([&] { return form->isVisible() && !form->GetVideoSize().isEmpty(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return form->isVisible() && !form->Controller().VideoSize().isEmpty(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     }
     // A double click in the middle of the video, wherever it shows.
     void DoubleClickTheVideo() const
     {
-        const QWidget& display = *form->DSVideoWindowEx;
+        const QWidget& display = form->VideoDisplay();
         const QPoint at = display.mapTo(display.window(), display.rect().center());
         Desktop().DoubleClick(display.window()->winId(), at.x(), at.y());
     }

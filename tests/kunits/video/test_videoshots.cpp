@@ -1,4 +1,4 @@
-#include "forms/videoshots.h"
+#include "video/videoshots.h"
 
 #include <fstream>
 
@@ -14,6 +14,7 @@
 #include "temphome.h"
 
 using namespace kolvarin;
+using namespace kolvarin::video;
 namespace fx = ktest::media;
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The sizes and places the video window computes: window zoom, the picture's
-// rectangle for an aspect-ratio mode, and the on-screen text's font size and
-// point. Pure functions, so the window and its menus share one rule each.
+// The sizes and places of the video: window zoom, the picture's rectangle
+// for an aspect-ratio mode, and the on-screen text's font size and point.
+// Pure functions, so the controller and the window share one rule each.
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace kolvarin {
+namespace kolvarin::video {
 
 // The ratio modes of the setting Ratio/Mode, in stored order.
 enum TKRatioMode : uint8_t {
@@ -48,4 +48,4 @@ int OSDFontSize(int height, int size);
 // 0..8 (top left .. bottom right, row by row); (0, 0) for other values.
 QPoint OSDTextPoint(uint8_t position, QSize area, QSize text);
 
-} // namespace kolvarin
+} // namespace kolvarin::video

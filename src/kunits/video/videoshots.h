@@ -1,8 +1,9 @@
 #pragma once
 
-// Two services of the video window: the picture of the playing file saved
-// as a numbered bitmap in the user folder, and the built graph's filters,
-// pins, connections and media types written to the trace log. Main thread.
+// Two services of the video controller: the picture of the playing file
+// saved as a numbered bitmap in the user folder, and the built graph's
+// filters, pins, connections and media types written to the trace log.
+// Main thread.
 
 #include <cstdint>
 #include <string>
@@ -10,9 +11,11 @@
 
 #include <QSize>
 
-#include "media/core/graphif.h"
+namespace kolvarin::media {
+class IFilterGraph;
+}
 
-namespace kolvarin {
+namespace kolvarin::video {
 
 // The screenshot modes: the video's own size, or the display's size.
 enum TKScreenshotMode : int { smOriginal = 0, smFitted = 1 };
@@ -45,8 +48,4 @@ TKScreenshotResult WriteScreenshot(const TKScreenshotSource& source, int mode, s
 // or the failure lines. Empty when the graph is null (not active).
 std::vector<std::string> FilterGraphLogLines(media::IFilterGraph* graph);
 
-// The registered name of a filter class (the default value of its class
-// key below HKEY_LOCAL_MACHINE\Software\Classes\CLSID); empty when none.
-std::u16string GetFilterNameFromClassID(const media::GUID& classId);
-
-} // namespace kolvarin
+} // namespace kolvarin::video

@@ -1,8 +1,8 @@
-#include "forms/videogeometry.h"
+#include "video/videogeometry.h"
 
 #include <gtest/gtest.h>
 
-using namespace kolvarin;
+using namespace kolvarin::video;
 
 TEST(VideoGeometry, WindowZoomMultipliesBeforeItDivides)
 {

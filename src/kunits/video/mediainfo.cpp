@@ -1,16 +1,17 @@
+#include "video/mediainfo.h"
+
 #include <cmath>
 #include <cstdio>
 #include <exception>
 
 #include "core/settings/kcodecnames.h"
 #include "core/text/kstrings.h"
-#include "forms/edititemform.h"
 #include "media/core/formatblocks.h"
 #include "media/core/mediatype.h"
 #include "media/core/uuids.h"
 #include "media/filters/mediadet.h"
 
-namespace kolvarin {
+namespace kolvarin::video {
 
 namespace {
 
@@ -135,4 +136,4 @@ std::u16string MediaInformationText(const std::u16string& fileName)
     }
 }
 
-} // namespace kolvarin
+} // namespace kolvarin::video

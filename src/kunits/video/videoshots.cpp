@@ -1,4 +1,4 @@
-#include "forms/videoshots.h"
+#include "video/videoshots.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,12 +7,13 @@
 #include "core/system/kfiletypes.h"
 #include "core/text/kstrings.h"
 #include "media/core/formatblocks.h"
+#include "media/core/graphif.h"
 #include "media/core/guid.h"
 #include "media/core/uuids.h"
 #include "media/filters/mediadet.h"
 #include "video/kstreaminfo.h"
 
-namespace kolvarin {
+namespace kolvarin::video {
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string PinText(media::IPin* pin)
     std::string text = Utf16ToUtf8(media::PinName(pin).substr(0, 128));
     media::AMMediaType type;
     if (pin->ConnectionMediaType(&type) == media::S_OK)
-        text += ", " + video::MediaTypeText(video::MediaTypeToStreamInfo(type));
+        text += ", " + MediaTypeText(MediaTypeToStreamInfo(type));
     return text;
 }
 
@@ -55,6 +56,17 @@ const TKFilterEntry* OwnerOf(const std::vector<TKFilterEntry>& entries, media::I
         if (e.Filter.get() == owner.get())
             return &e;
     return nullptr;
+}
+
+// The registered name of a filter class (the default value of its class
+// key below HKEY_LOCAL_MACHINE\Software\Classes\CLSID); empty when none.
+std::u16string GetFilterNameFromClassID(const media::GUID& classId)
+{
+    const registry::TRegistry reg = OpenUserRegistry();
+    return reg
+        .ReadString(registry::TRegistry::Root::LocalMachine,
+                    "Software\\Classes\\CLSID\\" + media::GuidToString(classId), "")
+        .value_or(std::u16string());
 }
 
 std::string ChainText(const std::vector<TKFilterEntry>& entries, ComPtr<media::IPin> pin)
@@ -127,15 +139,6 @@ TKScreenshotResult WriteScreenshot(const TKScreenshotSource& source, int mode, s
     return TKScreenshotResult::Written;
 }
 
-std::u16string GetFilterNameFromClassID(const media::GUID& classId)
-{
-    const registry::TRegistry reg = OpenUserRegistry();
-    return reg
-        .ReadString(registry::TRegistry::Root::LocalMachine,
-                    "Software\\Classes\\CLSID\\" + media::GuidToString(classId), "")
-        .value_or(std::u16string());
-}
-
 std::vector<std::string> FilterGraphLogLines(media::IFilterGraph* graph)
 {
     std::vector<std::string> lines{"Check if filtergraph active"};
@@ -182,4 +185,4 @@ std::vector<std::string> FilterGraphLogLines(media::IFilterGraph* graph)
     return lines;
 }
 
-} // namespace kolvarin
+} // namespace kolvarin::video

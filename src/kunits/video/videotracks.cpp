@@ -1,20 +1,16 @@
-#include "forms/videostreams.h"
+#include "video/videotracks.h"
 
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
-#include "forms/videomenus.h"
 #include "media/core/uuids.h"
 #include "media/filters/locale.h"
 
-namespace kolvarin {
+namespace kolvarin::video {
 
 namespace {
 
 using media::ComPtr;
-
-constexpr char kStreamIndex[] = "StreamIndex";
-constexpr char kLanguageIndex[] = "LanguageIndex";
 
 // The captions of the splitter's streams of the given major types.
 template <class Accept>
@@ -43,15 +39,6 @@ void SplitterEntries(media::IAMStreamSelect* splitter, const char16_t* untitled,
             caption = WideFormat(untitled, running);
         entries.push_back({caption, static_cast<int>(i), -1});
     }
-}
-
-QAction* AddEntry(QMenu& menu, const TKStreamEntry& entry)
-{
-    QAction* item = menu.addAction(QString::fromStdU16String(entry.Caption));
-    item->setCheckable(true);
-    item->setProperty(kStreamIndex, entry.StreamIndex);
-    item->setProperty(kLanguageIndex, entry.LanguageIndex);
-    return item;
 }
 
 bool Contains(const std::u16string& caption, const std::u16string& part)
@@ -118,93 +105,48 @@ std::vector<TKStreamEntry> GetSubtitleStreamEntries(media::IAMStreamSelect* spli
     return entries;
 }
 
-void FillAudioStreamMenu(QMenu& menu, const std::vector<TKStreamEntry>& entries)
+int DefaultAudioEntry(const std::vector<TKStreamEntry>& entries, const std::u16string& language)
 {
-    menu.clear();
-    for (const TKStreamEntry& e : entries)
-        AddEntry(menu, e);
-}
-
-void FillSubtitleStreamMenu(QMenu& menu, const std::vector<TKStreamEntry>& entries, const std::u16string& offText)
-{
-    menu.clear();
-    if (entries.empty())
-        return;
-    AddEntry(menu, {offText, -1, -1});
-    menu.addSeparator();
-    for (const TKStreamEntry& e : entries)
-        AddEntry(menu, e);
-}
-
-TKStreamEntry EntryOf(const QAction* item)
-{
-    TKStreamEntry e;
-    if (!item)
-        return e;
-    bool ok = false;
-    const int stream = item->property(kStreamIndex).toInt(&ok);
-    e.StreamIndex = ok ? stream : -1;
-    const int language = item->property(kLanguageIndex).toInt(&ok);
-    e.LanguageIndex = ok ? language : -1;
-    e.Caption = StreamName(item);
-    return e;
-}
-
-std::u16string StreamName(const QAction* item)
-{
-    std::u16string name = item ? item->text().toStdU16String() : std::u16string();
-    if (!name.empty() && name[0] == u'&')
-        name.erase(0, 1);
-    return name;
-}
-
-QAction* DefaultAudioItem(const QMenu& menu, const std::u16string& language)
-{
-    const std::vector<QAction*> items = MenuItems(menu);
     if (!language.empty())
-        for (QAction* a : items)
-            if (Contains(a->text().toStdU16String(), language))
-                return a;
-    return items.empty() ? nullptr : items.front();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (Contains(entries[i].Caption, language))
+                return static_cast<int>(i);
+    return entries.empty() ? -1 : 0;
 }
 
-QAction* DefaultSubtitleItem(const QMenu& menu, const std::u16string& subtitle, bool subtitleFailed)
+int DefaultSubtitleEntry(const std::vector<TKStreamEntry>& choices, const std::u16string& subtitle, bool subtitleFailed)
 {
-    const std::vector<QAction*> items = MenuItems(menu);
     if (!subtitle.empty() && subtitle != u"-")
-        for (QAction* a : items)
-            if (Contains(a->text().toStdU16String(), subtitle))
-                return a;
-    // The "off" item, the separator and at least one subtitle.
-    if (menu.actions().size() <= 2)
-        return nullptr;
-    return subtitleFailed ? items[1] : items[0];
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (Contains(choices[i].Caption, subtitle))
+                return static_cast<int>(i);
+    // The "off" entry and at least one subtitle.
+    if (choices.size() < 2)
+        return -1;
+    return subtitleFailed ? 1 : 0;
 }
 
-bool SelectAudioStream(QMenu& menu, QAction* item, const TKGraphFilters& filters)
+bool SelectAudioStream(const TKStreamEntry& entry, const TKGraphFilters& filters)
 {
     if (!filters.Splitter)
         return false;
-    filters.Splitter->Enable(EntryOf(item).StreamIndex, media::AMSTREAMSELECTENABLE_ENABLE);
-    CheckOnly(MenuItems(menu), item);
+    filters.Splitter->Enable(entry.StreamIndex, media::AMSTREAMSELECTENABLE_ENABLE);
     return true;
 }
 
-bool SelectSubtitleStream(QMenu& menu, QAction* item, const TKGraphFilters& filters)
+bool SelectSubtitleStream(const TKStreamEntry& entry, const TKGraphFilters& filters)
 {
     if (!filters.Subtitles)
         return false;
-    const TKStreamEntry e = EntryOf(item);
-    if (e.StreamIndex < 0 && e.LanguageIndex < 0) {
-        filters.Subtitles->put_HideSubtitles(true); // the "off" item
+    if (entry.StreamIndex < 0 && entry.LanguageIndex < 0) {
+        filters.Subtitles->put_HideSubtitles(true); // the "off" entry
     } else {
-        filters.Subtitles->put_SelectedLanguage(e.LanguageIndex);
+        filters.Subtitles->put_SelectedLanguage(entry.LanguageIndex);
         filters.Subtitles->put_HideSubtitles(false);
-        if (filters.Splitter && e.StreamIndex > -1)
-            filters.Splitter->Enable(e.StreamIndex, media::AMSTREAMSELECTENABLE_ENABLE);
+        if (filters.Splitter && entry.StreamIndex > -1)
+            filters.Splitter->Enable(entry.StreamIndex, media::AMSTREAMSELECTENABLE_ENABLE);
     }
-    CheckOnly(MenuItems(menu), item);
     return true;
 }
 
-} // namespace kolvarin
+} // namespace kolvarin::video

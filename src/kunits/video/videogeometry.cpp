@@ -1,9 +1,9 @@
-#include "forms/videogeometry.h"
+#include "video/videogeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kolvarin {
+namespace kolvarin::video {
 
 QSize WindowZoomSize(QSize video, int percent)
 {
@@ -67,4 +67,4 @@ QPoint OSDTextPoint(uint8_t position, QSize area, QSize text)
     return {x, y};
 }
 
-} // namespace kolvarin
+} // namespace kolvarin::video
