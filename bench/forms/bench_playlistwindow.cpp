@@ -36,7 +36,7 @@ struct PlaylistWindow {
         window.resize(400, 600);
         TKSkinWindows windows;
         windows.Playlist = &window;
-        ApplySkin(GUI, windows);
+        ApplySkin(windows);
         window.resize(400, 600);
         window.show();
         QApplication::processEvents();
@@ -50,7 +50,7 @@ struct PlaylistWindow {
         Playlist = &entries;
         const int before = window.FirstVisibleIndex();
         down ? window.ScrollDown() : window.ScrollUp();
-        window.imgPlaylist->repaint();
+        window.repaint();
         if (window.FirstVisibleIndex() == before)
             down = !down;
     }

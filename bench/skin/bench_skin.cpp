@@ -68,8 +68,8 @@ void BM_LoadAndApplyBuiltinSkin(benchmark::State& state)
             InitGUI(skin);
             if (LoadSkinByName(skin, kDefaultSkinName, true, zip) != kSkinLoaded)
                 state.SkipWithError("the built-in skin did not load");
-            ApplySkin(skin, windows);
-            ApplySkinToFullscreenControl(skin, bar);
+            ApplySkin(windows);
+            bar.ApplySkin();
         },
         [&] {
             TLumoXML xml;

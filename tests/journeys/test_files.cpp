@@ -274,13 +274,13 @@ TEST_F(FilesJourney, AWindows1252ListFindsLatin1AndUtf8NamedFiles)
     std::ofstream(m3u, std::ios::binary) << "#EXTM3U\r\n#EXTINF:30,Caf\xE9\r\nCaf\xE9.wav\r\nNa\xEFve.wav\r\n";
     const auto pls = folder / "old.pls";
     std::ofstream(pls, std::ios::binary) << "[playlist]\r\nNumberOfEntries=1\r\nFile1=" << folder.string()
-                                          << "/D\xE9j\xE0.wav\r\n";
+                                         << "/D\xE9j\xE0.wav\r\n";
     ASSERT_TRUE(Start({m3u.string(), pls.string()}));
     EXPECT_TRUE(Playing("Caf\xC3\xA9")) << "the list's own caption";
     EXPECT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{kolvarin::FileNameToUtf16(cafe.string()),
-                                                               kolvarin::FileNameToUtf16(naive.string()),
-                                                               kolvarin::FileNameToUtf16(deja.string())}));
+                                                              kolvarin::FileNameToUtf16(naive.string()),
+                                                              kolvarin::FileNameToUtf16(deja.string())}));
 }
 
 // "Remove file(s) from harddisk" moves a file whose name is not UTF-8 to the

@@ -92,11 +92,10 @@ protected:
     {
         const auto file = Home().parent_path() / name;
         std::filesystem::create_directories(file.parent_path());
-        const std::string cover =
-            picture.empty() ? std::string()
-                            : "-i " + Quote(picture.string()) +
-                                  " -map 0:a -map 1:v -c:v copy -disposition:v attached_pic "
-                                  "-metadata:s:v comment='Cover (front)' ";
+        const std::string cover = picture.empty() ? std::string()
+                                                  : "-i " + Quote(picture.string()) +
+                                                        " -map 0:a -map 1:v -c:v copy -disposition:v attached_pic "
+                                                        "-metadata:s:v comment='Cover (front)' ";
         const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
                                     "sine=frequency=330:sample_rate=44100:duration=30 " +
                                     cover + "-c:a libmp3lame -b:a 64k -id3v2_version 3 " + tags + " " +

@@ -105,7 +105,7 @@ std::optional<TTrash> TrashFor(const std::string& file, dev_t device)
 std::string DeletionDate()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char text[32] = {};
     ::localtime_r(&now, &local);
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
@@ -121,10 +121,9 @@ std::optional<std::string> ClaimName(const TTrash& trash, const std::string& nam
     const size_t dot = name.find_last_of('.');
     const bool extension = dot != std::string::npos && dot > 0;
     for (int n = 1; n <= kTries; ++n) {
-        const std::string candidate =
-            n == 1 ? name
-                   : (extension ? name.substr(0, dot) : name) + "." + std::to_string(n) +
-                         (extension ? name.substr(dot) : std::string());
+        const std::string candidate = n == 1 ? name
+                                             : (extension ? name.substr(0, dot) : name) + "." + std::to_string(n) +
+                                                   (extension ? name.substr(dot) : std::string());
         const std::string infoFile = trash.Folder + "/info/" + candidate + ".trashinfo";
         const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -134,8 +133,7 @@ std::optional<std::string> ClaimName(const TTrash& trash, const std::string& nam
         }
         struct stat st {};
         const bool taken = ::lstat((trash.Folder + "/files/" + candidate).c_str(), &st) == 0;
-        const bool written =
-            !taken && ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
+        const bool written = !taken && ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
         ::close(fd);
         if (written)
             return candidate;

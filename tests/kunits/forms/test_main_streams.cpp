@@ -50,7 +50,7 @@ TEST_F(MainFormTest, AStationsMediaInformationShowsItsBitrate)
     PlaylistAdd(u"station", Utf8ToUtf16(server.url("/live")), "00:00:00", false, "00");
     system->Play(0);
     ASSERT_TRUE(SysActive);
-    const auto& balloons = main->KTrayIcon1.Balloons();
+    const auto& balloons = main->TrayIcon().Balloons();
     ASSERT_FALSE(balloons.empty());
     EXPECT_NE(balloons.back().Text.find(u"Audio stream: MPEG layer 3, 2 channels, 64 kbits, 44.100 khz"),
               std::u16string::npos)

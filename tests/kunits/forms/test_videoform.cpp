@@ -124,8 +124,8 @@ TEST_F(VideoFormTest, ACommandTicksItsOwnItemsOnly)
     form_->Menus().ZoomItems[1]->trigger(); // 50 %
     const TKVideoPopupMenu& menu = form_->Menus();
     std::vector<QAction*> ticked;
-    for (QMenu* sub : {menu.Mode1, menu.Ratio1, menu.Zoom1, menu.DigitalZoom1, menu.Forwardspeed1,
-                       menu.Backwardspeed1, menu.MonitorOutput1})
+    for (QMenu* sub : {menu.Mode1, menu.Ratio1, menu.Zoom1, menu.DigitalZoom1, menu.Forwardspeed1, menu.Backwardspeed1,
+                       menu.MonitorOutput1})
         for (QAction* item : MenuItems(*sub))
             if (item->isChecked())
                 ticked.push_back(item);

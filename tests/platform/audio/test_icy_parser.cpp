@@ -55,8 +55,8 @@ TEST(IcyParserTest, MetaIntervalHeaderValues)
 TEST(IcyParserTest, BitrateHeaderValues)
 {
     const std::pair<const char*, int> cases[] = {
-        {"128", 128}, {" 64\r", 64}, {"128,128", 128}, {"320, 320", 320}, {"0", 0},          {"-1", 0},
-        {"", 0},      {"fast", 0},    {"12k", 0},       {"100000", 100000}, {"100001", 0}, {"99999999999", 0},
+        {"128", 128}, {" 64\r", 64}, {"128,128", 128}, {"320, 320", 320},  {"0", 0},      {"-1", 0},
+        {"", 0},      {"fast", 0},   {"12k", 0},       {"100000", 100000}, {"100001", 0}, {"99999999999", 0},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseIcyBitrate(text), expected) << text;

@@ -58,10 +58,8 @@ TEST_F(ShellFilesTest, TrashKeepsTheFileRestorableWhateverItsNameIsMadeOf)
         std::string Name;
         std::string Trashed; // the name in the trash
     } cases[] = {
-        {"old song.mp3", "old song.mp3"},
-        {"Ünïcode 100%.flac", "Ünïcode 100%.flac"},
-        {"Caf\xE9.wav", "Caf\xE9.wav"},
-        {"again/old song.mp3", "old song.2.mp3"}, // a name the trash holds already
+        {"old song.mp3", "old song.mp3"}, {"Ünïcode 100%.flac", "Ünïcode 100%.flac"},
+        {"Caf\xE9.wav", "Caf\xE9.wav"},   {"again/old song.mp3", "old song.2.mp3"}, // a name the trash holds already
         {"no extension", "no extension"},
     };
     for (const auto& c : cases) {
@@ -89,7 +87,8 @@ TEST_F(ShellFilesTest, TrashKeepsTheFileRestorableWhateverItsNameIsMadeOf)
 TEST_F(ShellFilesTest, AFileOnAnotherMountGoesToThatMountsTrash)
 {
     const fs::path mount = "/dev/shm";
-    struct stat shm {}, data {};
+    struct stat shm {
+    }, data{};
     fs::create_directories(dir().path() / "xdg-data");
     if (::stat(mount.c_str(), &shm) != 0 || ::stat((dir().path() / "xdg-data").c_str(), &data) != 0 ||
         shm.st_dev == data.st_dev || ::access(mount.c_str(), W_OK) != 0)
@@ -105,7 +104,7 @@ TEST_F(ShellFilesTest, AFileOnAnotherMountGoesToThatMountsTrash)
     const fs::path info = trash / "info" / "Caf\xE9.wav.trashinfo";
     EXPECT_EQ(ktest::readFile(moved), "tone");
     EXPECT_TRUE(ktest::readFile(info).starts_with("[Trash Info]\nPath=" + file.parent_path().filename().string() +
-                                                   "/Caf%E9.wav\n"))
+                                                  "/Caf%E9.wav\n"))
         << ktest::readFile(info);
     EXPECT_EQ(fs::status(trash).permissions() & fs::perms::all, fs::perms::owner_all);
     // What this test made; folders only while empty (another may use them).

@@ -284,23 +284,22 @@ TEST_F(PlaylistFilesTest, AListInWindows1252FindsTheFilesNamedByItsBytes)
     dir.write("Caf\xE9 \xC3\xA9t\xC3\xA9/sub/D\xE9j\xE0 vu.mp3", "x"); // Latin-1
     dir.write("Caf\xE9 \xC3\xA9t\xC3\xA9/\xC3\xA9l\xC3\xA8ve.mp3", "x"); // UTF-8
     dir.write("Caf\xE9 \xC3\xA9t\xC3\xA9/\xE9l\xE8ve.mp3", "x"); // both: as read
-    const std::string list = dir.write("Caf\xE9 \xC3\xA9t\xC3\xA9/old.m3u",
-                                       "sub\\D\xE9j\xE0 vu.mp3\n\xE9l\xE8ve.mp3\nmissing \xE9.mp3\n" + folder +
-                                           "/sub/D\xE9j\xE0 vu.mp3\nhttp://radio.example/\xE9\n")
-                                 .string();
-    ASSERT_TRUE(LoadM3uFile(list, false, true));
+    const std::string m3u = dir.write("Caf\xE9 \xC3\xA9t\xC3\xA9/old.m3u",
+                                      "sub\\D\xE9j\xE0 vu.mp3\n\xE9l\xE8ve.mp3\nmissing \xE9.mp3\n" + folder +
+                                          "/sub/D\xE9j\xE0 vu.mp3\nhttp://radio.example/\xE9\n")
+                                .string();
+    ASSERT_TRUE(LoadM3uFile(m3u, false, true));
     const std::u16string at = FileNameToUtf16(folder);
-    const std::vector<std::u16string> names = {
-        at + u"/sub/D\xDCE9j\xDCE0 vu.mp3", at + u"/\u00e9l\u00e8ve.mp3", at + u"/missing \u00e9.mp3",
-        at + u"/sub/D\xDCE9j\xDCE0 vu.mp3", u"http://radio.example/\u00e9"};
+    const std::vector<std::u16string> names = {at + u"/sub/D\xDCE9j\xDCE0 vu.mp3", at + u"/\u00e9l\u00e8ve.mp3",
+                                               at + u"/missing \u00e9.mp3", at + u"/sub/D\xDCE9j\xDCE0 vu.mp3",
+                                               u"http://radio.example/\u00e9"};
     ASSERT_EQ(PlaylistCount(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(PlaylistGetItem(i)->FileName, names[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"D\u00e9j\u00e0 vu") << "captions are the list's text";
 
-    const std::string pls = dir.write("old.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + folder +
-                                                     "/sub/D\xE9j\xE0 vu.mp3\n")
-                                .string();
+    const std::string pls =
+        dir.write("old.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + folder + "/sub/D\xE9j\xE0 vu.mp3\n").string();
     ASSERT_TRUE(LoadPlsFile(pls, false, true));
     ASSERT_EQ(PlaylistCount(), 1);
     EXPECT_EQ(PlaylistGetItem(0)->FileName, names[0]);

@@ -159,8 +159,9 @@ TEST_F(ConfigFileTest, AFolderOfAnyBytesIsRememberedWithTheTextOlderVersionsRead
     config.SetDefaults();
     config.LastDir = FileNameToUtf16("/music/Caf\xE9 100%");
     config.SaveToFile(path("config.xml"));
-    EXPECT_NE(ktest::readFile(path("config.xml")).find("<LastDir Path=\"/music/Caf&#xFFFD; 100%\" "
-                                                       "PathBytes=\"/music/Caf%E9%20100%25\" />"),
+    EXPECT_NE(ktest::readFile(path("config.xml"))
+                  .find("<LastDir Path=\"/music/Caf&#xFFFD; 100%\" "
+                        "PathBytes=\"/music/Caf%E9%20100%25\" />"),
               std::string::npos)
         << ktest::readFile(path("config.xml"));
     TKConfig loaded;
