@@ -2,6 +2,9 @@
 // an MP3 (the audio library), an MKV and a DVD (the media framework); the
 // time display shows where playback went on.
 #include <chrono>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "audio_fixtures.h"
 #include "dvd_fixture.h"
@@ -27,6 +30,21 @@ protected:
     }
 
 private:
+    // Where the thumb is shown on the track: the middle of the places where
+    // its picture matches, as a flat thumb matches a pixel either way.
+    std::optional<int> ThumbCentre()
+    {
+        const kolvarin::TKSSeekBar& bar = BuiltinSkinPictures().Main.ProgressSeekBar;
+        std::vector<int> found;
+        const auto thumb = std::span(bar.BarBitmaps).first(1);
+        for (int x = bar.BgFormPos.X; x <= bar.BgFormPos.X + bar.BgSize.Width - bar.BarSize.Width; ++x)
+            if (ShownPicture(Main().Id, x, bar.BgFormPos.Y, thumb) == 0)
+                found.push_back(x);
+        if (found.empty())
+            return std::nullopt;
+        return found[found.size() / 2] + bar.BarSize.Width / 2;
+    }
+
     bool Seek(const std::string& medium, int after, double share, int low, int high, bool drag)
     {
         // The main window asked for in the top-left corner, away from the
@@ -56,9 +74,12 @@ private:
         const int y = bar.BgFormPos.Y + bar.BgSize.Height / 2;
         const int to = bar.BgFormPos.X + static_cast<int>(bar.BgSize.Width * share);
         if (drag) {
-            // The thumb is near the track's start so soon after the start.
-            const int thumb = bar.BgFormPos.X + bar.BarSize.Width / 2 + 1;
-            X().Drag(Main().Id, thumb, y, to, y);
+            const std::optional<int> thumb = ThumbCentre();
+            if (!thumb) {
+                ADD_FAILURE() << "the thumb is not in sight";
+                return false;
+            }
+            X().Drag(Main().Id, *thumb, y, to, y);
         } else {
             X().Click(Main().Id, to, y);
         }
