@@ -144,7 +144,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         ApplyEqualizer();
         System().SetSpeed(state.SpeedValue);
         System().SetVolume(false, state.VolumeBar);
-        Slots().FadeRunning = false;
+        Slots().Fade.MediumPlays();
     }
     if (!sounding && !StreamSetPlay(slot, false, 0)) {
         Log(proc, "Play stream failed!");

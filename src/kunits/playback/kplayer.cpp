@@ -139,7 +139,7 @@ void TKAudioPlayer::ApplyStartAttributes(const TStreamSet& set, bool honourMute)
     System().SetSpeed(state.SpeedValue);
     System().SetVolume(false, state.VolumeBar);
     // What starts now is not fading, whatever the slots still do.
-    Slots().FadeRunning = false;
+    Slots().Fade.MediumPlays();
     // The set comes up from 0 as the volume's slide took it there when the
     // volume was the channel's.
     const bool volumeSlides = Config && Config->Fader.VolumeEnabled;

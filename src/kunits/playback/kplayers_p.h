@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/threadsafety.h"
+#include "playback/kcrossfade.h"
 #include "playback/kplayer_p.h"
 
 namespace kolvarin {
@@ -34,9 +35,7 @@ public:
 struct TKChannelSlots {
     std::array<TStreamSet, 2> Sets{};
     int Index = -1; // the slot of the current track
-    int Fading = -1; // the slot that fades out; -1 none
-    int StoppedFading = -1; // Fading when the last Stop began
-    bool FadeRunning = false;
+    TKCrossFade Fade;
     // Equalizer effect handles: band × stream of the current slot.
     std::array<std::array<HFX, 4>, 10> EqualizerFX{};
 
@@ -57,8 +56,8 @@ public:
 
 protected:
     TStreamSet PlayingSet() const override;
-    // The slot for the new stream set: toggled when cross-fading; a slot
-    // still fading out ends its fade here.
+    // The slot for the new stream set: the one not fading when cross-fading;
+    // a slot still fading out ends its fade here.
     void SelectChannelSlot();
     void SetupEqualizer();
     // Before the fade-out, and instead of it.

@@ -11,54 +11,37 @@ TStreamSet TKSlotPlayer::PlayingSet() const { return Slots().Current(); }
 void TKSlotPlayer::SelectChannelSlot()
 {
     TKChannelSlots& s = Slots();
-    if (s.Index < 0)
-        s.Index = 0;
-    else if (Config && Config->Fader.Enabled)
-        s.Index = s.Index == 0 ? 1 : 0;
-    else
-        s.Index = 0;
-    // The slot about to be filled may still be fading out: that fade ends now,
-    // and its stop timer must not free the new stream.
-    if (s.Fading == s.Index) {
+    s.Index = s.Fade.NextSlot(s.Index, Config && Config->Fader.Enabled);
+    if (s.Fade.Take(s.Index))
         View().SetTimer(TKPlayTimer::FadeOutStopTimer, false);
-        s.Fading = -1;
-        s.FadeRunning = false;
-    }
     StreamSetFree(s.Current());
 }
 
-void TKSlotPlayer::Stop(bool) { EndSlot(Config && Config->Fader.Enabled && !Slots().FadeRunning); }
+void TKSlotPlayer::Stop(bool) { EndSlot(Config && Config->Fader.Enabled && !Slots().Fade.FadeRunning()); }
 
 void TKSlotPlayer::EndSlot(bool fade)
 {
     TKChannelSlots& s = Slots();
     RemoveSyncs(s.Current()[0]);
     if (fade) {
-        // Only one slot fades at a time: an older fade ends here.
-        if (s.StoppedFading >= 0 && s.StoppedFading != s.Index)
-            StreamSetFree(s.Sets[s.StoppedFading]);
-        s.Fading = s.Index < 0 ? 0 : s.Index;
+        const int older = s.Fade.Start(s.Index < 0 ? 0 : s.Index);
+        if (older >= 0)
+            StreamSetFree(s.Sets[older]);
         FadeOutSlot();
     } else {
+        // A fade still running on the other slot goes on; its timer frees it.
         Leaving();
         StreamSetStop(s.Current());
         StreamSetFree(s.Current());
-        // The fade still running finishes and its timer frees it.
-        if (s.FadeRunning)
-            s.Fading = s.StoppedFading;
-        s.FadeRunning = false;
     }
 }
 
 void TKSlotPlayer::FadeOutSlot()
 {
     Leaving();
-    TKChannelSlots& s = Slots();
-    if (s.Fading < 0)
-        return;
+    const TKChannelSlots& s = Slots();
     const TKPlayState& state = State();
-    StreamSetSlideAttributes(s.Sets[s.Fading], state.ChannelFrequency, 0, FadeTime(), state.ChannelBalance);
-    s.FadeRunning = true;
+    StreamSetSlideAttributes(s.Sets[s.Fade.FadingSlot()], state.ChannelFrequency, 0, FadeTime(), state.ChannelBalance);
     View().SetTimer(TKPlayTimer::FadeOutStopTimer, true, std::max(FadeTime(), 1));
 }
 

@@ -25,8 +25,6 @@ namespace {
 
 bool IsDirectXType(TSystemType type) { return type >= TSystemType::DirectXVideo && type <= TSystemType::DVD; }
 
-bool IsSlotType(TSystemType type) { return type == TSystemType::BassFile || type == TSystemType::BassStream; }
-
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 
 // One more medium that ended, having played to playedMs (-1 when its player
@@ -220,9 +218,6 @@ void TKSystem::Stop(bool fullStop)
     }
     // A sync that fired before this stop must not start the next track.
     CancelPendingSyncs();
-    TKChannelSlots& slots = players_->Slots;
-    slots.StoppedFading = slots.Fading;
-    slots.Fading = -1;
     Log(proc, "Store last item");
     state.LastItem = state.CurrentItem;
     state.LastSystemType = state.SystemType;
@@ -346,7 +341,8 @@ void TKSystem::MediumEnded(bool checkQuit)
     Log("TKSystem.MediumEnded", "Playlist play index: " + std::to_string(index));
     LastPlayedIndex = index;
     const int64_t playedMs = PositionMs();
-    players_->Slots.FadeRunning = false;
+    // What ended had played: its stop fades it out.
+    players_->Slots.Fade.MediumPlays();
     // The stop trims the working set once the next track has started: the
     // trim takes milliseconds that would let the output mix a period without it.
     changingTrack_ = true;
@@ -442,13 +438,13 @@ void TKSystem::MoveOnTimerTimer()
 void TKSystem::FadeOutStopTimerTimer()
 {
     view_->SetTimer(TKPlayTimer::FadeOutStopTimer, false);
+    // The fading slot is the slots' own, whatever played or stopped since.
     TKChannelSlots& slots = players_->Slots;
-    slots.FadeRunning = false;
-    if (IsSlotType(state_->LastSystemType) && slots.Fading >= 0) {
-        StreamSetStop(slots.Sets[slots.Fading]);
-        StreamSetFree(slots.Sets[slots.Fading]);
+    const int fading = slots.Fade.Finish();
+    if (fading >= 0) {
+        StreamSetStop(slots.Sets[fading]);
+        StreamSetFree(slots.Sets[fading]);
     }
-    slots.Fading = -1;
 }
 
 void TKSystem::PlayTimerTimer()
@@ -521,7 +517,7 @@ HSYNC TKSystem::FadeSyncHandle() const { return state_->FadeSyncHandle; }
 HSYNC TKSystem::EndSyncHandle() const { return state_->EndSyncHandle; }
 const std::array<TStreamSet, 2>& TKSystem::ChannelSlots() const { return players_->Slots.Sets; }
 int TKSystem::ChannelSlotIndex() const { return players_->Slots.Index; }
-int TKSystem::FadingSlot() const { return players_->Slots.Fading; }
+int TKSystem::FadingSlot() const { return players_->Slots.Fade.FadingSlot(); }
 const std::array<std::array<HFX, 4>, 10>& TKSystem::EqualizerFX() const { return players_->Slots.EqualizerFX; }
 HSTREAM TKSystem::CDChannel() const { return players_->CD.Channel(); }
 DWORD TKSystem::CDDriveIndex() const { return players_->CD.Drive(); }

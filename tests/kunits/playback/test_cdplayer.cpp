@@ -87,6 +87,27 @@ TEST_F(CDTest, TracksPlayInTurnByTheTrackFileConvention)
     EXPECT_EQ(system->CDChannel(), 0u);
 }
 
+// A CD track stopped while the file before it still fades: the fade-out
+// stop timer frees the file's slot all the same, which would else play on
+// unheard (an internet stream downloading) until the slot is used again.
+TEST_F(CDTest, AFadeOfTheFileBeforeEndsWhenTheTrackAfterItStopsFirst)
+{
+    Config->Fader.Enabled = true;
+    Config->Fader.Count = 300;
+    add(ktest::dcWav("left.wav", 0.5, 0, 1000));
+    EXPECT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(disc + "/Track01.cda")));
+    system->Play(0);
+    advance(100);
+    system->Play(1);
+    ASSERT_EQ(system->SystemType(), TSystemType::CDTrack);
+    EXPECT_EQ(system->FadingSlot(), 0);
+    system->Stop(true);
+    EXPECT_EQ(system->FadingSlot(), 0);
+    advance(400);
+    EXPECT_FALSE(StreamSetAssigned(system->ChannelSlots()[0]));
+    EXPECT_EQ(system->FadingSlot(), -1);
+}
+
 TEST_F(CDTest, BadTrackFieldsAndMissingDiscsAreReported)
 {
     PlaylistAdd(u"none", Utf8ToUtf16(disc + "/Track00.cda"), "", false, "00");

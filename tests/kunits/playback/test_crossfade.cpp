@@ -1,0 +1,79 @@
+// The old track's fade-out when something comes before its time is over, on
+// the offline clock: what is heard, which slot fades, and what the fade-out
+// stop timer frees.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "audio_fixtures.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "playsystem_fixture.h"
+
+namespace {
+
+using namespace kolvarin;
+using ktest::dcWav;
+using ktest::level;
+
+class CrossFadeTest : public ktest::PlaySystemTest {
+protected:
+    void SetUp() override
+    {
+        PlaySystemTest::SetUp();
+        Config->Fader.Enabled = true;
+        Config->Fader.Count = kFadeMs;
+        Config->PlayMode.Enabled = false;
+        add(dcWav("left.wav", 0.5, 0, 1000));
+        add(dcWav("right.wav", 0, 0.5, 1000));
+        add(ktest::audio::mediaDir() / "missing.wav");
+    }
+    static constexpr int kOld = 0, kNew = 1, kMissing = 2;
+    static constexpr int kFadeMs = 300;
+};
+
+TEST_F(CrossFadeTest, TheOldTrackFadesOrEndsAndItsSlotIsFreedWhateverComesFirst)
+{
+    struct Case {
+        const char* name;
+        // Runs once the old track has played past its fade-in.
+        std::function<void(TKSystem&)> act;
+        bool newFades; // the new track's slot fades out, not the old one's
+        bool oldHeard; // the old track still sounds, fading, right after
+        bool newPlays; // the new track plays on once the fade is over
+    };
+    const Case cases[] = {
+        {"the next track starts", [](TKSystem& s) { s.Play(kNew); }, false, true, true},
+        {"paused, then the next track", [](TKSystem& s) { s.Pause(), s.Play(kNew); }, false, false, true},
+        {"the next entry is missing", [](TKSystem& s) { s.Play(kMissing); }, false, true, false},
+        // The slot the missing entry left empty takes the track after it.
+        {"a missing entry, then the next track", [](TKSystem& s) { s.Play(kMissing), s.Play(kNew); }, false, true,
+         true},
+        // Only one slot fades: the new track's fade-out ends the old one's.
+        {"a stop while the tracks cross", [](TKSystem& s) { s.Play(kNew), s.Stop(true); }, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system->Play(kOld);
+        const int oldSlot = system->ChannelSlotIndex();
+        const int newSlot = 1 - oldSlot;
+        advance(kFadeMs + 100);
+        c.act(*system);
+        EXPECT_EQ(system->FadingSlot(), c.newFades ? newSlot : oldSlot);
+        EXPECT_EQ(level(advance(30), 0, 0, 1323) > 0.3, c.oldHeard);
+
+        advance(kFadeMs);
+        EXPECT_EQ(system->FadingSlot(), -1);
+        EXPECT_FALSE(view.Timer(TKPlayTimer::FadeOutStopTimer).Enabled);
+        EXPECT_FALSE(StreamSetAssigned(system->ChannelSlots()[oldSlot]));
+        EXPECT_EQ(system->ChannelSlotIndex(), newSlot);
+        EXPECT_EQ(StreamSetAssigned(system->ChannelSlots()[newSlot]), c.newPlays);
+        EXPECT_EQ(SysPlayed, c.newPlays);
+        EXPECT_EQ(level(advance(30), 1, 0, 1323) > 0.4, c.newPlays);
+        system->Stop(true);
+        system->FadeOutStopTimerTimer();
+    }
+}
+
+} // namespace
