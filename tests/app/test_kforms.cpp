@@ -16,8 +16,8 @@
 #include "dialogs/aboutform.h"
 #include "dialogs/newsform.h"
 #include "dialogs/windowevents.h"
-#include "forms/appstates.h"
-#include "forms/playlistform.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/playlist/playlistform.h"
 #include "skin/kskinload.h"
 
 namespace kolvarin {

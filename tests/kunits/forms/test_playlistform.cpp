@@ -18,8 +18,8 @@
 
 #include "core/system/kglobals.h"
 #include "dialogs/windowevents.h"
-#include "forms/appstates.h"
-#include "forms/edititemform.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/playlistdialogs/edititemform.h"
 #include "playlistfixture.h"
 #include "scripteddialogs.h"
 
