@@ -16,7 +16,6 @@
 #include "dialogs/aboutform.h"
 #include "dialogs/configform.h"
 #include "dialogs/newsform.h"
-#include "dialogs/windowevents.h"
 #include "forms/allwindows/applylanguage.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/mprisadapter.h"
@@ -34,6 +33,7 @@
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedplaylist.h"
 #include "skin/kskinnedvideo.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

@@ -6,7 +6,6 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "dialogs/configform.h"
-#include "dialogs/windowevents.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/mprisadapter.h"
@@ -22,6 +21,7 @@
 #include "forms/video/fullscreencontrol.h"
 #include "forms/video/videoform.h"
 #include "shell/windows.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

@@ -12,7 +12,6 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
-#include "dialogs/windowevents.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
@@ -21,6 +20,7 @@
 #include "forms/playlist/playlistform.h"
 #include "forms/video/videoform.h"
 #include "forms/video/videomenus.h"
+#include "skin/windowevents.h"
 #include "video/videogeometry.h"
 
 namespace kolvarin {

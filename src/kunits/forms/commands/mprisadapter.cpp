@@ -9,10 +9,10 @@
 #include "core/settings/kconfig.h"
 #include "core/system/kfiletypes.h"
 #include "core/system/kglobals.h"
-#include "dialogs/windowevents.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
 #include "playback/kcoverart.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

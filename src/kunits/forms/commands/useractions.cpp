@@ -11,10 +11,10 @@
 #include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
 #include "core/text/kwideformat.h"
-#include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedwindow.h"
+#include "skin/windowevents.h"
 #include "video/dskitvideowindow.h"
 
 namespace kolvarin {

@@ -14,7 +14,6 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
-#include "dialogs/windowevents.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
@@ -24,6 +23,7 @@
 #include "skin/kskinelements.h"
 #include "skin/kskinnedvideo.h"
 #include "skin/spectrum_vis.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

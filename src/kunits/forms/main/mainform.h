@@ -13,7 +13,7 @@
 class QAction;
 class QMenu;
 
-#include "dialogs/configarea.h"
+#include "core/settings/configarea.h"
 #include "forms/commands/menutable.h"
 #include "forms/commands/useractions.h"
 #include "forms/main/mainformadder.h"

@@ -14,7 +14,6 @@
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
-#include "dialogs/windowevents.h"
 #include "forms/commands/menutable.h"
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
@@ -24,6 +23,7 @@
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedplaylist.h"
 #include "skin/kskinnedvideo.h"
+#include "skin/windowevents.h"
 #include "video/videogeometry.h"
 
 namespace kolvarin {

@@ -17,12 +17,12 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
-#include "dialogs/windowevents.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "playback/ksystem.h"
 #include "skin/kskinelements.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

@@ -16,11 +16,11 @@
 #include "core/system/kfiles.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
-#include "dialogs/windowevents.h"
 #include "playback/kbass.h"
 #include "playback/kstreamset.h"
 #include "playback/ksystem.h"
 #include "skin/kcontrol.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

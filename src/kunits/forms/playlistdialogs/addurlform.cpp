@@ -10,9 +10,9 @@
 #include "core/system/kerrors.h"
 #include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
-#include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
 #include "skin/kcontrol.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

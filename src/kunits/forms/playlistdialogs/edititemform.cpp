@@ -17,13 +17,13 @@
 #include "core/system/kerrors.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
-#include "dialogs/windowevents.h"
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 #include "shell/dialogs.h"
 #include "skin/kcontrol.h"
+#include "skin/windowevents.h"
 #include "video/mediainfo.h"
 
 namespace kolvarin {

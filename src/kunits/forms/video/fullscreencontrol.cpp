@@ -4,13 +4,13 @@
 
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
-#include "dialogs/windowevents.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

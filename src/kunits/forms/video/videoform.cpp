@@ -13,12 +13,12 @@
 #include "core/settings/kconfig.h"
 #include "core/settings/khotkeys.h"
 #include "core/system/kglobals.h"
-#include "dialogs/windowevents.h"
 #include "forms/commands/useractions.h"
 #include "forms/video/fullscreencontrol.h"
 #include "forms/video/videoosd.h"
 #include "playback/ksystem.h"
 #include "skin/kskinelements.h"
+#include "skin/windowevents.h"
 #include "video/dskitvideowindow.h"
 
 namespace kolvarin {

@@ -1,4 +1,4 @@
-#include "dialogs/windowevents.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

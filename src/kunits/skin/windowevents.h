@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "dialogs/configarea.h"
+#include "core/settings/configarea.h"
 
 namespace kolvarin {
 
