@@ -30,7 +30,7 @@
 #include "core/system/kprogramicon.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
-#include "forms/debugmenu.h"
+#include "forms/main/debugmenu.h"
 #include "playback/kequalizer.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/text/klanguage.h"
-#include "forms/playlistform.h"
+#include "forms/playlist/playlistform.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinload.h"
 #include "zip/ziphandler.h"

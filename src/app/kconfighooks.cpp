@@ -2,12 +2,12 @@
 
 #include "core/system/kglobals.h"
 #include "dialogs/configform.h"
-#include "dialogs/windowevents.h"
-#include "forms/mainform.h"
-#include "forms/useractions.h"
+#include "forms/commands/useractions.h"
+#include "forms/main/mainform.h"
 #include "kapp.h"
 #include "kforms.h"
 #include "playback/ksystem.h"
+#include "skin/windowevents.h"
 #include "video/graphbuilder.h"
 #include "video/kdirectshowside.h"
 

@@ -1,8 +1,8 @@
 #include "kffmpegpreload.h"
 
 #include "core/playlist/kplaylistprocs.h"
-#include "dialogs/windowevents.h"
 #include "ffload/ffload.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

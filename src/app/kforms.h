@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "forms/appstates.h"
+#include "forms/allwindows/appstates.h"
 #include "skin/kskinapply.h"
 #include "zip/ziphandler.h"
 

@@ -19,7 +19,7 @@
 #include "core/settings/kconfig.h"
 #include "core/system/kpaths.h"
 #include "dialogs/configform.h"
-#include "forms/appstates.h"
+#include "forms/allwindows/appstates.h"
 #include "gdi/bmpcodec.h"
 #include "skin/kskinload.h"
 #include "temphome.h"

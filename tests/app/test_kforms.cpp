@@ -15,10 +15,10 @@
 #include "core/text/kstrings.h"
 #include "dialogs/aboutform.h"
 #include "dialogs/newsform.h"
-#include "dialogs/windowevents.h"
-#include "forms/appstates.h"
-#include "forms/playlistform.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/playlist/playlistform.h"
 #include "skin/kskinload.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 namespace {

@@ -33,9 +33,9 @@
 #include "core/text/klanguage.h"
 #include "core/text/ktemplates.h"
 #include "dialogs/configform.h"
-#include "forms/applylanguage.h"
-#include "forms/commands.h"
-#include "forms/mainform.h"
+#include "forms/allwindows/applylanguage.h"
+#include "forms/commands/commands.h"
+#include "forms/main/mainform.h"
 #include "playback/ksystem.h"
 #include "temphome.h"
 

@@ -15,7 +15,7 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "dvd_fixture.h"
-#include "forms/debugmenu.h"
+#include "forms/main/debugmenu.h"
 #include "installed.h"
 #include "kolvarinprocess.h"
 #include "media_fixtures.h"

@@ -9,8 +9,8 @@
 #include "core/text/klanguage.h"
 #include "dialogs/configform.h"
 #include "dialogs/configskininfo.h"
-#include "dialogs/windowevents.h"
 #include "skin/kskinload.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

@@ -20,9 +20,9 @@
 #include "dialogs/captionstrip.h"
 #include "dialogs/configpages.h"
 #include "dialogs/indicatorstyle.h"
-#include "dialogs/windowevents.h"
 #include "playback/ksystem.h"
 #include "shell/dialogs.h"
+#include "skin/windowevents.h"
 
 namespace kolvarin {
 

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "dialogs/configarea.h"
+#include "core/settings/configarea.h"
 
 namespace kolvarin {
 

@@ -28,10 +28,10 @@
 #include "dialogs/captionstrip.h"
 #include "dialogs/configform.h"
 #include "dialogs/confignumbers.h"
-#include "dialogs/windowevents.h"
 #include "gdi/canvas.h"
 #include "playback/ksystem.h"
 #include "scripteddialogs.h"
+#include "skin/windowevents.h"
 #include "temphome.h"
 
 using namespace kolvarin;

@@ -17,7 +17,7 @@
 #include "core/text/kstrings.h"
 #include "dialogs/configform.h"
 #include "dialogs/configskininfo.h"
-#include "dialogs/windowevents.h"
+#include "skin/windowevents.h"
 #include "zipwriter.h"
 
 using namespace kolvarin;

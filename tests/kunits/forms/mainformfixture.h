@@ -15,7 +15,7 @@
 #include "core/playlist/kplaylist.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
-#include "forms/mainform.h"
+#include "forms/main/mainform.h"
 #include "playback/ksystem.h"
 #include "temphome.h"
 

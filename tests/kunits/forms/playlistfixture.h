@@ -12,7 +12,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
-#include "forms/playlistform.h"
+#include "forms/playlist/playlistform.h"
 #include "playback/ksystem.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinload.h"

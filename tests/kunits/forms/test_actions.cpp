@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "core/playlist/kplaylistprocs.h"
-#include "forms/commands.h"
-#include "forms/useractions.h"
+#include "forms/commands/commands.h"
+#include "forms/commands/useractions.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;

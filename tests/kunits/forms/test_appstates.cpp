@@ -5,12 +5,12 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/text/kstrings.h"
 #include "core/text/ktemplates.h"
-#include "forms/appstates.h"
-#include "forms/commands.h"
-#include "forms/mediacontrolsform.h"
-#include "forms/playlistform.h"
-#include "forms/useractions.h"
-#include "forms/videoform.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/commands/commands.h"
+#include "forms/commands/useractions.h"
+#include "forms/mediacontrols/mediacontrolsform.h"
+#include "forms/playlist/playlistform.h"
+#include "forms/video/videoform.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;

@@ -13,7 +13,7 @@
 #include "core/system/kglobals.h"
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
-#include "forms/debugmenu.h"
+#include "forms/main/debugmenu.h"
 #include "scripteddialogs.h"
 #include "temphome.h"
 

@@ -1,4 +1,4 @@
-#include "forms/fullscreencontrol.h"
+#include "forms/video/fullscreencontrol.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>

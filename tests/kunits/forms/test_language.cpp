@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "forms/applylanguage.h"
-#include "forms/commands.h"
-#include "forms/searchform.h"
+#include "forms/allwindows/applylanguage.h"
+#include "forms/commands/commands.h"
+#include "forms/playlistdialogs/searchform.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;

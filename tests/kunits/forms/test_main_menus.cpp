@@ -5,8 +5,8 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/text/klanguage.h"
-#include "forms/commands.h"
-#include "forms/mediacontrolsform.h"
+#include "forms/commands/commands.h"
+#include "forms/mediacontrols/mediacontrolsform.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;

@@ -7,9 +7,9 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/khotkeys.h"
-#include "forms/appstates.h"
-#include "forms/playlistform.h"
-#include "forms/useractions.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/commands/useractions.h"
+#include "forms/playlist/playlistform.h"
 #include "keyhook/keyhook.h"
 #include "mainformfixture.h"
 #include "skin/kskinelements.h"

@@ -7,7 +7,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/system/kpaths.h"
-#include "forms/useractions.h"
+#include "forms/commands/useractions.h"
 #include "playback/kbass.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinload.h"

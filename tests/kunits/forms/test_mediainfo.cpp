@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/appstates.h"
-#include "forms/edititemform.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/playlistdialogs/edititemform.h"
 #include "media_fixtures.h"
 #include "temphome.h"
 #include "video/mediainfo.h"

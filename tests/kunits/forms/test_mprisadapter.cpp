@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "core/playlist/kplaylistprocs.h"
-#include "forms/commands.h"
-#include "forms/mprisadapter.h"
+#include "forms/commands/commands.h"
+#include "forms/commands/mprisadapter.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;

@@ -17,11 +17,11 @@
 #include <cstdint>
 
 #include "core/system/kglobals.h"
-#include "dialogs/windowevents.h"
-#include "forms/appstates.h"
-#include "forms/edititemform.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/playlistdialogs/edititemform.h"
 #include "playlistfixture.h"
 #include "scripteddialogs.h"
+#include "skin/windowevents.h"
 
 using namespace kolvarin;
 

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "core/playlist/kplaylistprocs.h"
-#include "forms/stresstest.h"
+#include "forms/playlist/stresstest.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;

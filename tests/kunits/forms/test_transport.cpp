@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "core/text/kstrings.h"
-#include "forms/fullscreencontrol.h"
-#include "forms/useractions.h"
+#include "forms/commands/useractions.h"
+#include "forms/video/fullscreencontrol.h"
 #include "mainformfixture.h"
 #include "skin/kskinapply.h"
 

@@ -1,7 +1,7 @@
 #include <QColor>
 #include <QSignalSpy>
 
-#include "forms/fullscreencontrol.h"
+#include "forms/video/fullscreencontrol.h"
 #include "media/video/videorenderer.h"
 #include "scripteddialogs.h"
 #include "video/videogeometry.h"

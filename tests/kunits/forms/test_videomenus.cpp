@@ -1,4 +1,4 @@
-#include "forms/videomenus.h"
+#include "forms/video/videomenus.h"
 
 #include <gtest/gtest.h>
 

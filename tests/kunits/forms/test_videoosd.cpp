@@ -1,4 +1,4 @@
-#include "forms/videoosd.h"
+#include "forms/video/videoosd.h"
 
 #include <QImage>
 

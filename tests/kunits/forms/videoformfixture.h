@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/kconfig.h"
-#include "forms/videoform.h"
+#include "forms/video/videoform.h"
 #include "media/core/controlif.h"
 #include "media_fixtures.h"
 #include "skin/kskinload.h"

@@ -1,0 +1,74 @@
+#include "forms/main/playtimers.h"
+
+#include <iterator>
+
+#include "core/system/kglobals.h"
+#include "playback/ksystem.h"
+#include "post/post.h"
+
+namespace kolvarin {
+
+namespace {
+
+// Each timer with the design's name, its interval and what it runs; the
+// sync and move-on timers run their work once per start.
+struct TPlayTimerRow {
+    TKPlayTimer Timer;
+    const char* Name;
+    int Interval;
+    bool SingleShot;
+    void (*Run)(TKSystem& system);
+};
+
+constexpr TPlayTimerRow kRows[] = {
+    {TKPlayTimer::PlayTimer, "PlayTimer", 333, false,
+     [](TKSystem& system) {
+         if (SysPlayed)
+             system.Update();
+     }},
+    {TKPlayTimer::SyncFadeOutProcStartTimer, "SyncFadeOutProcStartTimer", 1, true,
+     [](TKSystem& system) { system.SyncFadeOutProcStartTimerTimer(); }},
+    {TKPlayTimer::SyncEndProcStartTimer, "SyncEndProcStartTimer", 1, true,
+     [](TKSystem& system) { system.SyncEndProcStartTimerTimer(); }},
+    {TKPlayTimer::FadeOutStopTimer, "FadeOutStopTimer", 1000, false,
+     [](TKSystem& system) { system.FadeOutStopTimerTimer(); }},
+    {TKPlayTimer::MoveOnTimer, "MoveOnTimer", 1, true, [](TKSystem& system) { system.MoveOnTimerTimer(); }},
+};
+
+} // namespace
+
+TKPlayTimers::TKPlayTimers()
+{
+    static_assert(std::size(kRows) == std::tuple_size_v<decltype(timers_)>, "one row per timer");
+    for (const TPlayTimerRow& row : kRows) {
+        QTimer& timer = Timer(row.Timer);
+        timer.setObjectName(QString::fromLatin1(row.Name));
+        timer.setInterval(row.Interval);
+        timer.setSingleShot(row.SingleShot);
+        // A track change a sync asked for waits, like every other handler,
+        // for a program that may act: at shutdown the play system is going.
+        QObject::connect(&timer, &QTimer::timeout, this, [run = row.Run] {
+            if (AppRunning() && PlaySystem)
+                run(*PlaySystem);
+        });
+    }
+}
+
+void TKPlayTimers::Set(TKPlayTimer timer, bool enabled, int intervalMs)
+{
+    QTimer& t = Timer(timer);
+    if (intervalMs > 0)
+        t.setInterval(intervalMs);
+    if (enabled)
+        t.start();
+    else
+        t.stop();
+}
+
+void TKPlayTimers::StartFromSync(TKPlayTimer timer)
+{
+    QTimer* t = &Timer(timer);
+    post::PostCall(this, [t] { t->start(); });
+}
+
+} // namespace kolvarin

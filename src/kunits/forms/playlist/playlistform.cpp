@@ -1,0 +1,346 @@
+#include "forms/playlist/playlistform.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QShowEvent>
+#include <QWheelEvent>
+
+#include "core/playlist/kplaylistprocs.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kdebug.h"
+#include "core/system/kglobals.h"
+#include "core/text/klanguage.h"
+#include "core/text/kstrings.h"
+#include "core/text/kwideformat.h"
+#include "forms/allwindows/appstates.h"
+#include "forms/commands/useractions.h"
+#include "forms/main/mainform.h"
+#include "playback/ksystem.h"
+#include "skin/kskinelements.h"
+#include "skin/windowevents.h"
+
+namespace kolvarin {
+
+namespace {
+
+constexpr int kPageRows = 10;
+
+// The playlist's status while a long step runs: the kept text comes back
+// afterwards.
+class TBusyStatus {
+public:
+    explicit TBusyStatus(const std::u16string& text)
+    {
+        if (!PlaySystem)
+            return;
+        TKPlayerView& view = PlaySystem->View();
+        kept_ = view.StatusText();
+        view.SetStatusIcon(TKStatusIcon::Wait);
+        view.SetStatusText(text);
+    }
+    ~TBusyStatus()
+    {
+        if (!PlaySystem)
+            return;
+        TKPlayerView& view = PlaySystem->View();
+        view.SetStatusIcon(SysPlayed ? TKStatusIcon::Play : TKStatusIcon::Ready);
+        view.SetStatusText(kept_);
+    }
+    TBusyStatus(const TBusyStatus&) = delete;
+    TBusyStatus& operator=(const TBusyStatus&) = delete;
+
+private:
+    std::u16string kept_;
+};
+
+} // namespace
+
+TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    imgPlaylist->OnPaint = [this](TKPaintbox& box) { PaintList(box); };
+    imgStatusbar->OnPaint = [this](TKPaintbox& box) { PaintStatusbar(box); };
+    imgPlaylist->OnMouseDown = [this](TKControl&, TMouseButton button, TShiftState shift, int, int y) {
+        ListMouseDown(button, shift, y);
+    };
+    imgPlaylist->OnMouseMove = [this](TKControl&, TShiftState shift, int, int y) { ListMouseMove(shift, y); };
+    imgPlaylist->OnMouseUp = [this](TKControl&, TMouseButton button, TShiftState shift, int, int y) {
+        ListMouseUp(button, shift, y);
+    };
+    imgPlaylist->OnDblClick = [](TKControl&) {
+        if (PlaylistItemIndex >= 0 && PlaySystem)
+            PlaySystem->StartPlay();
+    };
+    imgCaptionBar->OnDblClick = [this](TKControl&) { DockUnderMain(); };
+    BuildPopupMenu();
+    TKWindowEvents& events = WindowEvents();
+    QObject::connect(&events, &TKWindowEvents::PlaylistChanged, this, [this] {
+        PlaceThumb();
+        RefreshPlaylist();
+    });
+    // Its texts ("No entrys in playlist.", the status bar) in the new language.
+    QObject::connect(&events, &TKWindowEvents::LanguageApplied, this, [this] { RefreshPlaylist(); });
+    QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, this, [this](TConfigArea area) {
+        // The status bar is off for the alignment "None" only.
+        if (area == TConfigArea::StatusBar && Config) {
+            Skin().Playlist.Statusbar.Hidden = Config->SBTextAlign == 0;
+            FormResize();
+        }
+        if (area == TConfigArea::StatusBar || area == TConfigArea::PlaylistDrawing || area == TConfigArea::DirectMove)
+            RefreshPlaylist();
+    });
+}
+
+TfrmPlaylist::~TfrmPlaylist() = default;
+
+void TfrmPlaylist::FollowPlaySystem(TKSystem& system)
+{
+    mediumStarted_ =
+        system.Events().MediumStarted.Connect([this](const TKMedium&) { ScrollToIndex(PlaylistPlayingIndex()); });
+}
+
+void TfrmPlaylist::RefreshPlaylist()
+{
+    imgPlaylist->Invalidate();
+    imgStatusbar->Invalidate();
+}
+
+void TfrmPlaylist::PlaceThumb() { SkinUpdatePlaylistScrollThumb(Skin(), *imgScrollBar, *imgPlaylist, Scroll()); }
+
+void TfrmPlaylist::UpdateScrollRange() { Scroll().Max = std::max<int64_t>(PlaylistCount() - visibleLines_, 0); }
+
+// The range follows the list at once: entries added since the last paint
+// (the playlist loads after the window first painted) can be scrolled to.
+void TfrmPlaylist::SetTopIndex(int64_t top)
+{
+    UpdateScrollRange();
+    Scroll().Position = std::clamp<int64_t>(top, 0, std::max<int64_t>(Scroll().Max, 0));
+    PlaceThumb();
+    imgPlaylist->Invalidate();
+}
+
+void TfrmPlaylist::ScrollDown()
+{
+    if (Skin().Loaded && PlaylistCount() > 0)
+        SetTopIndex(Scroll().Position + kPageRows);
+}
+
+void TfrmPlaylist::ScrollUp()
+{
+    if (Skin().Loaded && PlaylistCount() > 0)
+        SetTopIndex(Scroll().Position - kPageRows);
+}
+
+void TfrmPlaylist::ScrollToIndex(int index)
+{
+    SetTopIndex(int64_t{index} - visibleLines_ / 2);
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::ScrollThumbMoved() { imgPlaylist->Invalidate(); }
+
+void TfrmPlaylist::SortPlaylist(int mode)
+{
+    TBusyStatus busy(Language.Text(TLanguageSection::Status, 8));
+    PlaylistSort(mode);
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
+{
+    const int mode = Config ? Config->PLOnDragDropMode : 0;
+    if ((mode != 1 && mode != 2) || names.empty())
+        return;
+    SortNames(names);
+    // A long drop runs from the event loop with its progress in the status;
+    // Esc cancels it and keeps what was added. A drop under way ends here.
+    adder_.Cancel();
+    auto busy = std::make_shared<TBusyStatus>(Language.Text(TLanguageSection::Status, 3));
+    // A drop that replaces the list and adds nothing playable keeps it.
+    std::shared_ptr<TKPlaylistReplacement> replacement;
+    if (mode == 2) {
+        replacement = std::make_shared<TKPlaylistReplacement>();
+        Scroll().Position = 0;
+    }
+    adder_.Add = [replace = mode == 2](const std::u16string& name) {
+        const int before = PlaylistCount();
+        if (PlaySystem)
+            PlaySystem->AddFilesToPlaylist({name}, replace);
+        return PlaylistCount() > before;
+    };
+    adder_.OnProgress = [this](size_t done, size_t total) {
+        if (PlaySystem && total > 0)
+            PlaySystem->View().SetStatusText(
+                WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total));
+        RefreshPlaylist();
+    };
+    adder_.OnDone = [this, busy, replacement](size_t, bool) mutable {
+        if (replacement)
+            replacement->Finish();
+        busy.reset();
+        if (const std::u16string& nothing = adder_.NothingAdded(); !nothing.empty() && PlaySystem) {
+            Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
+            PlaySystem->View().SetStatusText(nothing);
+        }
+        PlaceThumb();
+        RefreshPlaylist();
+    };
+    adder_.Start(std::move(names));
+}
+
+void TfrmPlaylist::DockUnderMain()
+{
+    for (const TKForm* form : Forms())
+        if (form->Tag() == kTagMaster) {
+            move(form->x(), form->y() + form->height());
+            return;
+        }
+}
+
+void TfrmPlaylist::showEvent(QShowEvent* event)
+{
+    TKSkinnedPlaylist::showEvent(event);
+    // A minimised window coming back is no change of the setting.
+    if (!event->spontaneous())
+        FormShowHide(true);
+}
+
+void TfrmPlaylist::hideEvent(QHideEvent* event)
+{
+    TKSkinnedPlaylist::hideEvent(event);
+    if (!event->spontaneous())
+        FormShowHide(false);
+}
+
+void TfrmPlaylist::FormShowHide(bool visible)
+{
+    if (!AppInitialized || AppKilled)
+        return;
+    if (Config)
+        Config->PlaylistVis = visible;
+    if (OnShowHide)
+        OnShowHide(visible);
+    if (!visible && PlaySystem)
+        PlaySystem->SwapMemory();
+}
+
+void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && adder_.Busy()) {
+        adder_.Cancel();
+        return;
+    }
+    const int count = PlaylistCount();
+    if (!Skin().Loaded || count == 0) {
+        TKSkinnedPlaylist::keyPressEvent(event);
+        return;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const auto selectRange = [](int index) {
+        PlaylistAnchorSecond = index;
+        PlaylistDeselectAll();
+        PlaylistSelectRange();
+    };
+    const auto focus = [&](int index) {
+        PlaylistDeselectAll();
+        PlaylistItemIndex = index;
+        if (shift) {
+            selectRange(index);
+        } else {
+            PlaylistAnchorFirst = index;
+            PlaylistGetItem(index)->Selected = true;
+        }
+    };
+    switch (event->key()) {
+    case Qt::Key_A:
+        if (event->modifiers() & Qt::ControlModifier)
+            Selectall1Click();
+        return;
+    case Qt::Key_Down:
+        if (PlaylistItemIndex >= count - 1)
+            return;
+        focus(PlaylistItemIndex + 1);
+        if (PlaylistItemIndex >= endVisible_)
+            SetTopIndex(Scroll().Position + (PlaylistItemIndex - endVisible_ + 1));
+        break;
+    case Qt::Key_Up:
+        if (PlaylistItemIndex <= 0)
+            return;
+        focus(std::min(PlaylistItemIndex, count) - 1);
+        if (PlaylistItemIndex < firstVisible_)
+            SetTopIndex(PlaylistItemIndex);
+        break;
+    case Qt::Key_PageDown:
+        SetTopIndex(Scroll().Position + kPageRows);
+        if (shift) {
+            PlaylistItemIndex = count - 1;
+            selectRange(count - 1);
+        }
+        break;
+    case Qt::Key_PageUp:
+        SetTopIndex(Scroll().Position - kPageRows);
+        if (shift) {
+            PlaylistItemIndex = 0;
+            selectRange(0);
+        }
+        break;
+    case Qt::Key_Home: SetTopIndex(0); break;
+    case Qt::Key_End: SetTopIndex(Scroll().Max); break;
+    case Qt::Key_Delete: RemoveItems1Click(); return;
+    default: TKSkinnedPlaylist::keyPressEvent(event); return;
+    }
+    RefreshPlaylist();
+}
+
+void TfrmPlaylist::wheelEvent(QWheelEvent* event)
+{
+    // The hook sees every turn of the wheel and scrolls the active list
+    // itself: a notch scrolls once.
+    const int delta = IsActive ? 0 : event->angleDelta().y();
+    if (delta < 0)
+        ScrollDown();
+    else if (delta > 0)
+        ScrollUp();
+    event->accept();
+}
+
+void TfrmPlaylist::FormActivate()
+{
+    if (!Skin().Loaded || AppKilled)
+        return;
+    ShowCaptionsActive(Skin(), this);
+    // Raising never activates.
+    for (QWidget* window : {PlayerWindow("frmMain"), PlayerWindow("frmMediaControls"), static_cast<QWidget*>(this)})
+        if (window && window->isVisible())
+            window->raise();
+}
+
+void TfrmPlaylist::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        IsActive = isActiveWindow();
+    TKSkinnedPlaylist::changeEvent(event);
+}
+
+void TfrmPlaylist::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmPlaylist::dropEvent(QDropEvent* event)
+{
+    std::vector<std::u16string> names = DroppedFiles(*event->mimeData());
+    // Accepted before the work, so the drop never travels on to another
+    // handler: one drop is handled once.
+    event->acceptProposedAction();
+    DropFiles(std::move(names));
+}
+
+} // namespace kolvarin
