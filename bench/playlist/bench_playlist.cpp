@@ -23,10 +23,16 @@ constexpr int kEntries = 100'000;
 
 std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
+// A temporary file, removed when the program ends.
+struct TempFile {
+    std::string path;
+    ~TempFile() { std::filesystem::remove(path); }
+};
+
 // A file of typical entries: artist - title captions, deep paths, times and tracks.
 const std::string& kplFile()
 {
-    static const std::string path = [] {
+    static const TempFile file = [] {
         std::mt19937 random(42);
         TKPlaylist list;
         for (int i = 0; i < kEntries; ++i) {
@@ -38,14 +44,13 @@ const std::string& kplFile()
             list.Add(wide(artist + " - " + title), wide("/home/user/Music/" + artist + "/Album/" + title + ext[i % 5]),
                      false, std::to_string(random() % 30), time);
         }
-        const std::string file =
+        const std::string path =
             (std::filesystem::temp_directory_path() / ("kolvarin-bench-" + std::to_string(::getpid()) + ".kpl"))
                 .string();
-        SaveFileAtomically(file, BuildKplFile(list, 0));
-        std::atexit([] { std::filesystem::remove(kplFile()); });
-        return file;
+        SaveFileAtomically(path, BuildKplFile(list, 0));
+        return TempFile{path};
     }();
-    return path;
+    return file.path;
 }
 
 // Seconds to read the file's bytes: the best of several reads, page cache warm.

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TKPlaylistEntries entries;
     if (ParseKplFile(bytes, entries)) {
         TKPlaylist list;
-        for (auto& entry : entries)
-            list.Append(std::move(entry));
+        list.Append(std::move(entries));
         const std::string written = BuildKplFile(list, 0);
         TKPlaylistEntries again;
         if (!ParseKplFile(written, again) || static_cast<int>(again.size()) != list.Count())

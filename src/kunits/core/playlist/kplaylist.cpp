@@ -133,11 +133,14 @@ int TKPlaylist::Add(const std::u16string& caption, const std::u16string& fileNam
     return Count() - 1;
 }
 
-void TKPlaylist::Append(std::unique_ptr<TKPlaylistEntry> entry)
+void TKPlaylist::Append(std::vector<std::unique_ptr<TKPlaylistEntry>> entries)
 {
-    if (!entry)
+    if (entries.empty())
         return;
-    items_.push_back(std::move(entry));
+    if (items_.empty())
+        items_ = std::move(entries);
+    else
+        items_.insert(items_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
     Changed();
 }
 

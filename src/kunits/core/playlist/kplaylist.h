@@ -67,8 +67,9 @@ public:
     // Appends an entry (time and track cut to 8 and 2 characters); its index.
     int Add(const std::u16string& caption, const std::u16string& fileName, bool selected, const std::string& track,
             const std::string& time);
-    // Appends an entry that is complete already (the file readers).
-    void Append(std::unique_ptr<TKPlaylistEntry> entry);
+    // Appends entries that are complete already (the file readers; none
+    // null), in their order: one change for them all.
+    void Append(std::vector<std::unique_ptr<TKPlaylistEntry>> entries);
     // nullptr outside 0 .. Count - 1.
     TKPlaylistEntry* GetItem(int index) const;
     // Removes every selected entry; with deleteFiles each one's file goes to

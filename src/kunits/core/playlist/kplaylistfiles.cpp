@@ -39,7 +39,9 @@ TKplResult fault(TKplStatus status, const Input& reader)
     return {status, static_cast<int64_t>(reader.Position())};
 }
 
-// A count of UTF-16 code units, then the text.
+// A count of UTF-16 code units, then the text. The string is made at its
+// size (a resize would round the allocation up and go through the general
+// replace).
 template <class Input>
 TKplStatus readWide(Input& reader, std::u16string& text)
 {
@@ -47,27 +49,39 @@ TKplStatus readWide(Input& reader, std::u16string& text)
     std::string_view raw;
     if (!reader.U32(count) || !reader.View(size_t{count} * 2, raw))
         return TKplStatus::Truncated;
-    text.resize(count);
+    std::u16string read(count, u'\0');
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(text.data(), raw.data(), raw.size());
+        std::memcpy(read.data(), raw.data(), raw.size());
     } else {
         for (uint32_t i = 0; i < count; ++i)
-            text[i] = Le16(reinterpret_cast<const uint8_t*>(raw.data()) + 2 * i);
+            read[i] = Le16(reinterpret_cast<const uint8_t*>(raw.data()) + 2 * i);
     }
+    // While a list loads, the heap hands its texts out in address order
+    // (fresh memory, or freed memory merged into runs): ask for the lines a
+    // few entries on now, so that writing them does not wait on memory. A
+    // wrong guess costs a prefetch.
+    const auto at = reinterpret_cast<uintptr_t>(read.data());
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 1024), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 1088), 1);
+    text = std::move(read);
     return TKplStatus::Ok;
 }
 
-// A length byte and Capacity character bytes, of which the first Length count.
-template <class Input>
-TKplStatus readShort(Input& reader, size_t capacity, std::string& text)
+// A length byte and Capacity character bytes, of which the first Length
+// count. The whole field is copied and then cut: a copy of a fixed size is a
+// move or two, one of a varying size a call.
+template <size_t Capacity, class Input>
+TKplStatus readShort(Input& reader, std::string& text)
 {
     std::string_view raw;
-    if (!reader.View(capacity + 1, raw))
+    if (!reader.View(Capacity + 1, raw))
         return TKplStatus::Truncated;
     const auto length = static_cast<unsigned char>(raw[0]);
-    if (length > capacity)
+    if (length > Capacity)
         return TKplStatus::BadLength;
-    text.assign(raw.substr(1, length));
+    std::string read(raw.data() + 1, Capacity);
+    read.resize(length);
+    text = std::move(read);
     return TKplStatus::Ok;
 }
 
@@ -105,10 +119,8 @@ void takeEntries(TKPlaylistEntries& entries, bool clear)
 {
     if (clear)
         PlaylistClear();
-    if (!Playlist)
-        return;
-    for (auto& entry : entries)
-        Playlist->Append(std::move(entry));
+    if (Playlist)
+        Playlist->Append(std::move(entries));
 }
 
 std::u16string wideName(const std::string& fileName) { return FileNameToUtf16(fileName); }
@@ -297,9 +309,9 @@ TKplResult parseKpl(Input& reader, TKPlaylistEntries& entries)
         if (status == TKplStatus::Ok)
             status = readWide(reader, entry->FileName);
         if (status == TKplStatus::Ok)
-            status = readShort(reader, 8, entry->Time);
+            status = readShort<8>(reader, entry->Time);
         if (status == TKplStatus::Ok)
-            status = readShort(reader, 2, entry->Track);
+            status = readShort<2>(reader, entry->Track);
         if (status != TKplStatus::Ok)
             return {status, at};
         read.push_back(std::move(entry));

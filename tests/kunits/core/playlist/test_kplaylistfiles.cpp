@@ -46,6 +46,7 @@ protected:
         Playlist = &list;
         PlaylistClear();
         savedHooks = PlaylistHooks();
+        savedServices = TKPlaylist::Hooks();
         PlaylistHooks().ShowMediaProblem = [this](TKErrorCode code, const std::u16string& f) {
             problems.push_back({code, f});
         };
@@ -54,6 +55,7 @@ protected:
     void TearDown() override
     {
         PlaylistHooks() = savedHooks;
+        TKPlaylist::Hooks() = savedServices;
         Playlist = nullptr;
         SysPlayed = SysPaused = false;
     }
@@ -73,6 +75,7 @@ protected:
     ktest::TempDir dir;
     TKPlaylist list;
     TKPlaylistHooks savedHooks;
+    TKPlaylist::Services savedServices;
     std::vector<Problem> problems;
     int starts = 0;
 };
@@ -101,6 +104,53 @@ TEST_F(PlaylistFilesTest, KplFixturesOfBothVersions)
     EXPECT_EQ(PlaylistCount(), 0);
     EXPECT_EQ(starts, 1) << "something plays already";
     EXPECT_TRUE(problems.empty());
+}
+
+// The time and track fields are padded to their size: only the length
+// counts, whatever the padding holds.
+TEST_F(PlaylistFilesTest, KplFieldPaddingIsNotText)
+{
+    std::string bytes = ktest::readFile(fixture("good.kpl"));
+    const size_t radioTime = bytes.find(std::string("l\0i\0v\0e\0", 8)) + 8;
+    ASSERT_EQ(bytes.substr(radioTime, 12), std::string(12, '\0')) << "an empty time and track";
+    bytes.replace(radioTime + 1, 8, "12:34:56");
+    bytes.replace(radioTime + 10, 2, "99");
+    bytes.back() = '7'; // after the last entry's one-digit track
+    TKPlaylistEntries entries;
+    ASSERT_TRUE(ParseKplFile(bytes, entries));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1]->Time, "");
+    EXPECT_EQ(entries[1]->Track, "");
+    EXPECT_EQ(entries[2]->Time, "01:02:03");
+    EXPECT_EQ(entries[2]->Track, "1");
+
+    ASSERT_TRUE(LoadPlaylistFile(dir.write("padded.kpl", bytes).string(), false, true));
+    EXPECT_EQ(PlaylistGetItem(1)->Track, "");
+    EXPECT_EQ(PlaylistGetItem(2)->Track, "1");
+}
+
+// The play system re-checks the entry it prepared whenever the list changes:
+// a load tells it once the list holds every entry of the file, and a refused
+// file does not tell it at all.
+TEST_F(PlaylistFilesTest, ALoadTellsTheListChangedWithEveryEntryIn)
+{
+    std::vector<int> told;
+    TKPlaylist::Hooks().Changed = [&] { told.push_back(PlaylistCount()); };
+    addOld(2);
+    told.clear();
+
+    ASSERT_TRUE(LoadPlaylistFile(fixture("good.kpl"), false, false));
+    EXPECT_EQ(told, std::vector<int>{5});
+    told.clear();
+    ASSERT_TRUE(LoadPlaylistFile(fixture("old.kpl"), false, true));
+    EXPECT_EQ(told, (std::vector<int>{0, 2})) << "cleared, then filled";
+    told.clear();
+    ASSERT_TRUE(LoadPlaylistFile(fixture("empty-old.kpl"), false, false));
+    EXPECT_TRUE(told.empty()) << "nothing was added";
+    const std::string bad = dir.write("bad.kpl", "KPL3").string();
+    EXPECT_FALSE(LoadPlaylistFile(bad, false, true));
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(PlaylistCount(), 2);
 }
 
 // The file a save writes is the fixture byte for byte (with its token).
