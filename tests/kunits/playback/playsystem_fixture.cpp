@@ -130,8 +130,13 @@ std::vector<float> PlaySystemTest::advance(double ms)
 
 std::filesystem::path dcWav(const std::string& name, double left, double right, int ms)
 {
-    const auto file = audio::mediaDir() / name;
+    // A folder per content: tests of one program give one name different
+    // lengths, and the first one written must not serve the others.
+    const auto folder =
+        audio::mediaDir() / ("dc-" + std::to_string(left) + "-" + std::to_string(right) + "-" + std::to_string(ms));
+    const auto file = folder / name;
     if (!std::filesystem::exists(file)) {
+        std::filesystem::create_directories(folder);
         const int frames = 44100 * ms / 1000;
         audio::writeWav(file, 44100, 2,
                         audio::makeSamples(frames, 2, [&](int, int c) { return c == 0 ? left : right; }));
