@@ -76,26 +76,37 @@ public:
 
 class MprisTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // One bus for the program: the service takes the session bus of the
+    // environment once, on its first use, and keeps it.
+    static void SetUpTestSuite()
     {
         FILE* pipe = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        ASSERT_NE(pipe, nullptr);
+        if (!pipe)
+            return;
         char line[512] = {};
-        std::string address, pid;
+        std::string pid;
         if (std::fgets(line, sizeof line, pipe))
-            address = line;
+            address_ = line;
         if (std::fgets(line, sizeof line, pipe))
             pid = line;
         ::pclose(pipe);
-        while (!address.empty() && address.back() == '\n')
-            address.pop_back();
+        while (!address_.empty() && address_.back() == '\n')
+            address_.pop_back();
         busPid_ = std::atoi(pid.c_str());
-        ASSERT_FALSE(address.empty()) << "no session bus (Debian package dbus)";
-        // The service takes the session bus of the environment, once, here.
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
         ::unsetenv("DISPLAY");
+    }
+    static void TearDownTestSuite()
+    {
+        if (busPid_ > 0)
+            ::kill(busPid_, SIGTERM);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(address_.empty()) << "no session bus (Debian package dbus)";
         client_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("mpris-client")));
+            QDBusConnection::connectToBus(QString::fromStdString(address_), QStringLiteral("mpris-client")));
         ASSERT_TRUE(client_->isConnected());
         KSetKolvHandler(&window_);
         KSetMprisPlayer(&player);
@@ -111,8 +122,6 @@ protected:
         KSetKolvHandler(nullptr);
         client_.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
-        if (busPid_ > 0)
-            ::kill(busPid_, SIGTERM);
     }
 
     QDBusMessage Ask(const QString& interface, const QString& member, const QList<QVariant>& arguments)
@@ -142,7 +151,8 @@ protected:
 private:
     QObject window_;
     std::unique_ptr<QDBusConnection> client_;
-    pid_t busPid_ = -1;
+    static inline std::string address_;
+    static inline pid_t busPid_ = -1;
 };
 
 TEST_F(MprisTest, PropertiesCarryTheTypesMprisGivesThem)
