@@ -6,7 +6,9 @@
 // its good last entry.
 #include "video/kdirectshowside.h"
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -274,11 +276,16 @@ TEST_F(DirectShowSideTest, AVideoStreamPlaysWithoutALength)
 TEST_F(DirectShowSideTest, AStreamListOverHttpPlaysItsFirstReferenceWhenItArrives)
 {
     const std::string bytes = ktest::readFile(fx::MkvFixture());
+    std::atomic<int> ticks = 0;
     ktest::LoopbackServer server([&](int socket, const std::string& request, const std::atomic<bool>&) {
         if (request.find("GET /live.wmv") != std::string::npos)
             ktest::LoopbackServer::send(socket, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-wmv\r\n\r\n" + bytes);
         else if (request.find("GET /list.asx") != std::string::npos) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The list comes once the event loop has run on for a while (or
+            // after 5 s, when it stands, which the test then sees).
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (ticks < 5 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ktest::LoopbackServer::send(socket, "HTTP/1.0 200 OK\r\nContent-Type: video/x-ms-asf\r\n\r\n"
                                                 "<ASX VERSION=\"3.0\"><ENTRY><REF HREF=\"live.wmv\"/></ENTRY>"
                                                 "<ENTRY><REF HREF=\"other.wmv\"/></ENTRY></ASX>");
@@ -287,7 +294,6 @@ TEST_F(DirectShowSideTest, AStreamListOverHttpPlaysItsFirstReferenceWhenItArrive
         else
             ktest::LoopbackServer::send(socket, "HTTP/1.0 404 Not Found\r\n\r\n");
     });
-    int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(10);
