@@ -15,6 +15,7 @@ namespace kolvarin {
 namespace {
 
 constexpr const char* kRootName = "KolvarinLanguageFile";
+constexpr const char* kOwnSectionName = "PlayerTexts";
 
 // The text of a Lang element's single child: a CDATA section holds
 // Windows-1252 bytes, plain character data is already UTF-16.
@@ -66,6 +67,38 @@ void ReadSection(TKLanguage& texts, const TLanguageSectionInfo& section, const T
                 AnsiToUtf16(section.Name) + u"\" is missing]";
 }
 
+// The own texts of a PlayerTexts section, found by key; a text the section
+// lacks, or whose conversions differ from the English one's, is left as it is.
+void ReadOwnSection(TKLanguage& texts, const TLumoXMLTag& element)
+{
+    for (int32_t i = 0; i < element.Count(); ++i) {
+        const TLumoXMLItem* item = element.Item(i);
+        if (item->Kind() != TLumoXMLItemKind::Tag)
+            continue;
+        const auto& tag = *static_cast<const TLumoXMLTag*>(item);
+        const std::u16string key = GetXmlAttribute(&tag, "Name", u"");
+        std::u16string text;
+        if (key.empty() || !LangText(tag, text))
+            continue;
+        for (const TOwnTextInfo& info : OwnTexts())
+            if (key == AnsiToUtf16(std::string(info.Key)) && SameFormatArguments(text, info.English))
+                texts.Own[static_cast<size_t>(info.Id)] = text;
+    }
+}
+
+// A text as a Lang or Text element's content: Windows-1252 in a CDATA
+// section, or escaped character data where CDATA cannot hold it.
+void AddLangText(TLumoXMLTag& element, const std::u16string& text)
+{
+    // A CDATA section cannot hold its own end marker: such a text goes as
+    // escaped character data, which the reader accepts too.
+    const std::string bytes = Utf16ToAnsi(text);
+    if (bytes.find("]]>") == std::string::npos)
+        element.Add(std::make_unique<TLumoXMLCDataTag>(bytes));
+    else
+        element.Add(std::make_unique<TLumoXMLText>(text));
+}
+
 std::u16string ThreeDigits(int number)
 {
     std::string text = std::to_string(number);
@@ -94,6 +127,8 @@ void SetDefaultLanguage(TKLanguage& texts)
 {
     for (int i = 0; i < kLanguageTextCount; ++i)
         texts.Texts[static_cast<size_t>(i)] = BuiltinLanguageText(i);
+    for (const TOwnTextInfo& info : OwnTexts())
+        texts.Own[static_cast<size_t>(info.Id)] = info.English;
 }
 
 void LoadLanguageFile(TKLanguage& texts, const std::string& fileName)
@@ -120,6 +155,8 @@ void LoadLanguageText(TKLanguage& texts, std::string_view bytes)
         for (const TLanguageSectionInfo& section : LanguageSections())
             if (element.Name == section.Name)
                 ReadSection(texts, section, element);
+        if (element.Name == kOwnSectionName)
+            ReadOwnSection(texts, element);
     }
 }
 
@@ -133,15 +170,14 @@ void SaveLanguageFile(const TKLanguage& texts, const std::string& fileName)
         for (int k = 1; k <= section.Count; ++k) {
             TLumoXMLTag* lang = AddXmlTag(*element, "Lang");
             lang->AddParameter("id", ThreeDigits(k));
-            const std::u16string& text = texts.Texts[static_cast<size_t>(section.Position + k - 1)];
-            // A CDATA section cannot hold its own end marker: such a text
-            // goes as escaped character data, which the reader accepts too.
-            const std::string bytes = Utf16ToAnsi(text);
-            if (bytes.find("]]>") == std::string::npos)
-                lang->Add(std::make_unique<TLumoXMLCDataTag>(bytes));
-            else
-                lang->Add(std::make_unique<TLumoXMLText>(text));
+            AddLangText(*lang, texts.Texts[static_cast<size_t>(section.Position + k - 1)]);
         }
+    }
+    TLumoXMLTag* own = AddXmlTag(*root, kOwnSectionName);
+    for (const TOwnTextInfo& info : OwnTexts()) {
+        TLumoXMLTag* text = AddXmlTag(*own, "Text");
+        text->AddParameter("Name", AnsiToUtf16(std::string(info.Key)));
+        AddLangText(*text, texts.Own[static_cast<size_t>(info.Id)]);
     }
     SaveXmlFile(doc, fileName);
 }

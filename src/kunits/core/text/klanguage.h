@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/kowntexts.h"
 #include "core/text/kwideformat.h"
 
 namespace kolvarin {
@@ -87,6 +88,8 @@ const TLanguageSectionInfo& LanguageSection(TLanguageSection section);
 // The user-interface texts. Owned by the main thread.
 struct TKLanguage {
     std::array<std::u16string, kLanguageTextCount> Texts;
+    // The player's own texts, in the order of TOwnText.
+    std::array<std::u16string, kOwnTextCount> Own;
 
     // Text Number (from 1) of a section; an empty text outside the section.
     const std::u16string& Text(TLanguageSection section, int number) const;
@@ -98,6 +101,12 @@ struct TKLanguage {
     {
         return WideFormat(Text(section, number), args...);
     }
+    const std::u16string& Text(TOwnText id) const { return Own[static_cast<size_t>(id)]; }
+    template <class... Args>
+    std::u16string Format(TOwnText id, const Args&... args) const
+    {
+        return WideFormat(Text(id), args...);
+    }
 };
 
 // The process-wide texts: the built-in English ones from the start (the
@@ -108,7 +117,7 @@ extern TKLanguage Language;
 // The built-in English text at a record position (0 .. 480); empty outside.
 std::u16string_view BuiltinLanguageText(int position);
 
-// Sets all 481 texts to the built-in English ones.
+// Sets all 481 texts and the own texts to the built-in English ones.
 void SetDefaultLanguage(TKLanguage& texts);
 
 // Reads a language file over the texts. A file that cannot be read, does not
@@ -116,7 +125,8 @@ void SetDefaultLanguage(TKLanguage& texts);
 // the file holds, a text it lacks becomes the visible missing-tag text. A text
 // whose conversions (%s, %d, %3.1f...) differ from the built-in text's keeps
 // the built-in text, so a translation can never make a formatted text print
-// garbage. Throws std::runtime_error when an id does not fit an integer;
+// garbage. The own texts come from the PlayerTexts section by their keys;
+// one the file lacks keeps its text. Throws std::runtime_error when an id does not fit an integer;
 // texts read before it keep their new values (the caller restores the
 // defaults).
 void LoadLanguageFile(TKLanguage& texts, const std::string& fileName);

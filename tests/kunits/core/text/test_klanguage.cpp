@@ -103,10 +103,15 @@ TEST_F(LanguageFileTest, SavedDefaultsReadBackWhole)
     EXPECT_NE(bytes.find("<Lang id=\"010\">\r\n      <![CDATA[]]>\r\n"), std::string::npos);
     EXPECT_LT(bytes.find("<NotifiyStatus>"), bytes.find("<ConfigurationLang>"));
 
+    EXPECT_NE(bytes.find("<Text Name=\"StopAfterCurrentTrack\">\r\n      <![CDATA[Stop after current track]]>"),
+              std::string::npos);
+
     TKLanguage read;
     read.Texts.fill(u"junk");
+    read.Own.fill(u"junk");
     LoadLanguageFile(read, file);
     EXPECT_EQ(read.Texts, texts.Texts);
+    EXPECT_EQ(read.Own, texts.Own);
 }
 
 TEST_F(LanguageFileTest, TextsOutsideTheCodePageAndCDataEndsSurvive)
@@ -176,6 +181,23 @@ TEST_F(LanguageFileTest, DamagedFilesChangeNothing)
     TKLanguage english;
     SetDefaultLanguage(english);
     EXPECT_EQ(texts.Texts, english.Texts);
+}
+
+// A translation made before a feature had texts, or one with a text whose
+// conversions do not match, shows the English text, never a missing-tag text.
+TEST_F(LanguageFileTest, OwnTextsComeByKeyAndFallBackToEnglish)
+{
+    Load("<Status><Lang id=\"4\"><![CDATA[Bereit]]></Lang></Status>");
+    EXPECT_EQ(texts.Text(TOwnText::StopAfterCurrentTrack), u"Stop after current track");
+
+    Load("<PlayerTexts>"
+         "<Text Name=\"NoSuchKey\"><![CDATA[x]]></Text>"
+         "<Text Name=\"StopAfterCurrentTrack\"><![CDATA[Nach aktuellem Titel anhalten]]></Text>"
+         "</PlayerTexts>");
+    EXPECT_EQ(texts.Text(TOwnText::StopAfterCurrentTrack), u"Nach aktuellem Titel anhalten");
+
+    Load("<PlayerTexts><Text Name=\"StopAfterCurrentTrack\"><![CDATA[Anhalten %s]]></Text></PlayerTexts>");
+    EXPECT_EQ(texts.Text(TOwnText::StopAfterCurrentTrack), u"Nach aktuellem Titel anhalten");
 }
 
 TEST_F(LanguageFileTest, OversizedIdThrows)

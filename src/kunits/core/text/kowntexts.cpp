@@ -1,0 +1,30 @@
+#include "core/text/kowntexts.h"
+
+#include <array>
+
+namespace kolvarin {
+
+namespace {
+
+using T = TOwnText;
+
+constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
+    {T::StopAfterCurrentTrack, "StopAfterCurrentTrack", u"Stop after current track"},
+}};
+
+constexpr bool InIdOrder()
+{
+    for (size_t i = 0; i < kTexts.size(); ++i)
+        if (static_cast<size_t>(kTexts[i].Id) != i)
+            return false;
+    return true;
+}
+static_assert(InIdOrder(), "the rows of the own texts follow TOwnText");
+
+} // namespace
+
+std::span<const TOwnTextInfo, kOwnTextCount> OwnTexts() { return kTexts; }
+
+const TOwnTextInfo& OwnText(TOwnText id) { return kTexts[static_cast<size_t>(id)]; }
+
+} // namespace kolvarin

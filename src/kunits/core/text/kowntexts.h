@@ -1,0 +1,36 @@
+#pragma once
+
+// Texts of the player's own features, beyond the language record's 481: each
+// has a stable key, under which a language file may carry it in its
+// PlayerTexts section, and an English text that serves wherever the file
+// has none, so an older translation never shows a missing-tag text for them.
+//
+// A new text is one row here: append its id to TOwnText and its row, in the
+// same place, to the table in kowntexts.cpp.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kolvarin {
+
+enum class TOwnText : uint16_t {
+    // Playback
+    StopAfterCurrentTrack,
+
+    Count
+};
+
+constexpr int kOwnTextCount = static_cast<int>(TOwnText::Count);
+
+struct TOwnTextInfo {
+    TOwnText Id;
+    std::string_view Key; // the Name attribute in the language file
+    std::u16string_view English;
+};
+
+// Every own text, in the order of TOwnText.
+std::span<const TOwnTextInfo, kOwnTextCount> OwnTexts();
+const TOwnTextInfo& OwnText(TOwnText id);
+
+} // namespace kolvarin
