@@ -4,6 +4,7 @@
 // encoding; a .kpl carries them unchanged; an .m3u or .pls that lists them
 // gives the same bytes back, straight from UTF-8 or, from a list in another
 // 8-bit encoding, as the Windows-1252 bytes the loader then looks for.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,12 +26,14 @@ void Check(bool holds)
         std::abort();
 }
 
-// The names a list file can hold: one a line, so none with a line break.
+// The names a list file can hold: one a line, so none with a line break,
+// and as paths no longer than the system opens (the readers cut lines far
+// beyond that).
 std::vector<std::string> Listable(const std::vector<std::string>& names)
 {
     std::vector<std::string> listed;
     for (const std::string& name : names)
-        if (name.find_first_of("\r\n") == std::string::npos)
+        if (name.find_first_of("\r\n") == std::string::npos && name.size() < PATH_MAX)
             listed.push_back("/" + name);
     return listed;
 }
