@@ -57,7 +57,10 @@ function(kolvarin_add_test name)
   endif()
   # The test mains choose the headless Qt platform and SDL's dummy driver.
   # Listing a sanitized program on a loaded machine can pass the default 5 s.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
+  # Each case is labelled with its program, so a build of a few programs runs
+  # theirs alone (ctest -L).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ${ARG_PROPERTIES})
 endfunction()
 
 # kolvarin_add_fuzzer(NAME SOURCES ... [LIBS ...] [TSAN_SKIP INPUT...]): a

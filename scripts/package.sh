@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 dir=${KOLVARIN_BUILD_ROOT:-$root}/build
-"$root/scripts/build.sh" "$dir" -DKOLVARIN_TESTS=ON -- kolvarin kolvarin_data kolvarin_manual
+"$root/scripts/build.sh" "$dir" -DKOLVARIN_TESTS=ON -- kolvarin kolvarin_data kolvarin_manual kolvarin_changelog
 cd "$dir"
 cpack -G DEB -B "$dir/package" >/dev/null
 ls "$dir"/package/kolvarin_*.deb

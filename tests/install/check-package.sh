@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks a built Debian package: it holds the program, its shared data and
-# the desktop's files below /usr, and depends on the libraries the program
-# opens on first use as well as on those it links. Usage: check-package.sh DEB
+# Checks a built Debian package: it holds the program, its shared data, the
+# desktop's files below /usr and its copyright file and changelog, depends on
+# the libraries the program opens on first use as well as on those it links,
+# and lintian finds no error in it. Usage: check-package.sh DEB
 set -euo pipefail
 deb=$1
 files=$(dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//')
@@ -23,7 +24,9 @@ for path in \
   ./usr/share/kolvarin/data/icons/mp3.ico \
   ./usr/share/kolvarin/data/icons/dvd.ico \
   "./usr/share/kolvarin/data/dsgraphs/Kolvarin Codec Pack.kgraph" \
-  "./usr/share/kolvarin/data/dvdgraphs/Kolvarin Codec Pack.kgraph"; do
+  "./usr/share/kolvarin/data/dvdgraphs/Kolvarin Codec Pack.kgraph" \
+  ./usr/share/doc/kolvarin/copyright \
+  ./usr/share/doc/kolvarin/changelog.gz; do
   if ! grep -qxF "$path" <<<"$files"; then
     echo "missing from the package: $path"
     failed=1
@@ -35,5 +38,14 @@ for lib in libqt6widgets6 libdvdnav4 libavcodec libsdl2; do
     failed=1
   fi
 done
-[ "$failed" = 0 ] && echo "The package holds every file and names its libraries: $deb"
+# Warnings are shown; an error (a line "E: ...") fails the check.
+# (lintian's status is 1 for errors, more when it could not check).
+status=0
+lint=$(lintian --tag-display-limit 0 "$deb" 2>&1) || status=$?
+[ -z "$lint" ] || echo "$lint"
+if [ "$status" -gt 1 ] || grep -q '^E: ' <<<"$lint"; then
+  echo "lintian reports errors (status $status)"
+  failed=1
+fi
+[ "$failed" = 0 ] && echo "The package holds every file, names its libraries and has no lintian error: $deb"
 exit "$failed"

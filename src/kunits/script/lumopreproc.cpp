@@ -1,8 +1,9 @@
 #include "script/lumopreproc.h"
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "script/lumosupport.h"
 
@@ -77,6 +78,10 @@ size_t ReplaceWords(std::string& text, std::string_view name, std::string_view v
     return count;
 }
 
+// The work of one replacement beyond the bytes it builds, as much as
+// scanning this many bytes takes.
+constexpr size_t kReplacementWork = 32;
+
 class Preprocessor {
 public:
     Preprocessor(const std::vector<TDefineEntry>& defines, int32_t prefixLineCount, const TIncludeReader& readFile)
@@ -114,6 +119,20 @@ private:
         return nullptr;
     }
     void Fail(const File& file) { pendingErrors_.push_back({{outputLine_ + prefix_}, {file.line, file.index}}); }
+    // Adds to the run's work; false once it is over the bound.
+    bool Spend(size_t units)
+    {
+        spent_ += units;
+        return spent_ <= kMaxWork;
+    }
+    bool Spent() const { return spent_ > kMaxWork; }
+    // The one error of a run that went over its bound, at the line it reached.
+    void FailSpent(const File& file)
+    {
+        if (!spentFailed_)
+            Fail(file);
+        spentFailed_ = true;
+    }
     // A line from a macro (MACRO) may hold line feeds; the others have none.
     void Write(std::string_view line, const File& file, bool lineEnd = true, bool macro = false);
     void Define(std::string_view rest, Lines& lines, File& file);
@@ -129,6 +148,8 @@ private:
     std::vector<TDefineEntry> defines_;
     TPreprocessResult result_;
     std::vector<std::pair<TPreprocessError, TLineMapEntry>> pendingErrors_;
+    size_t spent_ = 0;
+    bool spentFailed_ = false;
 };
 
 void Preprocessor::Write(std::string_view line, const File& file, bool lineEnd, bool macro)
@@ -220,6 +241,8 @@ bool Preprocessor::ReplaceCalls(std::string& line, const TDefineEntry& d, bool& 
         }
         if (arguments.size() != d.parameters.size())
             return false;
+        if (!Spend(kReplacementWork + line.size() + d.value.size() * (1 + arguments.size())))
+            return false;
         std::string value = d.value;
         for (size_t k = 0; k < arguments.size(); ++k)
             ReplaceWords(value, d.parameters[k], arguments[k]);
@@ -246,10 +269,15 @@ bool Preprocessor::ReplaceMacros(std::string& line)
             const TDefineEntry& d = defines_[k];
             if (d.value.empty() || d.name.empty())
                 continue;
+            if (!Spend(line.size()))
+                return false;
             if (d.parameters.empty()) {
-                if (!ReplaceWords(line, d.name, d.value))
+                const size_t count = ReplaceWords(line, d.name, d.value);
+                if (!count)
                     continue;
                 replaced = true;
+                if (!Spend(count * kReplacementWork + line.size()))
+                    return false;
                 if (line.size() > kMaxLineLength)
                     return false;
             } else if (!ReplaceCalls(line, d, replaced)) {
@@ -267,6 +295,7 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
     File file{int32_t(result_.fileNames.size()), -lineOffset};
     result_.fileNames.push_back(fileName);
     Lines lines(text);
+    Spend(text.size());
     if (depth == 0) {
         // What the text makes at least: each line with CR LF.
         const auto count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -277,6 +306,8 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
     bool skipping = false;
     std::string replaced;
     while (lines.More()) {
+        if (Spent())
+            break;
         std::string_view line = lines.Next();
         ++file.line;
         const std::string_view trimmed = TrimView(line);
@@ -292,11 +323,15 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             }
             continue;
         }
+        // A directive looks its name up among the defines; other lines are
+        // searched for each of them.
+        Spend(defines_.size());
         if (trimmed.empty() || trimmed[0] != '#') {
+            Spend(line.size() * defines_.size());
             const bool macro = MayHoldMacro(line);
             if (macro) {
                 replaced.assign(line);
-                if (!ReplaceMacros(replaced))
+                if (!ReplaceMacros(replaced) && !Spent())
                     Fail(file);
                 line = replaced;
             }
@@ -342,17 +377,25 @@ void Preprocessor::ProcessText(std::string_view text, const std::string& fileNam
             ProcessText(readFile_(name), name, 0, depth + 1);
         }
     }
+    if (Spent())
+        FailSpent(file);
 }
 
 } // namespace
 
 std::string ReadIncludeFile(const std::string& name)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error))
+        return {};
     std::ifstream file(name, std::ios::binary);
-    std::stringstream text;
-    if (file)
-        text << file.rdbuf();
-    return text.str();
+    std::string text;
+    std::array<char, 1 << 16> chunk;
+    while (file && text.size() <= kMaxWork) {
+        file.read(chunk.data(), chunk.size());
+        text.append(chunk.data(), static_cast<size_t>(file.gcount()));
+    }
+    return text;
 }
 
 TPreprocessResult Preprocess(std::string_view source, const std::vector<TDefineEntry>& defines,

@@ -7,7 +7,12 @@
 // Runaway input ends in error 37 instead of looping: macro replacement stops
 // after kMaxMacroPasses passes over a line or when the line outgrows
 // kMaxLineLength, and inclusion stops kMaxIncludeDepth files deep or after
-// kMaxIncludedFiles files.
+// kMaxIncludedFiles files. Each of these alone still allows far more than a
+// run can afford (a self-inclusion of a line that grows to the length bound
+// would write 256 lines of a MiB), so the whole run also ends, with one
+// error at the line it had reached and the output up to there, once its work
+// passes kMaxWork: a unit is one byte read, or scanned for one macro, or
+// built by a replacement (and each replacement weighs a few dozen more).
 // Pure function: it changes nothing but its result; included files are read
 // through the given reader.
 
@@ -25,6 +30,7 @@ inline constexpr int kMaxMacroPasses = 64;
 inline constexpr size_t kMaxLineLength = 1 << 20;
 inline constexpr int kMaxIncludeDepth = 16;
 inline constexpr size_t kMaxIncludedFiles = 256;
+inline constexpr size_t kMaxWork = size_t(1) << 25;
 
 // A preprocessor error (always code 37) and where it stands: LINE is the
 // output line the error belongs to, counted as the error reporter counts
@@ -44,6 +50,9 @@ struct TPreprocessResult {
 
 // Returns the whole content of an included file, empty when it is missing.
 using TIncludeReader = std::function<std::string(const std::string& name)>;
+// The default reader: regular files only (a FIFO or device named in a
+// script could block or never end), and no more than kMaxWork bytes and a
+// little, which is enough to end the run.
 std::string ReadIncludeFile(const std::string& name);
 
 TPreprocessResult Preprocess(std::string_view source, const std::vector<TDefineEntry>& defines,

@@ -17,12 +17,15 @@ namespace kolvarin::dsp {
 const float* FFTPassTwiddles[FFTMaxLog2 + 1] = {};
 const uint16_t* FFTPairOrder[FFTMaxLog2 + 1] = {};
 int FFTPairSwap[FFTMaxLog2 + 1] = {};
-const float* FFTRoots = nullptr;
+const float* FFTRowTwiddles[2][FFTMaxLog2 + 1] = {};
 const float* FFTColumnTwiddles[2][FFTMaxLog2 + 1] = {};
 
 namespace {
 
 constexpr int MaxLog2 = FFTMaxLog2;
+// e^(2 pi i k/RootCount) holds every root of unity the sizes need: w_N^j at
+// j * RootCount/N.
+constexpr int RootCount = QxFFTMaxPoints;
 constexpr float Sqrt1_2 = 0.70710677f;
 constexpr float Cos1_8Pi = 0.9238795f;
 constexpr float Sin1_8Pi = 0.38268343f;
@@ -35,9 +38,10 @@ struct Tables {
     std::array<std::vector<TQxComplex>, MaxLog2 + 1> twiddles;
     // The kernels' layout of w^k (see FFTPassTwiddles).
     std::array<std::vector<float>, MaxLog2 + 1> passTwiddles;
-    std::vector<float> roots; // see FFTRoots
     // Per lane count (4, 8), see FFTColumnTwiddles.
     std::array<std::array<std::vector<float>, MaxLog2 + 1>, 2> columnTwiddles;
+    // Per radix (4, 8), see FFTRowTwiddles.
+    std::array<std::array<std::vector<float>, MaxLog2 + 1>, 2> rowTwiddles;
     Tables();
 };
 
@@ -120,21 +124,22 @@ void BuildPassTwiddles(Tables& t)
     }
 }
 
-void BuildRoots(Tables& t)
+// The roots of unity as (re, im) pairs, for the tables built from them.
+std::vector<float> Roots()
 {
-    t.roots.resize(2 * QxRootCount);
-    for (int k = 0; k < QxRootCount; ++k) {
-        const double angle = 2.0 * M_PI * k / QxRootCount;
-        t.roots[2 * k] = static_cast<float>(std::cos(angle));
-        t.roots[2 * k + 1] = static_cast<float>(std::sin(angle));
+    std::vector<float> roots(2 * RootCount);
+    for (int k = 0; k < RootCount; ++k) {
+        const double angle = 2.0 * M_PI * k / RootCount;
+        roots[2 * k] = static_cast<float>(std::cos(angle));
+        roots[2 * k + 1] = static_cast<float>(std::sin(angle));
     }
-    FFTRoots = t.roots.data();
+    return roots;
 }
 
 // w_N^(n2 k1) in the column step's layout, for L lanes: per block of L
 // values of n2 and per k1 = 1 .. L - 1, the real parts then the imaginary
 // parts, value n2 = block + j in lane SplitLane(j).
-void BuildColumnTwiddles(Tables& t, int lanes)
+void BuildColumnTwiddles(Tables& t, const std::vector<float>& roots, int lanes)
 {
     const auto lane = [lanes](int j) { return lanes == 4 ? SplitLane<4>(j) : SplitLane<8>(j); };
     for (int log = 1; log <= MaxLog2; ++log) {
@@ -147,11 +152,31 @@ void BuildColumnTwiddles(Tables& t, int lanes)
         for (int block = 0; block < m; block += lanes)
             for (int k1 = 1; k1 < lanes; ++k1, out += 2 * lanes)
                 for (int j = 0; j < lanes; ++j) {
-                    const int k = (block + j) * k1 * (QxRootCount / n);
-                    out[lane(j)] = t.roots[2 * k];
-                    out[lanes + lane(j)] = t.roots[2 * k + 1];
+                    const int k = (block + j) * k1 * (RootCount / n);
+                    out[lane(j)] = roots[2 * k];
+                    out[lanes + lane(j)] = roots[2 * k + 1];
                 }
         FFTColumnTwiddles[lanes == 8][log] = w.data();
+    }
+}
+
+// The row step's sub-lengths run up to its point count, N over the lanes; a
+// pass of Len = R, the last, needs no twiddles.
+void BuildRowTwiddles(Tables& t, const std::vector<float>& roots, int radix)
+{
+    for (int log = 1; (1 << log) <= QxFFTMaxPoints / 4; ++log) {
+        const int len = 1 << log;
+        if (len <= radix)
+            continue;
+        std::vector<float>& w = t.rowTwiddles[radix == 8][log];
+        w.reserve(2 * static_cast<size_t>(len / radix) * (radix - 1));
+        for (int p = 0; p < len / radix; ++p)
+            for (int k = 1; k < radix; ++k) {
+                const int at = p * k * (RootCount / len);
+                w.push_back(roots[2 * at]);
+                w.push_back(roots[2 * at + 1]);
+            }
+        FFTRowTwiddles[radix == 8][log] = w.data();
     }
 }
 
@@ -174,9 +199,11 @@ Tables::Tables()
     BuildPermutations(*this);
     BuildTwiddles(*this);
     BuildPassTwiddles(*this);
-    BuildRoots(*this);
-    BuildColumnTwiddles(*this, 4);
-    BuildColumnTwiddles(*this, 8);
+    const std::vector<float> roots = Roots();
+    BuildColumnTwiddles(*this, roots, 4);
+    BuildColumnTwiddles(*this, roots, 8);
+    BuildRowTwiddles(*this, roots, 4);
+    BuildRowTwiddles(*this, roots, 8);
     if (Avx2Usable())
         gKernels = FFTAvx2Kernels();
 }

@@ -11,7 +11,6 @@
 namespace kolvarin::dsp {
 
 constexpr int FFTMaxLog2 = 13;
-constexpr int QxRootCount = 1 << FFTMaxLog2;
 
 // Per size (index log2 N, from 8 points on), the combination pass's w^k for
 // k = 0 .. N/4 - 1 in blocks of four: (c0, c0, c1, c1, c2, c2, c3, c3) then
@@ -24,9 +23,12 @@ extern const float* FFTPassTwiddles[FFTMaxLog2 + 1];
 // one first from there on. Set once with the shared tables.
 extern const std::uint16_t* FFTPairOrder[FFTMaxLog2 + 1];
 extern int FFTPairSwap[FFTMaxLog2 + 1];
-// e^(2 pi i k/8192) for k = 0 .. 8191 as (re, im) pairs: every root of
-// unity the sizes need, w_N^j at j * 8192/N. Set once with the shared tables.
-extern const float* FFTRoots;
+// Per radix R (0: four, 1: eight) and sub-length Len (index log2 Len, up to
+// a quarter of the largest size), the twiddles of the row step's passes
+// before the last (see RowPass): w_Len^(p k) for p = 0 .. Len/R - 1, k = 1
+// .. R - 1, as (re, im) pairs in that order, so that a pass reads them one
+// after the other. Null where Len <= R. Set once with the shared tables.
+extern const float* FFTRowTwiddles[2][FFTMaxLog2 + 1];
 // Per kernel set (0: four lanes, 1: eight) and size (index log2 N), the
 // first step's twiddles of the natural-order transform (see ColumnStep);
 // null where that step is not used. Set once with the shared tables.
@@ -459,14 +461,20 @@ inline void RowPass(const float* x, float* y, int len, int s)
     using V = typename Vec<W>::F;
     constexpr int E = 2 * W; // floats per element
     const int m = len / R;
-    const int rootStep = QxRootCount / len;
+    // Read in order through one pointer: w_Len^(p k) indexed by p * k per k
+    // led gcc 12 at -O3 to address one twiddle from another's pointer minus
+    // a multiple of the table's address, which its later passes took for a
+    // null dereference, dropping whole passes as if they had no effect.
+    const float* w = Last ? nullptr : FFTRowTwiddles[R == 8][__builtin_ctz(len)];
     for (int p = 0; p < m; ++p) {
         V wr[R], wi[R];
+        if constexpr (!Last) {
 #pragma GCC unroll 8
-        for (int k = 1; k < R; ++k) {
-            const float* root = FFTRoots + 2 * (p * k * rootStep);
-            wr[k] = Broadcast<W>(root[0]);
-            wi[k] = Broadcast<W>(root[1]);
+            for (int k = 1; k < R; ++k) {
+                wr[k] = Broadcast<W>(w[2 * (k - 1)]);
+                wi[k] = Broadcast<W>(w[2 * (k - 1) + 1]);
+            }
+            w += 2 * (R - 1);
         }
         // Element q + s (p + m j) in, q + s (R p + k) out.
         const float* in = x + E * s * p;

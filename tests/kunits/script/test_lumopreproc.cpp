@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "script/lumopreproc.h"
 #include "script/lumoscript.h"
 
@@ -136,6 +138,64 @@ TEST(Preprocessor, IncludesAndTheirLineMap)
     auto twice = Pre("#include twice.h\n", files);
     EXPECT_FALSE(twice.errors.empty());
     EXPECT_LE(files.reads, int(kMaxIncludedFiles));
+}
+
+// Each limit alone lets a small text that includes itself do a great deal:
+// 256 files of a line grown to the length bound, or a line of calls each of
+// which moves the rest of the line. The run as a whole stops at its bound,
+// with an error, the output so far and few files read.
+TEST(Preprocessor, ARunawayTextEndsAtTheRunsBound)
+{
+    std::string calls = "#define F(a) a\n";
+    for (int k = 0; k < 200000; ++k)
+        calls += "F(1) ";
+    calls += "\n#include self\n";
+    const std::string cases[] = {
+        "#define X X X\nX\n#include self\n#include self\n",
+        "#define A A\n#define X X X\nA X\n#include self\n#include self\n",
+        "#define R(a) R(a)\n#define X X X\nR(X)\n#include self\n#include self\n",
+        calls,
+    };
+    for (const std::string& source : cases) {
+        SCOPED_TRACE(source.substr(0, 60));
+        Files files;
+        files.files["self"] = source;
+        auto r = Pre(source, files);
+        EXPECT_FALSE(r.errors.empty());
+        EXPECT_LE(r.text.size(), kMaxWork + 2 * kMaxLineLength);
+        EXPECT_LE(files.reads, 32);
+    }
+}
+
+TEST(Preprocessor, AScriptWithinTheBoundHasNoError)
+{
+    std::string source = "#define ONE 1\n#define TWO 2\n#define SUM(a, b) ((a) + (b))\n";
+    std::string expected;
+    for (int k = 0; k < 20000; ++k) {
+        source += "int v" + std::to_string(k) + " = SUM(ONE, TWO) + ONE;\n";
+        expected += "int v" + std::to_string(k) + " = ((1) + (2)) + 1;\n";
+    }
+    Files files;
+    auto r = Pre(source, files);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(Out(r), expected);
+}
+
+// A FIFO or device named by #include would block the compile or never end.
+TEST(Preprocessor, OnlyRegularFilesAreIncluded)
+{
+    const std::string dir = testing::TempDir() + "/lumo_preproc_special";
+    std::filesystem::create_directories(dir);
+    const std::string fifo = dir + "/fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dir + "/lib.h") << "lib\n";
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir})
+        EXPECT_EQ(ReadIncludeFile(name), "") << name;
+    EXPECT_EQ(ReadIncludeFile(dir + "/lib.h"), "lib\n");
+    auto r = Preprocess("#include " + fifo + "\n#include /dev/zero\nend\n", {}, "main", 0);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(Out(r), "\n\nend\n");
 }
 
 TEST(Preprocessor, EngineErrorsNameTheFileAndLine)
