@@ -227,7 +227,8 @@ TFound ParseComment(Source& in, const std::u16string& fileName, TGainKeys gainKe
         if (!in.Read(peek, field))
             break;
         const size_t equals = field.find('=');
-        const std::string_view key = std::string_view(field).substr(0, equals);
+        // A copy: reading the value on may move the field's bytes.
+        const std::string key = field.substr(0, equals);
         if (equals == std::string::npos || !WantedKey(key)) {
             if (!in.Skip(length - peek))
                 break;

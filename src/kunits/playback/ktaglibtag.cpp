@@ -124,7 +124,7 @@ const char* TKTagLibTag::KeyOf(TTagField field) const
 
 bool TKTagLibTag::SaveToFile(const std::u16string& fileName)
 {
-    if (fields_ == read_)
+    if (!kind_.empty() && fields_ == read_)
         return true;
     const std::string typeName = Utf16ToFileName(fileName);
     return tagfile::EditCopy(fileName, [&](const std::string& copy) {
