@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -263,6 +265,14 @@ std::filesystem::path OggWithComment(const std::filesystem::path& folder, const 
     return made ? file : std::filesystem::path();
 }
 
+// Counts what the play system's helpers hand to the main thread, so the
+// peak is taken once the tags of a start are read.
+class CountingView : public kolvarin::TKPlayerView {
+public:
+    void StartTimerFromSync(kolvarin::TKPlayTimer) override { ++told; }
+    std::atomic<int> told{0};
+};
+
 void BM_StartEntryWithHugeOggComment(benchmark::State& state)
 {
     using namespace kolvarin;
@@ -282,6 +292,8 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
     Playlist = new TKPlaylist();
     audio::BASS_Init(0, 44100, 0, nullptr, nullptr);
     auto* system = new TKSystem();
+    CountingView view;
+    system->SetView(&view);
     PlaylistAdd(u"huge", Utf8ToUtf16(huge.string()), "", false, "00");
     PlaylistAdd(u"plain", Utf8ToUtf16(plain.string()), "", false, "00");
     using Clock = std::chrono::steady_clock;
@@ -295,6 +307,8 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
         system->Play(index);
         const double took = std::chrono::duration<double>(Clock::now() - t0).count();
         time += took;
+        for (int i = 0; i < 200 && view.told.exchange(0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         peak = std::max(peak, PeakKiB() - before);
         system->Stop(true);
         return took;
