@@ -4,9 +4,16 @@
 // both, and through the captions' reading; FLAC, Ogg Vorbis and MP4 audio
 // files, made by ffmpeg's muxers, through the captions' reader of their
 // format beside TagLib's own class for the format.
+//
+// And the start of an entry whose Ogg Vorbis comment packet is 100 MiB (a
+// hostile or broken tagger's), with tag and time reading on as by default,
+// beside the same second of sound with an ordinary comment: how long the
+// play system's Play call holds the window thread, and how far the process's
+// peak resident memory rises while the entry starts and its tags are read.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,8 +32,14 @@
 #include <taglib/mpegfile.h>
 #include <taglib/vorbisfile.h>
 
+#include "audio/bass.h"
+#include "core/playlist/kplaylistprocs.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "core/text/kstrings.h"
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
+#include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 
 namespace {
@@ -223,8 +237,102 @@ void BM_ReadM4aTagsBesideTagLib(benchmark::State& state)
     Compare(state, ".m4a", ReadOurCaptions, ReadTagLibAs<TagLib::MP4::File>);
 }
 
+// The process's peak resident memory in KiB since the last reset.
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Lets the peak start again from what is resident now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// One second of sound as Ogg Vorbis with a title, an artist and a comment of
+// commentBytes bytes, made by ffmpeg from a metadata file.
+std::filesystem::path OggWithComment(const std::filesystem::path& folder, const std::string& name, size_t commentBytes)
+{
+    const auto meta = folder / (name + ".txt"), file = folder / (name + ".ogg");
+    std::ofstream(meta) << ";FFMETADATA1\ntitle=Song\nartist=Someone\ncomment=" << std::string(commentBytes, 'x')
+                        << "\n";
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=d=1 -i '" + meta.string() +
+                                "' -map_metadata 1 -c:a libvorbis '" + file.string() + "'";
+    const bool made = std::system(command.c_str()) == 0;
+    std::filesystem::remove(meta);
+    return made ? file : std::filesystem::path();
+}
+
+// Counts what the play system's helpers hand to the main thread, so the
+// peak is taken once the tags of a start are read.
+class CountingView : public kolvarin::TKPlayerView {
+public:
+    void StartTimerFromSync(kolvarin::TKPlayTimer) override { ++told; }
+    std::atomic<int> told{0};
+};
+
+void BM_StartEntryWithHugeOggComment(benchmark::State& state)
+{
+    using namespace kolvarin;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kolvarin-bench-start-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto huge = OggWithComment(folder, "huge", size_t{100} << 20);
+    const auto plain = OggWithComment(folder, "plain", 100);
+    if (huge.empty() || plain.empty()) {
+        std::filesystem::remove_all(folder);
+        state.SkipWithError("the files could not be made (ffmpeg)");
+        return;
+    }
+    Config = new TKConfig();
+    Config->SetDefaults();
+    TKConfig::FillKnownExtensions(Config->AcceptedExtensions);
+    Playlist = new TKPlaylist();
+    audio::BASS_Init(0, 44100, 0, nullptr, nullptr);
+    auto* system = new TKSystem();
+    CountingView view;
+    system->SetView(&view);
+    PlaylistAdd(u"huge", Utf8ToUtf16(huge.string()), "", false, "00");
+    PlaylistAdd(u"plain", Utf8ToUtf16(plain.string()), "", false, "00");
+    using Clock = std::chrono::steady_clock;
+    double hugeTime = 0, plainTime = 0;
+    long hugePeak = 0, plainPeak = 0;
+    // The entry's start on the window thread, and the peak while it starts.
+    const auto start = [&](int index, double& time, long& peak) {
+        ResetPeak();
+        const long before = PeakKiB();
+        const auto t0 = Clock::now();
+        system->Play(index);
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        time += took;
+        for (int i = 0; i < 200 && view.told.exchange(0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        peak = std::max(peak, PeakKiB() - before);
+        system->Stop(true);
+        return took;
+    };
+    for (auto _ : state) {
+        state.SetIterationTime(start(0, hugeTime, hugePeak));
+        start(1, plainTime, plainPeak);
+    }
+    delete system;
+    audio::BASS_Free();
+    delete Playlist;
+    delete Config;
+    std::filesystem::remove_all(folder);
+    const double n = double(state.iterations());
+    state.counters["huge_ms"] = hugeTime / n * 1e3;
+    state.counters["plain_ms"] = plainTime / n * 1e3;
+    state.counters["ratio"] = hugeTime / plainTime;
+    state.counters["huge_peak_mib"] = double(hugePeak) / 1024;
+    state.counters["plain_peak_mib"] = double(plainPeak) / 1024;
+}
+
 } // namespace
 
+BENCHMARK(BM_StartEntryWithHugeOggComment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadMp3CaptionsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFlacTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,6 +1,7 @@
-// The tag reading of the formats TagLib parses for us, through the play
-// system's entry points: the caption, the entry editor's fields, a save of
-// what was read, and the cover picture. The first byte of an input chooses
+// The tag reading of the formats TagLib parses for us and of the containers
+// our own readers walk, through the play system's entry points: the
+// caption, the entry editor's fields, a save of what was read, and the
+// cover picture. The first byte of an input chooses
 // the file's extension, which chooses the parser; the rest is the file.
 
 #include <array>
@@ -25,8 +26,9 @@ struct CoverCache {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kolvarin;
-    static constexpr std::array<const char*, 8> kExtensions = {".flac", ".ogg", ".opus", ".m4a",
-                                                               ".wma",  ".spx", ".oga",  ".mp3"};
+    static constexpr std::array<const char*, 16> kExtensions = {".flac", ".ogg", ".opus", ".m4a", ".wma", ".spx",
+                                                                ".oga",  ".mp3", ".wav",  ".aiff", ".dsf", ".tta",
+                                                                ".xm",   ".s3m", ".it",   ".mod"};
     static const CoverCache cache;
     if (size == 0)
         return 0;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "audio_fixtures.h"
@@ -324,6 +327,36 @@ size_t Journey::LogCount(const std::string& text) const
     for (const std::string& line : Log())
         count += line.find(text) != std::string::npos;
     return count;
+}
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TSessionBus::TSessionBus()
+{
+    // It forks, and says where it listens and its process.
+    std::istringstream lines(CommandOutput("dbus-daemon --session --fork --print-address=1 --print-pid=1"));
+    std::string pid;
+    std::getline(lines, address_);
+    std::getline(lines, pid);
+    pid_ = std::atoi(pid.c_str());
+}
+
+TSessionBus::~TSessionBus()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGTERM);
 }
 
 } // namespace ktest

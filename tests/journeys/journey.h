@@ -29,6 +29,24 @@ inline constexpr const char* kMainTitle = "Kolvarin - ";
 inline constexpr const char* kPlaylistTitle = "Playlist";
 inline constexpr const char* kMediaControlsTitle = "Media Controls";
 
+// Runs a shell command; its standard output, the last line break cut.
+std::string CommandOutput(const std::string& command);
+
+// A session bus of the test's own (dbus-daemon), ended with it.
+class TSessionBus {
+public:
+    TSessionBus();
+    ~TSessionBus();
+    TSessionBus(const TSessionBus&) = delete;
+    TSessionBus& operator=(const TSessionBus&) = delete;
+    // Its address; empty when it could not start.
+    const std::string& Address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
 class Journey : public ::testing::Test {
 protected:
     // A fresh user folder whose config.xml turns the log file on and the

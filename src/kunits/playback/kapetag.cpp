@@ -66,6 +66,8 @@ bool TAPEtag::ReadFromFile(const std::u16string& fileName)
             break;
         std::string key = tagtext::TrimAnsi(keyBytes);
         std::string raw = tagtext::TrimAnsi(tagtext::UpToNul(valueBytes.substr(0, kValueLimit)));
+        if (TakeGainItem(gain_, key, raw, TGainKeys::ReplayGain, fileName))
+            continue;
         for (const auto& [name, field] : fields) {
             if (::strcasecmp(key.c_str(), name) != 0)
                 continue;

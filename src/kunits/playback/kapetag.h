@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "playback/ktagreplaygain.h"
+
 namespace kolvarin {
 
 // The APE tag (versions 1 and 2) at the end of a file, before an ID3v1
@@ -33,6 +35,8 @@ public:
     const std::u16string& Genre() const { return genre_; }
     const std::u16string& Comment() const { return comment_; }
     const std::u16string& Copyright() const { return copyright_; }
+    // The ReplayGain of the REPLAYGAIN_ items.
+    const TKReplayGain& ReplayGain() const { return gain_; }
 
 private:
     bool exists_ = false;
@@ -41,6 +45,7 @@ private:
     std::u16string title_, artist_, album_;
     int32_t track_ = 0;
     std::u16string year_, genre_, comment_, copyright_;
+    TKReplayGain gain_;
 };
 
 } // namespace kolvarin

@@ -18,7 +18,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/xiphcomment.h>
 
-#include "core/system/kpaths.h"
 #include "core/text/kstrings.h"
 #include "playback/ktagfile_p.h"
 #include "playback/ktaglibfile_p.h"
@@ -200,11 +199,6 @@ std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std
     if (auto embedded = EmbeddedCover(path, cacheFolder))
         return embedded;
     return CoverBeside(path);
-}
-
-std::optional<std::string> CoverArtUrl(const std::u16string& fileName)
-{
-    return CoverArtUrl(fileName, UserPath + "covers/");
 }
 
 } // namespace kolvarin

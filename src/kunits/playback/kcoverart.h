@@ -18,13 +18,12 @@ namespace kolvarin {
 // cover.jpg, cover.jpeg, cover.png, folder.jpg, folder.jpeg or folder.png
 // beside the file (any letter case) is the cover. The cache keeps at most
 // kMaxCachedCovers pictures: writing a new one removes the oldest beyond
-// that. One thread at a time.
+// that.
 inline constexpr size_t kMaxCoverBytes = 8u << 20;
 inline constexpr size_t kMaxCachedCovers = 100;
 
-// The cache folder is "covers/" in the user folder.
-std::optional<std::string> CoverArtUrl(const std::u16string& fileName);
-// The same with the cache in `cacheFolder` (created when missing).
+// The cache is `cacheFolder` (created when missing; the play system's is
+// "covers/" in the user folder). Any one thread at a time.
 std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std::string& cacheFolder);
 
 } // namespace kolvarin

@@ -10,7 +10,6 @@
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "playback/kplayers_p.h"
-#include "playback/ktagcaption.h"
 
 namespace kolvarin {
 
@@ -112,16 +111,6 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         FailStart(TKErrorCode::FileNotFound, fileName, 0);
         return;
     }
-    if (Config && Config->OFPReadID3Tag && state.CurrentItem) {
-        Log(proc, "Read tag caption");
-        state.Medium.Tags = ApplyTagCaption(*state.CurrentItem, fileName, TTagReader::ID3);
-        state.CurrentEntry = *state.CurrentItem;
-    }
-    if (Config && Config->OFPReadTime && state.CurrentItem) {
-        Log(proc, "Read media length");
-        state.CurrentItem->Time = GetMediaLengthText(fileName);
-        state.CurrentEntry = *state.CurrentItem;
-    }
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + "...");
     TStreamSet& slot = Slots().Current();
     // The next track the mixer started where the last one ended has its
@@ -157,6 +146,12 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     View().HideVideoWindow();
     View().SetAudioMenu(true, false);
     state.ChannelLength = StreamSetGetLength(slot);
+    if (Config && Config->OFPReadTime && state.CurrentItem) {
+        // The stream that plays measured it: the file is not opened again.
+        Log(proc, "Read media length");
+        state.CurrentItem->Time =
+            state.CurrentEntry.Time = TimeTextOfMilliseconds(StreamSetBytesToMilliseconds(slot, state.ChannelLength));
+    }
     SetEndSyncs();
     EnterPlaying(fileName);
     FinishStart(true);

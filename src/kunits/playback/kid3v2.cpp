@@ -148,6 +148,20 @@ std::string FrameBytes(uint8_t version, std::string_view id, std::string_view co
     return out;
 }
 
+// A TXXX frame: a described text, which keeps the ReplayGain of the file.
+void ReadUserText(TagBody& body, const Header& header, const Frame& frame, const std::u16string& fileName,
+                  TKReplayGain& gain)
+{
+    const std::optional<std::string> content = FrameContent(body, header, frame, kContentLimit);
+    if (!content || content->empty() || static_cast<uint8_t>((*content)[0]) > 3)
+        return;
+    const auto encoding = static_cast<uint8_t>((*content)[0]);
+    std::string_view description, value;
+    SplitTerminated(encoding, std::string_view(*content).substr(1), description, value);
+    TakeGainItem(gain, Utf16ToUtf8(DecodeText(encoding, description)), Utf16ToUtf8(DecodeText(encoding, value)),
+                 TGainKeys::ReplayGain, fileName);
+}
+
 struct OldTag {
     Header header;
     std::string head;
@@ -208,8 +222,17 @@ void TID3v2::ResetData() { *this = TID3v2(); }
 
 bool TID3v2::ReadFromFile(const std::u16string& fileName)
 {
+    return Read(tagfile::TagFile(fileName, false), fileName);
+}
+
+bool TID3v2::ReadFromFile(const std::u16string& fileName, int64_t start, int64_t length)
+{
+    return Read(tagfile::TagFile(fileName, start, length), fileName);
+}
+
+bool TID3v2::Read(const tagfile::TagFile& file, const std::u16string& fileName)
+{
     ResetData();
-    tagfile::TagFile file(fileName, false);
     std::optional<OldTag> tag = ReadOldTag(file);
     if (!tag || tag->head.size() < kHeaderSize)
         return false;
@@ -225,6 +248,10 @@ bool TID3v2::ReadFromFile(const std::u16string& fileName)
     std::array<std::optional<std::string>, kSlotCount> slots;
     TagBody body(file, header, std::move(tag->head));
     WalkFrames(body, header, [&](const Frame& frame) {
+        if (frame.id == (header.version == 2 ? "TXX" : "TXXX")) {
+            ReadUserText(body, header, frame, fileName, gain_);
+            return;
+        }
         int slot = SlotOf(frame.id, header.version);
         if (slot < 0)
             return;

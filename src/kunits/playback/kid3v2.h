@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "playback/ktagreplaygain.h"
+
 namespace kolvarin {
+
+namespace tagfile {
+class TagFile;
+}
 
 // The ID3v2 tag (versions 2.2, 2.3 and 2.4) at the start of an MPEG audio
 // file. Created per use on the main thread, read or written by file name.
@@ -19,6 +25,9 @@ public:
     // whether they start a tag. Compressed and encrypted frames are passed
     // over; the frames end at one that does not fit the tag.
     bool ReadFromFile(const std::u16string& fileName);
+    // The same for a tag that a container keeps at start within length
+    // bytes (a WAV or AIFF chunk, a DSF file's metadata).
+    bool ReadFromFile(const std::u16string& fileName, int64_t start, int64_t length);
     // Writes the fields into the file's tag (a new one is version 2.3, an
     // existing one keeps its version) and keeps every other frame of the old
     // tag as it was. A tag that fits into the old one of at most 4096 bytes
@@ -45,6 +54,8 @@ public:
     const std::u16string& Copyright() const { return copyright_; }
     const std::u16string& Language() const { return language_; }
     const std::u16string& Link() const { return link_; }
+    // The ReplayGain of the TXXX frames (read only).
+    const TKReplayGain& ReplayGain() const { return gain_; }
 
     // Characters below 33 are trimmed from both ends before storing.
     void SetTitle(std::u16string_view text);
@@ -61,6 +72,7 @@ public:
     void SetTrack(uint16_t track) { track_ = track; }
 
 private:
+    bool Read(const tagfile::TagFile& file, const std::u16string& fileName);
     // The frames of the edited fields in the given version.
     std::string RenderFrames(uint8_t version) const;
 
@@ -71,6 +83,7 @@ private:
     uint16_t track_ = 0;
     std::u16string trackString_;
     std::u16string year_, genre_, comment_, composer_, encoder_, copyright_, language_, link_;
+    TKReplayGain gain_;
 };
 
 } // namespace kolvarin

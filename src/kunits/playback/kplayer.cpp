@@ -74,6 +74,8 @@ void TKPlayerBase::EnterPlaying(const std::u16string& historyName)
 void TKPlayerBase::FinishStart(bool seekable)
 {
     TKPlayState& state = State();
+    // Tags read while the medium started are shown with it.
+    system_.ApplyReadTags();
     MarkPlaying();
     View().SetProgressBar(seekable ? 0 : -1, seekable, seekable ? state.ChannelLength : 100, 0);
     View().SetVolumeBarState(state.VolumeBar.Position, true);

@@ -5,6 +5,7 @@
 // implements it on its windows; tests record the calls. Every operation but
 // StartTimerFromSync runs on the main thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,9 @@ enum class TKPlayTimer {
     SyncEndProcStartTimer, // 1 ms: TKSystem::SyncEndProcStartTimerTimer
     FadeOutStopTimer, // the fade time: TKSystem::FadeOutStopTimerTimer
     MoveOnTimer, // 1 ms: TKSystem::MoveOnTimerTimer
+    TagsReadTimer, // 1 ms: TKSystem::TagsReadTimerTimer
 };
+inline constexpr size_t kPlayTimerCount = 6;
 
 // Ready: nothing plays after a step of the playlist (adding, sorting).
 enum class TKStatusIcon { Stopped, Wait, Play, Paused, Ready };
@@ -27,8 +30,9 @@ public:
 
     // Enables (with the interval, when above 0) or disables a timer.
     virtual void SetTimer(TKPlayTimer, bool /*enabled*/, int /*intervalMs*/ = 0) {}
-    // From the audio library's threads: enables a timer through the event
-    // loop; never touches the timer from the calling thread.
+    // From the audio library's threads and the tag reader's: enables a
+    // timer through the event loop; never touches the timer from the
+    // calling thread.
     virtual void StartTimerFromSync(TKPlayTimer) {}
 
     virtual std::u16string StatusText() const { return {}; }

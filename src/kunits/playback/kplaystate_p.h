@@ -33,6 +33,9 @@ struct TKPlayState {
     TKPlaylistEntry* LastItem = nullptr;
     // What the listeners are told of the medium; filled as it starts.
     TKMedium Medium;
+    // MediumStarted has told it; the tag read whose result it waits for (0 none).
+    bool MediumAnnounced = false;
+    uint64_t TagTicket = 0;
     std::vector<TKStreamInfo> StreamInfos;
 
     // The running audio-library channel, whatever player runs it.

@@ -10,10 +10,12 @@
 #include "core/system/kdebug.h"
 #include "core/system/kfiles.h"
 #include "core/system/kglobals.h"
+#include "core/system/kpaths.h"
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
 #include "playback/kplayers_p.h"
+#include "playback/ktagreader.h"
 
 namespace kolvarin {
 
@@ -49,7 +51,8 @@ TKSystem::TKSystem()
     : state_(std::make_unique<TKPlayState>()),
       view_(&nullView_),
       video_(&nullVideo_),
-      players_(std::make_unique<TKPlayers>(*this))
+      players_(std::make_unique<TKPlayers>(*this)),
+      tagReader_(std::make_unique<TKTagReader>([this] { view_->StartTimerFromSync(TKPlayTimer::TagsReadTimer); }))
 {
     if (Config) {
         for (int i = 0; i < 10; ++i)
@@ -157,6 +160,8 @@ void TKSystem::Play(int index)
     state_->Medium.Index = index;
     state_->Medium.FileName = fileName;
     state_->Medium.Stream = IsURL(fileName);
+    state_->MediumAnnounced = false;
+    StartTagRead(fileName, type);
     view_->SetTimer(TKPlayTimer::PlayTimer, false);
     Log(proc, "Play system type...");
     Current().Play(fileName);
@@ -218,6 +223,7 @@ void TKSystem::Stop(bool fullStop)
     }
     // A sync that fired before this stop must not start the next track.
     CancelPendingSyncs();
+    state.TagTicket = 0;
     Log(proc, "Store last item");
     state.LastItem = state.CurrentItem;
     state.LastSystemType = state.SystemType;
@@ -435,6 +441,63 @@ void TKSystem::MoveOnTimerTimer()
     PlayNextOrPrevious(false, true, index, false);
 }
 
+void TKSystem::StartTagRead(const std::u16string& fileName, TSystemType type)
+{
+    TKPlayState& state = *state_;
+    state.TagTicket = 0;
+    if (state.Medium.Stream)
+        return;
+    // Tags of audio files only, as adding reads them; the audio library's
+    // files are looked at for an ID3 tag when their extension names none.
+    const bool readTags =
+        Config && Config->OFPReadID3Tag && (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);
+    const TTagReader otherwise = type == TSystemType::BassFile ? TTagReader::ID3 : TTagReader::None;
+    state.TagTicket = tagReader_->Read(fileName, readTags, otherwise, UserPath + "covers/");
+}
+
+void TKSystem::ApplyReadTags()
+{
+    TKPlayState& state = *state_;
+    if (state.TagTicket == 0)
+        return;
+    std::optional<TKReadTags> read = tagReader_->Take(state.TagTicket);
+    if (!read)
+        return;
+    state.TagTicket = 0;
+    bool changed = state.Medium.CoverUrl != read->CoverUrl;
+    state.Medium.CoverUrl = std::move(read->CoverUrl);
+    if (read->TagsRead) {
+        changed = changed || !(state.Medium.Tags == read->Tags);
+        state.Medium.Tags = std::move(read->Tags);
+        // The entry may have gone or changed while the tags were read.
+        TKPlaylistEntry* entry = state.CurrentItem;
+        if (entry && Playlist && Playlist->IndexOf(entry) >= 0 && entry->FileName == state.Medium.FileName &&
+            ApplyTagCaption(*entry, state.Medium.Tags)) {
+            state.CurrentEntry.Caption = entry->Caption;
+            state.CurrentEntry.Track = entry->Track;
+            state.Medium.Caption = entry->Caption;
+            changed = true;
+            if (state.MediumAnnounced) {
+                view_->RefreshPlaylist();
+                if (!SysPaused) {
+                    state.PlayingTitle = WideFormat(state.Texts.IsPlaying, state.CurrentEntry.Caption);
+                    view_->SetStatusText(state.PlayingTitle);
+                }
+            }
+        }
+    }
+    if (changed && state.MediumAnnounced)
+        NotifyTagsChanged();
+}
+
+void TKSystem::TagsReadTimerTimer()
+{
+    view_->SetTimer(TKPlayTimer::TagsReadTimer, false);
+    // Before the start has told the medium, its end takes the result.
+    if (SysActive && state_->MediumAnnounced)
+        ApplyReadTags();
+}
+
 void TKSystem::FadeOutStopTimerTimer()
 {
     view_->SetTimer(TKPlayTimer::FadeOutStopTimer, false);
@@ -545,6 +608,7 @@ void TKSystem::NotifyStatus()
 
 void TKSystem::NotifyMediumStarted()
 {
+    state_->MediumAnnounced = true;
     state_->Medium.Caption = state_->CurrentEntry.Caption;
     state_->Medium.LengthMs = Current().TimeOfPosition(Current().Length());
     events_.MediumStarted.Emit(state_->Medium);

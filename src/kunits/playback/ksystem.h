@@ -75,12 +75,15 @@ enum class TKPlayStatus { Stopped, Playing, Paused };
 // The medium that plays, as its listeners see it. The tags are those the
 // playing caption comes from (read when the settings read tags on playing);
 // an internet stream's title is its current title, its station its name.
+// A file's tags and cover are read off the main thread: a start tells what
+// was read by then, a TagsChanged what came later.
 struct TKMedium {
     int Index = -1; // its playlist entry; -1 none
     std::u16string FileName; // file name or address
     std::u16string Caption; // the playlist caption
     TKTags Tags;
     std::u16string Station;
+    std::string CoverUrl; // file:// URL of its cover picture; empty: none (yet)
     int64_t LengthMs = -1; // -1: no known length (streams)
     bool Stream = false;
 };
@@ -109,6 +112,7 @@ struct TKPlayEvents {
 struct TKPlayState;
 struct TKPlayers;
 class TKPlayer;
+class TKTagReader;
 
 class TKSystem {
 public:
@@ -157,6 +161,8 @@ public:
     void EndOfTrack();
     // The play mode's next entry after a failed start.
     void MoveOnTimerTimer();
+    // The tag reader has read the starting medium's tags and cover.
+    void TagsReadTimerTimer();
 
     // --- update and time display ---------------------------------------------
     void Update();
@@ -322,6 +328,12 @@ private:
     void NotifyMediumStarted();
     void NotifyTagsChanged();
     void NotifySeeked(int64_t position);
+    // Asks the tag reader for the tags and cover of the medium that starts.
+    void StartTagRead(const std::u16string& fileName, TSystemType type);
+    // Takes what the tag reader found for the playing medium, when it is
+    // there: the entry's caption and track as playing with tag reading on
+    // sets them, the medium's tags and cover; told when already started.
+    void ApplyReadTags();
 
     std::unique_ptr<TKPlayState> state_;
     TKPlayEvents events_;
@@ -343,6 +355,8 @@ private:
     bool changingTrack_ = false;
     // The entry whose failed start the play mode moves on from; -1 none.
     int pendingMoveOn_ = -1;
+    // Last: its thread ends before what it tells goes.
+    std::unique_ptr<TKTagReader> tagReader_;
 };
 
 // The process-wide play system; created by the start-up sequence.

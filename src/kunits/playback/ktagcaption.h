@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "playback/ktagreplaygain.h"
+
 namespace kolvarin {
 
 struct TKPlaylistEntry;
@@ -16,6 +18,9 @@ struct TKTags {
     std::u16string Artist;
     std::u16string Album;
     int Track = 0; // 0: none
+    TKReplayGain Gain;
+
+    bool operator==(const TKTags&) const = default;
 };
 
 // "artist - title" of the APE tag; empty when either is missing.
@@ -30,11 +35,27 @@ std::string GetAPETagTrack(const std::u16string& fileName);
 std::string GetID3TagTrack(const std::u16string& fileName);
 
 // Which tag a file carries, by its extension: ID3 for MPEG audio, APE for
-// Musepack, Monkey's Audio and WavPack (our own readers), a Vorbis comment
-// for FLAC, Ogg Vorbis, Opus and Speex, MP4 atoms for MP4 audio, ASF
-// attributes for Windows Media (TagLib's, with quick readers of their own
-// for captions).
-enum class TTagReader { None, ID3, APE, VorbisComment, MP4, ASF };
+// Musepack, Monkey's Audio, WavPack, OptimFROG and TAK (our own readers as
+// designed); ID3 and APE around True Audio, RIFF INFO and ID3 chunks of
+// WAV, the ID3 chunk of AIFF, the metadata ID3v2 of DSF, tracker modules'
+// titles, FFmpeg's reading of other containers (ktagcontainers_p.h); a
+// Vorbis comment for FLAC, Ogg Vorbis, Opus and Speex, MP4 atoms for MP4
+// audio, ASF attributes for Windows Media (TagLib's, with quick readers of
+// their own for captions).
+enum class TTagReader {
+    None,
+    ID3,
+    APE,
+    ID3AndAPE,
+    Riff,
+    Aiff,
+    Dsf,
+    Module,
+    Container,
+    VorbisComment,
+    MP4,
+    ASF
+};
 TTagReader TagReaderOfFileName(const std::u16string& fileName);
 // True for the tags TagLib reads and writes in full (TKTagLibTag).
 inline bool IsTagLibTag(TTagReader reader) { return reader >= TTagReader::VorbisComment; }
@@ -53,9 +74,9 @@ TKTagCaption ReadTagCaption(const std::u16string& fileName, TTagReader otherwise
 // The texts of the file's tag, read by the file's reader.
 TKTags ReadTags(const std::u16string& fileName, TTagReader otherwise = TTagReader::None);
 
-// What playing a file with tag reading on does to its entry: the tag's
-// caption replaces the entry's when not empty, its track when not "00".
-// Gives the texts it read.
-TKTags ApplyTagCaption(TKPlaylistEntry& entry, const std::u16string& fileName, TTagReader otherwise = TTagReader::None);
+// What playing a file with tag reading on does to its entry with the texts
+// read from its tag: the tag's caption replaces the entry's when not empty,
+// its track when not "00". True when the entry changed.
+bool ApplyTagCaption(TKPlaylistEntry& entry, const TKTags& tags);
 
 } // namespace kolvarin

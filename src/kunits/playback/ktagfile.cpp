@@ -1,6 +1,8 @@
 #include "playback/ktagfile_p.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -74,6 +76,19 @@ TagFile::TagFile(const std::u16string& fileName, bool writable)
     size_ = st.st_size;
 }
 
+TagFile::TagFile(const std::u16string& fileName, int64_t start, int64_t length) : TagFile(fileName, false)
+{
+    if (start < 0 || length < 0 || start > size_) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        size_ = 0;
+        return;
+    }
+    base_ = start;
+    size_ = std::min(size_ - start, length);
+}
+
 TagFile::~TagFile()
 {
     if (fd_ >= 0)
@@ -89,7 +104,7 @@ std::string TagFile::ReadAt(int64_t offset, size_t count) const
     std::string bytes(count, '\0');
     size_t done = 0;
     while (done < count) {
-        ssize_t got = ::pread(fd_, bytes.data() + done, count - done, offset + static_cast<int64_t>(done));
+        ssize_t got = ::pread(fd_, bytes.data() + done, count - done, base_ + offset + static_cast<int64_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -115,6 +130,16 @@ bool TagFile::WriteAt(int64_t offset, std::string_view bytes) const
 }
 
 bool TagFile::Truncate(int64_t size) const { return ::ftruncate(fd_, size) == 0; }
+
+std::string_view ReadWindow::At(uint64_t offset, size_t count)
+{
+    if (offset < cacheStart_ || offset + count > cacheStart_ + cache_.size()) {
+        cacheStart_ = offset;
+        cache_ = offset > static_cast<uint64_t>(INT64_MAX) ? std::string()
+                                                            : file_.ReadAt(static_cast<int64_t>(offset), std::max(count, kBlock));
+    }
+    return std::string_view(cache_).substr(static_cast<size_t>(offset - cacheStart_), count);
+}
 
 bool MakeWritable(const std::u16string& fileName)
 {

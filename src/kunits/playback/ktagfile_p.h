@@ -20,6 +20,9 @@ bool IsRegularFile(const std::string& nativeName, int64_t* size = nullptr);
 class TagFile {
 public:
     TagFile(const std::u16string& fileName, bool writable);
+    // The part of the file from start of at most length bytes, read-only,
+    // as a file of its own: a tag kept inside a chunk of a container.
+    TagFile(const std::u16string& fileName, int64_t start, int64_t length);
     ~TagFile();
     TagFile(const TagFile&) = delete;
     TagFile& operator=(const TagFile&) = delete;
@@ -35,7 +38,26 @@ public:
 
 private:
     int fd_ = -1;
+    int64_t base_ = 0;
     int64_t size_ = 0;
+};
+
+// A file's bytes read at offsets through a small cache, so that a walk over
+// many small structures (page and chunk headers) costs few reads; larger
+// counts are read whole.
+class ReadWindow {
+public:
+    explicit ReadWindow(const TagFile& file) : file_(file) {}
+    // Up to count bytes at offset, fewer at the end of the file; valid until
+    // the next call.
+    std::string_view At(uint64_t offset, size_t count);
+    uint64_t Size() const { return static_cast<uint64_t>(file_.Size()); }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    const TagFile& file_;
+    std::string cache_;
+    uint64_t cacheStart_ = 0;
 };
 
 // Clears the read-only state the way the tag editors expect: the owner may

@@ -12,13 +12,20 @@ namespace kolvarin::taglibfile {
 class TKTagLibFile::TBoundedStream : public TagLib::IOStream {
 public:
     TBoundedStream(const std::string& path, const std::string& typeName, bool writable)
-        : file_(path.c_str(), !writable), typeName_(typeName)
+        : file_(path.c_str(), !writable), typeName_(typeName), bounded_(!writable)
     {}
 
     TagLib::FileName name() const override { return typeName_.c_str(); }
     TagLib::ByteVector readBlock(unsigned long length) override
     {
-        return length > kMaxBlock ? TagLib::ByteVector() : file_.readBlock(length);
+        if (length > kMaxBlock)
+            return TagLib::ByteVector();
+        if (bounded_) {
+            if (++reads_ > kMaxReads || bytes_ + length > kMaxTotalBytes)
+                return TagLib::ByteVector();
+            bytes_ += length;
+        }
+        return file_.readBlock(length);
     }
     void writeBlock(const TagLib::ByteVector& data) override { file_.writeBlock(data); }
     void insert(const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override
@@ -37,6 +44,9 @@ public:
 private:
     TagLib::FileStream file_;
     std::string typeName_;
+    bool bounded_;
+    unsigned long reads_ = 0;
+    unsigned long long bytes_ = 0;
 };
 
 TKTagLibFile::TKTagLibFile(const std::string& path, const std::string& typeName, bool writable)

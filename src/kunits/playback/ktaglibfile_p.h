@@ -17,13 +17,20 @@ namespace kolvarin::taglibfile {
 // file claims costs at most this much memory, whatever the file's size;
 // real tags, cover pictures included, stay far below.
 inline constexpr unsigned long kMaxBlock = 16UL << 20;
+// What a file opened for reading may take in all, in bytes and in reads:
+// a hostile file cannot make a parser read on for ever (an Ogg packet of
+// millions of pages, a RIFF file of millions of chunks). Beyond either,
+// every read gives nothing, which TagLib takes for the file's end. Writing
+// copies and moves a whole file through the stream, and is not bounded.
+inline constexpr unsigned long long kMaxTotalBytes = 64ULL << 20;
+inline constexpr unsigned long kMaxReads = 1UL << 18;
 
 // A file opened for TagLib: `path` is the native name to open, `typeName`
 // the name whose extension tells TagLib the format (the tagged file's own
 // name when `path` is a copy of it). Only a regular file is opened. Every
-// block read is bounded by
-// kMaxBlock; a longer one reads as nothing, which TagLib takes for a
-// damaged file. Main thread or any one thread at a time.
+// block read is bounded by kMaxBlock, a longer one reads as nothing, which
+// TagLib takes for a damaged file; a file opened for reading takes at most
+// kMaxTotalBytes in kMaxReads reads. Any one thread at a time.
 class TKTagLibFile {
 public:
     TKTagLibFile(const std::string& path, const std::string& typeName, bool writable);

@@ -4,7 +4,9 @@
 #include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/oggfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/xiphcomment.h>
 
 #include "core/text/kstrings.h"
 #include "playback/ktagfile_p.h"
@@ -47,6 +49,42 @@ std::u16string KindOf(TagLib::File* file)
     return u"Tag";
 }
 
+bool IsVorbisComment(TagLib::File* file)
+{
+    return dynamic_cast<TagLib::FLAC::File*>(file) || dynamic_cast<TagLib::Ogg::File*>(file);
+}
+
+// The ReplayGain of the tag's own items: Vorbis comments, MP4 freeform items
+// of iTunes, ASF attributes (keys in any letter case), Opus's R128 gains.
+void ReadGain(TagLib::File* file, const std::u16string& fileName, TKReplayGain& gain)
+{
+    const auto take = [&](const TagLib::String& key, const TagLib::String& value, TGainKeys keys) {
+        TakeGainItem(gain, key.to8Bit(true), value.substr(0, 64).to8Bit(true), keys, fileName);
+    };
+    const TagLib::Ogg::XiphComment* xiph = nullptr;
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file))
+        xiph = flac->xiphComment();
+    else if (auto* ogg = dynamic_cast<TagLib::Ogg::File*>(file))
+        xiph = dynamic_cast<const TagLib::Ogg::XiphComment*>(ogg->tag());
+    if (xiph) {
+        const TGainKeys keys =
+            dynamic_cast<TagLib::Ogg::Opus::File*>(file) ? TGainKeys::OpusR128 : TGainKeys::ReplayGain;
+        for (const auto& [key, values] : xiph->fieldListMap())
+            if (!values.isEmpty())
+                take(key, values.front(), keys);
+    }
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file); mp4 && mp4->tag()) {
+        static const TagLib::String kPrefix = "----:com.apple.iTunes:";
+        for (const auto& [key, item] : mp4->tag()->itemMap())
+            if (key.startsWith(kPrefix) && !item.toStringList().isEmpty())
+                take(key.substr(kPrefix.size()), item.toStringList().front(), TGainKeys::ReplayGain);
+    }
+    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file); asf && asf->tag())
+        for (const auto& [key, attributes] : asf->tag()->attributeListMap())
+            if (!attributes.isEmpty())
+                take(key, attributes.front().toString(), TGainKeys::ReplayGain);
+}
+
 } // namespace
 
 bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
@@ -59,24 +97,35 @@ bool TKTagLibTag::ReadFromFile(const std::u16string& fileName)
         return false;
     kind_ = KindOf(file);
     const TagLib::PropertyMap properties = file->properties();
+    if (IsVorbisComment(file) && !properties.contains("COMMENT") && properties.contains("DESCRIPTION"))
+        commentKey_ = "DESCRIPTION";
     TagLib::PropertyMap probe = properties;
     for (size_t i = 0; i < kTagFieldCount; ++i) {
-        const auto found = properties.find(kKeys[i]);
+        const char* key = KeyOf(static_cast<TTagField>(i));
+        const auto found = properties.find(key);
         if (found != properties.end() && !found->second.isEmpty())
-            fields_[i] = Text(found->second.front());
-        if (!probe.contains(kKeys[i]))
-            probe.insert(kKeys[i], TagLib::StringList("1"));
+            fields_[i] = tagtext::TrimWide(Text(found->second.front()));
+        read_[i] = fields_[i];
+        if (!probe.contains(key))
+            probe.insert(key, TagLib::StringList("1"));
     }
     // What the kind of tag cannot hold comes back; only this object's copy
     // of the tag changes, the file is not written.
     const TagLib::PropertyMap refused = file->setProperties(probe);
     for (size_t i = 0; i < kTagFieldCount; ++i)
-        holds_[i] = !refused.contains(kKeys[i]);
+        holds_[i] = !refused.contains(KeyOf(static_cast<TTagField>(i)));
     return true;
+}
+
+const char* TKTagLibTag::KeyOf(TTagField field) const
+{
+    return field == TTagField::Comment ? commentKey_ : kKeys[Index(field)];
 }
 
 bool TKTagLibTag::SaveToFile(const std::u16string& fileName)
 {
+    if (!kind_.empty() && fields_ == read_)
+        return true;
     const std::string typeName = Utf16ToFileName(fileName);
     return tagfile::EditCopy(fileName, [&](const std::string& copy) {
         taglibfile::TKTagLibFile opened(copy, typeName, true);
@@ -85,10 +134,13 @@ bool TKTagLibTag::SaveToFile(const std::u16string& fileName)
             return false;
         TagLib::PropertyMap properties = file->properties();
         for (size_t i = 0; i < kTagFieldCount; ++i) {
+            const char* key = KeyOf(static_cast<TTagField>(i));
+            if (fields_[i] == read_[i])
+                continue;
             if (fields_[i].empty())
-                properties.erase(kKeys[i]);
+                properties.erase(key);
             else
-                properties.replace(kKeys[i], TagLib::StringList(TagLibText(fields_[i])));
+                properties.replace(key, TagLib::StringList(TagLibText(fields_[i])));
         }
         file->setProperties(properties);
         return file->save();
@@ -126,6 +178,7 @@ bool ReadTagLibBasics(const std::u16string& fileName, TKTags& basics)
         basics.Album = Text(tag->album());
         basics.Track = static_cast<int>(tag->track());
     }
+    ReadGain(file, fileName, basics.Gain);
     return true;
 }
 

@@ -38,10 +38,12 @@ public:
     // fields then hold its tag (all empty when it has none). Otherwise false
     // with every field empty.
     bool ReadFromFile(const std::u16string& fileName);
-    // Writes the fields into the file's tag, keeping the tag's other
-    // fields; an empty field is removed, a field the kind of tag cannot hold
-    // is left out. The file is replaced by an edited copy, so a player
-    // reading it goes on with the old bytes. False leaves the file as it was.
+    // Writes the fields that differ from what ReadFromFile read into the
+    // file's tag, keeping the tag's other fields and the other values of a
+    // field the editor did not change; an empty field is removed, a field the
+    // kind of tag cannot hold is left out. Nothing changed: the file is not
+    // touched. The file is replaced by an edited copy, so a player reading it
+    // goes on with the old bytes. False leaves the file as it was.
     bool SaveToFile(const std::u16string& fileName);
 
     // The kind of tag, the title of the editor's page ("Vorbis comment",
@@ -58,14 +60,21 @@ public:
 
 private:
     static size_t Index(TTagField field) { return static_cast<size_t>(field); }
+    // TagLib's name of the field in this file's tag.
+    const char* KeyOf(TTagField field) const;
 
     std::u16string kind_;
     std::array<std::u16string, kTagFieldCount> fields_;
+    // The fields as read, trimmed as SetField trims; what a save compares.
+    std::array<std::u16string, kTagFieldCount> read_;
     std::array<bool, kTagFieldCount> holds_{};
+    // The key the file keeps its comment under: a Vorbis comment may say
+    // DESCRIPTION where the others say COMMENT.
+    const char* commentKey_ = "COMMENT";
 };
 
-// The texts that say what a medium is, read without the rest.
-// False, with `basics` untouched, when TagLib cannot read the file.
+// The texts that say what a medium is and its ReplayGain, read without the
+// rest. False, with `basics` untouched, when TagLib cannot read the file.
 bool ReadTagLibBasics(const std::u16string& fileName, TKTags& basics);
 
 } // namespace kolvarin

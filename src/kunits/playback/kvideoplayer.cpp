@@ -188,12 +188,6 @@ void TKVideoPlayer::InitPlaySystem(const std::u16string& fileName)
     TKPlayState& state = State();
     Log(proc, "Write history entry");
     EnterPlaying(fileName);
-    if (kind_ == Kind::Audio && Config && Config->OFPReadID3Tag && state.CurrentItem) {
-        // Audio files the audio library does not play have tags too.
-        Log(proc, "Read tag caption");
-        ApplyTagCaption(*state.CurrentItem, fileName);
-        state.CurrentEntry = *state.CurrentItem;
-    }
     const std::string duration = DurationText(state.VideoLength);
     Log(proc, "--- Duration: " + duration);
     if (Config && Config->OFPReadTime && state.CurrentItem && state.VideoLength > 0) {

@@ -6,6 +6,7 @@
 #include "media/core/controlif.h"
 #include "media/core/uuids.h"
 #include "media/dvd/dvdif.h"
+#include "media/filters/ffmediatypes.h"
 
 namespace kolvarin::video {
 
@@ -76,8 +77,11 @@ const Named kMajors[] = {
 
 std::string Unknown(const GUID& sub) { return "Unknown: " + FourCCText(sub); }
 
-std::string AudioSubtypeName(const GUID& sub)
+} // namespace
+
+std::string AudioSubtypeName(const AMMediaType& type)
 {
+    const GUID& sub = type.subtype;
     static const Named names[] = {
         {MEDIASUBTYPE_DOLBY_AC3, "Dolby Digital AC3"},
         {MEDIASUBTYPE_WAVE_DOLBY_AC3_SPDIF, "Dolby Digital AC3 (S/P-DIF)"},
@@ -89,8 +93,11 @@ std::string AudioSubtypeName(const GUID& sub)
     for (const auto& n : names)
         if (n.id == sub)
             return n.name;
-    return Unknown(sub);
+    const std::string name = CodecNameOfType(type);
+    return name.empty() ? Unknown(sub) : name;
 }
+
+namespace {
 
 std::string VideoSubtypeName(const GUID& sub)
 {
@@ -199,12 +206,12 @@ TKMediaFormat MediaTypeToStreamInfo(const AMMediaType& type)
             f.BitRate = w->nAvgBytesPerSec * 8.0 / 1000.0;
             f.SampleRate = w->nSamplesPerSec / 1000.0;
             f.Channels = w->nChannels;
-            f.Codec = w->wFormatTag != 0 ? AudioCodecName(w->wFormatTag) : AudioSubtypeName(type.subtype);
+            f.Codec = AudioCodecName(w->wFormatTag, [&type] { return AudioSubtypeName(type); });
         } else {
-            f.Codec = AudioSubtypeName(type.subtype);
+            f.Codec = AudioSubtypeName(type);
         }
     } else if ((ft == FORMAT_VorbisFormat || ft == FORMAT_VorbisFormat2) && block.empty()) {
-        f.Codec = AudioSubtypeName(type.subtype);
+        f.Codec = AudioSubtypeName(type);
     } else if (ft == FORMAT_VorbisFormat) {
         f.Codec = "Ogg Vorbis v1";
         if (auto v = ReadVorbisFormat(block)) {

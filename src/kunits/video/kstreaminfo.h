@@ -55,6 +55,10 @@ std::string MediaTypeName(const GUID& major);
 std::string FourCCText(const GUID& id);
 TKStreamKind GetStreamKind(const GUID& major, const GUID& sub, const GUID& format);
 TKMediaFormat MediaTypeToStreamInfo(const media::AMMediaType& type);
+// The name of a sound's subtype: the DirectShow subtypes of the digital
+// sound formats by their names, any other by FFmpeg's name of its codec,
+// else "Unknown: " and its FourCC.
+std::string AudioSubtypeName(const media::AMMediaType& type);
 TKStreamInfo PinToStreamInfo(media::IPin* pin);
 // Appends the records of the filter's output pins, in pin order.
 void GetPinStreamInfos(media::IBaseFilter* filter, TKStreamInfos& list);

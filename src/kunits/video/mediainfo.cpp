@@ -10,6 +10,7 @@
 #include "media/core/mediatype.h"
 #include "media/core/uuids.h"
 #include "media/filters/mediadet.h"
+#include "video/kstreaminfo.h"
 
 namespace kolvarin::video {
 
@@ -88,8 +89,10 @@ std::string FormatText(const AMMediaType& type, double length)
             const std::string channels = w->nChannels == 1   ? "Mono"
                                          : w->nChannels == 2 ? "Stereo"
                                                              : std::to_string(w->nChannels) + " Channels";
-            return AudioCodecName(w->wFormatTag) + ", " + Number(w->nAvgBytesPerSec * 8 / 1000.0) + " kBit/s, " +
-                   Number(w->nSamplesPerSec / 1000.0) + " kHz, " + channels;
+            // A rate the file does not state shows as "-", not as 0.
+            const std::string kbits = w->nAvgBytesPerSec ? Number(w->nAvgBytesPerSec * 8 / 1000.0) : "-";
+            return AudioCodecName(w->wFormatTag, [&type] { return AudioSubtypeName(type); }) + ", " + kbits +
+                   " kBit/s, " + Number(w->nSamplesPerSec / 1000.0) + " kHz, " + channels;
         }
     }
     return OtherFormatName(type.formattype);

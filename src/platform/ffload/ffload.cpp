@@ -90,6 +90,7 @@ KOLVARIN_FORWARD(avcodec, AVCodecContext*, avcodec_alloc_context3, (const AVCode
 KOLVARIN_FORWARD(avcodec, int, avcodec_decode_subtitle2,
                  (AVCodecContext * avctx, AVSubtitle* sub, int* got_sub_ptr, AVPacket* avpkt),
                  (avctx, sub, got_sub_ptr, avpkt))
+KOLVARIN_FORWARD(avcodec, const AVCodecDescriptor*, avcodec_descriptor_get, (enum AVCodecID id), (id))
 KOLVARIN_FORWARD(avcodec, const AVCodec*, avcodec_find_decoder, (enum AVCodecID id), (id))
 KOLVARIN_FORWARD(avcodec, void, avcodec_flush_buffers, (AVCodecContext * avctx), (avctx))
 KOLVARIN_FORWARD(avcodec, void, avcodec_free_context, (AVCodecContext * *avctx), (avctx))

@@ -1,6 +1,8 @@
 #include "playsystem_fixture.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "audio/offline.h"
 #include "audio_fixtures.h"
@@ -95,6 +97,17 @@ void PlaySystemTest::dispatchSyncs()
         system->SyncFadeOutProcStartTimerTimer();
     if (view.Timer(TKPlayTimer::SyncEndProcStartTimer).Enabled)
         system->SyncEndProcStartTimerTimer();
+    if (view.SyncStarts[static_cast<size_t>(TKPlayTimer::TagsReadTimer)].exchange(0))
+        system->TagsReadTimerTimer();
+}
+
+void PlaySystemTest::readTags()
+{
+    std::atomic<int>& told = view.SyncStarts[static_cast<size_t>(TKPlayTimer::TagsReadTimer)];
+    for (int i = 0; i < 500 && told == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(told.exchange(0), 0) << "the tag reader did not finish";
+    system->TagsReadTimerTimer();
 }
 
 int PlaySystemTest::moveOn()

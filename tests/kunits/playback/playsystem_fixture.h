@@ -23,8 +23,8 @@ public:
         int Interval = 0;
         double StartedMs = 0; // offline time when it was last enabled
     };
-    std::array<TimerState, 5> Timers;
-    std::array<std::atomic<int>, 5> SyncStarts{};
+    std::array<TimerState, kolvarin::kPlayTimerCount> Timers;
+    std::array<std::atomic<int>, kolvarin::kPlayTimerCount> SyncStarts{};
     double NowMs = 0;
     std::u16string Status;
     kolvarin::TKStatusIcon Icon = kolvarin::TKStatusIcon::Stopped;
@@ -77,8 +77,11 @@ protected:
     // Renders ms of offline output in 10 ms steps, running due timers after
     // each step the way the event loop would. Returns the stereo frames.
     std::vector<float> advance(double ms);
-    // Runs the timers whose start the sync callbacks asked for.
+    // Runs the timers whose start the sync callbacks and the tag reader asked for.
     void dispatchSyncs();
+    // Waits (a few seconds at most) until the tag reader has read what the
+    // last start asked for, and runs its timer as the event loop would.
+    void readTags();
     // Runs the move-ons failed starts posted, as the event loop would, until
     // none is left; how many ran.
     int moveOn();

@@ -1,5 +1,7 @@
 #include "tagbytes.h"
 
+#include <algorithm>
+
 #include "base/bytereader.h"
 
 namespace tagbytes {
@@ -53,6 +55,52 @@ std::string Tag(int version, const std::string& frames, size_t padding, uint8_t 
 {
     return std::string("ID3") + static_cast<char>(version) + '\0' + static_cast<char>(flags) +
            Syncsafe(static_cast<uint32_t>(frames.size() + padding)) + frames + std::string(padding, '\0');
+}
+
+std::string VorbisComment(const std::vector<std::string>& fields, const std::string& vendor)
+{
+    std::string out = LE32(static_cast<uint32_t>(vendor.size())) + vendor + LE32(static_cast<uint32_t>(fields.size()));
+    for (const std::string& field : fields)
+        out += LE32(static_cast<uint32_t>(field.size())) + field;
+    return out;
+}
+
+std::string OggPages(const std::vector<std::string>& packets, uint32_t serial)
+{
+    std::string out;
+    uint32_t sequence = 0;
+    for (const std::string& packet : packets) {
+        // Lacing values: 255 for each full run, then the rest (0 when none).
+        size_t left = packet.size(), at = 0;
+        bool first = true;
+        for (bool more = true; more;) {
+            std::string lacing;
+            size_t body = 0;
+            while (lacing.size() < 255 && more) {
+                const size_t run = std::min<size_t>(left, 255);
+                lacing += static_cast<char>(run);
+                body += run;
+                left -= run;
+                more = run == 255;
+            }
+            out += "OggS";
+            out += '\0';
+            out += static_cast<char>(first ? 0 : 1); // continued packet
+            out += std::string(8, '\0'); // granule position
+            out += LE32(serial) + LE32(sequence++) + LE32(0);
+            out += static_cast<char>(lacing.size());
+            out += lacing + packet.substr(at, body);
+            at += body;
+            first = false;
+        }
+    }
+    return out;
+}
+
+std::string Chunk(const std::string& id, const std::string& body, bool bigEndian)
+{
+    const auto size = static_cast<uint32_t>(body.size());
+    return id + (bigEndian ? BE32(size) : LE32(size)) + body + std::string(body.size() % 2, '\0');
 }
 
 std::string Audio(size_t size)

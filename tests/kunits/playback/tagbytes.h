@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tagbytes {
 
@@ -34,6 +35,15 @@ std::string ID3v1Record(const std::string& title, const std::string& artist, con
 // An APE tag footer (and no header) around the given items.
 std::string ApeItem(const std::string& key, const std::string& value);
 std::string ApeTag(uint32_t version, const std::string& items, uint32_t count);
+
+// A Vorbis comment: vendor text, field count and "KEY=value" fields.
+std::string VorbisComment(const std::vector<std::string>& fields, const std::string& vendor = "test");
+// Ogg pages of one logical stream, each packet starting a page, a page
+// holding at most 255 segments (the checksum left 0: our readers do not
+// check it).
+std::string OggPages(const std::vector<std::string>& packets, uint32_t serial = 7);
+// A RIFF (little-endian size) or IFF (big-endian) chunk, padded to an even size.
+std::string Chunk(const std::string& id, const std::string& body, bool bigEndian = false);
 
 std::u16string Name(const std::filesystem::path& path);
 

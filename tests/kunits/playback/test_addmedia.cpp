@@ -65,6 +65,7 @@ TEST_F(AddMediaTest, EveryCommonFormatAddsAndPlaysWithItsTagCaption)
     ASSERT_TRUE(system->AddFileToPlaylist(name(ka::taggedReference(".flac"))));
     EXPECT_EQ(PlaylistGetItem(index)->Caption, u"kino");
     system->Play(index);
+    readTags();
     EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
     EXPECT_EQ(view.Status, u"[ " + caption + u" is playing ]");
 }
@@ -108,6 +109,7 @@ TEST_F(AddMediaTest, PlayingRereadsTagAndLength)
     Config->OFPReadTime = true;
     add(taggedMp3(), "00");
     system->Play(0);
+    readTags();
     ASSERT_TRUE(system->CurrentItem());
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"Nobody - Song");
     EXPECT_EQ(PlaylistGetItem(0)->Track, "7");

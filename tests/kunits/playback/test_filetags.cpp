@@ -109,7 +109,12 @@ TEST(FileTags, EachExtensionHasItsReader)
         {u"/m/a.opus", TTagReader::VorbisComment},
         {u"/m/a.m4a", TTagReader::MP4},
         {u"/m/a.wma", TTagReader::ASF},
-        {u"/m/a.wav", TTagReader::None},
+        {u"/m/a.wav", TTagReader::Riff},
+        {u"/m/a.AIFF", TTagReader::Aiff},
+        {u"/m/a.tta", TTagReader::ID3AndAPE},
+        {u"/m/a.dsf", TTagReader::Dsf},
+        {u"/m/a.xm", TTagReader::Module},
+        {u"/m/a.mka", TTagReader::Container},
         {u"/m/a.mkv", TTagReader::None},
         {u"/m/flac", TTagReader::None},
     };
@@ -229,6 +234,79 @@ TEST(FileTags, WritingReplacesTheFileAndKeepsItsMode)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A comment kept as DESCRIPTION (as some taggers of Vorbis comments write
+// it) is the editor's comment, and goes back under that key.
+TEST(FileTags, TheCommentIsEditedUnderTheKeyTheFileHas)
+{
+    ktest::TempDir dir;
+    const auto xiphFields = [](const std::filesystem::path& file) {
+        TagLib::FLAC::File flac(file.c_str());
+        return flac.xiphComment()->fieldListMap();
+    };
+    // ffmpeg writes a comment as DESCRIPTION; TagLib as COMMENT.
+    for (const char* key : {"DESCRIPTION", "COMMENT"}) {
+        SCOPED_TRACE(key);
+        const auto file = dir.path() / (std::string(key) + ".flac");
+        ASSERT_TRUE(ka::encode(ka::referenceWav(), "-metadata title=Song", file));
+        {
+            TagLib::FLAC::File flac(file.c_str());
+            flac.xiphComment()->addField(key, "Old");
+            ASSERT_TRUE(flac.save());
+        }
+        TKTagLibTag tag;
+        ASSERT_TRUE(tag.ReadFromFile(Name(file)));
+        EXPECT_EQ(tag.Field(TTagField::Comment), u"Old");
+        tag.SetField(TTagField::Comment, u"New");
+        ASSERT_TRUE(tag.SaveToFile(Name(file)));
+        const auto fields = xiphFields(file);
+        ASSERT_TRUE(fields.contains(key));
+        EXPECT_EQ(fields[key].toString(), "New");
+        EXPECT_EQ(fields.size(), 3u) << "title, the comment and the encoder: no second comment key";
+    }
+}
+
+// Saving what was read leaves the file as it was: its bytes, its padding and
+// the letter case of its keys, its inode.
+TEST(FileTags, SavingWithNothingChangedWritesNothing)
+{
+    ktest::TempDir dir;
+    for (const char* extension : {".flac", ".ogg", ".m4a", ".wma"}) {
+        SCOPED_TRACE(extension);
+        const auto file = CopyOf(dir, extension);
+        if (std::string(extension) == ".flac") {
+            // Keys in lower case, several values and a field the editor does
+            // not show, as other taggers leave them.
+            TagLib::FLAC::File flac(file.c_str());
+            flac.xiphComment()->addField("artist", "Second", false);
+            flac.xiphComment()->addField("mood", "calm");
+            ASSERT_TRUE(flac.save());
+        }
+        const std::string before = ktest::readFile(file);
+        struct stat was {};
+        ASSERT_EQ(::stat(file.c_str(), &was), 0);
+        TKTagLibTag tag;
+        ASSERT_TRUE(tag.ReadFromFile(Name(file)));
+        // The editor sets every field it shows, changed or not.
+        for (size_t i = 0; i < kTagFieldCount; ++i)
+            if (tag.Holds(static_cast<TTagField>(i)))
+                tag.SetField(static_cast<TTagField>(i), u" " + tag.Field(static_cast<TTagField>(i)) + u" ");
+        ASSERT_TRUE(tag.SaveToFile(Name(file)));
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_TRUE(ktest::readFile(file) == before);
+    }
+    // One field changed: the others keep every value they had.
+    const auto flac = dir.path() / "copy.flac";
+    TKTagLibTag tag;
+    ASSERT_TRUE(tag.ReadFromFile(Name(flac)));
+    tag.SetField(TTagField::Title, u"Другая");
+    ASSERT_TRUE(tag.SaveToFile(Name(flac)));
+    TagLib::FLAC::File changed(flac.c_str());
+    EXPECT_EQ(changed.xiphComment()->fieldListMap()["ARTIST"].size(), 2u);
+    EXPECT_TRUE(changed.xiphComment()->contains("MOOD"));
+}
+
 TEST(FileTags, ABlockLongerThanTheBoundIsNotRead)
 {
     ktest::TempDir dir;
@@ -285,8 +363,9 @@ TagLib::FLAC::Picture* Picture(size_t size)
 captiontags::TFound Quick(const std::filesystem::path& file, TKTags& basics)
 {
     const tagfile::TagFile opened(Name(file), false);
-    return TagReaderOfFileName(Name(file)) == TTagReader::MP4 ? captiontags::ReadMp4Caption(opened, basics)
-                                                              : captiontags::ReadVorbisCaption(opened, basics);
+    return TagReaderOfFileName(Name(file)) == TTagReader::MP4
+               ? captiontags::ReadMp4Caption(opened, Name(file), basics)
+               : captiontags::ReadVorbisCaption(opened, Name(file), basics);
 }
 
 TEST(FileTags, QuickCaptionReadersAgreeWithTagLib)

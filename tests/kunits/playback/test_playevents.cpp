@@ -156,13 +156,19 @@ TEST_F(PlayEventsTest, AStartedMediumCarriesTheTagsOfItsPlayingCaption)
     add(tagged);
     Config->OFPReadID3Tag = true;
     system->Play(0);
+    readTags();
+    // The tags are read off the main thread: a start tells what was read by
+    // its end, a change of the tags what came after it.
     ASSERT_EQ(media.size(), 1u);
-    EXPECT_EQ(media[0].Tags.Title, u"Песня");
-    EXPECT_EQ(media[0].Tags.Artist, u"Band");
-    EXPECT_EQ(media[0].Tags.Album, u"Album");
-    EXPECT_EQ(media[0].Tags.Track, 7);
-    EXPECT_EQ(media[0].Caption, u"Band - Песня");
+    ASSERT_LE(tags.size(), 1u);
+    const TKMedium& told = tags.empty() ? media[0] : tags[0];
+    EXPECT_EQ(told.Tags.Title, u"Песня");
+    EXPECT_EQ(told.Tags.Artist, u"Band");
+    EXPECT_EQ(told.Tags.Album, u"Album");
+    EXPECT_EQ(told.Tags.Track, 7);
+    EXPECT_EQ(told.Caption, u"Band - Песня");
     EXPECT_EQ(system->Medium().Tags.Title, u"Песня");
+    EXPECT_EQ(system->CurrentEntry().Caption, u"Band - Песня");
 }
 
 TEST_F(PlayEventsTest, SeeksVolumeSpeedAndPlayModeAreToldWhenTheyChange)

@@ -132,6 +132,7 @@ TEST_F(VideoPlayerTest, AnAudioFileItPlaysShowsItsTagCaption)
     ASSERT_FALSE(wma.empty());
     const int index = PlaylistAdd(u"x", Utf8ToUtf16(wma.string()), "00:00:00", false, "00");
     system->Play(index);
+    readTags();
     ASSERT_EQ(system->SystemType(), TSystemType::DirectXAudio);
     const std::u16string caption = Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
     EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);

@@ -11,7 +11,6 @@
 #include "core/system/kglobals.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
-#include "playback/kcoverart.h"
 #include "skin/windowevents.h"
 
 namespace kolvarin {
@@ -100,11 +99,8 @@ void TKMprisAdapter::Follow(TKSystem& system)
     TKPlayEvents& e = system.Events();
     connections_.clear();
     connections_.push_back(e.StatusChanged.Connect([](TKPlayStatus) { KMprisChanged(); }));
-    connections_.push_back(e.MediumStarted.Connect([this](const TKMedium& m) {
+    connections_.push_back(e.MediumStarted.Connect([this](const TKMedium&) {
         ++started_;
-        artUrl_.clear();
-        if (!m.Stream)
-            artUrl_ = QString::fromStdString(CoverArtUrl(m.FileName).value_or(std::string()));
         KMprisChanged();
     }));
     connections_.push_back(e.TagsChanged.Connect([](const TKMedium&) { KMprisChanged(); }));
@@ -141,7 +137,7 @@ keyhook::TMprisTrack TKMprisAdapter::Track() const
     t.Album = Q(m.Stream ? m.Station : m.Tags.Album);
     t.Number = m.Tags.Track;
     t.Url = m.Stream ? Q(m.FileName) : QUrl::fromLocalFile(Q(m.FileName)).toString(QUrl::FullyEncoded);
-    t.ArtUrl = artUrl_;
+    t.ArtUrl = QString::fromStdString(m.CoverUrl);
     return t;
 }
 

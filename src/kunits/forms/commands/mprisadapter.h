@@ -64,8 +64,6 @@ private:
     std::vector<QMetaObject::Connection> windowEvents_;
     // Counts the media started: each start's track id is new.
     int started_ = 0;
-    // The cover of the medium started last, looked up once as it starts.
-    QString artUrl_;
     QStringList mimeTypes_;
 };
 

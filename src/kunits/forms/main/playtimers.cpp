@@ -33,6 +33,7 @@ constexpr TPlayTimerRow kRows[] = {
     {TKPlayTimer::FadeOutStopTimer, "FadeOutStopTimer", 1000, false,
      [](TKSystem& system) { system.FadeOutStopTimerTimer(); }},
     {TKPlayTimer::MoveOnTimer, "MoveOnTimer", 1, true, [](TKSystem& system) { system.MoveOnTimerTimer(); }},
+    {TKPlayTimer::TagsReadTimer, "TagsReadTimer", 1, true, [](TKSystem& system) { system.TagsReadTimerTimer(); }},
 };
 
 } // namespace

@@ -12,8 +12,9 @@ namespace kolvarin {
 // The play system's timers (TKPlayTimer), kept by its view so that no
 // window but the view reaches them: the play timer (333 ms: the update while
 // a medium plays), the fade-out stop, the two single-shot sync timers that
-// carry an audio-library callback's track change onto the main thread, and
-// the single-shot move-on after a failed start. Each timeout runs the
+// carry an audio-library callback's track change onto the main thread, the
+// single-shot move-on after a failed start, and the single-shot one that
+// carries the tag reader's news. Each timeout runs the
 // global play system's handler while AppRunning(), so at shutdown a late
 // timer reaches nothing. Main thread only, but for StartFromSync.
 class TKPlayTimers : public QObject {
@@ -28,7 +29,7 @@ public:
 private:
     QTimer& Timer(TKPlayTimer timer) { return timers_[static_cast<size_t>(timer)]; }
 
-    std::array<QTimer, 5> timers_;
+    std::array<QTimer, kPlayTimerCount> timers_;
 };
 
 } // namespace kolvarin

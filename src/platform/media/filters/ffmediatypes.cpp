@@ -118,7 +118,7 @@ AMMediaType VideoType(const AVStream* s)
     return mt;
 }
 
-AMMediaType AudioType(const AVStream* s)
+AMMediaType AudioType(const AVStream* s, int64_t containerBitRate)
 {
     const AVCodecParameters* p = s->codecpar;
     AMMediaType mt;
@@ -128,7 +128,8 @@ AMMediaType AudioType(const AVStream* s)
     w.wFormatTag = WaveTag(p);
     w.nChannels = static_cast<uint16_t>(p->ch_layout.nb_channels);
     w.nSamplesPerSec = static_cast<uint32_t>(p->sample_rate);
-    w.nAvgBytesPerSec = static_cast<uint32_t>(std::clamp<int64_t>(BitRate(s) / 8, 0, UINT32_MAX));
+    const int64_t bitRate = BitRate(s) > 0 ? BitRate(s) : containerBitRate;
+    w.nAvgBytesPerSec = static_cast<uint32_t>(std::clamp<int64_t>(bitRate / 8, 0, UINT32_MAX));
     w.nBlockAlign = static_cast<uint16_t>(p->block_align);
     w.wBitsPerSample = static_cast<uint16_t>(p->bits_per_coded_sample);
     const auto extra = Extradata(p);
@@ -171,7 +172,7 @@ AMMediaType SubtitleType(const AVStream* s)
 
 } // namespace
 
-AMMediaType MediaTypeOfStream(const AVStream* stream)
+AMMediaType MediaTypeOfStream(const AVStream* stream, int64_t containerBitRate)
 {
     AMMediaType mt;
     switch (stream->codecpar->codec_type) {
@@ -180,7 +181,7 @@ AMMediaType MediaTypeOfStream(const AVStream* stream)
             return mt;
         mt = VideoType(stream);
         break;
-    case AVMEDIA_TYPE_AUDIO: mt = AudioType(stream); break;
+    case AVMEDIA_TYPE_AUDIO: mt = AudioType(stream, containerBitRate); break;
     case AVMEDIA_TYPE_SUBTITLE: mt = SubtitleType(stream); break;
     default: return mt;
     }
@@ -259,6 +260,31 @@ CodecParametersPtr CodecParametersOfType(const AMMediaType& type)
     if (out->codec_id == AV_CODEC_ID_NONE)
         return nullptr;
     return out;
+}
+
+int64_t SoundBitRateOfContainer(const AVFormatContext* context)
+{
+    int sounds = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* s = context->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            ++sounds;
+        else if (!(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return 0;
+    }
+    return sounds == 1 ? std::max<int64_t>(context->bit_rate, 0) : 0;
+}
+
+std::string CodecNameOfType(const AMMediaType& type)
+{
+    const CodecParametersPtr parameters = CodecParametersOfType(type);
+    const AVCodecDescriptor* codec = parameters ? avcodec_descriptor_get(parameters->codec_id) : nullptr;
+    if (!codec)
+        return {};
+    std::string name = codec->long_name ? codec->long_name : codec->name;
+    if (const size_t bracket = name.find(" ("); bracket != std::string::npos && bracket > 0)
+        name.resize(bracket);
+    return name;
 }
 
 AMMediaType VideoOutputType(int width, int height, AVRational sampleAspect, REFERENCE_TIME avgTimePerFrame,

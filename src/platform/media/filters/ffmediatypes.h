@@ -6,6 +6,7 @@
 // its subtype, FourCC or wave tag and the bytes after its format header.
 
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,7 +36,18 @@ protected:
 
 // The type of a video, audio or subtitle stream; majortype GUID_NULL for
 // other streams. language and title come from the stream's metadata.
-AMMediaType MediaTypeOfStream(const AVStream* stream);
+// containerBitRate: the bit rate a sound that states none of its own takes
+// (the container's, when the sound is all it holds); 0 for none.
+AMMediaType MediaTypeOfStream(const AVStream* stream, int64_t containerBitRate = 0);
+
+// The container's bit rate when its one sound is all it plays (a cover
+// picture beside it aside): what that sound takes when it states none.
+int64_t SoundBitRateOfContainer(const AVFormatContext* context);
+
+// FFmpeg's name of the type's codec ("FLAC", "Vorbis", "Opus", "ALAC",
+// "TTA", "WavPack" ...): its long name without the explanation in brackets;
+// empty when no codec is known for the type.
+std::string CodecNameOfType(const AMMediaType& type);
 
 // Codec parameters for a type: from its pUnk, else from subtype and format
 // block; nullptr when no codec is known for it.

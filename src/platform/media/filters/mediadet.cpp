@@ -63,7 +63,8 @@ public:
             return E_POINTER;
         if (current_ < 0)
             return E_UNEXPECTED;
-        *type = MediaTypeOfStream(fmt_->streams[streams_[current_]]);
+        // A sound alone in its file has the file's bit rate when it states none.
+        *type = MediaTypeOfStream(fmt_->streams[streams_[current_]], SoundBitRateOfContainer(fmt_));
         return S_OK;
     }
     HRESULT get_StreamLength(double* seconds) override

@@ -293,7 +293,8 @@ private:
             AVStream* st = fmt_->streams[i];
             st->discard = AVDISCARD_ALL;
             Stream s;
-            s.type = MediaTypeOfStream(st);
+            // A sound alone in its file has the file's bit rate when it states none.
+            s.type = MediaTypeOfStream(st, SoundBitRateOfContainer(fmt_));
             if (s.type.majortype == GUID_NULL)
                 continue;
             s.index = static_cast<int>(i);

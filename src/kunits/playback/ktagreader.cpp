@@ -1,0 +1,68 @@
+#include "playback/ktagreader.h"
+
+#include <utility>
+
+#include "playback/kcoverart.h"
+
+namespace kolvarin {
+
+TKTagReader::TKTagReader(std::function<void()> ready)
+    : ready_(std::move(ready)), thread_([this](std::stop_token stop) { Run(stop); })
+{}
+
+TKTagReader::~TKTagReader()
+{
+    thread_.request_stop();
+    thread_.join();
+}
+
+uint64_t TKTagReader::Read(const std::u16string& fileName, bool readTags, TTagReader otherwise,
+                           const std::string& coverFolder)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = TRequest{++lastTicket_, fileName, readTags, otherwise, coverFolder};
+        done_.reset();
+    }
+    wake_.notify_one();
+    return lastTicket_;
+}
+
+std::optional<TKReadTags> TKTagReader::Take(uint64_t ticket)
+{
+    const std::lock_guard lock(mutex_);
+    if (!done_ || done_->Ticket != ticket)
+        return std::nullopt;
+    return std::exchange(done_, std::nullopt);
+}
+
+void TKTagReader::Run(std::stop_token stop)
+{
+    for (;;) {
+        TRequest request;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [this] { return pending_.has_value(); }))
+                return;
+            request = std::move(*pending_);
+            pending_.reset();
+        }
+        TKReadTags result;
+        result.Ticket = request.Ticket;
+        result.TagsRead = request.ReadTags;
+        if (request.ReadTags)
+            result.Tags = ReadTags(request.FileName, request.Otherwise);
+        if (!request.CoverFolder.empty())
+            result.CoverUrl = CoverArtUrl(request.FileName, request.CoverFolder).value_or(std::string());
+        {
+            const std::lock_guard lock(mutex_);
+            // A newer request makes this one stale.
+            if (pending_)
+                continue;
+            done_ = std::move(result);
+        }
+        ready_();
+    }
+}
+
+} // namespace kolvarin

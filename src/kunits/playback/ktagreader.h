@@ -1,0 +1,66 @@
+#pragma once
+
+// Reads the tags and the cover of the medium that starts on a thread of its
+// own, so that neither the start nor the window waits on a slow disk or a
+// hostile file: the play system asks, goes on, and takes the result when the
+// reader says it is there (or at the end of the start, when it came in time).
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "playback/ktagcaption.h"
+
+namespace kolvarin {
+
+// What one read found.
+struct TKReadTags {
+    uint64_t Ticket = 0;
+    bool TagsRead = false; // the tags were asked for (and Tags holds them)
+    TKTags Tags;
+    std::string CoverUrl; // file:// URL of the cover; empty: none
+};
+
+class TKTagReader {
+public:
+    // ready runs on the reader's thread each time a result waits; it must
+    // only hand the news to the main thread.
+    explicit TKTagReader(std::function<void()> ready);
+    // Waits for the read in progress to end.
+    ~TKTagReader();
+    TKTagReader(const TKTagReader&) = delete;
+    TKTagReader& operator=(const TKTagReader&) = delete;
+
+    // Asks for the file's tags (read by ReadTags with `otherwise`, unless
+    // readTags is false) and its cover (cached in coverFolder, unless empty).
+    // A request that has not started yet is dropped for it; the result of
+    // one in progress is dropped when it ends. Main thread; the ticket that
+    // names its result.
+    uint64_t Read(const std::u16string& fileName, bool readTags, TTagReader otherwise, const std::string& coverFolder);
+    // The result of that ticket once it is there; taken only once. Main thread.
+    std::optional<TKReadTags> Take(uint64_t ticket);
+
+private:
+    struct TRequest {
+        uint64_t Ticket = 0;
+        std::u16string FileName;
+        bool ReadTags = false;
+        TTagReader Otherwise = TTagReader::None;
+        std::string CoverFolder;
+    };
+    void Run(std::stop_token stop);
+
+    std::function<void()> ready_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    uint64_t lastTicket_ = 0; // main thread only
+    std::optional<TRequest> pending_;
+    std::optional<TKReadTags> done_;
+    std::jthread thread_; // last: stops before what it uses goes
+};
+
+} // namespace kolvarin
