@@ -7,7 +7,9 @@
 # are named in scripts/tsan.supp.
 # --release: CMake's Release (-O3), as a packager may build, and only the
 # programs whose tests compute on samples: the DSP's, the audio layer's and
-# the play system's.
+# the play system's. Its warnings are not errors: gcc 12 warns at -O3 of
+# library string code it inlined (-Wrestrict on "x" + std::string), and the
+# other two builds already hold both compilers' warnings to errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # build/ is configured exactly as scripts/run.sh configures it, so the player
@@ -15,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # the folder that holds the build folders (CI builds outside the source tree).
 builds=${KOLVARIN_BUILD_ROOT:-$root}
 dir=$builds/build; opts=(-DKOLVARIN_TESTS=ON); lists=("$root/scripts/packages")
-programs=()
+programs=(); werror=${KOLVARIN_WERROR:-OFF}
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   dir=$builds/build-sanitize
@@ -33,6 +35,7 @@ elif [ "${1:-}" = "--release" ]; then
   dir=$builds/build-release
   opts=(-DKOLVARIN_TESTS=ON -DCMAKE_BUILD_TYPE=Release)
   programs=(test_dsp test_platform_audio test_playback)
+  werror=OFF
 fi
 for arg in "$@"; do
   case "$arg" in
@@ -41,7 +44,7 @@ for arg in "$@"; do
   esac
 done
 # CI sets KOLVARIN_WERROR=ON; a local build stays lenient.
-opts+=(-DKOLVARIN_WERROR="${KOLVARIN_WERROR:-OFF}" "$@")
+opts+=(-DKOLVARIN_WERROR="$werror" "$@")
 "$root/scripts/setup.sh" "${lists[@]}"
 "$root/scripts/check-format.sh"
 "$root/scripts/build.sh" "$dir" "${opts[@]}" ${programs[@]+-- "${programs[@]}"}

@@ -35,7 +35,7 @@ std::array<double, 512> ReferenceSpectrum(const std::array<float, 1024>& x)
 // Every bin of the real-input transform, against the definition: signals
 // with a DC part, a sine between two bins and noise, so each bin, the two
 // ends included, carries energy of its own.
-TEST(FftTest, EveryBinMatchesTheWindowedDft)
+TEST(SpectrumFftTest, EveryBinMatchesTheWindowedDft)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
