@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks a built Debian package: it holds the program, its shared data and
-# the desktop's files below /usr, and depends on the libraries the program
-# opens on first use as well as on those it links. Usage: check-package.sh DEB
+# the desktop's files below /usr, depends on the libraries the program opens
+# on first use as well as on those it links, and recommends Qt's Wayland
+# platform. Usage: check-package.sh DEB
 set -euo pipefail
 deb=$1
 files=$(dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//')
 depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
 failed=0
 for path in \
   ./usr/bin/kolvarin \
@@ -35,5 +37,9 @@ for lib in libqt6widgets6 libdvdnav4 libavcodec libsdl2; do
     failed=1
   fi
 done
+if ! grep -q "\bqt6-wayland\b" <<<"$recommends"; then
+  echo "qt6-wayland is not recommended: $recommends"
+  failed=1
+fi
 [ "$failed" = 0 ] && echo "The package holds every file and names its libraries: $deb"
 exit "$failed"
