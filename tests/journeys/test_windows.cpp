@@ -102,6 +102,15 @@ protected:
 
     // Pauses what plays, jumps forward and sees the time display change.
     void SeekWhilePaused();
+    // Starts with sixty tracks of that many seconds, the first playing.
+    bool StartWithSixtyTracks(int seconds)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < 60; ++i)
+            names.push_back("Track" + std::to_string(100 + i));
+        return StartShowing(Arguments(MakeTracks(names, seconds))) &&
+               WaitForLog("TKSystem.Play - Enter with Index=\"0\"");
+    }
     // Double-clicks the first row the playlist shows; the log line of the
     // play that started (empty when none but the first entry's did).
     std::string PlayedFromFirstRow();
@@ -190,11 +199,7 @@ std::string WindowsJourney::PlayedFromFirstRow()
 
 TEST_F(WindowsJourney, OneWheelNotchOverThePlaylistScrollsTenRows)
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i)
-        names.push_back("Track" + std::to_string(100 + i));
-    ASSERT_TRUE(StartShowing(Arguments(MakeTracks(names, 2))));
-    ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"0\""));
+    ASSERT_TRUE(StartWithSixtyTracks(2));
     ASSERT_TRUE(X().Activate(playlist_));
     const TXRect area = X().Geometry(playlist_);
     X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
@@ -208,11 +213,7 @@ TEST_F(WindowsJourney, OneWheelNotchOverThePlaylistScrollsTenRows)
 // leaves the volume alone.
 TEST_F(WindowsJourney, TheWheelOverThePlaylistWhileTheMainWindowIsActiveOnlyScrollsIt)
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i)
-        names.push_back("Track" + std::to_string(100 + i));
-    ASSERT_TRUE(StartShowing(Arguments(MakeTracks(names, 30))));
-    ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"0\""));
+    ASSERT_TRUE(StartWithSixtyTracks(30));
     ASSERT_TRUE(X().Activate(main_));
     const TXRect area = X().Geometry(playlist_);
     X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
