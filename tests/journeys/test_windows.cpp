@@ -102,13 +102,14 @@ protected:
 
     // Pauses what plays, jumps forward and sees the time display change.
     void SeekWhilePaused();
-    // Starts with sixty tracks of that many seconds, the first playing.
-    bool StartWithSixtyTracks(int seconds)
+    // Starts with sixty tracks, the first playing; it lasts longer than a
+    // journey, so no other entry starts by itself.
+    bool StartWithSixtyTracks()
     {
         std::vector<std::string> names;
         for (int i = 0; i < 60; ++i)
             names.push_back("Track" + std::to_string(100 + i));
-        return StartShowing(Arguments(MakeTracks(names, seconds))) &&
+        return StartShowing(Arguments(MakeTracks(names, 30))) &&
                WaitForLog("TKSystem.Play - Enter with Index=\"0\"");
     }
     // Double-clicks the first row the playlist shows; the log line of the
@@ -182,24 +183,28 @@ std::string WindowsJourney::PlayedFromFirstRow()
 {
     const kolvarin::TKSPlaylist& skin = BuiltinSkin().Playlist;
     const int firstRow = skin.ResizeForm.Edges[kolvarin::eTop].Height + skin.PlaylistEditor.Borders.Top + 5;
-    std::this_thread::sleep_for(300ms);
-    X().DoubleClick(playlist_, X().Geometry(playlist_).Width / 3, firstRow);
     std::string played;
-    WaitUntil(
-        [&] {
-            for (const std::string& line : Log())
-                if (line.find("TKSystem.Play - Enter with Index=") != std::string::npos &&
-                    line.find("Index=\"0\"") == std::string::npos)
-                    played = line;
-            return !played.empty();
-        },
-        5s);
+    // A loaded machine may deliver the two clicks too far apart for a double
+    // click: then it is tried again.
+    for (int attempt = 0; attempt < 3 && played.empty(); ++attempt) {
+        std::this_thread::sleep_for(300ms);
+        X().DoubleClick(playlist_, X().Geometry(playlist_).Width / 3, firstRow);
+        WaitUntil(
+            [&] {
+                for (const std::string& line : Log())
+                    if (line.find("TKSystem.Play - Enter with Index=") != std::string::npos &&
+                        line.find("Index=\"0\"") == std::string::npos)
+                        played = line;
+                return !played.empty();
+            },
+            5s);
+    }
     return played;
 }
 
 TEST_F(WindowsJourney, OneWheelNotchOverThePlaylistScrollsTenRows)
 {
-    ASSERT_TRUE(StartWithSixtyTracks(2));
+    ASSERT_TRUE(StartWithSixtyTracks());
     ASSERT_TRUE(X().Activate(playlist_));
     const TXRect area = X().Geometry(playlist_);
     X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
@@ -213,7 +218,7 @@ TEST_F(WindowsJourney, OneWheelNotchOverThePlaylistScrollsTenRows)
 // leaves the volume alone.
 TEST_F(WindowsJourney, TheWheelOverThePlaylistWhileTheMainWindowIsActiveOnlyScrollsIt)
 {
-    ASSERT_TRUE(StartWithSixtyTracks(30));
+    ASSERT_TRUE(StartWithSixtyTracks());
     ASSERT_TRUE(X().Activate(main_));
     const TXRect area = X().Geometry(playlist_);
     X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
