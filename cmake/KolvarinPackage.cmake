@@ -16,6 +16,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The windows of a native Wayland session go through Qt's Wayland platform;
+# without it Qt falls back to XWayland where there is one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 # cpack installs what the install rules name; it need not build the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

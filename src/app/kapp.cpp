@@ -148,7 +148,9 @@ void RunWindows(int argc, char** argv)
         splash = CreateSplash();
     frmSplash = splash.get();
     Log(kProject, "Initialize application");
-    QApplication::setApplicationDisplayName(QStringLiteral("Kolvarin"));
+    // The desktop knows the program by its .desktop file. A display name would
+    // be appended to every window's title ("Kolvarin - Ready — Kolvarin").
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntry));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
     QApplication::setPalette(DialogPalette());

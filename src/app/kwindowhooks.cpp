@@ -70,7 +70,7 @@ void TKForms::InstallHooks()
     SetActionView(&main);
     mpris_ = std::make_unique<TKMprisAdapter>();
     TKUserActionHooks& actions = UserActionHooks();
-    actions.PlaylistActive = While(playlist, [](TfrmPlaylist& p) { return p.IsActive; });
+    actions.PlaylistActive = While(playlist, [](TfrmPlaylist& p) { return p.TakesWheel(); });
     actions.ScrollPlaylist = While(playlist, [](TfrmPlaylist& p, int rows) {
         if (rows > 0)
             p.ScrollDown();

@@ -2,11 +2,13 @@
 # Checks a built Debian package: it holds the program, its shared data, the
 # desktop's files below /usr and its copyright file and changelog, depends on
 # the libraries the program opens on first use as well as on those it links,
-# and lintian finds no error in it. Usage: check-package.sh DEB
+# recommends Qt's Wayland platform, and lintian finds no error in it.
+# Usage: check-package.sh DEB
 set -euo pipefail
 deb=$1
 files=$(dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//')
 depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
 failed=0
 for path in \
   ./usr/bin/kolvarin \
@@ -38,6 +40,10 @@ for lib in libqt6widgets6 libdvdnav4 libavcodec libsdl2; do
     failed=1
   fi
 done
+if ! grep -q "\bqt6-wayland\b" <<<"$recommends"; then
+  echo "qt6-wayland is not recommended: $recommends"
+  failed=1
+fi
 # Warnings are shown; an error (a line "E: ...") fails the check.
 # (lintian's status is 1 for errors, more when it could not check).
 status=0

@@ -13,8 +13,8 @@ protected:
     // not the title given.
     std::string WaitForStatus(const std::string& pattern, const std::string& other = {})
     {
-        // The window manager's title adds the application's name.
-        const std::regex wanted("Kolvarin - " + pattern + "( \u2014 Kolvarin)?");
+        // The window manager shows the status title alone.
+        const std::regex wanted("Kolvarin - " + pattern);
         std::string title;
         WaitUntil(
             [&] {

@@ -1,6 +1,7 @@
 // The playlist window's menu and the dialogs it opens, through the real
 // windows: adding files and folders, searching, adding a URL, saving and
 // loading a playlist, and how those dialogs look beside the skinned windows.
+#include <optional>
 #include <set>
 
 #include <QImage>
@@ -14,14 +15,15 @@ namespace {
 
 class PlaylistMenuJourney : public Journey {
 protected:
-    // The playlist window's menu, opened over its list.
-    void OpenPlaylistMenu()
+    // The playlist window's menu, opened over its list (at the height y of
+    // the window, its middle by default).
+    void OpenPlaylistMenu(std::optional<int> y = std::nullopt)
     {
         const auto playlist = X().WaitForWindow(kPlaylistTitle);
         ASSERT_TRUE(playlist);
         playlist_ = playlist->Id;
         const TXRect area = X().Geometry(playlist_);
-        ASSERT_TRUE(OpenMenu(playlist_, area.Width / 2, area.Height / 2));
+        ASSERT_TRUE(OpenMenu(playlist_, area.Width / 2, y.value_or(area.Height / 2)));
     }
 
     // Walks the open menu with the keys and chooses the item reached.
@@ -241,6 +243,19 @@ TEST_F(PlaylistMenuJourney, TheDialogsItOpensAreDarkLikeTheSkin)
     EXPECT_LT(LightShare("Kolvarin runtime warning"), kMostlyDark);
     X().Press("Return");
     ASSERT_TRUE(DialogGone("Kolvarin runtime warning"));
+    EXPECT_EQ(Terminate(), 0);
+}
+
+// The entry's information window closes with Esc, as its Cancel does.
+TEST_F(PlaylistMenuJourney, EscClosesTheInformationWindow)
+{
+    ASSERT_TRUE(Start(Arguments(MakeTracks({"Amber"}, 30))));
+    const kolvarin::TKSPlaylist& skin = BuiltinSkin().Playlist;
+    OpenPlaylistMenu(skin.ResizeForm.Edges[kolvarin::eTop].Height + skin.PlaylistEditor.Borders.Top + 5);
+    Choose("Down", 7); // "Fileinformation", on the first entry
+    ASSERT_TRUE(Dialog("Information"));
+    X().Press("Escape");
+    EXPECT_TRUE(DialogGone("Information"));
     EXPECT_EQ(Terminate(), 0);
 }
 

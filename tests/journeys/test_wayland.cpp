@@ -1,17 +1,23 @@
 // The player in a Wayland session, on a headless compositor (weston) beside
 // the journey's X server: by default it runs through the X server, where
 // its windows move, snap and dock as anywhere; asked for Wayland itself it
-// starts there, shows its windows and plays. A headless compositor has no
-// input device, so no test presses on a window there to move it.
+// starts there, shows its windows with their rounded corners and plays. A
+// headless compositor has no input device, so no test presses on a window
+// there to move it.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
+
 #include "journey.h"
+#include "skin/darkcolors.h"
 #include "virtualdisplay.h"
 
 namespace ktest {
@@ -34,8 +40,10 @@ protected:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        compositor_ = SpawnQuietly({kWeston, "--backend=headless-backend.so", std::string("--socket=") + kSocket,
-                                    "--idle-time=0", "--debug", "--width=1280", "--height=800"},
+        // Drawn by pixman, so that its screen can be taken.
+        compositor_ = SpawnQuietly({kWeston, "--backend=headless-backend.so", "--use-pixman",
+                                    std::string("--socket=") + kSocket, "--idle-time=0", "--debug", "--width=1280",
+                                    "--height=800"},
                                    envp.data());
         ASSERT_GT(compositor_, 0);
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RuntimeDir() / kSocket); }))
@@ -67,6 +75,21 @@ protected:
             ::pclose(pipe);
         }
         return text;
+    }
+
+    // The compositor's screen as it shows it; null when it could not be taken.
+    QImage Screen() const
+    {
+        const std::filesystem::path folder = RuntimeDir() / "screens";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string command = "cd '" + folder.string() + "' && XDG_RUNTIME_DIR='" + RuntimeDir().string() +
+                                    "' WAYLAND_DISPLAY=" + kSocket + " timeout 10 weston-screenshooter >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return {};
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            return QImage(QString::fromStdString(file.path().string()));
+        return {};
     }
 
     // A Wayland session's variables, with the compositor's socket.
@@ -111,6 +134,50 @@ TEST_F(WaylandJourney, AskedForWaylandThePlayerStartsShowsItsWindowsAndPlays)
         return scene.find("top-level window 'Kolvarin - ") != std::string::npos &&
                scene.find("top-level window 'Playlist") != std::string::npos;
     })) << scene;
+    EXPECT_EQ(Terminate(), 0);
+}
+
+// Wayland has no window shapes: the skinned windows draw their corners
+// transparent themselves, so no pixel of the skin's transparent colour
+// (magenta) reaches the screen.
+TEST_F(WaylandJourney, TheSkinnedWindowsCornersShowWhatLiesBehindThem)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.MainVis = config.PlaylistVis = config.MediaConVis = true;
+    StoreConfig(config);
+    std::vector<std::string> env = WaylandSession("wayland");
+    env.push_back("DISPLAY=");
+    ASSERT_TRUE(Launch({}, env));
+    std::string scene;
+    ASSERT_TRUE(WaitUntil([&] {
+        scene = Scene();
+        return scene.find("top-level window 'Kolvarin - ") != std::string::npos &&
+               scene.find("top-level window 'Playlist") != std::string::npos &&
+               scene.find("top-level window 'Media Controls") != std::string::npos;
+    })) << scene;
+    const kolvarin::gdi::Color key = BuiltinSkinPictures().TransparentColor;
+    const QRgb magenta = qRgb(kolvarin::gdi::GetRValue(key), kolvarin::gdi::GetGValue(key), kolvarin::gdi::GetBValue(key));
+    QImage screen;
+    int keyed = 0, skin = 0;
+    // The windows paint shortly after they map.
+    WaitUntil(
+        [&] {
+            screen = Screen().convertToFormat(QImage::Format_RGB32);
+            keyed = skin = 0;
+            for (int y = 0; y < screen.height(); ++y)
+                for (int x = 0; x < screen.width(); ++x) {
+                    const QRgb pixel = screen.pixel(x, y) & 0xFFFFFF;
+                    keyed += pixel == (magenta & 0xFFFFFF);
+                    skin += pixel == kolvarin::dialogcolors::Body;
+                }
+            return skin > 10000 && keyed == 0;
+        },
+        std::chrono::seconds(10));
+    ASSERT_FALSE(screen.isNull()) << "no screenshot";
+    std::filesystem::create_directories(KOLVARIN_JOURNEY_SHOTS);
+    screen.save(QString::fromStdString(std::string(KOLVARIN_JOURNEY_SHOTS) + "/WaylandJourney-corners.png"));
+    EXPECT_GT(skin, 10000) << "the windows show";
+    EXPECT_EQ(keyed, 0) << "pixels of the transparent colour on the screen";
     EXPECT_EQ(Terminate(), 0);
 }
 

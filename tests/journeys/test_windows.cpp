@@ -102,6 +102,19 @@ protected:
 
     // Pauses what plays, jumps forward and sees the time display change.
     void SeekWhilePaused();
+    // Starts with sixty tracks, the first playing; it lasts longer than a
+    // journey, so no other entry starts by itself.
+    bool StartWithSixtyTracks()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < 60; ++i)
+            names.push_back("Track" + std::to_string(100 + i));
+        return StartShowing(Arguments(MakeTracks(names, 30))) &&
+               WaitForLog("TKSystem.Play - Enter with Index=\"0\"");
+    }
+    // Double-clicks the first row the playlist shows; the log line of the
+    // play that started (empty when none but the first entry's did).
+    std::string PlayedFromFirstRow();
 
     bool Gone(const std::string& title)
     {
@@ -144,6 +157,16 @@ TEST_F(WindowsJourney, OneTaskbarEntryMinimisesAndRestoresEveryWindow)
     EXPECT_EQ(Entries().size(), 1u);
 }
 
+// The title the window manager shows is the status title alone, without
+// the application's name appended by the toolkit.
+TEST_F(WindowsJourney, TheMainWindowsTitleIsTheStatusTitleAlone)
+{
+    ASSERT_TRUE(StartShowing());
+    std::string title;
+    EXPECT_TRUE(WaitUntil([&] { return (title = X().Title(main_)) == "Kolvarin - Ready"; }, 5s)) << title;
+    EXPECT_EQ(Info(playlist_)->Title, kPlaylistTitle);
+}
+
 TEST_F(WindowsJourney, TheTrayModeHidesTheOneEntry)
 {
     kolvarin::TKConfig config = StoredConfig();
@@ -155,33 +178,56 @@ TEST_F(WindowsJourney, TheTrayModeHidesTheOneEntry)
         ADD_FAILURE() << "an entry: " << entry;
 }
 
+// The index the double click on the first row shown plays.
+std::string WindowsJourney::PlayedFromFirstRow()
+{
+    const kolvarin::TKSPlaylist& skin = BuiltinSkin().Playlist;
+    const int firstRow = skin.ResizeForm.Edges[kolvarin::eTop].Height + skin.PlaylistEditor.Borders.Top + 5;
+    std::string played;
+    // A loaded machine may deliver the two clicks too far apart for a double
+    // click: then it is tried again.
+    for (int attempt = 0; attempt < 3 && played.empty(); ++attempt) {
+        std::this_thread::sleep_for(300ms);
+        X().DoubleClick(playlist_, X().Geometry(playlist_).Width / 3, firstRow);
+        WaitUntil(
+            [&] {
+                for (const std::string& line : Log())
+                    if (line.find("TKSystem.Play - Enter with Index=") != std::string::npos &&
+                        line.find("Index=\"0\"") == std::string::npos)
+                        played = line;
+                return !played.empty();
+            },
+            5s);
+    }
+    return played;
+}
+
 TEST_F(WindowsJourney, OneWheelNotchOverThePlaylistScrollsTenRows)
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i)
-        names.push_back("Track" + std::to_string(100 + i));
-    ASSERT_TRUE(StartShowing(Arguments(MakeTracks(names, 2))));
-    ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"0\""));
+    ASSERT_TRUE(StartWithSixtyTracks());
     ASSERT_TRUE(X().Activate(playlist_));
     const TXRect area = X().Geometry(playlist_);
     X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
-    // A double click on the first row shown plays it.
-    const kolvarin::TKSPlaylist& skin = BuiltinSkin().Playlist;
-    const int firstRow = skin.ResizeForm.Edges[kolvarin::eTop].Height + skin.PlaylistEditor.Borders.Top + 5;
-    std::this_thread::sleep_for(300ms);
-    X().DoubleClick(playlist_, area.Width / 3, firstRow);
-    std::string played;
-    WaitUntil(
-        [&] {
-            for (const std::string& line : Log())
-                if (line.find("TKSystem.Play - Enter with Index=") != std::string::npos &&
-                    line.find("Index=\"0\"") == std::string::npos)
-                    played = line;
-            return !played.empty();
-        },
-        5s);
+    const std::string played = PlayedFromFirstRow();
     EXPECT_NE(played.find("Index=\"10\""), std::string::npos) << played;
     Shot("scrolled");
+}
+
+// The desktop sends the wheel to the window under the mouse, active or not:
+// over the playlist while the main window is active it scrolls the list and
+// leaves the volume alone.
+TEST_F(WindowsJourney, TheWheelOverThePlaylistWhileTheMainWindowIsActiveOnlyScrollsIt)
+{
+    ASSERT_TRUE(StartWithSixtyTracks());
+    ASSERT_TRUE(X().Activate(main_));
+    const TXRect area = X().Geometry(playlist_);
+    X().Wheel(playlist_, area.Width / 2, area.Height / 2, -1);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(X().Title(main_).find("Volume"), std::string::npos) << X().Title(main_);
+    const std::string played = PlayedFromFirstRow();
+    EXPECT_NE(played.find("Index=\"10\""), std::string::npos) << played;
+    ASSERT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredConfig().Volume, 5000) << "the volume stayed at 50 %";
 }
 
 TEST_F(WindowsJourney, TheConfigurationComesBackAfterMinimiseAndClose)

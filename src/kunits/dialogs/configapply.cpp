@@ -8,6 +8,7 @@
 #include "core/system/kdebug.h"
 #include "core/text/klanguage.h"
 #include "dialogs/configform.h"
+#include "dialogs/configpages.h"
 #include "dialogs/configskininfo.h"
 #include "skin/kskinload.h"
 #include "skin/windowevents.h"
@@ -151,6 +152,7 @@ void TfrmConfig::ApplyLanguage()
     try {
         load(SelectedLanguageName);
         Config->Language = SelectedLanguageName == "english[default]" ? "english" : SelectedLanguageName;
+        RegisterContextMenuAgain();
     } catch (...) {
         try {
             load(kept);

@@ -261,6 +261,15 @@ private:
 
 } // namespace
 
+void RegisterContextMenuAgain()
+{
+    TRegistry reg = OpenUserRegistry();
+    if (!IsContextMenuRegistered(reg))
+        return;
+    RegisterApplicationContextMenu(reg, programFile());
+    reg.Flush();
+}
+
 TConfigPageWidget* CreateFileTypesConfigPage(TConfigPageWidget::MarkFunction mark, TfrmConfig& form)
 {
     return new TFileTypesPage(std::move(mark), form);

@@ -18,13 +18,18 @@ namespace kolvarin {
 
 namespace {
 
+// The modifiers' text ("Ctrl + ") before the key's name; the modifiers alone
+// while only they are held.
 QString keyText(uint16_t key, uint8_t shift)
 {
-    return QString::fromStdU16String(AnsiToUtf16((shift ? ShiftStateText(shift) : std::string()) + KeyName(key)));
+    return QString::fromStdU16String(
+        AnsiToUtf16((shift ? ShiftStateText(shift) : std::string()) + (key ? KeyName(key) : std::string())));
 }
 
-// Shows the key pressed with the modifiers held; the modifier keys alone
-// count as no key. Every key, Tab included, is taken, none typed.
+// Reports the key pressed with the modifiers held; a modifier key alone is
+// no key, with its own modifier held (the window system may report a
+// modifier's press before it counts as held). Every key, Tab included, is
+// taken, none typed.
 class THotKeyEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -42,11 +47,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const int qtKey = event->key();
-        const bool modifierOnly =
-            qtKey == Qt::Key_Control || qtKey == Qt::Key_Alt || qtKey == Qt::Key_Shift || qtKey == Qt::Key_Meta;
+        const uint8_t own = qtKey == Qt::Key_Control ? hkCtrl
+                            : qtKey == Qt::Key_Alt   ? hkAlt
+                            : qtKey == Qt::Key_Shift ? hkShift
+                                                     : 0;
+        const bool modifierOnly = own != 0 || qtKey == Qt::Key_Meta;
         const Qt::KeyboardModifiers held = event->modifiers();
         const uint8_t shift = (held & Qt::ShiftModifier ? hkShift : 0) | (held & Qt::AltModifier ? hkAlt : 0) |
-                              (held & Qt::ControlModifier ? hkCtrl : 0);
+                              (held & Qt::ControlModifier ? hkCtrl : 0) | own;
         if (OnKey)
             OnKey(modifierOnly ? 0 : keyhook::VirtualKeyFromQtKey(qtKey), shift);
     }
@@ -105,7 +113,7 @@ public:
         edit_->OnKey = [this](uint16_t key, uint8_t shift) {
             typedKey_ = key;
             typedShift_ = shift;
-            edit_->setText(key ? keyText(key, shift) : Text(395));
+            edit_->setText(key || shift ? keyText(key, shift) : Text(395));
             UpdateButtons();
         };
         connect(actions_, &QComboBox::currentIndexChanged, this, [this] { UpdateButtons(); });
@@ -118,13 +126,17 @@ public:
             HotKeys->SetItem(selected_, typedKey_, typedShift_, ChosenAction(), global_->isChecked());
             Fill();
         });
+        // Del and Reset refill the list; the editor keeps the typed key, the
+        // action and the flag. The rows are new: none is chosen.
         connect(delete_, &QPushButton::clicked, this, [this] {
             HotKeys->Delete(selected_);
-            ResetEditor();
+            selected_ = -1;
+            Fill();
         });
         connect(reset_, &QPushButton::clicked, this, [this] {
             HotKeys->SetDefaults();
-            ResetEditor();
+            selected_ = -1;
+            Fill();
         });
         Load();
     }

@@ -23,6 +23,10 @@ TConfigPageWidget* CreateSkinConfigPage(TConfigPage page, TConfigPageWidget::Mar
 // registered or unregistered on Apply through the user's registry and the
 // desktop's .desktop file; the two context-menu boxes.
 TConfigPageWidget* CreateFileTypesConfigPage(TConfigPageWidget::MarkFunction mark, TfrmConfig& form);
+// After a language change: the context menu, when it is registered, is
+// registered again with the program file, so its verbs read in the new
+// language. A registry that cannot be written keeps the old texts.
+void RegisterContextMenuAgain();
 
 // The shortcut page: the hot-key table with its editor; it changes HotKeys
 // at once, without Apply.

@@ -1,5 +1,7 @@
 #include "skin/barpopupmenu.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QProxyStyle>
@@ -8,6 +10,15 @@
 #include "skin/kcontrol.h"
 
 namespace kolvarin {
+
+namespace {
+
+// The side text keeps this far from the bar's top, and is never drawn
+// smaller than this many pixels.
+constexpr int kBarTextMargin = 6;
+constexpr int kSmallestBarText = 9;
+
+} // namespace
 
 TBarPopupMenu::TBarPopupMenu(QWidget* parent) : QMenu(parent) { UpdateMargins(); }
 
@@ -53,19 +64,28 @@ QImage TBarPopupMenu::RenderSideBar(int height) const
     }
     const int bitmapHeight = bitmap_.empty() ? 0 : bitmap_.height();
     if (!VerticalText.empty()) {
-        const QFont font = gdi::ToQFont(VerticalFont);
+        int start = height + VerticalTextOffsetY;
+        if (BitmapVertAlignment == 1)
+            start -= bitmapHeight;
+        // A text longer than the bar has room for (a short menu) is drawn
+        // smaller, and cut beyond the smallest size, not run off the top.
+        const int room = start - kBarTextMargin;
+        QFont font = gdi::ToQFont(VerticalFont);
+        QString text = QString::fromStdU16String(VerticalText);
+        const int advance = QFontMetrics(font).horizontalAdvance(text);
+        if (advance > room && room > 0) {
+            font.setPixelSize(std::max(kSmallestBarText, font.pixelSize() * room / advance));
+            text = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+        }
         painter.setFont(font);
         painter.setPen(QColor(gdi::GetRValue(VerticalFont.color), gdi::GetGValue(VerticalFont.color),
                               gdi::GetBValue(VerticalFont.color)));
         const QFontMetrics metrics(font);
-        int start = height + VerticalTextOffsetY;
-        if (BitmapVertAlignment == 1)
-            start -= bitmapHeight;
         painter.save();
         // Written upwards, the letters' tops to the left, centred across the bar.
         painter.translate((width + metrics.ascent() - metrics.descent()) / 2, start);
         painter.rotate(-90);
-        painter.drawText(0, 0, QString::fromStdU16String(VerticalText));
+        painter.drawText(0, 0, text);
         painter.restore();
     }
     if (!bitmap_.empty()) {

@@ -5,6 +5,7 @@
 #include "base/bounds.h"
 #include "core/desktop/kbitmaps.h"
 #include "skin/kgui_p.h"
+#include "skin/windowshape.h"
 
 namespace kolvarin {
 
@@ -112,13 +113,13 @@ void SkinPlaceImage(const TKGUI&, TKImage& control, const TKSImage& image)
 
 bool SkinSetWindowRegion(QWidget& window, const gdi::Region& region)
 {
-    window.setMask(region.toQRegion());
+    SetWindowShape(window, region.toQRegion());
     return true;
 }
 
 bool SkinClearWindowRegion(QWidget& window)
 {
-    window.clearMask();
+    ClearWindowShape(window);
     return true;
 }
 
@@ -359,12 +360,20 @@ void SkinScrollLabelPaint(const TKGUI&, TKPaintbox& control, TKImage& background
     if (!SkinScrollLabelMoves(label)) {
         canvas.textOut(0, 0, label.Text);
     } else {
-        for (int32_t* p : {&label.X1, &label.X2}) {
-            if (label.Mode == smRight)
-                *p = *p > label.TextWidth ? -label.TextWidth : *p + label.Step;
-            else if (label.Mode == smLeft)
-                *p = *p + label.TextWidth < 0 ? label.TextWidth : *p - label.Step;
-        }
+        // The second copy follows the first by the width measured now, so a
+        // status text shown without a restart keeps its copies apart; a first
+        // copy further out than a whole text starts the run anew. The second
+        // stands left of the first while it moves right, right of it while it
+        // moves left (at 0, where the run began, on the side it comes from).
+        const int32_t period = label.TextWidth + 1;
+        if (label.X1 > period || label.X1 < -period)
+            label.X1 = 0;
+        if (label.Mode == smRight)
+            label.X1 = label.X1 > label.TextWidth ? -label.TextWidth : label.X1 + label.Step;
+        else if (label.Mode == smLeft)
+            label.X1 = label.X1 + label.TextWidth < 0 ? label.TextWidth : label.X1 - label.Step;
+        const bool secondRight = label.Mode == smRight ? label.X1 <= 0 : label.X1 < 0;
+        label.X2 = secondRight ? label.X1 + period : label.X1 - period;
         canvas.textOut(label.X1, 0, label.Text);
         canvas.textOut(label.X2, 0, label.Text);
     }

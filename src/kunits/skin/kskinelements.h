@@ -34,7 +34,8 @@ void SkinCheckboxMouseUp(const TKGUI& skin, TKImage& control, TKSCheckbox& box);
 void SkinSetCaptionActive(const TKGUI& skin, TKImage& control, const TKSCaptionBar& bar, bool active);
 void SkinPlaceImage(const TKGUI& skin, TKImage& control, const TKSImage& image);
 
-// A window's shape: setMask from the region (the window keeps a copy).
+// A window's shape from the region (the window keeps a copy; see
+// skin/windowshape.h for a window system without shapes).
 bool SkinSetWindowRegion(QWidget& window, const gdi::Region& region);
 bool SkinClearWindowRegion(QWidget& window);
 

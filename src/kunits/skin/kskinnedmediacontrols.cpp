@@ -23,7 +23,8 @@ TKSkinnedMediaControls::TKSkinnedMediaControls(TKGUI& skin) : TKSkinnedWindow(sk
         imgEQBar[band] = Named(new TKImage(this), ("imgEQ" + number + "Bar").c_str());
     }
     popmMediaControls = Named(new TBarPopupMenu(this), "popmMediaControls");
-    popmMediaControls->VerticalText = u"KMediaControls";
+    // The menu is short: a side text in the manner of "KMain" that fits it.
+    popmMediaControls->VerticalText = u"KEQ";
     popmMediaControls->GradientStart = gdi::RGB(0, 0, 0);
 
     TKSMediaControls& mc = skin.MediaControls;

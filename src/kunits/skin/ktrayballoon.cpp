@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextLayout>
 
 #include "skin/darkcolors.h"
 
@@ -15,7 +16,12 @@ namespace kolvarin {
 
 namespace {
 
+// The text's column is this wide at most; the text takes this many lines at
+// most and the title one, the last of each cut with "…". Only the first
+// characters of a text are laid out: no balloon shows more.
 constexpr int kMargin = 10, kIconSize = 18, kGap = 8, kTextWidth = 300, kRadius = 6;
+constexpr int kMostLines = 8;
+constexpr qsizetype kMostLaidOut = 4096;
 
 QColor Rgb(unsigned value) { return QColor::fromRgb(QRgb(value)); }
 
@@ -23,6 +29,47 @@ QFont TitleFont(QFont font)
 {
     font.setBold(true);
     return font;
+}
+
+// The lines of the text in the font, broken between words or, for a word
+// wider than the column (a path), anywhere; blank lines at its end go.
+QStringList WrappedLines(const QString& text, const QFont& font)
+{
+    QStringList lines;
+    const QFontMetrics metrics(font);
+    const QStringList paragraphs = text.left(kMostLaidOut).split(QLatin1Char('\n'));
+    for (const QString& paragraph : paragraphs) {
+        if (lines.size() > kMostLines)
+            break;
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() <= kMostLines;
+             line = layout.createLine()) {
+            line.setLineWidth(kTextWidth);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    if (lines.size() > kMostLines) {
+        // More than fits: the last line shown ends in "…".
+        lines = lines.mid(0, kMostLines);
+        lines.back() = metrics.elidedText(lines.back() + QStringLiteral(" \u2026"), Qt::ElideRight, kTextWidth);
+    }
+    return lines;
+}
+
+int WidestLine(const QStringList& lines, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::min(widest, kTextWidth);
 }
 
 } // namespace
@@ -38,15 +85,16 @@ TKTrayBalloon::TKTrayBalloon() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWin
 
 void TKTrayBalloon::Show(const QString& title, const QString& text, int iconType, int timeoutMs, QRect icon)
 {
-    title_ = title;
-    text_ = text;
+    const QFont titleFont = TitleFont(font());
+    const QFontMetrics titleMetrics(titleFont);
+    title_ = titleMetrics.elidedText(QString(title.left(kMostLaidOut)).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                     Qt::ElideRight, kTextWidth);
+    lines_ = WrappedLines(text, font());
     iconType_ = iconType;
     const int textLeft = kMargin + (iconType_ != 0 ? kIconSize + kGap : 0);
-    const QFontMetrics titleMetrics(TitleFont(font()));
-    const QRect titleBox = titleMetrics.boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::TextWordWrap, title_);
-    const QRect textBox = fontMetrics().boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::TextWordWrap, text_);
-    const int width = std::max(titleBox.width(), textBox.width());
-    resize(textLeft + width + kMargin, kMargin + titleBox.height() + kGap / 2 + textBox.height() + kMargin);
+    const int width = std::max(WidestLine({title_}, titleFont), WidestLine(lines_, font()));
+    const int textHeight = static_cast<int>(lines_.size()) * fontMetrics().lineSpacing();
+    resize(textLeft + width + kMargin, kMargin + titleMetrics.height() + kGap / 2 + textHeight + kMargin);
     Place(icon);
     update();
     show();
@@ -104,13 +152,16 @@ void TKTrayBalloon::paintEvent(QPaintEvent*)
         p.drawText(disc, Qt::AlignCenter, iconType_ == 1 ? QStringLiteral("i") : QStringLiteral("!"));
     }
     const QRect area = TextArea();
-    p.setFont(TitleFont(font()));
     p.setPen(Rgb(Text));
-    QRect drawn;
-    p.drawText(area, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, title_, &drawn);
+    p.setFont(TitleFont(font()));
+    p.drawText(QPoint(area.left(), area.top() + QFontMetrics(p.font()).ascent()), title_);
     p.setFont(font());
-    p.drawText(area.adjusted(0, drawn.height() + kGap / 2, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-               text_);
+    const QFontMetrics metrics(font());
+    int y = area.top() + QFontMetrics(TitleFont(font())).height() + kGap / 2 + metrics.ascent();
+    for (const QString& line : lines_) {
+        p.drawText(QPoint(area.left(), y), line);
+        y += metrics.lineSpacing();
+    }
 }
 
 void TKTrayBalloon::mouseReleaseEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,7 +13,10 @@ namespace kolvarin {
 // (the toolkit's own is light yellow, and a notification server keeps a
 // message as long as it likes). It shows without taking the focus beside
 // the tray icon, and closes after its time-out, even under the mouse, or
-// when clicked. Main thread only.
+// when clicked. Whatever the texts, it stays a readable column: the title
+// takes one line, the text a few, broken between words or inside a word
+// too long for a line (a path), and what does not fit ends in "…". Main
+// thread only.
 class TKTrayBalloon : public QWidget {
 public:
     TKTrayBalloon();
@@ -33,8 +37,8 @@ private:
     void Place(QRect icon);
     QRect TextArea() const;
 
-    QString title_;
-    QString text_;
+    QString title_; // as shown: one line
+    QStringList lines_; // the text's lines as shown
     int iconType_ = 0;
     QTimer timeout_;
 };

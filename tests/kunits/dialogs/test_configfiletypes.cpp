@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "configfixture.h"
 #include "core/settings/ksystemtypes.h"
 #include "core/system/kfiletypes.h"
+#include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "htmllist/markupchecklist.h"
 
@@ -136,16 +140,102 @@ TEST_F(FileTypesPageTest, AFailedRegistrationIsReported)
         << dialogs_.Messages()[0].toStdString();
 }
 
-TEST_F(FileTypesPageTest, ContextMenusFollowTheirBoxes)
+// The desktop entries the context menu's verbs make: name, command and types.
+struct TVerbEntryFile {
+    std::string Name, Exec, MimeType;
+    bool Hidden = false;
+};
+std::optional<TVerbEntryFile> ReadVerbEntry(const std::string& file)
+{
+    std::ifstream in(file);
+    if (!in)
+        return std::nullopt;
+    TVerbEntryFile entry;
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        const std::string key = line.substr(0, equals), value = equals == std::string::npos ? "" : line.substr(equals + 1);
+        if (key == "Name")
+            entry.Name = value;
+        else if (key == "Exec")
+            entry.Exec = value;
+        else if (key == "MimeType")
+            entry.MimeType = value;
+        else if (key == "NoDisplay")
+            entry.Hidden = value == "true";
+    }
+    return entry;
+}
+
+// The box says what it does here: the file manager's "Open with" menu offers
+// the player's Play and Add for media files and folders while it is ticked.
+TEST_F(FileTypesPageTest, TheContextMenuBoxGivesTheFileManagersOpenWithEntries)
 {
     auto* box = form_->findChild<QCheckBox*>(QStringLiteral("cbGeneralEnableContextMenu"));
+    const QString says = box->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(says.contains(QStringLiteral("file manager's \"Open with\" menu"))) << says.toStdString();
+    EXPECT_FALSE(says.contains(QStringLiteral("Windows")));
     EXPECT_FALSE(box->isChecked());
     box->setChecked(true);
     ASSERT_TRUE(form_->Apply());
     EXPECT_TRUE(IsContextMenuRegistered(OpenUserRegistry()));
+    const std::vector<std::string> files = ContextMenuEntryFileNames();
+    ASSERT_EQ(files.size(), 2u);
+    const std::pair<const char*, const char*> verbs[] = {{"Play in Kolvarin", " /play %f"}, {"Add to Kolvarin", " /add %f"}};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::optional<TVerbEntryFile> entry = ReadVerbEntry(files[i]);
+        ASSERT_TRUE(entry) << files[i];
+        EXPECT_EQ(entry->Name, verbs[i].first);
+        EXPECT_TRUE(entry->Exec.ends_with(verbs[i].second)) << entry->Exec;
+        EXPECT_TRUE(entry->Hidden) << "not in the applications menu";
+        EXPECT_NE(entry->MimeType.find("audio/mpeg;"), std::string::npos) << entry->MimeType;
+        EXPECT_NE(entry->MimeType.find("inode/directory;"), std::string::npos) << entry->MimeType;
+    }
     box->setChecked(false);
     ASSERT_TRUE(form_->Apply());
     EXPECT_FALSE(IsContextMenuRegistered(OpenUserRegistry()));
+    for (const std::string& file : files)
+        EXPECT_FALSE(fs::exists(file)) << file;
+}
+
+// A language Apply registers the menu's verbs again in the new language;
+// an unregistered menu stays so.
+TEST_F(FileTypesPageTest, ALanguageChangeRegistersTheContextMenuAgainInTheNewLanguage)
+{
+    TKLanguage german;
+    SetDefaultLanguage(german);
+    // Status texts 37 and 38 (from 1): the verbs "Add" and "Play".
+    const auto status = static_cast<size_t>(LanguageSection(TLanguageSection::Status).Position);
+    german.Texts[status + 36] = u"Zu Kolvarin hinzufügen";
+    german.Texts[status + 37] = u"In Kolvarin abspielen";
+    SaveLanguageFile(german, ApplicationPath + "data/languages/deutsch.klang");
+    const auto verbs = [] {
+        const registry::TRegistry reg = OpenUserRegistry();
+        constexpr auto root = registry::TRegistry::Root::ClassesRoot;
+        return std::pair(reg.ReadString(root, "Applications\\Kolvarin.exe\\shell\\Play", "").value_or(u""),
+                         reg.ReadString(root, "Directory\\shell\\Kolvarin.Add", "").value_or(u""));
+    };
+
+    form_->ShowPage(TConfigPage::Languages);
+    pick("lbLanguages", QStringLiteral("deutsch"));
+    ASSERT_TRUE(form_->Apply());
+    EXPECT_FALSE(IsContextMenuRegistered(OpenUserRegistry())) << "nothing was registered";
+    for (const std::string& file : ContextMenuEntryFileNames())
+        EXPECT_FALSE(fs::exists(file)) << file;
+
+    form_->ShowPage(TConfigPage::Languages);
+    pick("lbLanguages", QStringLiteral("english[default]"));
+    ASSERT_TRUE(form_->Apply());
+    form_->ShowPage(TConfigPage::Filetypes);
+    form_->findChild<QCheckBox*>(QStringLiteral("cbGeneralEnableContextMenu"))->setChecked(true);
+    ASSERT_TRUE(form_->Apply());
+    EXPECT_EQ(verbs(), std::pair(std::u16string(u"Play in Kolvarin"), std::u16string(u"Add to Kolvarin")));
+
+    form_->ShowPage(TConfigPage::Languages);
+    pick("lbLanguages", QStringLiteral("deutsch"));
+    ASSERT_TRUE(form_->Apply());
+    EXPECT_EQ(verbs(), std::pair(std::u16string(u"In Kolvarin abspielen"), std::u16string(u"Zu Kolvarin hinzufügen")));
+    EXPECT_EQ(ReadVerbEntry(ContextMenuEntryFileNames()[0])->Name, "In Kolvarin abspielen");
+    EXPECT_EQ(ReadVerbEntry(ContextMenuEntryFileNames()[1])->Name, "Zu Kolvarin hinzufügen");
 }
 
 } // namespace

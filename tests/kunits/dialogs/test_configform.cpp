@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -454,6 +455,60 @@ TEST_F(ConfigDialogTest, TheDialogHasTheDesignedSizeGrownWithTheFontAndEveryPage
     }
     EXPECT_GE(form_->width(), ours.width());
     EXPECT_EQ(form_->height(), ours.height());
+}
+
+// Each colour control's label names its own bar: it stands on the bar's row
+// (the upright brightness bar's top), left of it and whole, in every
+// language, a long text too.
+TEST_F(ConfigDialogTest, EachColourLabelStandsWholeBesideItsOwnBarInEveryLanguage)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"lblColorControlsBrightness", "tbVideoBrightness"}, {"lblColorControlsContrast", "tbVideoContrast"},
+        {"lblColorControlsHue", "tbVideoHUE"},               {"lblColorControlsSaturation", "tbVideoSaturation"},
+        {"lblColorControlsSharpness", "tbVideoSharpness"},   {"lblColorControlsGamma", "tbVideoGamma"},
+    };
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // The pages of the language before are gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        form_->ShowPage(TConfigPage::Video);
+        QCoreApplication::processEvents();
+        int index = 0;
+        for (const auto& [labelName, barName] : pairs) {
+            auto* label = control<QLabel>(labelName);
+            auto* bar = control<QSlider>(barName);
+            ASSERT_TRUE(label && bar);
+            EXPECT_EQ(label->text(), QString::fromStdU16String(Language.Text(TLanguageSection::ConfigurationVideo,
+                                                                                 10 + index++)));
+            const QRect at(label->mapTo(form_.get(), QPoint(0, 0)), label->size());
+            const QRect barAt(bar->mapTo(form_.get(), QPoint(0, 0)), bar->size());
+            EXPECT_GE(label->width(), label->sizeHint().width()) << labelName << " is cut";
+            EXPECT_LE(at.right(), barAt.left()) << labelName << " runs into its bar";
+            if (bar->orientation() == Qt::Vertical)
+                EXPECT_LT(at.top(), barAt.top() + barAt.height() / 2) << labelName << " is not at its bar's top half";
+            else
+                EXPECT_TRUE(at.center().y() >= barAt.top() && at.center().y() <= barAt.bottom())
+                    << labelName << " is not on its bar's row";
+        }
+    };
+    check("English");
+    // A translation whose colour words are three times as long.
+    TKLanguage longer;
+    SetDefaultLanguage(longer);
+    const auto video = static_cast<size_t>(LanguageSection(TLanguageSection::ConfigurationVideo).Position);
+    for (size_t i = 9; i < 15; ++i)
+        longer.Texts[video + i] = longer.Texts[video + i] + u" " + longer.Texts[video + i] + u" " + longer.Texts[video + i];
+    SaveLanguageFile(longer, ApplicationPath + "data/languages/longer.klang");
+    // The language list is read when the dialog is made.
+    form_ = std::make_unique<TfrmConfig>();
+    form_->show();
+    form_->ShowPage(TConfigPage::Languages);
+    auto* languages = control<QListWidget>("lbLanguages");
+    const QList<QListWidgetItem*> found = languages->findItems(QStringLiteral("longer"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    languages->setCurrentItem(found.front());
+    ASSERT_TRUE(form_->Apply());
+    check("longer");
 }
 
 // Each node shows its own 32-pixel image, and whichever page is chosen its

@@ -50,8 +50,15 @@ TEST_F(HotKeyEditorTest, ShowsTheTableAndAddsATypedKey)
     EXPECT_EQ(edit_->text(), QStringLiteral("No key pressed"));
     EXPECT_FALSE(button("btnAddHotkey")->isEnabled());
 
-    QTest::keyClick(edit_, Qt::Key_Control, Qt::ControlModifier); // a modifier alone is no key
-    EXPECT_EQ(edit_->text(), QStringLiteral("No key pressed"));
+    // A modifier alone is no key, but it shows, whether the window system
+    // counts it as held at its own press or not.
+    QTest::keyPress(edit_, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(edit_->text(), QStringLiteral("Ctrl + "));
+    EXPECT_FALSE(button("btnAddHotkey")->isEnabled());
+    QTest::keyPress(edit_, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(edit_->text(), QStringLiteral("Shift + "));
+    QTest::keyPress(edit_, Qt::Key_Alt, Qt::ControlModifier);
+    EXPECT_EQ(edit_->text(), QStringLiteral("Alt + Ctrl + "));
     QTest::keyClick(edit_, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(edit_->text(), QString::fromStdString(ShiftStateText(hkCtrl | hkAlt) + KeyName('J')));
     EXPECT_FALSE(button("btnAddHotkey")->isEnabled()); // no action chosen yet
@@ -144,14 +151,28 @@ TEST_F(HotKeyEditorTest, EditsDeletesAndResets)
     EXPECT_EQ(table_.GetItem(2).Shift, hkShift);
     EXPECT_EQ(table_.GetItem(2).Action, 9);
 
+    // Del and Reset refill the list only: the editor keeps what it shows, so
+    // the deleted key can be added back under another action.
     const int count = table_.Count();
     list_->setCurrentItem(list_->topLevelItem(0));
+    const THotKeyEntry deleted = table_.GetItem(0);
+    const QString deletedKey = edit_->text();
     button("btnDelHotkey")->click();
     EXPECT_EQ(table_.Count(), count - 1);
+    EXPECT_EQ(list_->topLevelItemCount(), count - 1);
+    EXPECT_EQ(list_->currentItem(), nullptr) << "the chosen row is gone";
+    EXPECT_EQ(edit_->text(), deletedKey);
+    EXPECT_EQ(actions_->currentText(), QString::fromStdU16String(TKHotKeys::ActionName(deleted.Action)));
+    EXPECT_FALSE(button("btnDelHotkey")->isEnabled());
+    EXPECT_TRUE(button("btnAddHotkey")->isEnabled()) << "no record has the key any more";
 
+    QTest::keyClick(edit_, Qt::Key_F11, Qt::ControlModifier);
+    action(4);
     button("btnDefaultHotkey")->click();
     EXPECT_EQ(table_.Items().size(), TKHotKeys().Items().size());
     EXPECT_EQ(list_->topLevelItemCount(), table_.Count());
+    EXPECT_EQ(edit_->text(), QString::fromStdString(ShiftStateText(hkCtrl) + KeyName(0x7A)));
+    EXPECT_EQ(actions_->currentText(), QString::fromStdU16String(TKHotKeys::ActionName(4)));
 }
 
 } // namespace

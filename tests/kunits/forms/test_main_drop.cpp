@@ -53,14 +53,18 @@ protected:
     }
 };
 
-TEST_F(MainDropTest, DroppedFilesReplaceThePlaylistInNameOrderAndPlayTheFirst)
+// A file manager hands the selection over in its own order: the entries keep
+// it, a folder's files in its place.
+TEST_F(MainDropTest, DroppedFilesReplaceThePlaylistInTheOrderDroppedAndPlayTheFirst)
 {
     PlaylistAdd(u"old", u"/old.mp3", "00:00:00", false, "00");
     main->SetStatusText(u"Ready");
-    drop({file("b.mp3"), file("C.ogg"), file("a.wav")});
+    file("album/one.mp3");
+    file("album/two.mp3");
+    drop({file("z.mp3"), home() / "media" / "album", file("C.ogg"), file("a.wav")});
     EXPECT_TRUE(main->Adding()) << "adding runs from the event loop";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
-    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"a.wav", "b.mp3", "C.ogg"}));
+    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"z.mp3", "one.mp3", "two.mp3", "C.ogg", "a.wav"}));
     EXPECT_EQ(PlaylistItemIndex, 0) << "the first dropped file was started";
     EXPECT_EQ(main->StatusText(), u"Ready") << "the saved status text is back";
 }
@@ -118,7 +122,7 @@ TEST_F(MainDropTest, WhatAddsNothingPlayableKeepsThePlaylistAndSaysWhy)
     EXPECT_EQ(playlistNames(), std::vector<std::string>{"old.mp3"});
     EXPECT_TRUE(PlaylistGetItem(0)->Selected);
     EXPECT_EQ(PlaylistItemIndex, 0);
-    EXPECT_EQ(main->StatusText(), u"File \"more notes.xyz\" is not supported!") << "the first in name order";
+    EXPECT_EQ(main->StatusText(), u"File \"notes.xyz\" is not supported!") << "the first dropped";
 
     main->AddFiles({file("letter.doc").u16string()}, true);
     ASSERT_TRUE(done());

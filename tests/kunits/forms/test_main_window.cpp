@@ -1,5 +1,6 @@
 // The main window's buttons, check boxes, hook messages, timers and status.
 #include <fstream>
+#include <utility>
 
 #include <QEvent>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "forms/playlist/playlistform.h"
 #include "keyhook/keyhook.h"
 #include "mainformfixture.h"
+#include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 #include "skin/spectrum_vis.h"
 
@@ -61,13 +63,18 @@ TEST_F(MainFormTest, AReleaseWhereAnotherControlCoversTheButtonIsNoClick)
 TEST_F(MainFormTest, AfterAPlaylistStepTheStatusIconIsPlayOnlyWhilePlaying)
 {
     TfrmPlaylist playlist;
-    const std::filesystem::path file = home() / "silence.wav";
+    const std::filesystem::path file = home() / "silence.wav", dropped = home() / "dropped.wav";
     WriteSilence(file, 20);
+    WriteSilence(dropped, 20);
     PlaylistAdd(u"silence", file.u16string(), "00:00:20", false, "00");
+    Config->PLOnDragDropMode = 1; // a drop adds
     const auto sortThenDrop = [&](const char* when, TKStatusIcon icon, const TKSImage& image) {
         playlist.SortPlaylist(0);
         EXPECT_EQ(main->StatusIcon(), icon) << when << ", sorted";
-        playlist.DropFiles({});
+        const int count = PlaylistCount();
+        playlist.DropFiles({dropped.u16string()});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !playlist.Adding(); }, 10000)) << when;
+        ASSERT_EQ(PlaylistCount(), count + 1) << when << ": the dropped file was added";
         EXPECT_EQ(main->StatusIcon(), icon) << when << ", dropped";
         EXPECT_TRUE(NamedPart<TKImage>(*main, "imgStatus").Picture() == image.Bitmap) << when;
     };
@@ -79,6 +86,33 @@ TEST_F(MainFormTest, AfterAPlaylistStepTheStatusIconIsPlayOnlyWhilePlaying)
     ASSERT_TRUE(SysPaused);
     sortThenDrop("paused", TKStatusIcon::Ready, GUI.Main.StatusIconReady);
     system->Stop(true);
+}
+
+// A press on the playlist's caption bar lights its caption and dims the
+// main window's, as a press on the main caption does the other way round.
+TEST_F(MainFormTest, APressOnACaptionLightsItAndDimsTheOthers)
+{
+    TfrmPlaylist playlist;
+    TKSkinWindows windows;
+    windows.Playlist = &playlist;
+    ApplySkin(windows);
+    playlist.show();
+    TKImage& playlistCaption = NamedPart<TKImage>(playlist, "imgCaptionBar");
+    TKImage& mainCaption = NamedPart<TKImage>(*main, "imgCaptionbar");
+    const auto lit = [&] {
+        return std::pair(mainCaption.Picture() == GUI.Main.CaptionBar.Bitmaps[1],
+                         playlistCaption.Picture() == GUI.Playlist.CaptionBar.Bitmaps[1]);
+    };
+    const auto press = [](TKImage& caption) {
+        QTest::mousePress(&caption, Qt::LeftButton, {}, QPoint(4, caption.height() / 2));
+        QTest::mouseRelease(&caption, Qt::LeftButton, {}, QPoint(4, caption.height() / 2));
+    };
+    press(mainCaption);
+    EXPECT_EQ(lit(), std::pair(true, false));
+    press(playlistCaption);
+    EXPECT_EQ(lit(), std::pair(false, true));
+    press(mainCaption);
+    EXPECT_EQ(lit(), std::pair(true, false));
 }
 
 TEST_F(MainFormTest, CheckBoxesSwitchTheirSettingAndShowIt)
@@ -344,6 +378,34 @@ TEST_F(MainFormTest, TheAnalyzerTimerRestsOnlyWhenNothingMoves)
 
     system->Stop(true);
     EXPECT_TRUE(rests()) << "stopped";
+}
+
+// A long status text after a short one (the reason of an error after
+// "Ready") runs round in the label whole: its two copies stay a text width
+// apart at every step of the 45 ms timer, scrolling right (the default) and
+// left.
+TEST_F(MainFormTest, ALongStatusTextScrollsWithoutOverlappingItself)
+{
+    const TKSScrollLabel& label = GUI.Main.Scrolllabel;
+    for (const int16_t prog : {2, 1}) {
+        SCOPED_TRACE(prog == 2 ? "right" : "left");
+        Config->SLMoveProg = prog;
+        ApplyScrollSetting(GUI.Main.Scrolllabel);
+        main->SetStatusText(u"Ready");
+        main->RestartScrollLabels();
+        main->AnalyzerSLTimerTimer();
+        main->SetStatusText(u"The certificate of https://radio.example.org/stream is not trusted: the stream was "
+                            u"not played");
+        ASSERT_GT(label.TextWidth, label.Size.Width);
+        int moved = 0;
+        for (int step = 0; step < 2 * (label.TextWidth + 1); ++step) {
+            const int before = label.X1;
+            main->AnalyzerSLTimerTimer();
+            moved += label.X1 != before;
+            ASSERT_EQ(std::abs(label.X2 - label.X1), label.TextWidth + 1) << "step " << step;
+        }
+        EXPECT_GT(moved, label.TextWidth) << "it scrolled";
+    }
 }
 
 TEST_F(MainFormTest, TheStatusTextGoesToTheLabelTheTrayHintAndTheCaption)

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include "forms/video/videoform.h"
 #include "playback/ksystem.h"
 #include "scripteddialogs.h"
+#include "skin/barpopupmenu.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinelements.h"
 #include "skin/kskinload.h"
@@ -330,6 +333,33 @@ TEST_F(MediaControlsTest, ContextMenusBelongToTheBackgroundAndTheCaption)
                                 NamedPart<TKImage>(*form_, "imgCaptionbar").mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(&NamedPart<TKImage>(*form_, "imgCaptionbar"), &onCaption);
     EXPECT_FALSE(NamedPart<QMenu>(*form_, "popmMediaControls").isVisible()) << "the caption carries the main menu";
+}
+
+// The equalizer menu is short: its side caption is drawn whole within the
+// bar, not run off its top ("KMe" was all one saw).
+TEST_F(MediaControlsTest, TheMenusSideCaptionStandsWholeInItsBar)
+{
+    auto& menu = NamedPart<TBarPopupMenu>(*form_, "popmMediaControls");
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 60),
+                           NamedPart<TKImage>(*form_, "imgForm").mapToGlobal(QPoint(5, 60)));
+    QApplication::sendEvent(&NamedPart<TKImage>(*form_, "imgForm"), &open);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage shown = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    menu.hide();
+    const int bar = menu.BarWidth() - 2;
+    ASSERT_GT(bar, 0);
+    // The caption is white on the bar's black; the skin's picture sits at the
+    // bar's bottom.
+    int top = -1, letters = 0;
+    for (int y = 0; y < shown.height() - menu.Bitmap().height(); ++y)
+        for (int x = 0; x < bar; ++x)
+            if (qGray(shown.pixel(x, y)) > 160) {
+                ++letters;
+                if (top < 0)
+                    top = y;
+            }
+    EXPECT_GT(letters, 40) << "a caption shows";
+    EXPECT_GE(top, 3) << "the caption runs off the bar's top";
 }
 
 } // namespace

@@ -348,7 +348,8 @@ void DropOn(QWidget& window, const std::vector<QString>& files)
     EXPECT_TRUE(drop.isAccepted());
 }
 
-TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
+// Each mode keeps the order of the drop.
+TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceInItsOrderAndPlaysNothing)
 {
     config_.OFAReadTime = false;
     QTemporaryDir dir;
@@ -364,8 +365,8 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
         std::vector<std::u16string> captions;
     } cases[] = {
         {0, {u"Entry 0", u"Entry 1"}},
-        {1, {u"Entry 0", u"Entry 1", u"A", u"b", u"Ωmega"}},
-        {2, {u"A", u"b", u"Ωmega"}},
+        {1, {u"Entry 0", u"Entry 1", u"b", u"A", u"Ωmega"}},
+        {2, {u"b", u"A", u"Ωmega"}},
     };
     for (const auto& c : cases) {
         config_.PLOnDragDropMode = static_cast<uint8_t>(c.mode);

@@ -33,6 +33,27 @@ class SkinElementsTest : public ::testing::Test {
 protected:
     SkinElementsTest() { skin_.TransparentColor = kKey; }
 
+    // A scrolling label 20 pixels wide with its text set, and one step of it
+    // over a plain background.
+    TKSScrollLabel Label(uint8_t mode, const std::u16string& text)
+    {
+        TKSScrollLabel label;
+        label.Size = {20, 12};
+        label.Buffer.setSize(20, 12);
+        label.Mode = mode;
+        label.Text = text;
+        SkinScrollLabelSetText(skin_, label);
+        return label;
+    }
+    void Paint(TKSScrollLabel& label)
+    {
+        TKSImage background;
+        background.Bitmap = Solid(20, 12, kBack);
+        TKImage backControl(&window_);
+        TKPaintbox box(&window_);
+        SkinScrollLabelPaint(skin_, box, backControl, background, label);
+    }
+
     TKGUI skin_;
     QWidget window_;
 };
@@ -192,32 +213,49 @@ TEST_F(SkinElementsTest, DraggingAThumbPastTheEndsGivesExactlyMinAndMax)
     SkinSeekBarMouseUp(skin_, thumb, bar);
 }
 
-TEST_F(SkinElementsTest, ScrollLabelsRunRoundOrStandStill)
+// Both directions run round with the two copies one text width and a pixel
+// apart: the first copy steps a pixel per paint, wraps to the far side, and
+// the second keeps behind it. Right is the setting's default.
+TEST_F(SkinElementsTest, ScrollLabelsRunRoundInBothDirectionsOrStandStill)
 {
-    TKSScrollLabel label;
-    label.Size = {20, 12};
-    label.Buffer.setSize(20, 12);
-    label.Text = u"a text far longer than the label";
-    label.Mode = smLeft;
-    SkinScrollLabelSetText(skin_, label);
-    const int width = label.TextWidth;
-    ASSERT_GT(width, 20);
-    TKSImage background;
-    background.Bitmap = Solid(20, 12, kBack);
-    TKImage backControl(&window_);
-    TKPaintbox box(&window_);
-    for (int i = 1; i <= width + 1; ++i) {
-        SkinScrollLabelPaint(skin_, box, backControl, background, label);
-        EXPECT_EQ(label.X1, -i);
-        EXPECT_EQ(label.X2, width + 1 - i);
+    for (const uint8_t mode : {smRight, smLeft}) {
+        SCOPED_TRACE(mode == smRight ? "right" : "left");
+        TKSScrollLabel label = Label(mode, u"a text far longer than the label");
+        const int width = label.TextWidth;
+        ASSERT_GT(width, 20);
+        const int sign = mode == smRight ? 1 : -1;
+        for (int i = 1; i <= width + 1; ++i) {
+            Paint(label);
+            ASSERT_EQ(label.X1, sign * i);
+            ASSERT_EQ(label.X2, sign * (i - width - 1)) << "one text and a pixel behind";
+        }
+        Paint(label);
+        EXPECT_EQ(label.X1, -sign * width) << "wrapped to the far side";
+        EXPECT_EQ(label.X2, sign) << "the second copy comes on where the first began";
     }
-    SkinScrollLabelPaint(skin_, box, backControl, background, label);
-    EXPECT_EQ(label.X1, width);
 
-    label.Text = u"ok";
-    SkinScrollLabelSetText(skin_, label);
-    SkinScrollLabelPaint(skin_, box, backControl, background, label);
+    TKSScrollLabel label = Label(smLeft, u"ok");
+    Paint(label);
     EXPECT_EQ(label.X1, 0) << "a text that fits stands still";
+}
+
+// The status text changes without the run restarting: the copies of a
+// longer text placed by the shorter one's width would overlap; they stay a
+// text width apart, whatever was measured before, in both directions.
+TEST_F(SkinElementsTest, ALongerTextShownWithoutARestartKeepsItsCopiesApart)
+{
+    for (const uint8_t mode : {smRight, smLeft}) {
+        SCOPED_TRACE(mode == smRight ? "right" : "left");
+        TKSScrollLabel label = Label(mode, u"a text longer than the label");
+        for (int i = 0; i < 30; ++i)
+            Paint(label);
+        label.Text = u"the certificate of the stream could not be checked, so it was not played";
+        for (int i = 0; i < 3 * 400; ++i) {
+            Paint(label);
+            ASSERT_EQ(std::abs(label.X2 - label.X1), label.TextWidth + 1) << "paint " << i;
+            ASSERT_LE(std::abs(label.X1), label.TextWidth + 1) << "paint " << i;
+        }
+    }
 }
 
 TEST_F(SkinElementsTest, TimeDigitsAdvanceByTheirGlyphs)

@@ -361,8 +361,84 @@ void UnregisterAllFileTypes(TRegistry& reg)
     RemoveProgramIcons(IconThemeFolder());
 }
 
+namespace {
+
+// The context menu's verbs on the desktop: one hidden application each,
+// named by the verb's text, which file managers list under "Open with" for
+// the media types and folders.
+struct TVerbEntry {
+    const char* File;
+    int Text; // of the status section
+    const char* Option;
+};
+constexpr TVerbEntry kVerbEntries[] = {{"kolvarin-play.desktop", 38, "/play"}, {"kolvarin-add.desktop", 37, "/add"}};
+
+std::string VerbEntryFileName(const TVerbEntry& verb)
+{
+    return EnvFolder("XDG_DATA_HOME", ".local/share/") + "applications/" + verb.File;
+}
+
+// A text as a desktop entry's value: one line, its backslashes escaped.
+std::string DesktopValue(const std::u16string& text)
+{
+    std::string value;
+    for (const char c : Utf16ToUtf8(text)) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '\n' || c == '\r' || c == '\t')
+            value += ' ';
+        else if (c != '\0')
+            value += c;
+    }
+    return value;
+}
+
+void WriteVerbEntries(const std::string& exe)
+{
+    std::string types;
+    for (const std::string& type : RegisteredMimeTypes())
+        types += type + ";";
+    types += "inode/directory;";
+    for (const TVerbEntry& verb : kVerbEntries) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(VerbEntryFileName(verb)).parent_path(), ec);
+        try {
+            SaveFileAtomically(VerbEntryFileName(verb),
+                               "[Desktop Entry]\n"
+                               "Type=Application\n"
+                               "Name=" + DesktopValue(StatusText(verb.Text)) + "\n"
+                               "Exec=" + DesktopExec(exe) + " " + verb.Option + " %f\n"
+                               "Icon=" + kProgramIconName + "\n"
+                               "NoDisplay=true\n"
+                               "Terminal=false\n"
+                               "MimeType=" + types + "\n");
+        } catch (const std::exception&) {
+            // Nothing is reported: the registry part still stands.
+        }
+    }
+}
+
+void RemoveVerbEntries()
+{
+    for (const TVerbEntry& verb : kVerbEntries) {
+        std::error_code ec;
+        std::filesystem::remove(VerbEntryFileName(verb), ec);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ContextMenuEntryFileNames()
+{
+    std::vector<std::string> names;
+    for (const TVerbEntry& verb : kVerbEntries)
+        names.push_back(VerbEntryFileName(verb));
+    return names;
+}
+
 void RegisterApplicationContextMenu(TRegistry& reg, const std::string& exe)
 {
+    WriteVerbEntries(exe);
     for (const char* key : {"", "\\shell", "\\DefaultIcon", "\\shell\\Add", "\\shell\\Add\\command", "\\shell\\Play",
                             "\\shell\\Play\\command"})
         reg.CreateKey(HKCR, kApplication + key);
@@ -380,7 +456,11 @@ void RegisterApplicationContextMenu(TRegistry& reg, const std::string& exe)
     SetDefault(reg, HKCR, "Directory\\shell\\Kolvarin.Add\\command", Command(exe, u"/add %1"));
 }
 
-void UnregisterApplication(TRegistry& reg) { reg.DeleteKey(HKCR, kApplication); }
+void UnregisterApplication(TRegistry& reg)
+{
+    reg.DeleteKey(HKCR, kApplication);
+    RemoveVerbEntries();
+}
 
 bool IsContextMenuRegistered(const TRegistry& reg)
 {

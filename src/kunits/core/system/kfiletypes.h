@@ -39,9 +39,15 @@ void RegisterAllFileTypes(registry::TRegistry& reg, const std::string& exe);
 // program's icon removed.
 void UnregisterAllFileTypes(registry::TRegistry& reg);
 
+// The context menu's verbs "Play" and "Add" (for media files and folders);
+// on the desktop each is also a hidden application named by the verb's text
+// in the current language, which file managers offer under "Open with"
+// (ContextMenuEntryFileNames, below $XDG_DATA_HOME/applications/).
+// Unregistering removes both.
 void RegisterApplicationContextMenu(registry::TRegistry& reg, const std::string& exe);
 void UnregisterApplication(registry::TRegistry& reg);
 bool IsContextMenuRegistered(const registry::TRegistry& reg);
+std::vector<std::string> ContextMenuEntryFileNames();
 
 void RegisterDVD(registry::TRegistry& reg, const std::string& exe, const std::string& icon);
 void UnregisterDVD(registry::TRegistry& reg);

@@ -256,7 +256,7 @@ constexpr std::u16string_view kBuiltin[kLanguageTextCount] = {
     u"Refresh filetypes",
     u"Select none",
     u"Select all",
-    u"Enable Windows Explorer Context-Menu for Mediafiles",
+    u"Play and Add for media files and folders in the file manager's \"Open with\" menu",
     u"Enable Windows Explorer Context-Menu for DVD",
     // ConfigurationPlaylist
     u"OnFileAdd",

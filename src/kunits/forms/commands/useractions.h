@@ -61,7 +61,8 @@ void SetActionView(TKActionView* view);
 // program the rest; each acts only while its window lives (While). An empty
 // entry does nothing (or answers false).
 struct TKUserActionHooks {
-    // The playlist window is the active window (the wheel scrolls it).
+    // The playlist window takes the wheel: it is active, or the wheel turns
+    // over it (the wheel then scrolls it and does nothing else).
     std::function<bool()> PlaylistActive;
     // Scrolls the playlist by rows (negative up), and so that the entry
     // stands in view (the played entry).

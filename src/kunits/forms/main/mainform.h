@@ -54,7 +54,8 @@ public:
     // Adding to the playlist (see TKFileAdder: the window stays responsive,
     // the status shows the progress, Esc cancels). Dropped files and the
     // eject button replace the playlist and play the first new entry; the
-    // add-files action appends. A folder adds every file below it.
+    // add-files action appends. A folder adds every file below it. Dropped
+    // names keep the order of the drop, chosen files go in name order.
     void DropFiles(std::vector<std::u16string> names);
     void AddFromPlaylistExecute();
     void AddFromEjectExecute();

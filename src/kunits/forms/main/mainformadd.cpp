@@ -56,8 +56,8 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
 
 void TfrmMain::DropFiles(std::vector<std::u16string> names)
 {
-    SortNames(names);
-    // The run plays the first new entry when it is done.
+    // In the order of the drop (a file manager's selection), folders expanded
+    // in place; the run plays the first new entry when it is done.
     StartAdding(
         std::move(names), StatusLanguageText(txtAddingFiles), true,
         [](const std::u16string& name) {

@@ -61,8 +61,8 @@ private:
 // scan's order) and every other name kept; safe on any thread.
 std::vector<std::u16string> ExpandFolders(const std::vector<std::u16string>& names);
 
-// Names in the order dropped and added lists take: alphabetical, letter
-// case ignored, equal names kept in their order.
+// Names in the order the chosen files take: alphabetical, letter case
+// ignored, equal names kept in their order.
 void SortNames(std::vector<std::u16string>& names);
 // The local files of a drop from a file manager (text/uri-list), in the
 // order given; other addresses are left out.

@@ -157,7 +157,6 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
     const int mode = Config ? Config->PLOnDragDropMode : 0;
     if ((mode != 1 && mode != 2) || names.empty())
         return;
-    SortNames(names);
     // A long drop runs from the event loop with its progress in the status;
     // Esc cancels it and keeps what was added. A drop under way ends here.
     adder_.Cancel();
@@ -300,13 +299,9 @@ void TfrmPlaylist::keyPressEvent(QKeyEvent* event)
 
 void TfrmPlaylist::wheelEvent(QWheelEvent* event)
 {
-    // The hook sees every turn of the wheel and scrolls the active list
-    // itself: a notch scrolls once.
-    const int delta = IsActive ? 0 : event->angleDelta().y();
-    if (delta < 0)
-        ScrollDown();
-    else if (delta > 0)
-        ScrollUp();
+    // The hook sees every turn of the wheel and scrolls this list itself
+    // while it takes the wheel (TakesWheel): a notch scrolls once, and
+    // nothing else moves.
     event->accept();
 }
 

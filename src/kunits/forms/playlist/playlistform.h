@@ -43,8 +43,9 @@ public:
     // Scrolls so that the entry is in the middle of the list (as far as the
     // list allows) and repaints.
     void ScrollToIndex(int index);
-    // The dropped names (sorted here) by the drop mode: 0 nothing, 1 add,
-    // 2 replace. Nothing starts playing. The names are added a slice at a
+    // The dropped names in the order dropped (folders expanded in place) by
+    // the drop mode: 0 nothing, 1 add, 2 replace. Nothing starts playing.
+    // The names are added a slice at a
     // time from the event loop (Esc cancels); folders are read off the
     // main thread.
     void DropFiles(std::vector<std::u16string> names);
@@ -63,9 +64,12 @@ public:
     int ClickedIndex() const { return clickedIndex_; }
     bool Dragging() const { return dragging_; }
 
-    // True while this is the active window: the wheel of the key hook then
-    // scrolls this list.
+    // True while this is the active window.
     bool IsActive = false;
+    // The wheel of the key hook scrolls this list, and does nothing else,
+    // while the list is the active window or the wheel turns over it (the
+    // desktop sends the wheel to the window under the mouse, active or not).
+    bool TakesWheel() const { return IsActive || underMouse(); }
 
     // The main menu's check mark for this window shown or hidden.
     std::function<void(bool visible)> OnShowHide;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 
+#include "dialogs/captionstrip.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {
@@ -29,8 +30,10 @@ void TKPlaylistDialog::AddButtonRow(QBoxLayout& layout, std::initializer_list<QP
     layout.addLayout(row);
     if (buttons.size() > 0)
         (*buttons.begin())->setDefault(true);
-    if (cancel)
+    if (cancel) {
         connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
+        CloseOnEscape(*this, [cancel] { cancel->click(); });
+    }
 }
 
 } // namespace kolvarin

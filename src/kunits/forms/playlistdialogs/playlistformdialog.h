@@ -23,7 +23,7 @@ public:
 protected:
     void hideEvent(QHideEvent* event) override;
     // The buttons right-aligned in a row under the layout; the first is
-    // the default button, a button named cancel hides the window.
+    // the default button, a button named cancel (and Esc) hides the window.
     void AddButtonRow(QBoxLayout& layout, std::initializer_list<QPushButton*> buttons, QPushButton* cancel);
 };
 
