@@ -20,14 +20,22 @@ namespace {
 
 class MainDropTest : public MainFormTest {
 protected:
+    // A second of silence, whatever the name says.
     fs::path file(const std::string& relative)
     {
         const fs::path path = home() / "media" / relative;
         fs::create_directories(path.parent_path());
-        writeBytes(path);
+        WriteSilence(path, 1);
         return path;
     }
-    static void writeBytes(const fs::path& path) { std::ofstream(path) << "not really a medium"; }
+    // Bytes no decoder takes.
+    fs::path garbage(const std::string& relative)
+    {
+        const fs::path path = home() / "media" / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "not really a medium";
+        return path;
+    }
 
     // Drops the files as a file manager does: a text/uri-list of file URLs.
     void drop(const std::vector<fs::path>& paths)
@@ -134,6 +142,24 @@ TEST_F(MainDropTest, WhatAddsNothingPlayableKeepsThePlaylistAndSaysWhy)
     ASSERT_TRUE(done());
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"old.mp3", "new.mp3"}));
     EXPECT_EQ(main->StatusText(), u"Ready") << "the saved status text is back";
+}
+
+// Dropped files that are all of types the player takes but none of which
+// plays leave the list as it was too; one that plays takes the others along.
+TEST_F(MainDropTest, WhatAddsNothingThatPlaysKeepsThePlaylistAndSaysWhy)
+{
+    PlaylistAdd(u"old", u"/old.mp3", "00:00:00", true, "00");
+    PlaylistItemIndex = 0;
+    const auto done = [&] { return QTest::qWaitFor([&] { return !main->Adding(); }, 10000); };
+    drop({garbage("dead.mp3"), garbage("dead.ogg")});
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"old.mp3"});
+    EXPECT_EQ(PlaylistItemIndex, 0);
+    EXPECT_EQ(main->StatusText(), u"File \"dead.mp3\" could not be played!");
+
+    drop({garbage("dead.mp3"), file("live.wav")});
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"dead.mp3", "live.wav"}));
 }
 
 TEST_F(MainDropTest, AddingAFolderRemembersIt)
