@@ -65,7 +65,8 @@ TEST_F(MainDropTest, DroppedFilesReplaceThePlaylistInNameOrderAndPlayTheFirst)
 {
     PlaylistAdd(u"old", u"/old.mp3", "00:00:00", false, "00");
     main->SetStatusText(u"Ready");
-    drop({file("b.mp3"), file("C.ogg"), file("a.wav")});
+    // The first does not play; the one that does keeps the drop.
+    drop({garbage("b.mp3"), file("C.ogg"), garbage("a.wav")});
     EXPECT_TRUE(main->Adding()) << "adding runs from the event loop";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"a.wav", "b.mp3", "C.ogg"}));

@@ -354,9 +354,21 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
     QTemporaryDir dir;
     const std::vector<QString> files = {dir.filePath(QStringLiteral("b.wav")), dir.filePath(QStringLiteral("A.wav")),
                                         dir.filePath(QStringLiteral("Ωmega.wav"))};
+    // A tenth of a second of silence each: a replacing drop keeps only what plays.
+    QByteArray wav("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xAC\x00\x00\x10\xB1\x02\x00"
+                   "\x04\x00\x10\x00data\x00\x00\x00\x00",
+                   44);
+    const QByteArray samples(17640, '\0');
+    for (int at : {4, 40}) {
+        const quint32 size = at == 4 ? 36 + samples.size() : samples.size();
+        for (int i = 0; i < 4; ++i)
+            wav[at + i] = static_cast<char>(size >> (8 * i));
+    }
+    wav += samples;
     for (const QString& file : files) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(wav);
     }
     Fill(2);
     const struct {
