@@ -19,6 +19,7 @@
 #include "core/system/kglobals.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/playlistdialogs/edititemform.h"
+#include "playback/kbass.h"
 #include "playlistfixture.h"
 #include "scripteddialogs.h"
 #include "skin/windowevents.h"
@@ -356,7 +357,8 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
                                         dir.filePath(QStringLiteral("Ωmega.wav"))};
     // A tenth of a second of silence each: a replacing drop keeps only what plays.
     QByteArray wav("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xAC\x00\x00\x10\xB1\x02\x00"
-                   "\x04\x00\x10\x00data\x00\x00\x00\x00",
+                   "\x04\x00\x10\x00"
+                   "data\x00\x00\x00\x00",
                    44);
     const QByteArray samples(17640, '\0');
     for (int at : {4, 40}) {
@@ -370,6 +372,8 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(wav);
     }
+    // The audio library on the offline output says which of them plays.
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     Fill(2);
     const struct {
         int mode;
@@ -398,6 +402,7 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceAndPlaysNothing)
     DropOn(*form_, {notes});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adding(); }, 10000));
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 0", u"Entry 1"}));
+    BASS_Free();
 }
 
 } // namespace
