@@ -32,6 +32,7 @@
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 
+#include "ipc/instancelock.h"
 #include "ipc/pipe.h"
 #include "processes.h"
 #include "soundserver.h"
@@ -377,8 +378,11 @@ Figures RunProgram(const std::string& exe, const Media& media, const kbench::Sou
     const std::string traceSocket = (home / "trace.socket").string();
     const int fd = kbench::TraceSocket(traceSocket);
     std::vector<std::string> env = sound.Env();
+    // The session folder is the user folder's own, so the channel is known here.
+    fs::permissions(home, fs::perms::owner_all);
     env.insert(env.end(), {"KOLVARIN_HOME=" + home.string(), "HOME=" + home.string(), "DISPLAY=" + x.Display(),
-                           "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=pulseaudio"});
+                           "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=pulseaudio", "XDG_RUNTIME_DIR=" + home.string()});
+    const std::string channel = kolvarin::ipc::InstanceChannelName(home.string() + "/", home.c_str()) + ".pipe";
     const pid_t pid = kbench::Spawn({exe}, kbench::InheritedEnv(env), home / "output.log");
     const bool started = kbench::WaitForTrace(fd, u"Project - Run application...", 30s);
     // Nobody listens from now on: the program's trace lines cost it nothing more.
@@ -391,7 +395,7 @@ Figures RunProgram(const std::string& exe, const Media& media, const kbench::Sou
     }
     const auto command = [&](const std::string& args) {
         try {
-            kolvarin::ipc::TKPipeClient(home.string() + "/kolvarin.pipe").SendString('"' + exe + "\" " + args, 1000);
+            kolvarin::ipc::TKPipeClient(channel).SendString('"' + exe + "\" " + args, 1000);
             return true;
         } catch (const kolvarin::ipc::EPipeError&) {
             return false;

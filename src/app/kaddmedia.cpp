@@ -1,12 +1,10 @@
 #include "kaddmedia.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <vector>
 
-#include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/settings/ksystemtypes.h"
+#include "core/system/kfiles.h"
 #include "core/text/kstrings.h"
 #include "playback/ksystem.h"
 
@@ -17,25 +15,11 @@ TKMediaAdder MediaAdder{
 
 void AddDirectory(const std::u16string& folder)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     std::vector<std::u16string> files;
-    for (fs::recursive_directory_iterator
-             it(Utf16ToFileName(folder), fs::directory_options::skip_permission_denied, ec),
-         end;
-         it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        if (!it->is_regular_file(ec))
-            continue;
-        std::u16string name = FileNameToUtf16(it->path().string());
-        if (SystemTypeOfFileName(name, Config->AcceptAllFiles, Config->AcceptedExtensions) != TSystemType::None)
-            files.push_back(std::move(name));
-    }
-    // Directory order is the file system's: sort, so a folder adds the same way every time.
-    std::sort(files.begin(), files.end());
+    ScanMediaFolder(folder, files);
     for (const auto& file : files)
-        MediaAdder.AddFile(file);
+        if (SystemTypeOfFileName(file, Config->AcceptAllFiles, Config->AcceptedExtensions) != TSystemType::None)
+            MediaAdder.AddFile(file);
 }
 
 } // namespace kolvarin

@@ -15,8 +15,9 @@ struct TKMediaAdder {
 };
 extern TKMediaAdder MediaAdder;
 
-// Adds every file below the folder (symbolic links to folders are not
-// followed, so link cycles cannot loop) whose system type is playable.
+// Adds what ScanMediaFolder finds below the folder (one entry per DVD; a
+// folder reached twice through links is read once) whose system type is
+// playable.
 void AddDirectory(const std::u16string& folder);
 
 } // namespace kolvarin

@@ -26,6 +26,9 @@
 #include "core/system/kglobals.h"
 #include "core/system/kpaths.h"
 #include "core/system/ksysinfo.h"
+#include "core/system/kwritefailure.h"
+#include "core/text/klanguage.h"
+#include "core/text/kowntexts.h"
 #include "core/text/kstrings.h"
 #include "dialogs/captionstrip.h"
 #include "dialogs/newsform.h"
@@ -43,6 +46,7 @@
 #include "kquit.h"
 #include "ksignals.h"
 #include "kstep.h"
+#include "post/post.h"
 #include "shell/dialogs.h"
 #include "skin/kskinload.h"
 
@@ -95,6 +99,9 @@ std::unique_ptr<TfrmSplash> CreateSplash()
 // The options that act at once run the commands of the command table.
 void InstallParameterActions() { ParameterCommand = RunOptionCommand; }
 
+// Where the shutdown records its saves before it puts them in place.
+std::string SaveJournal() { return UserPath + "saves.journal"; }
+
 // Temporaries that a killed save left beside the user's files. Only the first
 // instance removes them, holding the lock: no other one is saving then.
 void RemoveStaleSaveTemporaries()
@@ -103,7 +110,9 @@ void RemoveStaleSaveTemporaries()
         const char* folder;
         std::vector<std::string> files;
     } saved[] = {
-        {"", {"config.xml", "acceptedextensions.xml", "filtermanager.xml", "default.kpl", "hotkeys.kkeys"}},
+        {"",
+         {"config.xml", "acceptedextensions.xml", "filtermanager.xml", "default.kpl", "hotkeys.kkeys",
+          "saves.journal"}},
         {"data/templates/", {"mediainfo_balloon.txt", "mediainfo_osd.txt"}},
     };
     for (const auto& group : saved) {
@@ -175,6 +184,19 @@ void RunWindows(int argc, char** argv)
     };
     Log(kProject, "Create forms ok");
 
+    // A file that cannot be written where the folder can (a full disk) is
+    // said in a balloon; a folder that cannot be written is said once below.
+    const bool userFolderWritable = UserFolderWritable();
+    if (userFolderWritable)
+        SetWriteFailureHook([&forms](const std::string& fileName, const std::string& reason) {
+            post::PostCall(&forms.Main(), [&forms, fileName, reason] {
+                forms.Main().ShowBalloon(
+                    u"Kolvarin",
+                    Language.Format(TOwnText::FileNotWritten, FileNameToUtf16(fileName), Utf8ToUtf16(reason)), 30,
+                    true);
+            });
+        });
+
     SetSplashText("Initializing application");
     Log(kProject, "Initialize kolvarin...");
     KInitialize(forms);
@@ -196,13 +218,11 @@ void RunWindows(int argc, char** argv)
     // the middle of the screen; else where they were.
     if (!positionsSaved || forms.SkinnedWindowsOverlap())
         forms.ShowSkinnedWindows();
-    // Once a start: nothing of the user's is kept, and the starts do not find each other.
-    if (!UserFolderWritable()) {
-        const std::string text = "The user folder " + Quoted(UserPath) +
-                                 " cannot be written: settings and playlist are not saved, and every start opens a "
-                                 "player of its own.";
+    // Once a start: nothing of the user's is kept.
+    if (!userFolderWritable) {
+        const std::u16string text = Language.Format(TOwnText::UserFolderReadOnly, FileNameToUtf16(UserPath));
         Log(kProject, text);
-        forms.Main().ShowBalloon(u"Kolvarin", Utf8ToUtf16(text), 30, true);
+        forms.Main().ShowBalloon(u"Kolvarin", text, 30, true);
     }
     // The news check waits for the message loop: the windows show first.
     if (TfrmNews* news = forms.News(); Config->NewsWindowOnStartUp && news)
@@ -221,12 +241,15 @@ void RunWindows(int argc, char** argv)
     DisableReceivedParameters();
 
     Log(kProject, "Kill kolvarin...");
-    shutdownSaves.emplace([](const std::string& fileName, const std::string& message) {
-        Log("KKill", "Save to file " + Quoted(fileName) + " failed: " + message);
-    });
+    shutdownSaves.emplace(
+        [](const std::string& fileName, const std::string& message) {
+            Log("KKill", "Save to file " + Quoted(fileName) + " failed: " + message);
+        },
+        SaveJournal());
     KKill(forms);
     Log(kProject, "Kill kolvarin ok");
 
+    SetWriteFailureHook(nullptr);
     Log(kProject, "Destroy forms...");
     forms.DestroyAll();
     Log(kProject, "Destroy forms ok");
@@ -260,11 +283,16 @@ std::unique_ptr<ipc::TKPipeServer> RunFirstInstance(int argc, char** argv, const
     if (pipeServer)
         Log(kProject, "Create ipc server ok");
 
+    // A shutdown killed while it put its saves in place is finished before
+    // any of them is read: the files are all of one shutdown.
+    const std::vector<std::string> completed = CompleteDeferredSaves(SaveJournal());
     Log(kProject, "Load configuration...");
     KLoadConfiguration();
     Log(kProject, "Load configuration ok");
     Log(kProject, "Set log write to file");
     DebugLog->SetLogToFile(Config->Logging.EnableTextFile);
+    for (const std::string& line : completed)
+        Log(kProject, line);
     RemoveStaleSaveTemporaries();
 
     Log(kProject, "Handle parameters...");
@@ -298,7 +326,7 @@ int KolvarinMain(int argc, char** argv)
 
     // The lock comes before the log: a second start must never delete the
     // running instance's log file.
-    ipc::TInstanceLock instanceLock(UserPath + "kolvarin.lock");
+    ipc::TInstanceLock instanceLock(LockPath());
     bool secondInstance = !instanceLock.Owned() && !instanceLock.Failed();
 
     std::unique_ptr<TKDebug> debugLog;
@@ -322,11 +350,9 @@ int KolvarinMain(int argc, char** argv)
         const THandOver handOver = KSendAllReadyExistsMessage2(words);
         Log(kProject, "Send parameter to kolvarin instance ok");
         // Not taken: the running instance is ending, and this start waits
-        // for it and takes its place. A user folder that cannot be written
-        // holds no channel, so no instance could take it: this start runs
-        // as one of its own (and says why). One too long to send was
-        // refused at once, and this start fails.
-        if (handOver == THandOver::NotTaken && (!UserFolderWritable() || instanceLock.WaitOwned(kTakeOverTimeoutMs))) {
+        // for it and takes its place. One too long to send was refused at
+        // once, and this start fails.
+        if (handOver == THandOver::NotTaken && instanceLock.WaitOwned(kTakeOverTimeoutMs)) {
             Log(kProject, "Hand-over not taken, starting as the first instance");
             secondInstance = false;
             createLog();

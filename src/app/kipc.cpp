@@ -1,6 +1,7 @@
 #include "kipc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include "core/system/kdebug.h"
 #include "core/system/kpaths.h"
 #include "core/text/kstrings.h"
+#include "ipc/instancelock.h"
 #include "ipc/pipe.h"
 #include "kquit.h"
 #include "kstep.h"
@@ -63,7 +65,9 @@ bool OnReceive(uint8_t, const std::string& text)
 
 } // namespace
 
-std::string PipePath() { return UserPath + "kolvarin.pipe"; }
+std::string LockPath() { return ipc::InstanceChannelName(UserPath, std::getenv("XDG_RUNTIME_DIR")) + ".lock"; }
+
+std::string PipePath() { return ipc::InstanceChannelName(UserPath, std::getenv("XDG_RUNTIME_DIR")) + ".pipe"; }
 
 std::unique_ptr<ipc::TKPipeServer> CreatePipeServer()
 {
@@ -84,7 +88,8 @@ THandOver KSendAllReadyExistsMessage2(const std::vector<std::u16string>& words)
     std::u16string program = QuoteCommandLineWord(FileNameToUtf16(InstallPath + "kolvarin"));
     if (program.front() != u'"')
         program = u"\"" + program + u"\"";
-    const std::u16string text = program + u" " + handler.WholeText();
+    // File names go absolute: the running instance works in another folder.
+    const std::u16string text = program + u" " + JoinCommandLine(handler.HandOverWords());
     Log(proc, u"Update parameters ok, got: " + text);
     Log(proc, "Send to IPC Server...");
     // The words are the command line's bytes, file names of any encoding included.

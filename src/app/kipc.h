@@ -11,7 +11,9 @@ namespace ipc {
 class TKPipeServer;
 }
 
-// The path of the single-instance socket in the user folder.
+// The paths of the single-instance lock and socket of the user folder
+// (ipc::InstanceChannelName with the session's XDG_RUNTIME_DIR).
+std::string LockPath();
 std::string PipePath();
 
 // Starts the single-instance server; null (logged) when it cannot be made,

@@ -8,13 +8,16 @@
 #include "core/system/kcmdparameter.h"
 #include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
+#include "core/system/kfiles.h"
 #include "core/system/kpaths.h"
+#include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/main/mainform.h"
 #include "kaddmedia.h"
 #include "kapp.h"
 #include "kforms.h"
+#include "playback/ksystem.h"
 #include "skin/kskinchange.h"
 
 namespace kolvarin {
@@ -24,6 +27,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string QuotedW(const std::u16string& text) { return u"\"" + text + u"\""; }
+
+// Adds one medium through the play system, with its log lines.
+void AddMedium(const std::u16string& name)
+{
+    const char* proc = "KLoadParameter.HandleFilename";
+    const std::u16string adding = u"Add file " + QuotedW(name) + u"...";
+    Log(proc, adding);
+    const bool added = MediaAdder.AddFile && MediaAdder.AddFile(name);
+    Log(proc, adding + (added ? u" ok" : u" failed!"));
+}
 
 void HandleFilename(TKForms& forms, const std::u16string& name)
 {
@@ -63,39 +76,8 @@ void HandleFilename(TKForms& forms, const std::u16string& name)
         }
     } else {
         Log(proc, "Media file detected.");
-        const std::u16string adding = u"Add file " + QuotedW(name) + u"...";
-        Log(proc, adding);
-        const bool added = MediaAdder.AddFile && MediaAdder.AddFile(name);
-        Log(proc, adding + (added ? u" ok" : u" failed!"));
+        AddMedium(name);
     }
-}
-
-// The command line joins the words after an option into one name. When
-// that name does not exist, the words may be several names given in a row
-// ("/play a.flac b.mp3"): each run of words that names an existing file or
-// folder becomes one name. Empty when the words do not all fall into names.
-std::vector<std::u16string> SplitJoinedNames(const std::u16string& joined)
-{
-    std::vector<std::u16string> names;
-    std::u16string current;
-    size_t start = 0;
-    std::error_code ec;
-    while (start <= joined.size()) {
-        size_t blank = joined.find(u' ', start);
-        if (blank == std::u16string::npos)
-            blank = joined.size();
-        if (!current.empty())
-            current += u' ';
-        current += joined.substr(start, blank - start);
-        if (!current.empty() && fs::exists(fs::path(Utf16ToFileName(current)), ec)) {
-            names.push_back(current);
-            current.clear();
-        }
-        start = blank + 1;
-    }
-    if (!current.empty() || names.size() < 2)
-        return {};
-    return names;
 }
 
 void HandleEntry(TKForms& forms, const std::u16string& name, uint8_t command)
@@ -104,7 +86,10 @@ void HandleEntry(TKForms& forms, const std::u16string& name, uint8_t command)
     Log(proc, u"Check parameter " + QuotedW(name) + u" for existing");
     const fs::path path(Utf16ToFileName(name));
     std::error_code ec;
-    if (!name.empty() && fs::is_regular_file(path, ec)) {
+    if (IsURL(name)) {
+        Log(proc, "Stream detected");
+        AddMedium(name);
+    } else if (!name.empty() && fs::is_regular_file(path, ec)) {
         Log(proc, "File detected");
         HandleFilename(forms, name);
     } else if (!name.empty() && fs::is_directory(path, ec)) {
@@ -123,25 +108,16 @@ void HandleEntry(TKForms& forms, const std::u16string& name, uint8_t command)
     }
 }
 
-// The names the words of one option stand for: the whole when it exists,
-// else the names SplitJoinedNames finds; empty when nothing exists.
-std::vector<std::u16string> NamesOf(const std::u16string& joined)
+// Why a name of a play entry added nothing, for the status line.
+std::u16string NothingAddedFrom(const std::u16string& name)
 {
-    std::error_code ec;
-    if (!joined.empty() && fs::exists(fs::path(Utf16ToFileName(joined)), ec))
-        return {joined};
-    return SplitJoinedNames(joined);
-}
-
-void HandleEntries(TKForms& forms, const std::u16string& name, uint8_t command)
-{
-    const std::vector<std::u16string> names = NamesOf(name);
-    if (names.empty()) {
-        HandleEntry(forms, name, command);
-        return;
+    if (IsURL(name))
+        return NothingAddedText(name, false);
+    switch (FileKindOf(name)) {
+    case TFileKind::Folder: return NothingAddedText(name, true);
+    case TFileKind::Regular: return NothingAddedText(name, false);
+    default: return GetErrorText(TKErrorCode::FileNotFound, name);
     }
-    for (const auto& each : names)
-        HandleEntry(forms, each, command);
 }
 
 } // namespace
@@ -151,10 +127,11 @@ bool KLoadParameter(TKForms& forms)
     const char* proc = "KLoadParameter";
     Log(proc, "Enter");
     int playCount = 0;
-    // The first play entry replaces the list, but only with what it adds: a
-    // name that adds nothing playable (a type the player does not accept, a
-    // typing error, a web address) leaves the user's list as it was.
-    // Whatever the later entries add replaces it as well.
+    // The first play entry replaces the list, but only with what it adds,
+    // and only when something of it plays: a name that adds nothing (a
+    // type the player does not accept, a typing error) or only what cannot
+    // be played leaves the user's list as it was. Whatever the later
+    // entries add replaces it as well.
     std::optional<TKPlaylistReplacement> replacement;
     std::u16string notAdded;
     // Handling an entry may not queue more, but take the queue first all the same.
@@ -163,30 +140,33 @@ bool KLoadParameter(TKForms& forms)
     for (const auto& record : queue) {
         if (record.Option == optPlay || record.Option == optDVD) {
             Log(proc, "Handle play command: " + TKCmdParameterHandler::OptionText(record.Option));
-            const std::vector<std::u16string> names = NamesOf(record.Argument);
-            if (names.empty()) {
-                HandleEntries(forms, record.Argument, record.Option);
-                continue;
-            }
-            if (!replacement) {
+            const bool found = IsURL(record.Argument) || FileKindOf(record.Argument) != TFileKind::Missing;
+            if (found && !replacement) {
                 Log(proc, "First play entry, Clear playlist");
                 replacement.emplace();
             }
             const int before = PlaylistCount();
-            HandleEntries(forms, record.Argument, record.Option);
+            HandleEntry(forms, record.Argument, record.Option);
             if (PlaylistCount() == before) {
-                std::error_code ec;
-                notAdded =
-                    NothingAddedText(names.back(), fs::is_directory(fs::path(Utf16ToFileName(names.back())), ec));
+                notAdded = NothingAddedFrom(record.Argument);
                 continue;
             }
             ++playCount;
         } else if (record.Option == optAdd) {
             Log(proc, "Handle add command");
-            HandleEntries(forms, record.Argument, record.Option);
+            HandleEntry(forms, record.Argument, record.Option);
         }
     }
-    if (replacement && !replacement->Finish()) {
+    if (replacement) {
+        replacement->LookForPlayable(MediumPlays);
+        if (!replacement->Finish()) {
+            if (!replacement->Unplayable().empty())
+                notAdded = GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable());
+            Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
+            forms.Main().SetStatusText(notAdded);
+            playCount = 0;
+        }
+    } else if (!notAdded.empty()) {
         Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
         forms.Main().SetStatusText(notAdded);
     }

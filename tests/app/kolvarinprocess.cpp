@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/playlist/kplaylistfiles.h"
 #include "core/settings/kconfig.h"
 #include "temphome.h"
 
@@ -43,8 +44,8 @@ KolvarinProcess::KolvarinProcess(const std::filesystem::path& home, std::vector<
         return false;
     };
     std::vector<std::string> env;
-    for (std::string entry :
-         {"KOLVARIN_HOME=" + home.string(), std::string("QT_QPA_PLATFORM=offscreen"), "HOME=" + home.string()})
+    for (std::string entry : {"KOLVARIN_HOME=" + home.string(), std::string("QT_QPA_PLATFORM=offscreen"),
+                              "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + RuntimeDirOf(home).string()})
         if (!chosen(entry.substr(0, entry.find('='))))
             env.push_back(entry);
     // The audio output the test chose (the dummy driver, or the disk driver and
@@ -90,6 +91,24 @@ int KolvarinProcess::Wait(int timeoutMs)
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::filesystem::path RuntimeDirOf(const std::filesystem::path& home)
+{
+    const std::filesystem::path runtime = home.parent_path() / "runtime";
+    if (std::filesystem::create_directories(runtime))
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    return runtime;
+}
+
+std::vector<std::u16string> SavedPlaylist(const std::filesystem::path& home)
+{
+    kolvarin::TKPlaylistEntries entries;
+    EXPECT_TRUE(kolvarin::ParseKplFile(readFile(home / "default.kpl"), entries));
+    std::vector<std::u16string> names;
+    for (const auto& entry : entries)
+        names.push_back(entry->FileName);
+    return names;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -21,7 +21,8 @@ namespace ktest {
 // One run of the program with KOLVARIN_HOME set to `home`, headless. A run
 // still going when the object dies is killed, so no orphan keeps the test's
 // output open. `env` adds NAME=value entries (SDL_AUDIODRIVER=disk, ...)
-// over the test's own audio choice and the defaults (QT_QPA_PLATFORM=xcb ...).
+// over the test's own audio choice and the defaults (QT_QPA_PLATFORM=xcb,
+// XDG_RUNTIME_DIR=RuntimeDirOf(home) ...).
 class KolvarinProcess {
 public:
     // `under` is a command line the program runs under (its own comes after it);
@@ -42,6 +43,13 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// The session folder a run gets by default: "runtime" beside the user
+// folder, made private (0700) when missing.
+std::filesystem::path RuntimeDirOf(const std::filesystem::path& home);
+
+// The file names of the playlist the program saved in `home` (default.kpl).
+std::vector<std::u16string> SavedPlaylist(const std::filesystem::path& home);
 
 // Polls the condition every few milliseconds until it holds; false when the
 // deadline passes first. The program-level tests' one way to wait.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include "core/playlist/kplaylistfiles.h"
 #include "core/settings/kconfig.h"
@@ -17,16 +18,11 @@ namespace {
 class HandOverTest : public ktest::TempHomeTest {
 protected:
     std::filesystem::path Log() const { return home() / "kolvarin.log"; }
-
-    // The file names of the playlist the program saved at shutdown.
-    std::vector<std::u16string> SavedPlaylist() const
+    std::vector<std::u16string> SavedPlaylist() const { return ktest::SavedPlaylist(home()); }
+    // Where the program's single-instance lock and socket are, without ending.
+    std::string Channel() const
     {
-        kolvarin::TKPlaylistEntries entries;
-        EXPECT_TRUE(kolvarin::ParseKplFile(ktest::readFile(home() / "default.kpl"), entries));
-        std::vector<std::u16string> names;
-        for (const auto& entry : entries)
-            names.push_back(entry->FileName);
-        return names;
+        return kolvarin::ipc::InstanceChannelName(home().string() + "/", ktest::RuntimeDirOf(home()).c_str());
     }
 };
 
@@ -151,14 +147,13 @@ TEST_F(HandOverTest, AStartThatIsRefusedTakesThePlaceOfTheEndingInstance)
 {
     ktest::WriteLoggingConfig(home());
     const auto media = dir().write("music/late.mp3", "x");
-    auto ending = std::make_unique<kolvarin::ipc::TInstanceLock>((home() / "kolvarin.lock").string());
+    auto ending = std::make_unique<kolvarin::ipc::TInstanceLock>(Channel() + ".lock");
     ASSERT_TRUE(ending->Owned());
     std::atomic<int> refused{0};
-    auto channel = std::make_unique<kolvarin::ipc::TKPipeServer>((home() / "kolvarin.pipe").string(),
-                                                                 [&](uint8_t, const std::string&) {
-                                                                     ++refused;
-                                                                     return false;
-                                                                 });
+    auto channel = std::make_unique<kolvarin::ipc::TKPipeServer>(Channel() + ".pipe", [&](uint8_t, const std::string&) {
+        ++refused;
+        return false;
+    });
     ktest::KolvarinProcess start(home(), {"/add", media.string()});
     ASSERT_TRUE(ktest::WaitUntil([&] { return refused > 0; }));
     channel.reset();
@@ -169,14 +164,14 @@ TEST_F(HandOverTest, AStartThatIsRefusedTakesThePlaceOfTheEndingInstance)
     EXPECT_EQ(SavedPlaylist(), std::vector<std::u16string>{kolvarin::Utf8ToUtf16(media.string())});
 }
 
-// A user folder that cannot be written holds no channel: each start runs on
-// its own (none waits for a hand-over that cannot come) and says why, once.
-TEST_F(HandOverTest, AReadOnlyUserFolderSaysSoAndEveryStartRuns)
+// A user folder that cannot be written keeps nothing of the user's and says
+// so once; the starts still find each other, as the lock and the socket are
+// in the session's folder: a second start hands over and ends.
+TEST_F(HandOverTest, AReadOnlyUserFolderStillHandsOver)
 {
     if (std::system("unshare --mount true 2>/dev/null") != 0)
         GTEST_SKIP() << "no private mount namespace here";
     ktest::WriteLoggingConfig(home());
-    dir().write("home/kolvarin.lock", ""); // left by an earlier run
     ktest::TraceViewer viewer((home() / "trace.socket").string());
     // The user folder read-only for the program alone.
     const std::vector<std::string> readOnly = {
@@ -189,36 +184,50 @@ TEST_F(HandOverTest, AReadOnlyUserFolderSaysSoAndEveryStartRuns)
     const std::string said = "cannot be written";
     ktest::KolvarinProcess first(home(), {}, {}, readOnly);
     ASSERT_TRUE(viewer.WaitFor(said, 20000));
-    ktest::KolvarinProcess second(home(), {}, {}, readOnly);
-    ASSERT_TRUE(ktest::WaitUntil(
-        [&] {
-            const auto lines = viewer.Lines();
-            return std::count_if(lines.begin(), lines.end(),
-                                 [&](const std::string& l) { return l.find(said) != std::string::npos; }) == 2;
-        },
-        std::chrono::seconds(10)))
-        << "the second start waited for a hand-over or said nothing";
+    const auto media = dir().write("music/handed over.mp3", "x");
+    ktest::KolvarinProcess second(home(), {"/add", media.string()}, {}, readOnly);
+    EXPECT_EQ(second.Wait(10000), 0) << "the second start ran as a player of its own";
+    EXPECT_TRUE(viewer.WaitFor("KIPCServerReceiveProc - Leave", 10000));
+    const auto lines = viewer.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(said) != std::string::npos; }),
+              1);
     first.Signal(SIGTERM);
-    second.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
-    EXPECT_EQ(second.Wait(), 0);
 }
 
-// "/play" with a name that is neither a file nor a folder (a typing error, a
-// web address) adds nothing, and the list the user had stays as it was.
-TEST_F(HandOverTest, APlayOfNothingThatExistsKeepsThePlaylist)
+// "/play" with what adds nothing that plays (a typing error, a file that
+// does not decode, a folder or list without a medium) leaves the list as it
+// was, and the status line says why.
+TEST_F(HandOverTest, APlayOfNothingThatPlaysKeepsThePlaylistAndSaysWhy)
 {
     ktest::WriteLoggingConfig(home());
     const auto media = dir().write("music/kept.mp3", "not really audio");
+    std::mt19937 random(44);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const auto garbage = dir().write("music/garbage.mp3", noise);
+    std::filesystem::create_directories(dir().path() / "music" / "empty");
+    const auto list = dir().write("music/list.m3u", (dir().path() / "music" / "gone.mp3").string() + "\n");
     ktest::KolvarinProcess first(home(), {"/add", media.string()});
     ASSERT_TRUE(ktest::WaitForLogLine(Log(), "Project - Run application..."));
-    for (const std::string& name :
-         {(dir().path() / "music" / "no such.mp3").string(), std::string("http://127.0.0.1:9/radio")}) {
-        ktest::KolvarinProcess second(home(), {"/play", name});
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {(dir().path() / "music" / "no such.mp3").string(), "File \"no such.mp3\" not found!"},
+        {garbage.string(), "File \"garbage.mp3\" could not be played!"},
+        {(dir().path() / "music" / "empty").string(), "Folder \"empty\" holds no file to play!"},
+        {list.string(), "File \"gone.mp3\" could not be played!"},
+    };
+    for (const auto& c : cases) {
+        ktest::KolvarinProcess second(home(), {c.name});
         EXPECT_EQ(second.Wait(), 0);
+        EXPECT_TRUE(
+            ktest::WaitForLogLine(Log(), "KLoadParameter - Nothing to play was added, the playlist stays: " + c.why))
+            << c.name;
     }
-    ASSERT_TRUE(ktest::WaitForLogLine(
-        Log(), "KLoadParameter - Parameter \"http://127.0.0.1:9/radio\" is either a directory or a file!"));
     ktest::KolvarinProcess exit(home(), {"/exit"});
     EXPECT_EQ(exit.Wait(), 0);
     EXPECT_EQ(first.Wait(), 0);

@@ -2,10 +2,8 @@
 // through SDL's disk driver, writes the history and traces the play steps;
 // a video clip and a DVD folder given on the command line play through the
 // video side.
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <numbers>
 
 #include "capture.h"
 #include "core/settings/kconfig.h"
@@ -23,19 +21,6 @@ bool makeTone(const fs::path& file, int hz)
     const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=" + std::to_string(hz) +
                                 ":duration=1 -ac 2 '" + file.string() + "'";
     return std::system(command.c_str()) == 0;
-}
-
-// Level of a tone in count samples taken every stride floats (Goertzel).
-double tone(const std::vector<float>& s, size_t from, size_t count, size_t stride, double hz)
-{
-    const double coeff = 2 * std::cos(2 * std::numbers::pi * hz / 44100);
-    double s1 = 0, s2 = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const double v = s[(from + k) * stride] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = v;
-    }
-    return std::sqrt(s1 * s1 + s2 * s2 - coeff * s1 * s2) * 2 / static_cast<double>(count);
 }
 
 class PlayCommandTest : public ktest::TempHomeTest {};
@@ -101,11 +86,11 @@ TEST_F(PlayCommandTest, PlaysBothFilesInOrder)
     const size_t window = 2205;
     size_t first440 = 0, first1000 = 0, windows440 = 0, windows1000 = 0;
     for (size_t at = 0; at + window <= frames; at += window) {
-        if (tone(samples, at, window, channels, 440) > 0.02) {
+        if (ktest::ToneLevel(samples, at, window, channels, 440) > 0.02) {
             windows440 += 1;
             first440 = first440 ? first440 : at + 1;
         }
-        if (tone(samples, at, window, channels, 1000) > 0.02) {
+        if (ktest::ToneLevel(samples, at, window, channels, 1000) > 0.02) {
             windows1000 += 1;
             first1000 = first1000 ? first1000 : at + 1;
         }

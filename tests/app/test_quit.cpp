@@ -3,6 +3,7 @@
 // a warning box during start-up, one after it, and the fatal box.
 #include <csignal>
 
+#include "audio_fixtures.h"
 #include "core/settings/kconfig.h"
 #include "kolvarinprocess.h"
 #include "temphome.h"
@@ -17,6 +18,9 @@ TEST_F(QuitTest, SignalOrExitClosesTheOpenBoxAndShutsDownWithItsSaves)
 {
     const fs::path badList = dir().write("bad.pls", "no playlist here\n");
     const std::string broken = dir().write("broken.mp3", "no sound here").string();
+    // Beside a file that plays, the broken one is kept in the list and played first.
+    const std::string sound = (dir().path() / "sound.wav").string();
+    ktest::audio::writeWav(sound, 44100, 2, ktest::audio::makeSamples(4410, 2, [](int, int) { return 0.1; }));
     const std::string problemShown = "TKSystem.ShowMediaProblem - Show media problem 203 for \"" + broken + "\" (-1)";
     struct Case {
         const char* what;
@@ -25,8 +29,8 @@ TEST_F(QuitTest, SignalOrExitClosesTheOpenBoxAndShutsDownWithItsSaves)
         bool handOverExit; // "/exit" from a second start instead of SIGTERM
     } cases[] = {
         {"warning during start-up", {"/add", badList.string()}, {}, "KInitialize - Load parameter...", false},
-        {"warning after start-up", {"/play", broken}, {}, problemShown, false},
-        {"warning after start-up, /exit handed over", {"/play", broken}, {}, problemShown, true},
+        {"warning after start-up", {"/play", broken, sound}, {}, problemShown, false},
+        {"warning after start-up, /exit handed over", {"/play", broken, sound}, {}, problemShown, true},
         {"fatal error 201",
          {},
          {"SDL_AUDIODRIVER=none-such"},

@@ -2,6 +2,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <chrono>
 #include <thread>
 
 #include "core/playlist/kplaylistfiles.h"
@@ -35,18 +36,51 @@ void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& e
         LoadM3uFile(name, play, false);
 }
 
-// The medium's duration as FFmpeg's demuxer reports it; -1 when unknown.
-int64_t ProbeMilliseconds(const std::string& fileName)
+// How long FFmpeg may look at one file on the window thread.
+constexpr auto kProbeTime = std::chrono::seconds(3);
+
+// What FFmpeg's demuxer finds in a regular file: whether it holds a stream,
+// and the duration it reports (-1 when unknown).
+struct TKProbe {
+    bool Streams = false;
+    int64_t Milliseconds = -1;
+};
+
+int PastDeadline(void* deadline)
 {
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, fileName.c_str(), nullptr, nullptr) != 0)
-        return -1;
-    int64_t result = -1;
-    if (avformat_find_stream_info(context, nullptr) >= 0 && context->nb_streams > 0 &&
-        context->duration != AV_NOPTS_VALUE && context->duration >= 0)
-        result = context->duration / 1000;
+    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
+}
+
+TKProbe Probe(const std::u16string& fileName)
+{
+    TKProbe probe;
+    if (FileKindOf(fileName) != TFileKind::Regular)
+        return probe;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return probe;
+    auto deadline = std::chrono::steady_clock::now() + kProbeTime;
+    context->interrupt_callback = {&PastDeadline, &deadline};
+    // On failure the context is freed.
+    if (avformat_open_input(&context, Utf16ToFileName(fileName).c_str(), nullptr, nullptr) != 0)
+        return probe;
+    if (avformat_find_stream_info(context, nullptr) >= 0 && context->nb_streams > 0) {
+        probe.Streams = true;
+        if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
+            probe.Milliseconds = context->duration / 1000;
+    }
     avformat_close_input(&context);
-    return result;
+    return probe;
+}
+
+// Whether the audio library opens the file, as a play of it would.
+bool AudioLibraryOpens(const std::u16string& fileName)
+{
+    TStreamSet set{};
+    if (!StreamSetCreateFile(DecoderOfFileName(fileName), fileName, set, 1, 0))
+        return false;
+    StreamSetFree(set);
+    return true;
 }
 
 } // namespace
@@ -67,8 +101,25 @@ std::string GetMediaLengthText(const std::u16string& fileName)
         }
         break;
     }
-    const int64_t ms = ProbeMilliseconds(Utf16ToFileName(fileName));
+    const int64_t ms = Probe(fileName).Milliseconds;
     return ms < 0 ? "00:00:00" : TimeTextOfMilliseconds(ms);
+}
+
+bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }
+
+bool TKSystem::EntryPlays(const std::u16string& fileName)
+{
+    switch (GetSystemTypFromFileName(fileName)) {
+    case TSystemType::None: return false;
+    case TSystemType::BassStream:
+    case TSystemType::DirectXStream:
+    case TSystemType::CDTrack: return true;
+    case TSystemType::DVD: return FileKindOf(fileName) == TFileKind::Regular;
+    case TSystemType::BassFile: return FileKindOf(fileName) == TFileKind::Regular && AudioLibraryOpens(fileName);
+    case TSystemType::DirectXAudio:
+    case TSystemType::DirectXVideo: return Probe(fileName).Streams;
+    }
+    return false;
 }
 
 bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
@@ -80,6 +131,15 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     }
     const TSystemType type = GetSystemTypFromFileName(fileName);
     if (type == TSystemType::None)
+        return false;
+    // A web address is a stream: nothing to read from it here.
+    if (IsURL(fileName)) {
+        PlaylistAdd(fileName, fileName, "00:00:00", false, "00");
+        return true;
+    }
+    // A pipe, socket or device would wait for ever once opened; a missing
+    // file is added, and reported when it is played.
+    if (const TFileKind kind = FileKindOf(fileName); kind != TFileKind::Regular && kind != TFileKind::Missing)
         return false;
     // Tags of audio files only: a video's container tags name no track.
     const bool readTags =
@@ -105,7 +165,7 @@ void TKSystem::AddFilesToPlaylist(const std::vector<std::u16string>& names, bool
                 AddFileToPlaylist(name);
         } else if (KDirectoryExists(name)) {
             std::vector<std::u16string> files;
-            ScanDirectoryW(IncludeTrailingBackslashW(name), u"*.*", true, files);
+            ScanMediaFolder(name, files);
             for (const auto& file : files)
                 AddFileToPlaylist(file);
         }

@@ -220,7 +220,14 @@ public:
     const std::array<int, 10>& EqualizerSliders() const;
 
     // --- adding media ---------------------------------------------------------
+    // One name into the playlist: a web address as a stream, a file with the
+    // caption, track and time the settings ask for. False when refused: a
+    // type the player does not take, or a pipe, socket, device or folder.
     bool AddFileToPlaylist(const std::u16string& fileName);
+    // Whether the entry's medium can be played, as far as opening it tells
+    // (a web address or a CD track always): what a list that an action
+    // replaces must hold one of. Opens the file on the calling thread.
+    bool EntryPlays(const std::u16string& fileName);
     void AddFilesToPlaylist(const std::vector<std::u16string>& names, bool play);
     void ReadPlaylistItemTag(int index);
     void SetBassBuffer();
@@ -372,6 +379,8 @@ TFileCreator DecoderOfFileName(const std::u16string& fileName);
 std::string StreamTypeName(DWORD channelType);
 // The length of a medium as "hh:mm:ss"; "00:00:00" when it cannot be read.
 std::string GetMediaLengthText(const std::u16string& fileName);
+// The play system's EntryPlays; false when there is none. Main thread.
+bool MediumPlays(const std::u16string& fileName);
 // Buffer length and update period of the audio library for priority 0..4
 // (others count as 0).
 int GetBassBufferLength(int priority);

@@ -72,7 +72,8 @@ private:
 
 std::unique_ptr<ByteSource> openFileSource(const std::string& path, std::int64_t offset, std::int64_t length)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe would wait for a writer before the check below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st {};

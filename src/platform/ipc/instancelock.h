@@ -4,8 +4,20 @@
 
 namespace kolvarin::ipc {
 
-// The single-instance lock: an exclusive flock on a file in the user folder,
-// held for the life of the object. The kernel drops it when the process ends,
+// Where the single-instance lock and socket of a user folder are: the name
+// to which ".lock" and ".pipe" are appended. They are kept apart from the
+// user folder, so that a read-only or full one still lets a second start
+// find the running one: in runtimeDir (the session's XDG_RUNTIME_DIR, null
+// or empty when unset) when it is a folder of this user's that only this
+// user may write; else in /tmp/kolvarin-<uid> (made 0700, used on the same
+// terms); else, as a last resort, in the user folder (userPath ends in '/').
+// The name is "kolvarin-" and a digest of the user folder's resolved path,
+// so each user folder has an instance of its own, and short enough for a
+// socket address.
+std::string InstanceChannelName(const std::string& userPath, const char* runtimeDir);
+
+// The single-instance lock: an exclusive flock on a file (see
+// InstanceChannelName), held for the life of the object. The kernel drops it when the process ends,
 // so a crashed run never leaves a stale lock behind.
 class TInstanceLock {
 public:

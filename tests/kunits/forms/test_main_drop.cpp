@@ -20,14 +20,22 @@ namespace {
 
 class MainDropTest : public MainFormTest {
 protected:
+    // A second of silence, whatever the name says.
     fs::path file(const std::string& relative)
     {
         const fs::path path = home() / "media" / relative;
         fs::create_directories(path.parent_path());
-        writeBytes(path);
+        WriteSilence(path, 1);
         return path;
     }
-    static void writeBytes(const fs::path& path) { std::ofstream(path) << "not really a medium"; }
+    // Bytes no decoder takes.
+    fs::path garbage(const std::string& relative)
+    {
+        const fs::path path = home() / "media" / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "not really a medium";
+        return path;
+    }
 
     // Drops the files as a file manager does: a text/uri-list of file URLs.
     void drop(const std::vector<fs::path>& paths)
@@ -61,10 +69,11 @@ TEST_F(MainDropTest, DroppedFilesReplaceThePlaylistInTheOrderDroppedAndPlayTheFi
     main->SetStatusText(u"Ready");
     file("album/one.mp3");
     file("album/two.mp3");
-    drop({file("z.mp3"), home() / "media" / "album", file("C.ogg"), file("a.wav")});
+    // One that does not play stays in its place beside those that do.
+    drop({file("z.mp3"), home() / "media" / "album", file("C.ogg"), garbage("b.mp3"), file("a.wav")});
     EXPECT_TRUE(main->Adding()) << "adding runs from the event loop";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
-    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"z.mp3", "one.mp3", "two.mp3", "C.ogg", "a.wav"}));
+    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"z.mp3", "one.mp3", "two.mp3", "C.ogg", "b.mp3", "a.wav"}));
     EXPECT_EQ(PlaylistItemIndex, 0) << "the first dropped file was started";
     EXPECT_EQ(main->StatusText(), u"Ready") << "the saved status text is back";
 }
@@ -138,6 +147,24 @@ TEST_F(MainDropTest, WhatAddsNothingPlayableKeepsThePlaylistAndSaysWhy)
     ASSERT_TRUE(done());
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"old.mp3", "new.mp3"}));
     EXPECT_EQ(main->StatusText(), u"Ready") << "the saved status text is back";
+}
+
+// Dropped files that are all of types the player takes but none of which
+// plays leave the list as it was too; one that plays takes the others along.
+TEST_F(MainDropTest, WhatAddsNothingThatPlaysKeepsThePlaylistAndSaysWhy)
+{
+    PlaylistAdd(u"old", u"/old.mp3", "00:00:00", true, "00");
+    PlaylistItemIndex = 0;
+    const auto done = [&] { return QTest::qWaitFor([&] { return !main->Adding(); }, 10000); };
+    drop({garbage("dead.mp3"), garbage("dead.ogg")});
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), std::vector<std::string>{"old.mp3"});
+    EXPECT_EQ(PlaylistItemIndex, 0);
+    EXPECT_EQ(main->StatusText(), u"File \"dead.mp3\" could not be played!");
+
+    drop({garbage("dead.mp3"), file("live.wav")});
+    ASSERT_TRUE(done());
+    EXPECT_EQ(playlistNames(), (std::vector<std::string>{"dead.mp3", "live.wav"}));
 }
 
 TEST_F(MainDropTest, AddingAFolderRemembersIt)

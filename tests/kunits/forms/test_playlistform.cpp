@@ -19,6 +19,7 @@
 #include "core/system/kglobals.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/playlistdialogs/edititemform.h"
+#include "playback/kbass.h"
 #include "playlistfixture.h"
 #include "scripteddialogs.h"
 #include "skin/windowevents.h"
@@ -355,10 +356,25 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceInItsOrderAndPlaysNothing)
     QTemporaryDir dir;
     const std::vector<QString> files = {dir.filePath(QStringLiteral("b.wav")), dir.filePath(QStringLiteral("A.wav")),
                                         dir.filePath(QStringLiteral("Ωmega.wav"))};
+    // A tenth of a second of silence each: a replacing drop keeps only what plays.
+    QByteArray wav("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xAC\x00\x00\x10\xB1\x02\x00"
+                   "\x04\x00\x10\x00"
+                   "data\x00\x00\x00\x00",
+                   44);
+    const QByteArray samples(17640, '\0');
+    for (int at : {4, 40}) {
+        const quint32 size = at == 4 ? 36 + samples.size() : samples.size();
+        for (int i = 0; i < 4; ++i)
+            wav[at + i] = static_cast<char>(size >> (8 * i));
+    }
+    wav += samples;
     for (const QString& file : files) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(wav);
     }
+    // The audio library on the offline output says which of them plays.
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     Fill(2);
     const struct {
         int mode;
@@ -387,6 +403,7 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceInItsOrderAndPlaysNothing)
     DropOn(*form_, {notes});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adding(); }, 10000));
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 0", u"Entry 1"}));
+    BASS_Free();
 }
 
 } // namespace

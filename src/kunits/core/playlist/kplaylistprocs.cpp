@@ -72,15 +72,27 @@ TKPlaylistReplacement::TKPlaylistReplacement()
     PlaylistClear();
 }
 
+void TKPlaylistReplacement::LookForPlayable(const std::function<bool(const std::u16string& fileName)>& plays)
+{
+    looked_ = true;
+    for (; !playable_ && lookedAt_ < PlaylistCount(); ++lookedAt_) {
+        const std::u16string fileName = PlaylistGetItem(lookedAt_)->FileName;
+        playable_ = plays(fileName);
+        if (!playable_ && unplayable_.empty())
+            unplayable_ = fileName;
+    }
+}
+
 bool TKPlaylistReplacement::Finish()
 {
     if (finished_)
         return PlaylistCount() > 0;
     finished_ = true;
-    if (PlaylistCount() > 0 || !Playlist) {
+    if (!Playlist || (PlaylistCount() > 0 && (!looked_ || playable_))) {
         kept_.clear();
         return true;
     }
+    PlaylistClear();
     Playlist->PutFirst(std::move(kept_));
     PlaylistItemIndex = itemIndex_;
     PlaylistAnchorFirst = anchorFirst_;

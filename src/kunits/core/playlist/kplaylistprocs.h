@@ -48,14 +48,26 @@ void PlaylistClear();
 class TKPlaylistReplacement {
 public:
     TKPlaylistReplacement();
-    // The action's end, once: an empty list takes the entries back; a list
-    // with new entries keeps only those. True when the list was replaced.
+    // Looks through the entries added since the last look for one that
+    // plays, until one does; called as entries come in, a long run of
+    // adding spreads the looks. Once the action has looked, only an entry
+    // that plays replaces the list.
+    void LookForPlayable(const std::function<bool(const std::u16string& fileName)>& plays);
+    // The first new entry found not to play; empty when none.
+    const std::u16string& Unplayable() const { return unplayable_; }
+    // The action's end, once: an empty list, or new entries none of which
+    // plays (when looked for), gives the entries back; else the list keeps
+    // only the new ones. True when the list was replaced.
     bool Finish();
 
 private:
     std::vector<std::unique_ptr<TKPlaylistEntry>> kept_;
     int itemIndex_, anchorFirst_, anchorSecond_;
     bool finished_ = false;
+    bool looked_ = false;
+    bool playable_ = false;
+    int lookedAt_ = 0; // the entries before it were looked at
+    std::u16string unplayable_;
 };
 
 void PlaylistDeselectAll();

@@ -26,7 +26,8 @@ TKBlockReader::~TKBlockReader()
 
 bool TKBlockReader::Open(const std::string& fileName, size_t maxBytes)
 {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe would wait for a writer before the check below.
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return false;
     struct stat st {};

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/system/kcmdline.h"
+#include "core/system/kcmdnames.h"
 #include "core/system/kdebug.h"
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
@@ -65,11 +66,20 @@ bool ParseMonitor(const std::u16string& text, uint8_t& value)
     return true;
 }
 
-void HandleSingleParameter(uint8_t command, const std::u16string& argument)
+// The words a play, add or DVD record names files by: the option's words,
+// or the plain words when no option was given.
+bool NamesFiles(uint8_t option) { return option == optPlay || option == optAdd || option == optDVD; }
+
+void HandleSingleParameter(uint8_t command, const std::vector<std::u16string>& words)
 {
     static constexpr const char* kLabels[] = {"", "Play Filename: ", "Add Filename: ", "DVD Filename: "};
-    Log("KHandleParameter2.HandleSingleParameter", Utf8ToUtf16(kLabels[command]) + argument);
-    ParameterQueue.push_back({command, argument});
+    std::vector<std::u16string> names = FileNamesOfWords(words);
+    if (names.empty())
+        names.emplace_back();
+    for (std::u16string& name : names) {
+        Log("KHandleParameter2.HandleSingleParameter", Utf8ToUtf16(kLabels[command]) + name);
+        ParameterQueue.push_back({command, std::move(name), {}});
+    }
 }
 
 } // namespace
@@ -112,28 +122,50 @@ void TKCmdParameterHandler::Parse(const std::vector<std::u16string>& words)
 {
     wholeText_.clear();
     plainText_.clear();
+    plainWords_.clear();
     items_.clear();
     std::u16string collected;
+    std::vector<std::u16string> collectedWords;
     auto closeRecord = [&] {
-        if (!items_.empty() && !collected.empty())
+        if (!items_.empty() && !collected.empty()) {
             items_.back().Argument = Trim(collected);
+            items_.back().Words = std::move(collectedWords);
+        }
         collected.clear();
+        collectedWords.clear();
     };
     for (size_t i = 1; i < words.size(); ++i) {
         const std::u16string& word = words[i];
         wholeText_ += QuoteCommandLineWord(word) + u" ";
         if (uint8_t option = OptionOf(word)) {
             closeRecord();
-            items_.push_back({option, {}});
+            items_.push_back({option, {}, {}});
         } else {
             collected += word + u" ";
+            collectedWords.push_back(word);
         }
     }
-    if (items_.empty())
+    if (items_.empty()) {
         plainText_ = Trim(collected);
-    else
+        if (!plainText_.empty())
+            plainWords_ = std::move(collectedWords);
+    } else {
         closeRecord();
+    }
     wholeText_ = Trim(wholeText_);
+}
+
+std::vector<std::u16string> TKCmdParameterHandler::HandOverWords() const
+{
+    std::vector<std::u16string> words;
+    for (const TKCmdParameter& item : items_) {
+        words.push_back(Utf8ToUtf16(kOptions[item.Option]));
+        const std::vector<std::u16string> names = NamesFiles(item.Option) ? FileNamesOfWords(item.Words) : item.Words;
+        words.insert(words.end(), names.begin(), names.end());
+    }
+    const std::vector<std::u16string> names = FileNamesOfWords(plainWords_);
+    words.insert(words.end(), names.begin(), names.end());
+    return words;
 }
 
 void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested)
@@ -149,7 +181,7 @@ void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested
         switch (p.Option) {
         case optPlay:
         case optAdd:
-        case optDVD: HandleSingleParameter(p.Option, p.Argument); break;
+        case optDVD: HandleSingleParameter(p.Option, p.Words); break;
         case optRegister:
             Log(proc, "Handle register filetypes");
             Log(proc, "Handle register context menu");
@@ -198,7 +230,7 @@ void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested
     }
     if (!handler.PlainText().empty()) {
         Log(proc, "Add filename parameter as play to queue");
-        HandleSingleParameter(optPlay, handler.PlainText());
+        HandleSingleParameter(optPlay, handler.PlainWords());
     }
     Log(proc, "Set quit parameter");
     quitRequested = handler.Find(optExit) != nullptr;

@@ -8,10 +8,12 @@
 namespace kolvarin {
 
 // An option record: the option number (0 to 15; in the parameter queue the
-// command 1 play, 2 add, 3 DVD) and its UTF-16 argument.
+// command 1 play, 2 add, 3 DVD) and its UTF-16 argument. A parsed record
+// keeps its words as they came too; in the queue Argument is one name.
 struct TKCmdParameter {
     uint8_t Option = 0;
     std::u16string Argument;
+    std::vector<std::u16string> Words;
 };
 
 enum : uint8_t {
@@ -49,6 +51,13 @@ public:
     const std::u16string& WholeText() const { return wholeText_; }
     // The words when no option was given, joined by blanks.
     const std::u16string& PlainText() const { return plainText_; }
+    // The same words one by one.
+    const std::vector<std::u16string>& PlainWords() const { return plainWords_; }
+    // What a second start hands over after the program: the words with the
+    // file names of play, add and DVD records and of the plain words
+    // resolved (FileNamesOfWords) and each one word, so that the running
+    // instance, in its own working folder, finds the same files.
+    std::vector<std::u16string> HandOverWords() const;
 
     static uint8_t OptionOf(const std::u16string& word); // 0 for a plain word
     static std::string OptionText(uint8_t option);
@@ -58,6 +67,7 @@ private:
 
     std::u16string wholeText_;
     std::u16string plainText_;
+    std::vector<std::u16string> plainWords_;
     std::vector<TKCmdParameter> items_;
 };
 
@@ -71,10 +81,10 @@ extern std::vector<TKCmdParameter> ParameterQueue;
 extern std::function<void(uint8_t option, int argument)> ParameterCommand;
 
 // Acts on a parsed command line: queues play/add/DVD entries and the plain
-// words, runs the immediate options, and sets the flags. "/nosave" and "/q"
-// only ever switch their flags on, so a hand-over cannot undo them; "/fs"
-// sets full screen only when given. Volume and time jumps that arrive before
-// start-up has finished wait for RunDeferredParameterActions.
+// words, one queue record per name FileNamesOfWords finds in a record's
+// words (one with an empty name for a record without words), runs the immediate options, and sets the flags. "/nosave"
+// and "/q" only ever switch their flags on, so a hand-over cannot undo them; "/fs" sets full screen only when given.
+// Volume and time jumps that arrive before start-up has finished wait for RunDeferredParameterActions.
 void KHandleParameter2(const TKCmdParameterHandler& handler, bool& quitRequested);
 
 // Runs the volume and time-jump options that arrived during start-up.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "core/system/kwritefailure.h"
 #include "core/text/kstrings.h"
 
 namespace kolvarin {
@@ -74,15 +76,19 @@ void AppendUtf16Line(const std::string& fileName, const std::u16string& line)
 {
     std::FILE* file = std::fopen(fileName.c_str(), "ab");
     if (!file)
-        throw std::runtime_error("Cannot open " + fileName);
+        throw std::runtime_error(std::strerror(errno));
     std::string bytes;
     if (std::ftell(file) == 0)
         bytes = "\xFF\xFE";
     bytes += Utf16ToLeBytes(line + u"\r\n");
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fclose(file) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (!ok)
-        throw std::runtime_error("Cannot write " + fileName);
+        throw std::runtime_error(std::strerror(error));
 }
 
 TKDebug::TKDebug(std::string fileName) : fileName_(std::move(fileName))
@@ -114,15 +120,21 @@ void TKDebug::Log(const std::string& procName, const std::string& text) { Log(pr
 void TKDebug::Log(const std::string& procName, const std::u16string& text)
 {
     const std::u16string message = Utf8ToUtf16(procName) + u" - " + text;
-    MutexLock lock(mutex_);
-    TraceLocked(message);
-    if (!logToFile_)
-        return;
-    try {
-        AppendUtf16Line(fileName_, Utf8ToUtf16(DateTimeToStr()) + u": " + message);
-    } catch (const std::exception&) {
-        // A full disk must not stop the program; the viewer still gets the line.
+    std::string failure;
+    {
+        MutexLock lock(mutex_);
+        TraceLocked(message);
+        if (!logToFile_)
+            return;
+        try {
+            AppendUtf16Line(fileName_, Utf8ToUtf16(DateTimeToStr()) + u": " + message);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
     }
+    // A full disk must not stop the program; the viewer still gets the line.
+    if (!failure.empty())
+        ReportWriteFailure("TKDebug", fileName_, failure);
 }
 
 void TKDebug::Trace(const std::u16string& message)
@@ -189,7 +201,11 @@ void TKHistory::Add(const std::u16string& text)
 {
     if (!Enabled)
         return;
-    AppendUtf16Line(fileName_, Utf8ToUtf16(TimeToStr()) + u" - " + text);
+    try {
+        AppendUtf16Line(fileName_, Utf8ToUtf16(TimeToStr()) + u" - " + text);
+    } catch (const std::exception& e) {
+        ReportWriteFailure("TKHistory", fileName_, e.what());
+    }
 }
 
 } // namespace kolvarin

@@ -18,7 +18,8 @@ std::string TimeToStr();
 // The trace log. Each line goes to the trace viewer when one listens and, when
 // LogToFile is on, is appended to the log file as UTF-16LE with a byte-order
 // mark and CR LF. Safe to call from any thread: lines are written whole, one
-// writer at a time. File errors are swallowed, so logging never fails a caller.
+// writer at a time. Logging never fails a caller: a file that cannot be
+// written is said once (ReportWriteFailure) and the lines go on to the viewer.
 class TKDebug {
 public:
     // Deletes an existing file of that name, so each run starts a fresh log.
@@ -73,7 +74,9 @@ void Log(const std::string& procName, const std::string& text);
 std::string Quoted(const std::string& text);
 
 // The play history: one line per played item, appended to history.log in the
-// same UTF-16LE form as the trace log, only while Enabled.
+// same UTF-16LE form as the trace log, only while Enabled. A line that
+// cannot be written is lost and said once (ReportWriteFailure); Add never
+// throws, so playing goes on.
 class TKHistory {
 public:
     explicit TKHistory(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -88,7 +91,8 @@ private:
 extern TKHistory* History;
 
 // Appends one line (UTF-16LE, CR LF) to a text file, writing the byte-order
-// mark first when the file is new or empty. Throws std::runtime_error on failure.
+// mark first when the file is new or empty. Throws std::runtime_error with
+// the system's reason on failure.
 void AppendUtf16Line(const std::string& fileName, const std::u16string& line);
 
 } // namespace kolvarin

@@ -1,6 +1,8 @@
 #include "core/system/kfiles.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -24,6 +26,7 @@ constexpr uint32_t kAttrReadOnly = 0x1;
 constexpr uint32_t kAttrHidden = 0x2;
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrDevice = 0x40; // a pipe, socket or device: no file the player opens
 constexpr uint32_t kAttrInvalid = 0xFFFFFFFF;
 
 uint32_t fileAttributes(const std::string& path)
@@ -31,7 +34,7 @@ uint32_t fileAttributes(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return kAttrInvalid;
-    uint32_t attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+    uint32_t attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : S_ISREG(st.st_mode) ? kAttrArchive : kAttrDevice;
     if (::access(path.c_str(), W_OK) != 0)
         attributes |= kAttrReadOnly;
     const size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
@@ -46,7 +49,8 @@ bool testAttributes(const char* proc, std::u16string_view path, bool wantDirecto
     Log(proc, u"Get file attribute code...");
     const uint32_t attributes = fileAttributes(Utf16ToFileName(path));
     Log(proc, WideFormat(u"Get file attribute code ok, got: %u", attributes));
-    const bool result = attributes != kAttrInvalid && ((attributes & kAttrDirectory) != 0) == wantDirectory;
+    const bool result = attributes != kAttrInvalid && ((attributes & kAttrDirectory) != 0) == wantDirectory &&
+                        (attributes & kAttrDevice) == 0;
     Log(proc, result ? u"Leave with result: true" : u"Leave with result: false");
     return result;
 }
@@ -54,6 +58,7 @@ bool testAttributes(const char* proc, std::u16string_view path, bool wantDirecto
 struct Entry {
     std::string name;
     bool isDirectory;
+    bool isRegular;
 };
 
 // The entries of a folder in name order, without "." and "..".
@@ -68,8 +73,8 @@ std::vector<Entry> listFolder(const std::string& folder)
         if (name == "." || name == "..")
             continue;
         struct stat st {};
-        const bool isDirectory = ::stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        entries.push_back({name, isDirectory});
+        const bool found = ::stat((folder + name).c_str(), &st) == 0;
+        entries.push_back({name, found && S_ISDIR(st.st_mode), found && S_ISREG(st.st_mode)});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -98,7 +103,7 @@ void scan(const std::string& folder, const std::string& mask, bool recursive, st
         return;
     const std::vector<Entry> entries = listFolder(folder);
     for (const auto& e : entries) {
-        if (!e.isDirectory && matchesMask(mask, e.name))
+        if (e.isRegular && matchesMask(mask, e.name))
             list.push_back(folder + e.name);
     }
     if (!recursive)
@@ -132,7 +137,23 @@ std::u16string_view folderOf(std::u16string_view path)
     return at == std::u16string_view::npos ? std::u16string_view() : path.substr(0, at);
 }
 
+// ".ifo", ".vob", ...: the name's extension in lower case; empty without one.
+std::u16string lowerExtension(std::u16string_view path)
+{
+    const std::u16string_view name = lastPart(path);
+    const size_t dot = name.find_last_of(u'.');
+    return dot == std::u16string_view::npos ? std::u16string() : WideLowerCase(name.substr(dot));
+}
+
 } // namespace
+
+TFileKind FileKindOf(std::u16string_view path)
+{
+    struct stat st {};
+    if (::stat(Utf16ToFileName(path).c_str(), &st) != 0)
+        return TFileKind::Missing;
+    return S_ISREG(st.st_mode) ? TFileKind::Regular : S_ISDIR(st.st_mode) ? TFileKind::Folder : TFileKind::Other;
+}
 
 bool KFileExists(std::u16string_view fileName) { return testAttributes("KFileExists", fileName, false); }
 
@@ -172,6 +193,32 @@ void ScanDirectoryW(const std::u16string& folder, const std::u16string& mask, bo
         list.push_back(FileNameToUtf16(f));
 }
 
+void ScanMediaFolder(const std::u16string& folder, std::vector<std::u16string>& list)
+{
+    std::vector<std::u16string> found;
+    ScanDirectoryW(IncludeTrailingBackslashW(folder), u"*.*", true, found);
+    // The disc part each VIDEO_TS folder keeps: its VIDEO_TS.IFO, else its first.
+    std::map<std::u16string, std::u16string> kept;
+    const auto discFolder = [](const std::u16string& name) {
+        const std::u16string ext = lowerExtension(name);
+        const std::u16string_view folder = folderOf(name);
+        return (ext == u".ifo" || ext == u".vob") && WideLowerCase(lastPart(folder)) == u"video_ts"
+                   ? std::optional<std::u16string>(folder)
+                   : std::nullopt;
+    };
+    for (const std::u16string& name : found)
+        if (const auto disc = discFolder(name)) {
+            auto [at, added] = kept.emplace(*disc, name);
+            if (!added && WideLowerCase(lastPart(name)) == u"video_ts.ifo")
+                at->second = name;
+        }
+    for (std::u16string& name : found) {
+        const auto disc = discFolder(name);
+        if (!disc || kept[*disc] == name)
+            list.push_back(std::move(name));
+    }
+}
+
 void GetSubDirectories(const std::u16string& folder, std::vector<std::u16string>& list)
 {
     const std::string base = withSlash(Utf16ToFileName(folder));
@@ -190,10 +237,9 @@ void SetDVDCaptionTexts(const TKDVDCaptionTexts& texts)
 std::u16string GetCaptionFromFileName(std::u16string_view fileName)
 {
     const std::u16string_view name = lastPart(fileName);
-    const size_t dot = name.find_last_of(u'.');
-    const std::u16string ext = dot == std::u16string_view::npos ? std::u16string() : WideLowerCase(name.substr(dot));
+    const std::u16string ext = lowerExtension(name);
     if (ext != u".ifo" && ext != u".vob")
-        return std::u16string(name.substr(0, dot));
+        return std::u16string(name.substr(0, name.find_last_of(u'.')));
 
     const TKDVDCaptionTexts texts = currentCaptionTexts();
     const std::u16string_view folder = folderOf(fileName);

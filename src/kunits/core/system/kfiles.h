@@ -10,11 +10,17 @@ namespace kolvarin {
 // the path separator is "/". Safe from any thread (KFileExists and
 // KDirectoryExists log to the trace log).
 
-// Read the path's attributes; true when it exists and is not a folder
-// (KFileExists) or is a folder (KDirectoryExists). Each call is logged under
-// the routine's own name.
+// Read the path's attributes (stat, which never waits on a pipe); true when
+// it is a regular file (KFileExists: a pipe, socket or device is no file the
+// player opens, as opening one may wait for ever) or is a folder
+// (KDirectoryExists). Each call is logged under the routine's own name.
 bool KFileExists(std::u16string_view fileName);
 bool KDirectoryExists(std::u16string_view directory);
+
+// What is at a path, by stat (which never waits on a pipe). Only regular
+// files are opened as media: a pipe, socket or device may wait for ever.
+enum class TFileKind { Missing, Regular, Folder, Other };
+TFileKind FileKindOf(std::u16string_view path);
 
 // The text after the last "/" or "\".
 std::string ExtractFileNameA(std::string_view path);
@@ -24,12 +30,17 @@ std::u16string IncludeTrailingBackslashW(std::u16string_view path);
 std::u16string AddTrailingBackslashW(std::u16string_view path);
 
 // Adds Folder + name of every entry that matches Mask ("*" and "?", letter
-// case ignored, "*.*" matches every name) and is not a folder, in name
+// case ignored, "*.*" matches every name) and is a regular file, in name
 // order; with Recursive then descends into every subfolder. A folder reached
 // twice (through symbolic links) is scanned once, so link cycles end.
 void ScanDirectory(const std::string& folder, const std::string& mask, bool recursive, std::vector<std::string>& list);
 void ScanDirectoryW(const std::u16string& folder, const std::u16string& mask, bool recursive,
                     std::vector<std::u16string>& list);
+// What adding a folder adds: every file below it, as the recursive
+// ScanDirectoryW finds them, with one entry per DVD: of the .ifo and .vob
+// files of a VIDEO_TS folder, each of which plays the whole disc, only its
+// VIDEO_TS.IFO stays (the first of them when it has none).
+void ScanMediaFolder(const std::u16string& folder, std::vector<std::u16string>& list);
 // Adds the full path of every subfolder of Folder, in name order.
 void GetSubDirectories(const std::u16string& folder, std::vector<std::u16string>& list);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/bytereader.h"
+#include "core/system/kdebug.h"
 
 namespace kolvarin {
 
@@ -70,7 +74,8 @@ private:
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, size_t maxBytes)
 {
     bytes.clear();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe would wait for a writer before the check below.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -129,7 +134,8 @@ void SaveFileAtomically(const std::string& fileName, std::string_view bytes)
     temp.renamed();
 }
 
-TKDeferredSaves::TKDeferredSaves(FailureProc onFailure) : onFailure_(std::move(onFailure))
+TKDeferredSaves::TKDeferredSaves(FailureProc onFailure, std::string journal)
+    : onFailure_(std::move(onFailure)), journal_(std::move(journal))
 {
     thread_ = std::thread([this] { Run(); });
     g_deferral = this;
@@ -168,35 +174,143 @@ bool TKDeferredSaves::Saves(const std::string& target)
 
 void TKDeferredSaves::Run()
 {
+    // Each file is flushed as it comes: the first flush's journal commit
+    // takes the others along, and the disk works while the caller goes on.
+    std::vector<Written> flushed;
+    std::string spoiled; // the first flush that failed
     for (;;) {
         std::vector<Written> files;
         {
             MutexLock lock(mutex_);
             lock.Wait(wake_, [this]() REQUIRES(mutex_) { return finishing_ || !pending_.empty(); });
             if (pending_.empty())
-                return;
+                break;
             files.swap(pending_);
         }
-        // All flushes first: the first one's journal commit takes the others along.
-        std::vector<int> errors;
-        for (const Written& file : files)
-            errors.push_back(::fsync(file.fd) == 0 ? 0 : errno);
-        for (size_t i = 0; i < files.size(); ++i) {
-            const Written& file = files[i];
-            std::string failure;
-            if (errors[i] != 0)
-                failure = failureText("Cannot flush", file.temp, errors[i]);
-            if (::close(file.fd) != 0 && failure.empty())
-                failure = failureText("Cannot close", file.temp, errno);
-            if (failure.empty() && ::rename(file.temp.c_str(), file.target.c_str()) != 0)
-                failure = failureText("Cannot replace", file.target, errno);
-            if (!failure.empty()) {
-                ::unlink(file.temp.c_str());
-                if (onFailure_)
-                    onFailure_(file.target, failure);
-            }
+        for (Written& file : files) {
+            if (::fsync(file.fd) != 0 && spoiled.empty())
+                spoiled = failureText("Cannot flush", file.temp, errno);
+            flushed.push_back(std::move(file));
         }
     }
+    Commit(std::move(flushed), std::move(spoiled));
+}
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "KSJ1";
+constexpr uint32_t kMaxJournalFiles = 1024;
+constexpr size_t kSuffixSize = 6; // what mkostemp puts in place of "XXXXXX"
+
+void SyncFolderOf(const std::string& fileName)
+{
+    const int fd = ::open(fileName.substr(0, fileName.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool IsSuffix(std::string_view text)
+{
+    return text.size() == kSuffixSize && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
+}
+
+} // namespace
+
+void TKDeferredSaves::Commit(std::vector<Written> files, std::string spoiled)
+{
+    // The later save of a file wins; a file that failed spoils the unit.
+    std::vector<Written> last;
+    for (Written& file : files) {
+        if (::close(file.fd) != 0 && spoiled.empty())
+            spoiled = failureText("Cannot close", file.temp, errno);
+        const auto same =
+            std::find_if(last.begin(), last.end(), [&](const Written& w) { return w.target == file.target; });
+        if (same == last.end()) {
+            last.push_back(std::move(file));
+        } else {
+            ::unlink(same->temp.c_str());
+            *same = std::move(file);
+        }
+    }
+    const auto giveUp = [&](const std::string& message) {
+        for (const Written& file : last) {
+            ::unlink(file.temp.c_str());
+            if (onFailure_)
+                onFailure_(file.target, message);
+        }
+    };
+    if (!spoiled.empty()) {
+        giveUp(spoiled);
+        return;
+    }
+    if (!journal_.empty() && !last.empty()) {
+        std::string bytes(kJournalMagic);
+        ByteWriter<std::string> out(bytes);
+        out.U32(static_cast<uint32_t>(last.size()));
+        for (const Written& file : last) {
+            out.U32(static_cast<uint32_t>(file.target.size()));
+            out.Bytes(file.target);
+            out.Bytes(std::string_view(file.temp).substr(file.target.size() + 1));
+        }
+        try {
+            SaveFileAtomically(journal_, bytes);
+            SyncFolderOf(journal_);
+        } catch (const std::runtime_error& e) {
+            giveUp(e.what());
+            return;
+        }
+    }
+    for (const Written& file : last) {
+        if (::rename(file.temp.c_str(), file.target.c_str()) == 0)
+            continue;
+        const std::string failure = failureText("Cannot replace", file.target, errno);
+        ::unlink(file.temp.c_str());
+        if (onFailure_)
+            onFailure_(file.target, failure);
+    }
+    for (const Written& file : last)
+        SyncFolderOf(file.target);
+    if (!journal_.empty())
+        ::unlink(journal_.c_str());
+}
+
+std::vector<std::string> CompleteDeferredSaves(const std::string& journal)
+{
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!ReadWholeFile(journal, bytes, kJournalMagic.size() + 4 + kMaxJournalFiles * (4 + PATH_MAX + kSuffixSize)))
+        return lines;
+    const std::string folder = journal.substr(0, journal.rfind('/') + 1);
+    ByteReader in(bytes);
+    std::string_view magic;
+    uint32_t count = 0;
+    std::vector<std::pair<std::string, std::string>> moves; // temporary, file
+    bool whole =
+        in.View(kJournalMagic.size(), magic) && magic == kJournalMagic && in.U32(count) && count <= kMaxJournalFiles;
+    for (uint32_t i = 0; whole && i < count; ++i) {
+        uint32_t size = 0;
+        std::string_view target, suffix;
+        whole = in.U32(size) && size <= PATH_MAX && in.View(size, target) && in.View(kSuffixSize, suffix) &&
+                IsSuffix(suffix) && target.starts_with(folder) && target.size() > folder.size() &&
+                target.find("/../") == std::string_view::npos && target.find('\0') == std::string_view::npos;
+        if (whole)
+            moves.emplace_back(std::string(target) + "." + std::string(suffix), std::string(target));
+    }
+    if (whole && in.AtEnd()) {
+        for (const auto& [temp, target] : moves)
+            if (::rename(temp.c_str(), target.c_str()) == 0) {
+                lines.push_back("Completed the save of " + Quoted(target));
+                SyncFolderOf(target);
+            }
+    } else {
+        lines.push_back("Removed the unreadable save journal " + Quoted(journal));
+    }
+    ::unlink(journal.c_str());
+    return lines;
 }
 
 bool IsSaveTemporaryName(std::string_view name, std::string_view target)

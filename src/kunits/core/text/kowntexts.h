@@ -17,6 +17,9 @@ namespace kolvarin {
 enum class TOwnText : uint16_t {
     // Playback
     StopAfterCurrentTrack,
+    // The user's files
+    UserFolderReadOnly,
+    FileNotWritten,
 
     Count
 };

@@ -13,6 +13,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
+#include "core/system/kerrors.h"
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
@@ -34,17 +35,25 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
     SetStatusIcon(TKStatusIcon::Wait);
     SetStatusText(status);
     auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
-    adder_.Add = std::move(add);
+    adder_.Add = [add = std::move(add), replacement](const std::u16string& name) {
+        const bool added = add(name);
+        if (replacement)
+            replacement->LookForPlayable(MediumPlays);
+        return added;
+    };
     adder_.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
     adder_.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
-        if (replacement)
-            replacement->Finish();
+        // What was added and plays nothing gives the list back.
+        const bool unplayable = replacement && !replacement->Finish() && added > 0;
+        if (unplayable)
+            added = 0;
         RefreshPlaylist();
         SetStatusIcon(TKStatusIcon::Ready);
-        nothingAddedStatus_ = adder_.NothingAdded();
+        nothingAddedStatus_ =
+            unplayable ? GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable()) : adder_.NothingAdded();
         if (!nothingAddedStatus_.empty())
             Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
         SetStatusText(nothingAddedStatus_.empty() ? savedStatusText_ : nothingAddedStatus_);

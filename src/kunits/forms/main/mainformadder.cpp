@@ -50,7 +50,7 @@ std::vector<std::u16string> ExpandFolders(const std::vector<std::u16string>& nam
     files.reserve(names.size());
     for (const std::u16string& name : names) {
         if (IsFolder(name))
-            ScanDirectoryW(IncludeTrailingBackslashW(name), u"*.*", true, files);
+            ScanMediaFolder(name, files);
         else
             files.push_back(name);
     }

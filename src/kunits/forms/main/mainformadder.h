@@ -57,8 +57,8 @@ private:
     std::u16string nothingAdded_;
 };
 
-// The names with every folder replaced by the files below it (in the
-// scan's order) and every other name kept; safe on any thread.
+// The names with every folder replaced by what ScanMediaFolder finds below
+// it (in the scan's order) and every other name kept; safe on any thread.
 std::vector<std::u16string> ExpandFolders(const std::vector<std::u16string>& names);
 
 // Names in the order the chosen files take: alphabetical, letter case

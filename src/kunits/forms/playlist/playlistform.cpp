@@ -167,10 +167,12 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
         replacement = std::make_shared<TKPlaylistReplacement>();
         Scroll().Position = 0;
     }
-    adder_.Add = [replace = mode == 2](const std::u16string& name) {
+    adder_.Add = [replacement](const std::u16string& name) {
         const int before = PlaylistCount();
         if (PlaySystem)
-            PlaySystem->AddFilesToPlaylist({name}, replace);
+            PlaySystem->AddFilesToPlaylist({name}, replacement != nullptr);
+        if (replacement)
+            replacement->LookForPlayable(MediumPlays);
         return PlaylistCount() > before;
     };
     adder_.OnProgress = [this](size_t done, size_t total) {
@@ -179,11 +181,12 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
                 WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total));
         RefreshPlaylist();
     };
-    adder_.OnDone = [this, busy, replacement](size_t, bool) mutable {
-        if (replacement)
-            replacement->Finish();
+    adder_.OnDone = [this, busy, replacement](size_t added, bool) mutable {
+        const bool unplayable = replacement && !replacement->Finish() && added > 0;
         busy.reset();
-        if (const std::u16string& nothing = adder_.NothingAdded(); !nothing.empty() && PlaySystem) {
+        const std::u16string nothing =
+            unplayable ? GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable()) : adder_.NothingAdded();
+        if (!nothing.empty() && PlaySystem) {
             Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
             PlaySystem->View().SetStatusText(nothing);
         }

@@ -246,5 +246,40 @@ TEST_F(PlaylistTest, AReplacementThatAddsNothingGivesTheListBack)
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"new");
 }
 
+// Once it has looked, a replacement whose new entries all fail to play gives
+// the list back; the first one that plays ends the looking.
+TEST_F(PlaylistTest, AReplacementOfNothingThatPlaysGivesTheListBack)
+{
+    PlaylistAdd(u"kept", u"/kept.mp3", "00:00:01", false, "00");
+    std::vector<std::u16string> looked;
+    const auto playsIfGood = [&](const std::u16string& name) {
+        looked.push_back(name);
+        return name.starts_with(u"/good");
+    };
+    {
+        TKPlaylistReplacement dead;
+        PlaylistAdd(u"garbage", u"/garbage.mp3", "00:00:00", false, "00");
+        dead.LookForPlayable(playsIfGood);
+        PlaylistAdd(u"pipe", u"/pipe.mp3", "00:00:00", false, "00");
+        dead.LookForPlayable(playsIfGood);
+        EXPECT_FALSE(dead.Finish());
+        EXPECT_EQ(dead.Unplayable(), u"/garbage.mp3");
+    }
+    ASSERT_EQ(PlaylistCount(), 1);
+    EXPECT_EQ(PlaylistGetItem(0)->Caption, u"kept");
+    EXPECT_EQ(looked, (std::vector<std::u16string>{u"/garbage.mp3", u"/pipe.mp3"})) << "each looked at once";
+
+    looked.clear();
+    TKPlaylistReplacement alive;
+    PlaylistAdd(u"garbage", u"/garbage.mp3", "00:00:00", false, "00");
+    PlaylistAdd(u"good", u"/good.mp3", "00:00:00", false, "00");
+    alive.LookForPlayable(playsIfGood);
+    PlaylistAdd(u"later", u"/later.mp3", "00:00:00", false, "00");
+    alive.LookForPlayable(playsIfGood);
+    EXPECT_TRUE(alive.Finish());
+    EXPECT_EQ(PlaylistCount(), 3) << "the dead entry goes with the one that plays";
+    EXPECT_EQ(looked, (std::vector<std::u16string>{u"/garbage.mp3", u"/good.mp3"}));
+}
+
 } // namespace
 } // namespace kolvarin

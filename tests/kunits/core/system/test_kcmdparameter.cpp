@@ -1,6 +1,13 @@
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "core/system/kcmdline.h"
+#include "core/system/kcmdnames.h"
 #include "core/system/kcmdparameter.h"
 #include "core/system/kglobals.h"
+#include "core/text/kstrings.h"
+#include "temphome.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +30,8 @@ std::vector<Record> Records(const TKCmdParameterHandler& h)
         out.push_back({h.Items(i).Option, h.Items(i).Argument});
     return out;
 }
+
+std::u16string Cwd() { return Utf8ToUtf16(std::filesystem::current_path().string()); }
 
 class ParameterTest : public ::testing::Test {
 protected:
@@ -102,8 +111,9 @@ TEST_F(ParameterTest, QueuesEntriesAndSetsFlagsWithoutClearingThem)
     EXPECT_TRUE(QuitAfterPlay);
     ASSERT_EQ(ParameterQueue.size(), 3u);
     EXPECT_EQ(ParameterQueue[0].Option, optPlay);
-    EXPECT_EQ(ParameterQueue[1].Argument, u"b  c.ogg");
+    EXPECT_EQ(ParameterQueue[1].Argument, Cwd() + u"/b  c.ogg") << "names are made absolute";
     EXPECT_EQ(ParameterQueue[2].Option, optDVD);
+    EXPECT_EQ(ParameterQueue[2].Argument, u"/media/dvd");
 
     TKCmdParameterHandler plain;
     plain.Update(u"k x.mp3");
@@ -111,7 +121,7 @@ TEST_F(ParameterTest, QueuesEntriesAndSetsFlagsWithoutClearingThem)
     EXPECT_TRUE(NoSave) << "a later command line cannot switch saving back on";
     EXPECT_TRUE(QuitAfterPlay);
     EXPECT_EQ(ParameterQueue.back().Option, optPlay);
-    EXPECT_EQ(ParameterQueue.back().Argument, u"x.mp3");
+    EXPECT_EQ(ParameterQueue.back().Argument, Cwd() + u"/x.mp3");
 
     TKCmdParameterHandler exit;
     exit.Update(u"k /exit");
@@ -153,4 +163,66 @@ TEST_F(ParameterTest, ImmediateOptions)
     EXPECT_EQ(monitor, 255) << "255 is automatic";
     EXPECT_TRUE(fullscreen);
     EXPECT_EQ(calls.size(), 3u) << "after start-up volume acts at once";
+}
+
+// Each word is a name as the shell gave it; only words that name no file
+// are joined, as the words of a name with blanks given without quotes.
+TEST(CommandLineNames, WordsAreNamesAndJoinOnlyWhereAloneTheyNameNothing)
+{
+    ktest::TempDir dir;
+    const std::string m = dir.path().string() + "/m";
+    dir.write("m/a.flac", "x");
+    dir.write("m/b.mp3", "x");
+    dir.write("m/Song 2.mp3", "x");
+    dir.write("m/Song/inside.mp3", "x"); // a folder named like the first word
+    dir.write("m/three word name.ogg", "x");
+    const auto u = [](const std::string& text) { return Utf8ToUtf16(text); };
+    const struct {
+        const char* what;
+        Words words;
+        Words names;
+    } cases[] = {
+        {"a missing name between two files",
+         {u(m + "/a.flac"), u(m + "/missing.mp3"), u(m + "/b.mp3")},
+         {u(m + "/a.flac"), u(m + "/missing.mp3"), u(m + "/b.mp3")}},
+        {"a quoted name whose first word is a folder",
+         {u(m + "/Song 2.mp3"), u(m + "/a.flac")},
+         {u(m + "/Song 2.mp3"), u(m + "/a.flac")}},
+        {"the words of an unquoted name",
+         {u(m + "/Song"), u"2.mp3", u(m + "/three"), u"word", u"name.ogg"},
+         {u(m + "/Song 2.mp3"), u(m + "/three word name.ogg")}},
+        {"a folder alone", {u(m + "/Song"), u(m + "/b.mp3")}, {u(m + "/Song"), u(m + "/b.mp3")}},
+        {"relative names and dot parts",
+         {u"m/a.flac", u"./m/./b.mp3", u"gone.mp3"},
+         {u(m + "/a.flac"), u(m + "/b.mp3"), u(dir.path().string() + "/gone.mp3")}},
+        {"web addresses as given",
+         {u"https://example.com/a b", u"HTTP://x/y"},
+         {u"https://example.com/a b", u"HTTP://x/y"}},
+        {"empty words stay empty", {u"", u(m + "/a.flac")}, {u"", u(m + "/a.flac")}},
+    };
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNamesOfWords(c.words), c.names) << c.what;
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+}
+
+// A second start hands over its names absolute and one word each, so the
+// running instance finds them from its own folder; other words go as given.
+TEST(CommandLineNames, AHandOverCarriesAbsoluteNames)
+{
+    ktest::TempDir dir;
+    dir.write("Song 2.mp3", "x");
+    dir.write("Song/x.mp3", "x");
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    TKCmdParameterHandler handler;
+    handler.UpdateFromCommandLine({u"k", u"/add", u"Song", u"2.mp3", u"/monitor", u"2", u"/play", u"Song", u"/nosave"});
+    const std::u16string d = Utf8ToUtf16(dir.path().string());
+    EXPECT_EQ(handler.HandOverWords(),
+              (Words{u"/add", d + u"/Song 2.mp3", u"/monitor", u"2", u"/play", d + u"/Song", u"/nosave"}));
+    TKCmdParameterHandler plain;
+    plain.UpdateFromCommandLine({u"k", u"x.mp3", u"https://radio/x"});
+    EXPECT_EQ(plain.HandOverWords(), (Words{d + u"/x.mp3", u"https://radio/x"}));
+    ASSERT_EQ(::chdir(before.c_str()), 0);
 }

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "core/system/kwritefailure.h"
 #include "core/text/kstrings.h"
 #include "temphome.h"
 
@@ -172,4 +173,44 @@ TEST(History, AddsLinesOnlyWhenEnabledAndKeepsGrowing)
     EXPECT_NE(text.find(u" - first\r\n"), std::u16string::npos);
     EXPECT_NE(text.find(u" - second\r\n"), std::u16string::npos);
     EXPECT_EQ(text.find(u"not written"), std::u16string::npos);
+}
+
+// A history or log that cannot be written is said once per file, to the
+// log (or the viewer, when the log is the file) and to the program's hook,
+// and never stops the caller; said before the hook exists, it waits for it.
+TEST(History, AFileThatCannotBeWrittenIsSaidOnceAndNeverThrows)
+{
+    ktest::TempDir dir;
+    const auto history = dir.path() / "history.log";
+    std::filesystem::create_directory(history);
+    const auto logFile = dir.path() / "kolvarin.log";
+    TKDebug log(logFile.string());
+    log.SetLogToFile(true);
+    DebugLog = &log;
+    std::vector<std::string> said;
+    const auto record = [&](const std::string& file, const std::string& reason) {
+        said.push_back(file + ": " + reason);
+    };
+
+    TKHistory lines(history.string());
+    lines.Enabled = true;
+    EXPECT_NO_THROW(lines.Add(u"first"));
+    SetWriteFailureHook(record);
+    ASSERT_EQ(said, std::vector<std::string>{history.string() + ": Is a directory"}) << "waited for the hook";
+    EXPECT_NO_THROW(lines.Add(u"second"));
+    EXPECT_EQ(said.size(), 1u) << "once per file";
+
+    // The log itself: made a folder while the program runs.
+    std::filesystem::remove(logFile);
+    std::filesystem::create_directory(logFile);
+    log.Log("R", "lost");
+    log.Log("R", "lost too");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], logFile.string() + ": Is a directory");
+    std::filesystem::remove(logFile);
+    log.Log("R", "back");
+    const std::u16string text = ktest::FromUtf16Le(ktest::readFile(logFile).substr(2));
+    EXPECT_NE(text.find(u"R - back"), std::u16string::npos);
+    SetWriteFailureHook(nullptr);
+    DebugLog = nullptr;
 }

@@ -1,6 +1,8 @@
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -179,6 +181,117 @@ TEST(FileSave, AKilledSaveLeavesATemporaryOfTheNameTheStartUpRemoves)
                  {"xconfig.xml.a1B2c3", false}, {"config.xml.tmp", false}};
     for (const auto& n : names)
         EXPECT_EQ(IsSaveTemporaryName(n.name, "config.xml"), n.temporary) << n.name;
+}
+
+// The saves of one deferral are one unit: none replaces its file before
+// Finish, then all do, and the journal that recorded them is gone.
+TEST(FileSave, DeferredSavesWithAJournalReplaceTheirFilesTogether)
+{
+    ktest::TempDir dir;
+    const auto config = dir.write("config.xml", "old settings");
+    const auto playlist = dir.write("default.kpl", "old playlist");
+    const auto journal = dir.path() / "saves.journal";
+    {
+        TKDeferredSaves saves(nullptr, journal.string());
+        SaveFileAtomically(config.string(), "new settings");
+        SaveFileAtomically(playlist.string(), "new playlist");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ktest::readFile(config), "old settings") << "replaced before the unit was whole";
+        saves.Finish();
+    }
+    EXPECT_EQ(ktest::readFile(config), "new settings");
+    EXPECT_EQ(ktest::readFile(playlist), "new playlist");
+    EXPECT_EQ(filesIn(dir.path()), 2u) << "no journal or temporary left";
+}
+
+// Three files saved as a unit by a child killed at every moment of it, and
+// the start-up's completion after each kill: the files are always all of
+// one save, never some old and some new.
+TEST(FileSave, AKilledUnitIsAllOldOrAllNewAfterTheCompletion)
+{
+    ktest::TempDir dir;
+    const std::string names[] = {"config.xml", "default.kpl", "hotkeys.kkeys"};
+    for (const auto& name : names)
+        dir.write(name, "0");
+    const std::string journal = (dir.path() / "saves.journal").string();
+    // The playlist is large: saving it takes a while after the settings are written.
+    const std::string padding(4 << 20, 'x');
+    int generation = 0, killedMidway = 0;
+    for (int run = 1; run <= 40; ++run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TKDeferredSaves saves(nullptr, journal);
+            for (const auto& name : names)
+                SaveFileAtomically((dir.path() / name).string(),
+                                   std::to_string(run) + (name == "default.kpl" ? padding : ""));
+            saves.Finish();
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(run * run * 150));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        killedMidway += WIFSIGNALED(status);
+        CompleteDeferredSaves(journal);
+        std::vector<int> seen;
+        for (const auto& name : names)
+            seen.push_back(std::stoi(ktest::readFile(dir.path() / name).substr(0, 2)));
+        ASSERT_EQ(seen, std::vector<int>(3, seen[0])) << "run " << run;
+        ASSERT_TRUE(seen[0] == generation || seen[0] == run) << "run " << run;
+        generation = seen[0];
+    }
+    EXPECT_GT(killedMidway, 0);
+    EXPECT_GT(generation, 0) << "no run got its saves in place";
+}
+
+// A journal is outside bytes: one that does not read whole, or names a file
+// outside its own folder or a temporary not of the save's form, moves
+// nothing and is removed.
+TEST(FileSave, AJournalThatDoesNotReadWholeMovesNothing)
+{
+    ktest::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    const auto entry = [](const std::string& target, const std::string& suffix) {
+        std::string bytes;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>(target.size() >> shift & 0xFF);
+        return bytes + target + suffix;
+    };
+    const auto journal = [](uint32_t count, const std::string& entries) {
+        std::string bytes = "KSJ1";
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>(count >> shift & 0xFF);
+        return bytes + entries;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool moves;
+    } cases[] = {
+        {"whole", journal(1, entry(folder + "a.xml", "Ab12Cd")), true},
+        {"cut short", journal(1, entry(folder + "a.xml", "Ab12C")), false},
+        {"a count beyond its entries", journal(2, entry(folder + "a.xml", "Ab12Cd")), false},
+        {"a count of four thousand million", journal(0xFFFFFFFF, entry(folder + "a.xml", "Ab12Cd")), false},
+        {"bytes after the entries", journal(1, entry(folder + "a.xml", "Ab12Cd") + "x"), false},
+        {"another folder", journal(1, entry("/etc/a.xml", "Ab12Cd")), false},
+        {"a way up", journal(1, entry(folder + "../a.xml", "Ab12Cd")), false},
+        {"a temporary of another form", journal(1, entry(folder + "a.xml", "Ab/2Cd")), false},
+        {"another magic", "KSJ2" + journal(1, entry(folder + "a.xml", "Ab12Cd")).substr(4), false},
+    };
+    for (const auto& c : cases) {
+        dir.write("a.xml", "old");
+        dir.write("a.xml.Ab12Cd", "new");
+        dir.write("saves.journal", c.bytes);
+        const std::vector<std::string> lines = CompleteDeferredSaves(folder + "saves.journal");
+        EXPECT_EQ(ktest::readFile(dir.path() / "a.xml"), c.moves ? "new" : "old") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "saves.journal")) << c.what;
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0], c.moves ? "Completed the save of \"" + folder + "a.xml\""
+                                    : "Removed the unreadable save journal \"" + folder + "saves.journal\"")
+            << c.what;
+        std::filesystem::remove(dir.path() / "a.xml.Ab12Cd");
+    }
+    EXPECT_TRUE(CompleteDeferredSaves(folder + "saves.journal").empty()) << "no journal, nothing to do";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "core/stream/kresources.h"
 #include "core/system/kdebug.h"
 #include "core/system/kdrives.h"
@@ -107,6 +109,44 @@ TEST_F(KUtilsFiles, ScansFoldersWithoutLoopingOnLinks)
     std::vector<std::u16string> subs;
     GetSubDirectories(Utf8ToUtf16(base + "/sub"), subs);
     EXPECT_EQ(subs, (std::vector<std::u16string>{Utf8ToUtf16(base + "/sub/deeper"), Utf8ToUtf16(base + "/sub/loop")}));
+}
+
+// A pipe, a socket or a device is no file the player opens: opening one may
+// wait for ever. A scan lists only regular files.
+TEST_F(KUtilsFiles, OnlyRegularFilesAreFiles)
+{
+    const fs::path fifo = dir.path() / "m" / "pipe.mp3";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    dir.write("m/song.mp3", "x");
+    EXPECT_FALSE(KFileExists(u16(fifo)));
+    EXPECT_FALSE(KFileExists(u"/dev/null"));
+    EXPECT_FALSE(KDirectoryExists(u16(fifo)));
+    EXPECT_EQ(FileKindOf(u16(fifo)), TFileKind::Other);
+    EXPECT_EQ(FileKindOf(u16(dir.path() / "m" / "song.mp3")), TFileKind::Regular);
+    EXPECT_EQ(FileKindOf(u16(dir.path() / "m")), TFileKind::Folder);
+    EXPECT_EQ(FileKindOf(u16(dir.path() / "missing")), TFileKind::Missing);
+    std::vector<std::u16string> found;
+    ScanDirectoryW(u16(dir.path() / "m"), u"*.*", true, found);
+    EXPECT_EQ(found, std::vector<std::u16string>{u16(dir.path() / "m" / "song.mp3")});
+}
+
+// A DVD's VIDEO_TS folder holds several .ifo and .vob files, and each of them
+// plays the whole disc: adding the folder adds one entry for it.
+TEST_F(KUtilsFiles, AddingAFolderAddsADiscOnce)
+{
+    for (const char* name :
+         {"VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_1.VOB", "VIDEO_TS/VIDEO_TS.BUP",
+          "other/video_ts/vts_02_1.vob", "other/video_ts/vts_02_0.ifo", "clips/a.vob", "clips/b.vob", "song.mp3"})
+        dir.write(std::string("m/") + name, "x");
+    const fs::path m = dir.path() / "m";
+    std::vector<std::u16string> found;
+    ScanMediaFolder(u16(m), found);
+    EXPECT_EQ(found,
+              (std::vector<std::u16string>{u16(m / "song.mp3"), u16(m / "VIDEO_TS" / "VIDEO_TS.BUP"),
+                                           u16(m / "VIDEO_TS" / "VIDEO_TS.IFO"), u16(m / "clips" / "a.vob"),
+                                           u16(m / "clips" / "b.vob"), u16(m / "other" / "video_ts" / "vts_02_0.ifo")}))
+        << "a disc without VIDEO_TS.IFO keeps its first part; .vob files elsewhere are files of their own";
 }
 
 TEST(KUtilsCaptions, FromFileNames)
