@@ -39,6 +39,9 @@ void Mixer::reset()
     volumeSlide_ = {};
     volumeNow_.store(1, std::memory_order_relaxed);
     lastFrames_.store(0, std::memory_order_relaxed);
+    for (auto& count : times_.counts)
+        count.store(0, std::memory_order_relaxed);
+    times_.longestUs.store(0, std::memory_order_relaxed);
 }
 
 void Mixer::hold()
@@ -221,6 +224,13 @@ bool Mixer::renderHeld(float* out, int frames, int layout)
         e.due = offline_ ? start : start + syncDelay(e.offset, frames, rate_, latency);
         events.push(e);
     }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    std::size_t bucket = 0;
+    while (bucket + 1 < RenderTimes::kBuckets && (std::int64_t{1} << bucket) <= us)
+        ++bucket;
+    times_.counts[bucket].fetch_add(1, std::memory_order_relaxed);
+    if (us > times_.longestUs.load(std::memory_order_relaxed))
+        times_.longestUs.store(us, std::memory_order_relaxed);
     return !reached_.empty();
 }
 

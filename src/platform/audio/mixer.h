@@ -27,6 +27,14 @@ namespace kolvarin::audio {
 
 class Output;
 
+// How long the render calls took: a count per power of two of microseconds
+// (bucket k: below 2^k µs) and the longest; read from any thread.
+struct RenderTimes {
+    static constexpr std::size_t kBuckets = 24;
+    std::array<std::atomic<std::uint64_t>, kBuckets> counts{};
+    std::atomic<std::int64_t> longestUs{0};
+};
+
 class Mixer {
 public:
     static constexpr std::size_t kMaxChannels = 1024;
@@ -68,6 +76,8 @@ public:
     // has not heard yet (what the device holds, less what it has played of
     // the last render call since it began), in the channel's own frames.
     std::int64_t unheardFrames(const Channel& c) const;
+    // The render calls' durations since BASS_Init (for the benchmarks).
+    const RenderTimes& times() const { return times_; }
 
 private:
     // With the mixer held.
@@ -100,6 +110,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> lastNeeded_{0};
     std::atomic<int> lastFrames_{0};
     std::atomic<int> outRate_{44100};
+    RenderTimes times_;
 };
 
 // How long after a render call of frames frames starts a sync reached offset

@@ -10,6 +10,7 @@ using T = TOwnText;
 
 constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::StopAfterCurrentTrack, "StopAfterCurrentTrack", u"Stop after current track"},
+    {T::SoundServerLost, "SoundServerLost", u"Sound server lost, waiting for it..."},
 }};
 
 constexpr bool InIdOrder()
