@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "audio/read_ahead_source.h"
-
 namespace kolvarin::audio {
 namespace {
 
@@ -84,16 +82,18 @@ std::unique_ptr<ByteSource> makeDownloadBytes(std::shared_ptr<HttpDownload> down
 }
 
 std::unique_ptr<PcmSource> makeNetSource(std::shared_ptr<HttpDownload> download, std::unique_ptr<Decoder> decoder,
-                                         int prebufPercent)
+                                         int prebufPercent, ProducerOptions& options)
 {
     const int bitrate = decoder->bitrate() > 0 ? decoder->bitrate() : kDefaultBitrate;
     download->setCapacity(std::max<std::size_t>(kMinBuffer, static_cast<std::size_t>(bitrate) / 8 * kBufferSeconds));
     const std::int64_t prebuffer =
         static_cast<std::int64_t>(download->capacity()) * std::clamp(prebufPercent, 0, 100) / 100;
-    auto inner = std::make_unique<NetDecoderSource>(download, std::move(decoder));
-    return makeReadAheadSource(std::move(inner), false, [download, prebuffer] {
-        return download->buffered() >= prebuffer || download->finished();
-    });
+    auto source = std::make_unique<NetDecoderSource>(download, std::move(decoder));
+    options.seekable = false;
+    options.waitOffline = false;
+    options.resumeFrames = std::max(1, source->format().rate / 4);
+    options.ready = [download, prebuffer] { return download->buffered() >= prebuffer || download->finished(); };
+    return source;
 }
 
 } // namespace kolvarin::audio

@@ -40,10 +40,11 @@ HSTREAM createFile(FormatFamily family, bool mem, const void* file, QWORD offset
     std::unique_ptr<audio::Decoder> decoder = audio::Decoder::open(std::move(bytes), rules, error);
     if (!decoder)
         return fail(error, 0u);
-    auto channel = std::make_shared<audio::Channel>(audio::makeDecoderSource(std::move(decoder)), flags, name);
+    auto stream = std::make_shared<audio::Stream>(audio::makeDecoderSource(std::move(decoder)),
+                                                  audio::ProducerOptions{}, flags, name);
     Engine& engine = Engine::get();
     std::lock_guard lock(engine.mutex);
-    return engine.add(std::move(channel));
+    return engine.add(std::move(stream));
 }
 
 } // namespace
@@ -92,17 +93,19 @@ HSTREAM BASS_TTA_StreamCreateFile(bool mem, const void* file, QWORD offset, QWOR
 bool BASS_StreamFree(HSTREAM handle)
 {
     Engine& engine = Engine::get();
-    std::shared_ptr<audio::Channel> channel;
+    std::shared_ptr<audio::Stream> stream;
+    std::vector<std::shared_ptr<audio::Stream>> freed;
     {
         std::lock_guard lock(engine.mutex);
-        if (!engine.channel(handle))
+        stream = engine.stream(handle);
+        if (!stream)
             return false;
-        channel = engine.channels.remove(handle);
-        for (const audio::FxEntry& f : channel->fx)
-            engine.fxOwners.erase(f.handle);
+        freed = engine.remove(stream);
     }
-    // Destroyed outside the lock: an internet stream joins its threads.
-    channel.reset();
+    // Outside the lock: an internet stream joins its threads. No download
+    // callback runs after this; the render may still hold the channel, so
+    // the rest goes once it has let go.
+    stream->producer.stop();
     return audio::succeed(true);
 }
 
@@ -110,10 +113,10 @@ QWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode)
 {
     Engine& engine = Engine::get();
     std::lock_guard lock(engine.mutex);
-    const auto channel = engine.channel(handle);
-    if (!channel)
+    const auto stream = engine.stream(handle);
+    if (!stream)
         return static_cast<QWORD>(-1);
-    const std::int64_t pos = channel->source().filePosition(mode);
+    const std::int64_t pos = stream->producer.filePosition(mode);
     if (pos < 0)
         return fail(bass::kErrorNotAvail, static_cast<QWORD>(-1));
     return audio::succeed(static_cast<QWORD>(pos));

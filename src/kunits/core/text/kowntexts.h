@@ -17,6 +17,7 @@ namespace kolvarin {
 enum class TOwnText : uint16_t {
     // Playback
     StopAfterCurrentTrack,
+    SoundServerLost,
     // The user's files
     UserFolderReadOnly,
     FileNotWritten,

@@ -1,0 +1,50 @@
+#pragma once
+
+// A bounded queue from one thread to another without a lock: the writer
+// only stores its index, the reader only its own, so neither ever waits for
+// the other. Several writers must take a lock of their own around push.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <type_traits>
+
+namespace kolvarin::audio {
+
+template <typename T, std::size_t Capacity>
+class SpscQueue {
+    static_assert((Capacity & (Capacity - 1)) == 0, "a power of two");
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    // Writer: false, and nothing queued, when the queue is full.
+    bool push(const T& item)
+    {
+        const std::size_t write = write_.load(std::memory_order_relaxed);
+        if (write - read_.load(std::memory_order_acquire) == Capacity)
+            return false;
+        items_[write & (Capacity - 1)] = item;
+        write_.store(write + 1, std::memory_order_release);
+        return true;
+    }
+    // Reader: false when the queue is empty.
+    bool pop(T& item)
+    {
+        const std::size_t read = read_.load(std::memory_order_relaxed);
+        if (read == write_.load(std::memory_order_acquire))
+            return false;
+        item = items_[read & (Capacity - 1)];
+        read_.store(read + 1, std::memory_order_release);
+        return true;
+    }
+    // Either side: what has been pushed and what popped so far.
+    std::size_t pushed() const { return write_.load(std::memory_order_acquire); }
+    std::size_t popped() const { return read_.load(std::memory_order_acquire); }
+
+private:
+    std::array<T, Capacity> items_{};
+    alignas(64) std::atomic<std::size_t> write_{0};
+    alignas(64) std::atomic<std::size_t> read_{0};
+};
+
+} // namespace kolvarin::audio
