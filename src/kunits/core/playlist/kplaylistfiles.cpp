@@ -170,7 +170,9 @@ public:
     NumberedLines(const std::vector<std::u16string_view>& lines, std::u16string_view lowerWord)
     {
         for (size_t n = 0; n < lines.size(); ++n) {
-            const auto line = lines[n];
+            // Only the key counts: a value (a file name with "file2" in it)
+            // must not claim another entry's number.
+            const auto line = lines[n].substr(0, lines[n].find(u'='));
             for (size_t at = findNoCase(line, lowerWord); at != std::u16string_view::npos;
                  at = findNoCase(line, lowerWord, at + 1)) {
                 size_t d = at + lowerWord.size();

@@ -201,9 +201,9 @@ void ScanMediaFolder(const std::u16string& folder, std::vector<std::u16string>& 
     std::map<std::u16string, std::u16string> kept;
     const auto discFolder = [](const std::u16string& name) {
         const std::u16string ext = lowerExtension(name);
-        const std::u16string_view folder = folderOf(name);
-        return (ext == u".ifo" || ext == u".vob") && WideLowerCase(lastPart(folder)) == u"video_ts"
-                   ? std::optional<std::u16string>(folder)
+        const std::u16string_view parent = folderOf(name);
+        return (ext == u".ifo" || ext == u".vob") && WideLowerCase(lastPart(parent)) == u"video_ts"
+                   ? std::optional<std::u16string>(parent)
                    : std::nullopt;
     };
     for (const std::u16string& name : found)

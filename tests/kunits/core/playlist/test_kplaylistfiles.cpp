@@ -311,6 +311,9 @@ TEST_F(PlaylistFilesTest, PlsRules)
         {"x[PLAYLIST]x\nNumberOfEntries=2\nfile2=/b.mp3\nTITLE2=Bee", false, {u"Bee"}},
         {"[playlist]\r\nNumberOfEntries=3\r\nFile12=/x.mp3\r\n", false, {u"x.mp3"}},
         {"[playlist]\nNumberOfEntries=2\nFile1\nFile2=a=b", false, {u"File1", u"a=b"}},
+        {"[playlist]\nNumberOfEntries=2\nFile1=/music/profile2/a.mp3\nFile2=/music/b.mp3\nTitle1=Subtitle2",
+         false,
+         {u"Subtitle2", u"b.mp3"}},
     };
     for (const auto& c : cases) {
         PlaylistClear();
