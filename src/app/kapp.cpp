@@ -103,7 +103,9 @@ void RemoveStaleSaveTemporaries()
         const char* folder;
         std::vector<std::string> files;
     } saved[] = {
-        {"", {"config.xml", "acceptedextensions.xml", "filtermanager.xml", "default.kpl", "hotkeys.kkeys"}},
+        {"",
+         {"config.xml", "acceptedextensions.xml", "filtermanager.xml", "default.kpl", "hotkeys.kkeys",
+          "scrobbles.json"}},
         {"data/templates/", {"mediainfo_balloon.txt", "mediainfo_osd.txt"}},
     };
     for (const auto& group : saved) {

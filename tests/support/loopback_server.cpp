@@ -1,5 +1,7 @@
 #include "loopback_server.h"
 
+#include <cctype>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +45,35 @@ void LoopbackServer::serve(int socket)
     }
     if (!stopping)
         handler_(socket, request, stopping);
+}
+
+std::string LoopbackServer::readBody(int socket, const std::string& request, const std::atomic<bool>& stopping)
+{
+    const std::size_t head = request.find("\r\n\r\n");
+    if (head == std::string::npos)
+        return {};
+    std::string body = request.substr(head + 4);
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < head;) {
+        const std::size_t end = request.find("\r\n", at);
+        std::string line = request.substr(at, end - at);
+        for (char& c : line)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (line.rfind("content-length:", 0) == 0)
+            length = std::stoul(line.substr(15));
+        at = end + 2;
+    }
+    char buffer[4096];
+    while (body.size() < length && !stopping) {
+        pollfd q{socket, POLLIN, 0};
+        if (::poll(&q, 1, 20) <= 0)
+            continue;
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+    return body;
 }
 
 int closedPort()

@@ -10,6 +10,34 @@ using T = TOwnText;
 
 constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::StopAfterCurrentTrack, "StopAfterCurrentTrack", u"Stop after current track"},
+    {T::ScrobblingPage, "ScrobblingPage", u"Scrobbling"},
+    {T::ScrobbleListenBrainz, "ScrobbleListenBrainz", u"ListenBrainz"},
+    {T::ScrobbleLastFm, "ScrobbleLastFm", u"Last.fm protocol (Libre.fm, Last.fm)"},
+    {T::ScrobbleSend, "ScrobbleSend", u"Send what I play"},
+    {T::ScrobbleToken, "ScrobbleToken", u"User token:"},
+    {T::ScrobbleServer, "ScrobbleServer", u"Server:"},
+    {T::ScrobbleAPIKey, "ScrobbleAPIKey", u"API key:"},
+    {T::ScrobbleSecret, "ScrobbleSecret", u"Shared secret:"},
+    {T::ScrobbleUser, "ScrobbleUser", u"User name:"},
+    {T::ScrobblePassword, "ScrobblePassword", u"Password:"},
+    {T::ScrobbleSessionKey, "ScrobbleSessionKey", u"Session key:"},
+    {T::ScrobbleLogIn, "ScrobbleLogIn", u"Get session key"},
+    {T::ScrobbleLoggingIn, "ScrobbleLoggingIn", u"Logging in..."},
+    {T::ScrobbleLoggedIn, "ScrobbleLoggedIn", u"Logged in as %s. Apply keeps the session key; the password is not kept."},
+    {T::ScrobbleLogInFailed, "ScrobbleLogInFailed", u"Logging in failed: %s"},
+    {T::ScrobbleStatus, "ScrobbleStatus", u"Status:"},
+    {T::ScrobbleWhatIsSent, "ScrobbleWhatIsSent", u"What is sent"},
+    {T::ScrobbleRules, "ScrobbleRules",
+     u"A play is sent once half of the track or four minutes have played (tracks longer than 30 seconds), with "
+     u"its artist, title, album, track number and length. At a track's start the service is told what plays now. "
+     u"Plays wait in the user folder until the service has taken them."},
+    {T::ScrobbleStatusOff, "ScrobbleStatusOff", u"Switched off"},
+    {T::ScrobbleStatusSent, "ScrobbleStatusSent", u"%d plays sent since the start, none waiting"},
+    {T::ScrobbleStatusWaiting, "ScrobbleStatusWaiting", u"%d plays waiting to be sent"},
+    {T::ScrobbleStatusRetry, "ScrobbleStatusRetry", u"%d plays waiting; next try at %s (%s)"},
+    {T::ScrobbleStatusRefused, "ScrobbleStatusRefused",
+     u"Refused: %s. %d plays wait until other credentials are applied."},
+    {T::ScrobbleStatusRejected, "ScrobbleStatusRejected", u"The service rejected a play, which was dropped: %s"},
 }};
 
 constexpr bool InIdOrder()
