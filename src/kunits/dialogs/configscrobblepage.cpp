@@ -80,8 +80,11 @@ public:
     void Load() override
     {
         TConfigPageWidget::Load();
+        // An address shows from its start, not its end.
+        for (QLineEdit* address : findChildren<QLineEdit*>())
+            address->setCursorPosition(0);
         password_->clear();
-        logInResult_->clear();
+        ShowLogIn({});
         // The status follows the scrobbler there is now.
         statusChanged_ = Scrobbler ? Scrobbler->StatusChanged.Connect([this] { ShowStatus(); }) : TKConnection();
         ShowStatus();
@@ -168,7 +171,11 @@ private:
                        });
     }
 
-    void ShowLogIn(const std::u16string& text) { logInResult_->setText(QString::fromStdU16String(text)); }
+    void ShowLogIn(const std::u16string& text)
+    {
+        logInResult_->setText(QString::fromStdU16String(text));
+        logInResult_->setVisible(!text.empty());
+    }
 
     QLabel* status_[2] = {};
     QLineEdit* url_ = nullptr;
