@@ -8,6 +8,26 @@
 
 namespace ktest {
 
+namespace {
+
+// Appends what the peer sends until done() holds, the peer closes or the
+// server stops.
+void receive(int socket, std::string& into, const std::function<bool()>& done, const std::atomic<bool>& stopping)
+{
+    char buffer[4096];
+    while (!done() && !stopping) {
+        pollfd q{socket, POLLIN, 0};
+        if (::poll(&q, 1, 20) <= 0)
+            continue;
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        into.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
 LoopbackServer::LoopbackServer(Handler handler)
     : handler_(std::move(handler)), listener_([this](int socket) { serve(socket); })
 {}
@@ -33,16 +53,7 @@ void LoopbackServer::serve(int socket)
 {
     const std::atomic<bool>& stopping = listener_.stopping();
     std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && !stopping) {
-        pollfd q{socket, POLLIN, 0};
-        if (::poll(&q, 1, 20) <= 0)
-            continue;
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        request.append(buffer, static_cast<std::size_t>(n));
-    }
+    receive(socket, request, [&] { return request.find("\r\n\r\n") != std::string::npos; }, stopping);
     if (!stopping)
         handler_(socket, request, stopping);
 }
@@ -63,16 +74,7 @@ std::string LoopbackServer::readBody(int socket, const std::string& request, con
             length = std::stoul(line.substr(15));
         at = end + 2;
     }
-    char buffer[4096];
-    while (body.size() < length && !stopping) {
-        pollfd q{socket, POLLIN, 0};
-        if (::poll(&q, 1, 20) <= 0)
-            continue;
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        body.append(buffer, static_cast<std::size_t>(n));
-    }
+    receive(socket, body, [&] { return body.size() >= length; }, stopping);
     return body;
 }
 
