@@ -111,8 +111,8 @@ void RemoveStaleSaveTemporaries()
         std::vector<std::string> files;
     } saved[] = {
         {"",
-         {"config.xml", "acceptedextensions.xml", "filtermanager.xml", "default.kpl", "hotkeys.kkeys",
-          "saves.journal"}},
+         {"config.xml", "acceptedextensions.xml", "filtermanager.xml", "default.kpl", "hotkeys.kkeys", "saves.journal",
+          "scrobbles.json"}},
         {"data/templates/", {"mediainfo_balloon.txt", "mediainfo_osd.txt"}},
     };
     for (const auto& group : saved) {

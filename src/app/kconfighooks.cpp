@@ -7,6 +7,7 @@
 #include "kapp.h"
 #include "kforms.h"
 #include "playback/ksystem.h"
+#include "scrobble/kscrobbler.h"
 #include "skin/windowevents.h"
 #include "video/graphbuilder.h"
 #include "video/kdirectshowside.h"
@@ -44,6 +45,8 @@ void InstallConfigHooks(TfrmConfig& form, TKForms& forms)
     QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, &form, [&forms](TConfigArea area) {
         if (area == TConfigArea::Analyzer)
             ApplySpectrumSettings(forms.Main());
+        if (area == TConfigArea::Scrobbling && Scrobbler && Config)
+            Scrobbler->Apply(*Config);
         if (!PlaySystem)
             return;
         if (area == TConfigArea::CrossFader)

@@ -40,6 +40,7 @@
 #include "playback/kbass.h"
 #include "playback/ksystem.h"
 #include "registry/registry.h"
+#include "scrobble/kscrobbler.h"
 #include "skin/kgui.h"
 #include "skin/kskinapply.h"
 #include "skin/kskinload.h"
@@ -447,6 +448,18 @@ void CreatePlaySystem(TKForms& forms)
     };
 }
 
+// Scrobbling follows the play system from the start; nothing is sent unless
+// the settings switch a service on.
+void StartScrobbler()
+{
+    Guarded(kInit, "Exception while creating the scrobbler: ", [] {
+        Log(kInit, "Create scrobbler");
+        Scrobbler = new TKScrobbler(UserPath + "scrobbles.json");
+        Scrobbler->Listen(*PlaySystem);
+        Scrobbler->Apply(*Config);
+    });
+}
+
 bool InitBass(DWORD flags, const std::string& name)
 {
     Log(kInit, "Initialize bass audio system (" + name + ")...");
@@ -577,6 +590,7 @@ bool KInitialize(TKForms& forms)
     CreateSpectrumAnalyzer(forms);
 
     LoadDefaultPlaylist();
+    StartScrobbler();
 
     SetSplashText("Loading history");
     Guarded(kInit, "Exception while creating history class: ", [] {

@@ -17,6 +17,7 @@
 #include "kloadedfiles.h"
 #include "kstep.h"
 #include "playback/ksystem.h"
+#include "scrobble/kscrobbler.h"
 #include "skin/kgui.h"
 #include "video/kdirectshowside.h"
 
@@ -110,6 +111,11 @@ void KKill(TKForms& forms)
         BalloonTemplate = nullptr;
         delete OSDTemplate;
         OSDTemplate = nullptr;
+    });
+    // Requests under way are given up: what they carried stays queued.
+    Release("scrobbler", [] {
+        delete Scrobbler;
+        Scrobbler = nullptr;
     });
     Release("history", [] {
         delete History;

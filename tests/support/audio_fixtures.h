@@ -45,6 +45,11 @@ inline constexpr int kTaggedTrack = 7;
 // Cached under mediaDir()/kino<extension>; empty when ffmpeg failed.
 std::filesystem::path taggedReference(const std::string& extension);
 
+// A FLAC file of a quiet tone lasting `seconds`, long enough to count as a
+// play where the reference is not, with the tags of taggedReference.
+// Cached under mediaDir(); empty when ffmpeg failed.
+std::filesystem::path taggedTrack(int seconds);
+
 // One tag of the file as ffprobe reads it (the container's or the stream's,
 // where the format keeps it); empty when it has none.
 std::string probeTag(const std::filesystem::path& file, const std::string& key);

@@ -20,6 +20,9 @@ public:
     int port() const { return listener_.port(); }
     // Writes all bytes; false when the peer is gone.
     static bool send(int socket, const std::string& bytes);
+    // The body of a request whose head the handler got: what came with the
+    // head, and the rest its Content-Length says is still to come.
+    static std::string readBody(int socket, const std::string& request, const std::atomic<bool>& stopping);
 
 private:
     void serve(int socket);

@@ -86,6 +86,7 @@ const TApplyStep kSteps[] = {
     {A::AudioPriority, "audio priority", nullptr},
     {A::Logging, "logging", logging},
     {A::Splash, "splash", nullptr},
+    {A::Scrobbling, "scrobbling", nullptr},
 };
 static_assert(std::size(kSteps) == kConfigAreaCount - 1, "every area but the colour blend has its step");
 

@@ -49,9 +49,15 @@ constexpr TConfigPageInfo kPages[kConfigPageCount] = {
     {"VideoFullscreen", 146, TConfigPage::Video},
     {"System", 147, kTop},
     {"Notifications", 149, kTop},
+    {"Scrobbling", -1, TConfigPage::Notifications, TOwnText::ScrobblingPage},
 };
 
 QString languageText(int position) { return QString::fromStdU16String(Language.Texts[static_cast<size_t>(position)]); }
+
+QString pageTitle(const TConfigPageInfo& info)
+{
+    return info.TreeText >= 0 ? languageText(info.TreeText) : QString::fromStdU16String(Language.Text(info.OwnTreeText));
+}
 
 // The dialog's look on the skin's palette: quiet panels, one accent colour.
 const char* const kStyle = R"(
@@ -156,7 +162,7 @@ void TfrmConfig::BuildFrame()
         const TConfigPageInfo& info = kPages[i];
         QTreeWidgetItem* node = info.Parent == kTop ? new QTreeWidgetItem(tree_)
                                                     : new QTreeWidgetItem(nodes_[static_cast<size_t>(info.Parent)]);
-        node->setText(0, languageText(info.TreeText));
+        node->setText(0, pageTitle(info));
         node->setIcon(0, imglstConfigNodes32[static_cast<size_t>(i)]);
         node->setData(0, Qt::UserRole, i);
         node->setHidden(!IsConfigPageReady(static_cast<TConfigPage>(i)));
@@ -229,6 +235,8 @@ TConfigPageWidget* TfrmConfig::Page(TConfigPage page)
         built = CreateFileTypesConfigPage(mark, *this);
     else if (page == TConfigPage::Skins || page == TConfigPage::Languages)
         built = CreateSkinConfigPage(page, mark, *this);
+    else if (page == TConfigPage::Scrobbling)
+        built = CreateScrobbleConfigPage(mark);
     else
         built = CreateSimpleConfigPage(page, mark, holder, *this);
     if (!built)
@@ -268,7 +276,7 @@ void TfrmConfig::ShowPage(TConfigPage page)
     if (built && page == TConfigPage::Shortcuts)
         shown->Load();
     stack_->setCurrentWidget(holders_[index]);
-    title_->setText(languageText(kPages[index].TreeText));
+    title_->setText(pageTitle(kPages[index]));
     // Scripts dropped into the folder since show up when the video pages are opened.
     if (page == TConfigPage::Video)
         if (TConfigPageWidget* filters = pages_[static_cast<size_t>(TConfigPage::VideoFilter)])
@@ -325,7 +333,7 @@ std::optional<QString> TfrmConfig::AskText(const QString& title, const QString& 
 void TfrmConfig::Retranslate()
 {
     for (int i = 0; i < kConfigPageCount; ++i) {
-        nodes_[static_cast<size_t>(i)]->setText(0, languageText(kPages[i].TreeText));
+        nodes_[static_cast<size_t>(i)]->setText(0, pageTitle(kPages[i]));
         if (TConfigPageWidget* page = pages_[static_cast<size_t>(i)]) {
             static_cast<QScrollArea*>(holders_[static_cast<size_t>(i)])->takeWidget();
             page->deleteLater();

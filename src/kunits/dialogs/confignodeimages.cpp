@@ -181,6 +181,16 @@ void Notifications(QPainter& p)
     p.drawArc(QRectF(13, 24, 6, 5), 180 * 16, 180 * 16);
 }
 
+void Scrobbling(QPainter& p)
+{
+    // A note sending its play away.
+    p.drawEllipse(QPointF(9, 24), 4, 3);
+    p.drawLine(QPointF(13, 24), QPointF(13, 8));
+    p.drawLine(QPointF(13, 8), QPointF(18, 11));
+    for (const double r : {5.0, 9.0})
+        p.drawArc(QRectF(22 - r, 10 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
+}
+
 } // namespace
 
 std::array<QIcon, kConfigPageCount> TfrmConfig::ConfigNodeImages()
@@ -203,7 +213,8 @@ std::array<QIcon, kConfigPageCount> TfrmConfig::ConfigNodeImages()
                                                                  VideoDefault,
                                                                  VideoFullscreen,
                                                                  System,
-                                                                 Notifications};
+                                                                 Notifications,
+                                                                 Scrobbling};
     std::array<QIcon, kConfigPageCount> images;
     for (size_t i = 0; i < images.size(); ++i)
         images[i] = PictogramIcon(kPictograms[i], kSide, 2.0);

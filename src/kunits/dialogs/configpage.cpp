@@ -213,7 +213,13 @@ QLabel* TConfigPageWidget::NameSuffix(QWidget* control, const char* name)
 QCheckBox* TConfigPageWidget::AddCheck(QGroupBox* group, const char* name, int caption, TConfigArea area,
                                        std::function<bool&(TKConfig&)> field)
 {
-    auto* box = new QCheckBox(Text(caption), group);
+    return AddCheck(group, name, Text(caption), area, std::move(field));
+}
+
+QCheckBox* TConfigPageWidget::AddCheck(QGroupBox* group, const char* name, const QString& caption, TConfigArea area,
+                                       std::function<bool&(TKConfig&)> field)
+{
+    auto* box = new QCheckBox(caption, group);
     box->setObjectName(QString::fromLatin1(name));
     formOf(group)->addRow(box);
     connect(box, &QCheckBox::toggled, this, [this, area] { Mark(area); });

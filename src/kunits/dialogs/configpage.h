@@ -86,6 +86,9 @@ protected:
 
     QCheckBox* AddCheck(QGroupBox* group, const char* name, int caption, TConfigArea area,
                         std::function<bool&(TKConfig&)> field);
+    // The same with a caption of the player's own texts.
+    QCheckBox* AddCheck(QGroupBox* group, const char* name, const QString& caption, TConfigArea area,
+                        std::function<bool&(TKConfig&)> field);
     // Radio buttons of language texts, named Name_0, Name_1 ...; Get and
     // Set map the checked index.
     QButtonGroup* AddChoice(QGroupBox* group, const char* name, std::initializer_list<int> items, TConfigArea area,

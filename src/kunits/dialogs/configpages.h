@@ -36,6 +36,10 @@ TConfigPageWidget* CreateHotKeysConfigPage(TConfigPageWidget::MarkFunction mark)
 // graph-script table).
 TConfigPageWidget* CreateListConfigPage(TConfigPage page, TConfigPageWidget::MarkFunction mark, TfrmConfig& form);
 
+// The scrobbling page: ListenBrainz and a service of the Last.fm protocol,
+// each with its credentials, address and the scrobbler's status.
+TConfigPageWidget* CreateScrobbleConfigPage(TConfigPageWidget::MarkFunction mark);
+
 // Reads the graph scripts again and refills the video-filter page's table
 // from the settings, with no row chosen; the "Video" node does so.
 void RefillGraphScriptTable(TConfigPageWidget& page);

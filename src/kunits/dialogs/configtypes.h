@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "core/settings/configarea.h"
+#include "core/text/kowntexts.h"
 
 namespace kolvarin {
 
@@ -37,17 +38,20 @@ enum class TConfigPage : uint8_t {
     VideoFullscreen,
     System,
     Notifications,
+    Scrobbling,
     Count
 };
 #pragma GCC diagnostic pop
 constexpr int kConfigPageCount = static_cast<int>(TConfigPage::Count);
 
-// A page's notebook name and the language position of its tree text; a
-// child page names its parent.
+// A page's notebook name and the language position of its tree text (-1:
+// its tree text is OwnTreeText, one of the player's own texts); a child page
+// names its parent.
 struct TConfigPageInfo {
     const char* Name;
     int TreeText;
     TConfigPage Parent; // Count for a top-level page
+    TOwnText OwnTreeText = TOwnText::Count;
 };
 const TConfigPageInfo& ConfigPageInfo(TConfigPage page);
 // False for a page this build does not offer yet; its node is hidden.

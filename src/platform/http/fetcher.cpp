@@ -22,7 +22,7 @@ Fetcher::~Fetcher()
     worker_.join();
 }
 
-void Fetcher::get(HttpRequest request, Done done)
+void Fetcher::send(HttpRequest request, Done done)
 {
     request.cancel = &cancel_;
     ++pending_;
@@ -56,7 +56,7 @@ void Fetcher::run()
             if (job.generation == generation_->load())
                 cancel_.Reset();
         }
-        HttpResult result = HttpGet(job.request);
+        HttpResult result = HttpTransfer(job.request);
         MutexLock lock(mutex_);
         if (stopping_)
             return;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "base/threadsafety.h"
 #include "http/http.h"
@@ -14,7 +15,7 @@ class QObject;
 
 namespace kolvarin::http {
 
-// Runs GET requests one after the other on a worker thread of its own and
+// Runs requests one after the other on a worker thread of its own and
 // hands each result to the thread of the context object through its event
 // loop (a queued call), so the caller's window never waits for the network.
 // Create, call and destroy on the context's thread; the context must outlive
@@ -29,9 +30,11 @@ public:
     Fetcher(const Fetcher&) = delete;
     Fetcher& operator=(const Fetcher&) = delete;
 
-    // Queues the request; done runs later on the context's thread, never
-    // from inside this call. The request's own cancel flag is replaced.
-    void get(HttpRequest request, Done done);
+    // Queues the request (a GET, or a POST when it has a body); done runs
+    // later on the context's thread, never from inside this call. The
+    // request's own cancel flag is replaced.
+    void send(HttpRequest request, Done done);
+    void get(HttpRequest request, Done done) { send(std::move(request), std::move(done)); }
     // Drops the queued requests and gives up the one under way; their
     // callbacks do not run.
     void cancelAll();

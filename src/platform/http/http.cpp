@@ -137,7 +137,7 @@ HttpResult outcome(CURLcode code, long httpCode, bool tooLarge)
 
 } // namespace
 
-HttpResult HttpGet(const HttpRequest& request)
+HttpResult HttpTransfer(const HttpRequest& request)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -155,12 +155,17 @@ HttpResult HttpGet(const HttpRequest& request)
     addHeader("Accept: " + request.accept);
     if (!request.contentType.empty())
         addHeader("Content-Type: " + request.contentType);
+    for (const std::string& line : request.headers)
+        addHeader(line);
+    // The body goes at once, without waiting for a "100 Continue" first.
+    if (request.postBody)
+        addHeader("Expect:");
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.postBody ? 0L : 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
@@ -170,6 +175,10 @@ HttpResult HttpGet(const HttpRequest& request)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    if (request.postBody) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody->size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.postBody->data());
+    }
 
     const CURLcode code = perform(c, request.cancel);
     long httpCode = 0;
@@ -178,7 +187,7 @@ HttpResult HttpGet(const HttpRequest& request)
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
     HttpResult result = outcome(code, httpCode, transfer.tooLarge);
     result.connected = connectTime > 0 || httpCode > 0;
-    if (result.ok())
+    if (result.ok() || result.status == HttpStatus::HttpError)
         result.body = std::move(transfer.body);
     return result;
 }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/threadsafety.h"
 
@@ -46,6 +48,12 @@ struct HttpRequest {
     std::size_t maxBytes = std::size_t(16) << 20;
     std::string accept = "*/*";
     std::string contentType; // sent as Content-Type when not empty
+    // Sent as a POST with this body when set, else the request is a GET. A
+    // POST follows no redirect (it would turn into a GET or send the body
+    // elsewhere): a redirect ends it as HttpError with the 3xx status.
+    std::optional<std::string> postBody;
+    // Further header lines ("Name: value"), e.g. credentials; never logged.
+    std::vector<std::string> headers;
     // Cancelled from any thread to give up; outlives the transfer.
     Cancellation* cancel = nullptr;
 };
@@ -53,14 +61,16 @@ struct HttpRequest {
 struct HttpResult {
     HttpStatus status = HttpStatus::Failed;
     long httpCode = 0; // the last answer's status, 0 when none came
-    std::string body; // the whole body for Ok, empty otherwise
+    // The whole body for Ok, and for HttpError what the server said with
+    // its status (up to maxBytes); empty otherwise.
+    std::string body;
     std::string error; // a short English description for anything but Ok
     bool connected = false; // a connection to the server was made
     bool ok() const { return status == HttpStatus::Ok; }
 };
 
-// A blocking GET with libcurl, cookies kept for the one transfer. Safe on any
-// thread; never throws.
-HttpResult HttpGet(const HttpRequest& request);
+// A blocking GET (or POST, see postBody) with libcurl, cookies kept for the
+// one transfer. Safe on any thread; never throws.
+HttpResult HttpTransfer(const HttpRequest& request);
 
 } // namespace kolvarin::http

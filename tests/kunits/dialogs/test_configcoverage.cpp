@@ -60,7 +60,10 @@ protected:
         } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
             spin->setValue(spin->value() == spin->maximum() ? spin->minimum() : spin->maximum());
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            const QString typed = edit->text() == QLatin1String("7") ? QStringLiteral("8") : QStringLiteral("7");
+            QString typed = edit->text() == QLatin1String("7") ? QStringLiteral("8") : QStringLiteral("7");
+            // A server's address takes an http or https address only.
+            if (edit->objectName().endsWith(QLatin1String("URL")))
+                typed = QStringLiteral("https://") + typed;
             edit->selectAll();
             QTest::keyClick(edit, Qt::Key_Backspace);
             edit->insert(typed);

@@ -50,6 +50,7 @@ enum class TConfigArea : uint8_t {
     AudioPriority,
     Logging,
     Splash,
+    Scrobbling,
     // Not a change mark: the skin page's colour blend, stored with the skin.
     SkinColorBlend,
     Count

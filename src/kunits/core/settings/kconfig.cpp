@@ -182,6 +182,17 @@ const Key kKeys[] = {
     {"Notifications", nullptr, "ShowBalloonOnProblems", FIELD(Notifications.ShowBalloonOnProblems), "true", "true"},
     {"Logging", nullptr, "EnableTextFile", FIELD(Logging.EnableTextFile), "false", "true"},
     {"Logging", nullptr, "EnableHistory", FIELD(Logging.EnableHistory), "true", "true"},
+    // Scrobbling, off until the user gives a service's credentials.
+    {"ListenBrainz", nullptr, "Enabled", FIELD(ListenBrainz.Enabled), "false", "false"},
+    {"ListenBrainz", nullptr, "Token", FIELD(ListenBrainz.Token), "", ""},
+    {"ListenBrainz", nullptr, "URL", FIELD(ListenBrainz.URL), "https://api.listenbrainz.org",
+     "https://api.listenbrainz.org"},
+    {"LastFmProtocol", nullptr, "Enabled", FIELD(LastFmProtocol.Enabled), "false", "false"},
+    {"LastFmProtocol", nullptr, "URL", FIELD(LastFmProtocol.URL), "https://libre.fm/2.0/", "https://libre.fm/2.0/"},
+    {"LastFmProtocol", nullptr, "APIKey", FIELD(LastFmProtocol.APIKey), "", ""},
+    {"LastFmProtocol", nullptr, "Secret", FIELD(LastFmProtocol.Secret), "", ""},
+    {"LastFmProtocol", nullptr, "User", FIELD(LastFmProtocol.User), "", ""},
+    {"LastFmProtocol", nullptr, "SessionKey", FIELD(LastFmProtocol.SessionKey), "", ""},
     {"SplashScreen", nullptr, "Show", FIELD(SplashScreen), "true", "true"},
 };
 
@@ -487,7 +498,12 @@ void TKConfig::SaveToFile(const std::string& fileName)
             writeFileNameBytes(*this, key, *holder);
         previous = &key;
     }
-    SaveXmlFile(doc, fileName);
+    SaveXmlFile(doc, fileName, HoldsSecrets());
+}
+
+bool TKConfig::HoldsSecrets() const
+{
+    return !ListenBrainz.Token.empty() || !LastFmProtocol.Secret.empty() || !LastFmProtocol.SessionKey.empty();
 }
 
 } // namespace kolvarin

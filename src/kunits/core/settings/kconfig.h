@@ -231,6 +231,26 @@ public:
         bool EnableHistory = false;
     } Logging;
     bool SplashScreen = false; // SplashScreen/Show
+
+    // Scrobbling: what plays is sent to ListenBrainz and to a service of the
+    // Last.fm 2.0 protocol (Libre.fm, Last.fm), each off by default. The
+    // credentials are secrets: config.xml is written readable by its owner
+    // only once it holds one (HoldsSecrets).
+    struct {
+        bool Enabled = false;
+        std::string Token; // the user's token
+        std::string URL; // the server; the plays go to URL + "/1/submit-listens"
+    } ListenBrainz;
+    struct {
+        bool Enabled = false;
+        std::string URL; // the API's address ("https://libre.fm/2.0/")
+        std::string APIKey; // the application's key and shared secret
+        std::string Secret;
+        std::string User; // the user the session is for (shown, not sent)
+        std::string SessionKey; // from auth.getMobileSession; the user's password is never kept
+    } LastFmProtocol;
+    // A token, secret or session key is set.
+    bool HoldsSecrets() const;
 };
 
 // The one settings object; created by the start-up sequence, freed at shutdown.

@@ -99,18 +99,21 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, size_t maxBy
     return ok;
 }
 
-void SaveFileAtomically(const std::string& fileName, std::string_view bytes)
+void SaveFileAtomically(const std::string& fileName, std::string_view bytes, bool ownerOnly)
 {
     // A file that holds these bytes already stays as it is: nothing to write
     // or to wait for the disk for (unless a deferred save of it is under way).
     std::string stored;
     if (!(g_deferral && g_deferral->Saves(fileName)) && ReadWholeFile(fileName, stored, bytes.size()) &&
-        stored == bytes)
+        stored == bytes) {
+        if (ownerOnly && ::chmod(fileName.c_str(), S_IRUSR | S_IWUSR) != 0)
+            fail("Cannot make private", fileName, errno);
         return;
+    }
     TempFile temp(fileName);
     // Keep the mode of the file being replaced; a new file stays private (0600).
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0)
+    if (!ownerOnly && ::stat(fileName.c_str(), &st) == 0)
         ::fchmod(temp.fd(), st.st_mode & 07777);
     size_t done = 0;
     while (done < bytes.size()) {

@@ -18,10 +18,12 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, size_t maxBy
 // Replaces the file with Bytes: they go to a temporary file in the same
 // folder, which is flushed to disk and renamed over the old one, so a crash or
 // a full disk leaves either the old file or the new one, never a truncated
-// one. A file that holds Bytes already is left as it is. Throws
+// one. A file that holds Bytes already is left as it is. The new file keeps
+// the old one's mode (a new file is 0600); OwnerOnly makes it 0600 whatever
+// the old one's was, also when the bytes are unchanged. Throws
 // std::runtime_error naming the cause; the old file is then kept and no
 // temporary file is left behind.
-void SaveFileAtomically(const std::string& fileName, std::string_view bytes);
+void SaveFileAtomically(const std::string& fileName, std::string_view bytes, bool ownerOnly = false);
 
 // While one lives, SaveFileAtomically on the thread that made it writes the
 // temporary file (a failure there still throws) and leaves flushing it and

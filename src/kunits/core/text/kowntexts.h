@@ -22,6 +22,32 @@ enum class TOwnText : uint16_t {
     UserFolderReadOnly,
     FileNotWritten,
 
+    // Scrobbling: the configuration page and the senders' status
+    ScrobblingPage,
+    ScrobbleListenBrainz,
+    ScrobbleLastFm,
+    ScrobbleSend,
+    ScrobbleToken,
+    ScrobbleServer,
+    ScrobbleAPIKey,
+    ScrobbleSecret,
+    ScrobbleUser,
+    ScrobblePassword,
+    ScrobbleSessionKey,
+    ScrobbleLogIn,
+    ScrobbleLoggingIn,
+    ScrobbleLoggedIn,
+    ScrobbleLogInFailed,
+    ScrobbleStatus,
+    ScrobbleWhatIsSent,
+    ScrobbleRules,
+    ScrobbleStatusOff,
+    ScrobbleStatusSent,
+    ScrobbleStatusWaiting,
+    ScrobbleStatusRetry,
+    ScrobbleStatusRefused,
+    ScrobbleStatusRejected,
+
     Count
 };
 

@@ -303,6 +303,70 @@ TEST_F(ConfigFileTest, WindowSizesPositionsAndTheOsdFontAreBoundedWhereTheyAreRe
     EXPECT_EQ(config.OSD.Font.Size, -kMaxFontSize);
 }
 
+TEST_F(ConfigFileTest, ScrobblingIsOffByDefaultAndKeepsItsCredentials)
+{
+    EXPECT_FALSE(config.ListenBrainz.Enabled);
+    EXPECT_EQ(config.ListenBrainz.URL, "https://api.listenbrainz.org");
+    EXPECT_FALSE(config.LastFmProtocol.Enabled);
+    EXPECT_EQ(config.LastFmProtocol.URL, "https://libre.fm/2.0/");
+    EXPECT_FALSE(config.HoldsSecrets());
+    config.ListenBrainz = {true, "lb-token", "https://lb.example"};
+    config.LastFmProtocol = {true, "https://fm.example/2.0/", "KEY", "SECRET", "ann", "SESSION"};
+    config.SaveToFile(path("config.xml"));
+    const std::string text = ktest::readFile(path("config.xml"));
+    EXPECT_NE(text.find("  <ListenBrainz Enabled=\"true\" Token=\"lb-token\" URL=\"https://lb.example\" />\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("  <LastFmProtocol Enabled=\"true\" URL=\"https://fm.example/2.0/\" APIKey=\"KEY\" "
+                        "Secret=\"SECRET\" User=\"ann\" SessionKey=\"SESSION\" />\r\n"),
+              std::string::npos);
+    TKConfig loaded;
+    loaded.SetDefaults();
+    loaded.LoadFromFile(path("config.xml"));
+    EXPECT_TRUE(loaded.ListenBrainz.Enabled);
+    EXPECT_EQ(loaded.ListenBrainz.Token, "lb-token");
+    EXPECT_EQ(loaded.LastFmProtocol.SessionKey, "SESSION");
+    EXPECT_EQ(loaded.LastFmProtocol.User, "ann");
+    // An element without the address takes the default one.
+    load("<ListenBrainz Enabled=\"true\" Token=\"t\" />");
+    EXPECT_EQ(config.ListenBrainz.URL, "https://api.listenbrainz.org");
+}
+
+// Once the file holds a credential only its owner may read it, whatever mode
+// the file had and also when its bytes did not change.
+TEST_F(ConfigFileTest, AFileHoldingACredentialIsReadableByItsOwnerOnly)
+{
+    const auto mode = [this] {
+        return std::filesystem::status(path("config.xml")).permissions() & std::filesystem::perms::mask;
+    };
+    using std::filesystem::perms;
+    const perms shared = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    config.SaveToFile(path("config.xml"));
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write) << "a new file";
+    std::filesystem::permissions(path("config.xml"), shared);
+    config.SaveToFile(path("config.xml"));
+    EXPECT_EQ(mode(), shared) << "no credential: the user's mode stays";
+    const struct {
+        void (*Set)(TKConfig&);
+    } credentials[] = {
+        {[](TKConfig& c) { c.ListenBrainz.Token = "t"; }},
+        {[](TKConfig& c) { c.LastFmProtocol.Secret = "s"; }},
+        {[](TKConfig& c) { c.LastFmProtocol.SessionKey = "k"; }},
+    };
+    for (const auto& credential : credentials) {
+        TKConfig holding;
+        holding.SetDefaults();
+        credential.Set(holding);
+        EXPECT_TRUE(holding.HoldsSecrets());
+        std::filesystem::permissions(path("config.xml"), shared);
+        holding.SaveToFile(path("config.xml"));
+        EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
+        // Rewritten with the same bytes after someone opened it up again.
+        std::filesystem::permissions(path("config.xml"), shared);
+        holding.SaveToFile(path("config.xml"));
+        EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
+    }
+}
+
 TEST_F(ConfigFileTest, FloatsUseAPointWhateverTheLocale)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
