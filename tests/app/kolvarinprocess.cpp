@@ -153,14 +153,17 @@ bool WaitForLogLine(const std::filesystem::path& logFile, const std::string& tex
         std::chrono::milliseconds(timeoutMs));
 }
 
-void WriteLoggingConfig(const std::filesystem::path& home)
+void WriteLoggingConfig(const std::filesystem::path& home, const std::function<void(kolvarin::TKConfig&)>& change,
+                        const std::filesystem::path& file)
 {
     kolvarin::TKConfig config;
     config.SetDefaults();
     config.Logging.EnableTextFile = true;
     config.SplashScreen = false;
     config.NewsWindowOnStartUp = false; // no test reaches for the news server
-    config.SaveToFile((home / "config.xml").string());
+    if (change)
+        change(config);
+    config.SaveToFile((file.empty() ? home / "config.xml" : file).string());
 }
 
 ::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)

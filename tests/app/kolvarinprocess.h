@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+namespace kolvarin {
+class TKConfig;
+}
+
 namespace ktest {
 
 // One run of the program with KOLVARIN_HOME set to `home`, headless. A run
@@ -61,8 +65,10 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& logFile);
 // Waits until the log file holds a line ending in `text`; false after timeoutMs.
 bool WaitForLogLine(const std::filesystem::path& logFile, const std::string& text, int timeoutMs = 20000);
 
-// Writes a config.xml into `home` that turns the log file on and the splash off.
-void WriteLoggingConfig(const std::filesystem::path& home);
+// Writes a config.xml into `home` that turns the log file on and the splash
+// off, with what `change` changes besides (into `file` when given).
+void WriteLoggingConfig(const std::filesystem::path& home, const std::function<void(kolvarin::TKConfig&)>& change = {},
+                        const std::filesystem::path& file = {});
 
 // True when `expected` appears in `lines` in this order, other lines between.
 ::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);

@@ -23,12 +23,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        ktest::WriteLoggingConfig(home());
-        kolvarin::TKConfig config;
-        config.SetDefaults();
-        config.LoadFromFile((home() / "config.xml").string());
-        config.Volume = 0;
-        config.SaveToFile((home() / "config.xml").string());
+        ktest::WriteLoggingConfig(home(), [](kolvarin::TKConfig& config) { config.Volume = 0; });
         // A long playlist: saving it takes a while after the settings are saved.
         kolvarin::TKPlaylist playlist;
         kolvarin::Playlist = &playlist;

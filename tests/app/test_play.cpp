@@ -31,17 +31,12 @@ TEST_F(PlayCommandTest, PlaysBothFilesInOrder)
     fs::create_directories(media);
     ASSERT_TRUE(makeTone(media / "a.flac", 440));
     ASSERT_TRUE(makeTone(media / "b.mp3", 1000));
-    ktest::WriteLoggingConfig(home());
-    {
-        // Without fades each tone plays at its full level from start to end.
-        kolvarin::TKConfig config;
-        config.SetDefaults();
-        config.LoadFromFile((home() / "config.xml").string());
+    // Without fades each tone plays at its full level from start to end.
+    ktest::WriteLoggingConfig(home(), [](kolvarin::TKConfig& config) {
         config.Fader.Enabled = false;
         config.Fader.VolumeEnabled = false;
         config.Logging.EnableHistory = true;
-        config.SaveToFile((home() / "config.xml").string());
-    }
+    });
     const fs::path raw = dir().path() / "out.raw";
     ktest::KolvarinProcess program(home(), {"/play", (media / "a.flac").string(), (media / "b.mp3").string()},
                                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()});

@@ -58,14 +58,11 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        ktest::WriteLoggingConfig(home());
-        kolvarin::TKConfig config;
-        config.SetDefaults();
-        config.LoadFromFile((home() / "config.xml").string());
-        config.PlayMode.Enabled = true;
-        config.PlayMode.Mode = 4;
-        config.Fader.Enabled = false;
-        config.SaveToFile((home() / "config.xml").string());
+        ktest::WriteLoggingConfig(home(), [](kolvarin::TKConfig& config) {
+            config.PlayMode.Enabled = true;
+            config.PlayMode.Mode = 4;
+            config.Fader.Enabled = false;
+        });
     }
 };
 

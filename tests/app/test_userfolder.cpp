@@ -23,14 +23,15 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        ktest::WriteLoggingConfig(home());
-        kolvarin::TKConfig config;
-        config.SetDefaults();
-        config.LoadFromFile((home() / "config.xml").string());
-        config.Fader.Enabled = false;
-        config.Fader.VolumeEnabled = false;
-        config.Logging.EnableHistory = true;
-        config.SaveToFile((dir().path() / "config.xml").string());
+        // Without fades each tone plays at its full level from start to end.
+        ktest::WriteLoggingConfig(
+            home(),
+            [](kolvarin::TKConfig& config) {
+                config.Fader.Enabled = false;
+                config.Fader.VolumeEnabled = false;
+                config.Logging.EnableHistory = true;
+            },
+            dir().path() / "config.xml");
     }
     // Half a second of a tone.
     fs::path Tone(const std::string& name, double hz) const
