@@ -122,6 +122,28 @@ bool TXSession::ActAsTray()
     return true;
 }
 
+XWindow TXSession::AddPanel(int height, uint32_t colour)
+{
+    const int screen = DefaultScreen(display_);
+    const int width = DisplayWidth(display_, screen), bottom = DisplayHeight(display_, screen);
+    const ::Window panel = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, bottom - height,
+                                               static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
+                                               colour);
+    const long dock = static_cast<long>(Intern("_NET_WM_WINDOW_TYPE_DOCK"));
+    XChangeProperty(display_, panel, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dock), 1);
+    // left, right, top, bottom, then the start and end of each strip.
+    const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(display_, panel, Intern("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display_, panel, Intern("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display_, panel);
+    Sync();
+    WaitUntil([&] { return Viewable(panel); });
+    return panel;
+}
+
 void TXSession::Sync() const { XSync(display_, False); }
 
 std::vector<TXWindowInfo> TXSession::Windows() const
@@ -138,6 +160,7 @@ std::vector<TXWindowInfo> TXSession::Windows() const
     const unsigned long hidden = Intern("_NET_WM_STATE_HIDDEN");
     const unsigned long skipTaskbar = Intern("_NET_WM_STATE_SKIP_TASKBAR");
     const unsigned long skipPager = Intern("_NET_WM_STATE_SKIP_PAGER");
+    const unsigned long fullScreen = Intern("_NET_WM_STATE_FULLSCREEN");
     for (unsigned long i = 0; i < count; ++i) {
         TXWindowInfo info;
         info.Id = ids[i];
@@ -153,6 +176,7 @@ std::vector<TXWindowInfo> TXSession::Windows() const
                 info.Minimised = info.Minimised || atoms[s] == hidden;
                 info.SkipsTaskbar = info.SkipsTaskbar || atoms[s] == skipTaskbar;
                 info.SkipsPager = info.SkipsPager || atoms[s] == skipPager;
+                info.FullScreen = info.FullScreen || atoms[s] == fullScreen;
             }
             XFree(states);
         }

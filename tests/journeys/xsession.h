@@ -41,6 +41,8 @@ struct TXWindowInfo {
     // The window asks the panel and the pager to leave it out.
     bool SkipsTaskbar = false;
     bool SkipsPager = false;
+    // The window asks to cover its whole screen (_NET_WM_STATE_FULLSCREEN).
+    bool FullScreen = false;
 };
 
 // Xvfb on a free display, 1280 x 800, and openbox managing it.
@@ -91,6 +93,12 @@ public:
     // so), as a panel's tray does, for the programs started after it; the
     // icons' windows are not embedded. False when another already is.
     bool ActAsTray();
+    // Puts a panel along the bottom of the screen, as a desktop's task bar
+    // is: a dock window of that height and colour (0xRRGGBB) that reserves
+    // its strip (_NET_WM_STRUT_PARTIAL), so the window manager keeps other
+    // windows out of it and stacks it over them, full-screen ones excepted.
+    // It stays until the session ends; its window.
+    XWindow AddPanel(int height, uint32_t colour);
 
     // --- the user's hands ------------------------------------------------------
     void MoveTo(int x, int y);

@@ -35,15 +35,22 @@ void Run(const fs::path& dir, const std::string& command)
 
 void Write(const fs::path& file, const std::string& text) { WriteFile(file.string(), text); }
 
-// A DVD clip: a solid picture with two tones as two AC-3 streams.
-std::string Clip(unsigned colour, int seconds, const std::string& out, const std::string& size = "352x288",
+// A DVD clip: a picture (a lavfi source) with two tones as two AC-3 streams.
+std::string Clip(const std::string& picture, int seconds, const std::string& out, const std::string& size = "352x288",
                  const std::string& aspect = "4:3")
 {
     const std::string d = std::to_string(seconds);
-    return "ffmpeg -nostdin -y -f lavfi -i color=c=" + Hex(colour) + ":s=" + size + ":r=25:d=" + d +
+    const char* options = picture.find('=') == std::string::npos ? "=" : ":";
+    return "ffmpeg -nostdin -y -f lavfi -i " + picture + options + "s=" + size + ":r=25:d=" + d +
            " -f lavfi -i sine=f=440:d=" + d + " -f lavfi -i sine=f=880:d=" + d +
            " -map 0:v -map 1:a -map 2:a -target pal-dvd -s " + size + " -aspect " + aspect +
            " -b:v 800k -c:a ac3 -b:a 64k -ar 48000 " + out;
+}
+
+std::string Clip(unsigned colour, int seconds, const std::string& out, const std::string& size = "352x288",
+                 const std::string& aspect = "4:3")
+{
+    return Clip("color=c=" + Hex(colour), seconds, out, size, aspect);
 }
 
 std::string Box(const int (&r)[4])
@@ -118,6 +125,19 @@ fs::path AuthorWide()
     return dir / "disc";
 }
 
+fs::path AuthorMoving()
+{
+    const fs::path dir = MediaFolder() / "dvd-moving";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Run(dir, Clip("testsrc2", kMovingDvdSeconds, "t1.mpg", "720x576", "16:9"));
+    Write(dir / "dvd.xml", "<dvdauthor dest=\"disc\" jumppad=\"0\"><vmgm><fpc>jump title 1;</fpc></vmgm>"
+                           "<titleset><titles><video format=\"pal\" aspect=\"16:9\" widescreen=\"nopanscan\"/>"
+                           "<pgc><vob file=\"t1.mpg\"/></pgc></titles></titleset></dvdauthor>");
+    Run(dir, "VIDEO_FORMAT=PAL dvdauthor -x dvd.xml");
+    return dir / "disc";
+}
+
 } // namespace
 
 const fs::path& DvdFixture()
@@ -129,6 +149,12 @@ const fs::path& DvdFixture()
 const fs::path& WideDvdFixture()
 {
     static const fs::path disc = AuthorWide();
+    return disc;
+}
+
+const fs::path& MovingDvdFixture()
+{
+    static const fs::path disc = AuthorMoving();
     return disc;
 }
 

@@ -29,6 +29,10 @@ const std::filesystem::path& DvdFixture();
 // a 4:3 still picture of the same size in the menu colour, without buttons.
 constexpr int kWideDvdTitle1Seconds = 30;
 const std::filesystem::path& WideDvdFixture();
+// A 16:9 PAL disc (720x576) that plays its one title at once: a moving
+// test picture of kMovingDvdSeconds, one AC-3 stream.
+constexpr int kMovingDvdSeconds = 20;
+const std::filesystem::path& MovingDvdFixture();
 // A copy of the fixture's folder under a new name, for tests that damage it.
 std::filesystem::path DvdCopy(const std::string& name);
 // Overwrites bytes of a file from an offset.

@@ -157,7 +157,11 @@ bool TfrmVideo::EscapeLeavesFullScreen(const QEvent& event) const
 void TfrmVideo::EnterFullscreenOrDesktop(bool desktop)
 {
     hide();
-    display_->setGeometry(pnlVideo->rect());
+    // The size the display comes back to; once in full screen or on the
+    // desktop it keeps the screen's, whatever this window's zoom makes of
+    // the panel meanwhile.
+    if (display_->parentWidget() == pnlVideo)
+        display_->setGeometry(pnlVideo->rect());
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int index = ConfigOrDefaults().VideoFSForceDisplay;
     QScreen* chosen = nullptr;

@@ -1,0 +1,123 @@
+// The video's display modes as a user has them on a desktop: the desktop
+// mode shows every medium moving and scaled to the screen, with the
+// player's one taskbar entry.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "dvd_fixture.h"
+#include "journey.h"
+#include "media_fixtures.h"
+
+namespace ktest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class VideoModesJourney : public Journey {
+protected:
+    // The screen's size (the journeys' server has one screen).
+    static constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
+    // The one viewable window that covers the whole screen.
+    std::optional<TXWindowInfo> ScreenWindow()
+    {
+        for (const TXWindowInfo& w : X().Windows()) {
+            const TXRect r = X().Geometry(w.Id);
+            if (w.Viewable && r.X == 0 && r.Y == 0 && r.Width == kScreenWidth && r.Height == kScreenHeight)
+                return w;
+        }
+        return std::nullopt;
+    }
+
+    // The windows the taskbar shows an entry for.
+    std::vector<std::string> TaskbarEntries()
+    {
+        std::vector<std::string> entries;
+        for (const TXWindowInfo& w : X().Windows())
+            if (w.Viewable && !w.SkipsTaskbar)
+                entries.push_back(w.Title.empty() ? "(untitled)" : w.Title);
+        return entries;
+    }
+
+    // The share of the area's pixels that are not black (the picture, not
+    // the bars around it).
+    double PictureShare(const TXRect& area)
+    {
+        const std::vector<uint32_t> pixels = X().Pixels(area);
+        if (pixels.empty())
+            return 0;
+        const auto lit = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+            return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 48;
+        });
+        return double(lit) / double(pixels.size());
+    }
+
+    // Whether the area shows something else a second later.
+    bool Moves(const TXRect& area)
+    {
+        const std::vector<uint32_t> before = X().Pixels(area);
+        return WaitUntil([&] { return X().Pixels(area) != before; }, 3s);
+    }
+
+    // In the popup menu of a disc's video (opened over the window or the
+    // desktop video at that point): "Mode", then its item of that many steps
+    // down ("Fullscreen" 0, "Desktop" 1, "Window" 2). Above "Mode": the
+    // chapter and transport steps ("Play" greyed while playing, which the
+    // keys pass over) and the two speed submenus.
+    void ChooseDiscMode(XWindow window, int x, int y, int item)
+    {
+        ASSERT_TRUE(OpenMenu(window, x, y));
+        for (int i = 0; i < 7; ++i)
+            X().Press("Down");
+        X().Press("Right");
+        for (int i = 0; i < item; ++i)
+            X().Press("Down");
+        X().Press("Return");
+    }
+};
+
+// What the desktop shows: the letter-boxed 16:9 picture across the whole
+// screen, moving.
+TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOneTaskbarEntry)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.MainPos = {20, 20};
+    StoreConfig(config);
+    const auto dvd = media::MovingDvdFixture();
+    const auto mkv = media::TimedClip("desktop.mkv", 30, 640, 360, 25);
+    ASSERT_TRUE(Start({dvd.string()}));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DVD - Leave"));
+    const auto video = X().WaitForWindow("Video");
+    ASSERT_TRUE(video);
+    const TXRect at = X().Geometry(video->Id);
+    ChooseDiscMode(video->Id, at.Width / 2, at.Height / 2, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 5s));
+
+    // The picture's part beyond a window-sized picture at the top left,
+    // where the 16:9 picture shows when it is scaled to the screen.
+    const TXRect beyond{800, 480, kScreenWidth - 800 - 40, 240};
+    const TXRect middle{kScreenWidth / 2 - 160, kScreenHeight / 2 - 90, 320, 180};
+    const auto check = [&](const std::string& medium) {
+        std::this_thread::sleep_for(1s);
+        Shot("desktop-" + medium);
+        EXPECT_GT(PictureShare(beyond), 0.5) << medium << ": the picture is not scaled to the screen";
+        EXPECT_TRUE(Moves(middle)) << medium << ": the picture stands still";
+        EXPECT_EQ(TaskbarEntries().size(), 1u) << medium << ": " << ::testing::PrintToString(TaskbarEntries());
+    };
+    check("disc");
+
+    // The next media, opened from a file manager: handed over to the
+    // running player, which plays them at once.
+    ASSERT_EQ(StartAgain({dvd.string()}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return LogCount("TKSystem.Play.Play_DVD - Leave") == 2; }, 20s));
+    check("next-disc");
+    ASSERT_EQ(StartAgain({mkv.string()}), 0);
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    check("mkv");
+}
+
+} // namespace
+} // namespace ktest
