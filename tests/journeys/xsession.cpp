@@ -138,9 +138,19 @@ XWindow TXSession::AddPanel(int height, uint32_t colour)
                     reinterpret_cast<const unsigned char*>(strut), 12);
     XChangeProperty(display_, panel, Intern("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(strut), 4);
+    // Where it asks to be, as a panel does.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.x = 0;
+    hints.y = bottom - height;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, panel, &hints);
     XMapWindow(display_, panel);
     Sync();
     WaitUntil([&] { return Viewable(panel); });
+    XMoveWindow(display_, panel, 0, bottom - height);
+    Sync();
     return panel;
 }
 
