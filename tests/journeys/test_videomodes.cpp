@@ -1,6 +1,7 @@
-// The video's display modes as a user has them on a desktop: the desktop
-// mode shows every medium moving and scaled to the screen, with the
-// player's one taskbar entry.
+// The video's display modes as a user has them on a desktop with a panel:
+// the desktop mode shows every medium moving and scaled to the screen,
+// with the player's one taskbar entry; full screen covers the panel, and Esc
+// leaves it however it was entered.
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -117,6 +118,53 @@ TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOne
     ASSERT_EQ(StartAgain({mkv.string()}), 0);
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
     check("mkv");
+}
+
+// A panel along the bottom of the screen, as a desktop's task bar is.
+TEST_F(VideoModesJourney, FullScreenCoversThePanelAndEscLeavesItHoweverItWasEntered)
+{
+    constexpr int kPanelHeight = 40;
+    constexpr uint32_t kPanelColour = 0x13579B;
+    X().AddPanel(kPanelHeight, kPanelColour);
+    ASSERT_TRUE(Start({media::TimedClip("fullscreen.mkv", 60, 320, 180, 25).string()}));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    const auto video = X().WaitForWindow("Video");
+    ASSERT_TRUE(video);
+
+    const auto enterAndLeave = [&](const char* how) {
+        std::optional<TXWindowInfo> full;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                full = ScreenWindow();
+                return full && !X().Viewable(video->Id);
+            },
+            5s))
+            << how;
+        // Marked full screen, so the window manager lifts it over the panel,
+        // and active, so the keys go to it.
+        EXPECT_TRUE(WaitUntil([&] { return ScreenWindow() && ScreenWindow()->FullScreen; }, 5s)) << how;
+        EXPECT_TRUE(WaitUntil([&] { return X().HasFocus(full->Id); }, 5s)) << how;
+        const TXRect strip{0, kScreenHeight - kPanelHeight, kScreenWidth, kPanelHeight};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const auto pixels = X().Pixels(strip);
+                return std::count(pixels.begin(), pixels.end(), kPanelColour) == 0;
+            },
+            5s))
+            << how << ": the panel shows over the video";
+        Shot(std::string("full-screen-") + how);
+        X().Press("Escape");
+        EXPECT_TRUE(WaitUntil([&] { return X().Viewable(video->Id) && !ScreenWindow(); }, 5s))
+            << how << ": Esc left full screen on";
+    };
+
+    const TXRect at = X().Geometry(video->Id);
+    X().DoubleClick(video->Id, at.Width / 2, at.Height / 2);
+    enterAndLeave("double-click");
+
+    ASSERT_TRUE(X().Activate(video->Id));
+    X().Press("f");
+    enterAndLeave("F");
 }
 
 } // namespace

@@ -126,9 +126,9 @@ XWindow TXSession::AddPanel(int height, uint32_t colour)
 {
     const int screen = DefaultScreen(display_);
     const int width = DisplayWidth(display_, screen), bottom = DisplayHeight(display_, screen);
-    const ::Window panel = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, bottom - height,
-                                               static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
-                                               colour);
+    const ::Window panel =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, bottom - height, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, colour);
     const long dock = static_cast<long>(Intern("_NET_WM_WINDOW_TYPE_DOCK"));
     XChangeProperty(display_, panel, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dock), 1);
@@ -138,9 +138,19 @@ XWindow TXSession::AddPanel(int height, uint32_t colour)
                     reinterpret_cast<const unsigned char*>(strut), 12);
     XChangeProperty(display_, panel, Intern("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(strut), 4);
+    // Where it asks to be, as a panel does.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.x = 0;
+    hints.y = bottom - height;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, panel, &hints);
     XMapWindow(display_, panel);
     Sync();
     WaitUntil([&] { return Viewable(panel); });
+    XMoveWindow(display_, panel, 0, bottom - height);
+    Sync();
     return panel;
 }
 

@@ -390,7 +390,12 @@ void TDSVideoWindowEx2::StartFullScreenOn(QScreen* monitor)
         controlForm_->SetPosition(monitor->geometry());
         controlForm_->FloatOver(*fullScreenForm_);
     }
+    // Marked full screen, the window manager lifts it over the panels while
+    // it is active; active, it has the keys (Esc).
+    fullScreenForm_->setWindowState(Qt::WindowFullScreen);
     fullScreenForm_->show();
+    fullScreenForm_->raise();
+    fullScreenForm_->activateWindow();
     fullScreen_ = true;
     ConfigureRendererWindow();
 }
@@ -410,6 +415,7 @@ void TDSVideoWindowEx2::StartDesktopPlaybackOn(QScreen* monitor)
     if (controlForm_)
         controlForm_->hide();
     desktop_ = true;
+    fullScreenForm_->setWindowState(Qt::WindowNoState);
     fullScreenForm_->show();
     ConfigureRendererWindow();
     overlayVisible_ = false;

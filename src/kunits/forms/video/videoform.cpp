@@ -37,6 +37,8 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
     display_->SetAutoHideCursor(3000);
     pnlVideo->installEventFilter(this);
     display_->installEventFilter(this);
+    // Esc leaves full screen wherever in the full-screen window the keys go.
+    display_->FullscreenControlHandle()->installEventFilter(this);
     controller_ = std::make_unique<video::TKVideoController>(*display_, static_cast<video::TKVideoView&>(*this));
 
     menu_.Build(*this);
@@ -137,7 +139,8 @@ bool TfrmVideo::eventFilter(QObject* watched, QEvent* event)
     else if (watched == display_ && event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         controller_->DvdMouse(static_cast<QMouseEvent*>(event)->position().toPoint(), true);
-    else if (watched == display_ && event->type() == QEvent::KeyPress && EscapeLeavesFullScreen(*event)) {
+    else if ((watched == display_ || watched == display_->FullscreenControlHandle()) &&
+             event->type() == QEvent::KeyPress && EscapeLeavesFullScreen(*event)) {
         controller_->SetMode(vdmWindow);
         return true;
     }
