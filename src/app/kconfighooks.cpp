@@ -5,6 +5,7 @@
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "kapp.h"
+#include "keyhook/keyhook.h"
 #include "kforms.h"
 #include "playback/ksystem.h"
 #include "skin/windowevents.h"
@@ -44,6 +45,8 @@ void InstallConfigHooks(TfrmConfig& form, TKForms& forms)
     QObject::connect(&WindowEvents(), &TKWindowEvents::ConfigurationApplied, &form, [&forms](TConfigArea area) {
         if (area == TConfigArea::Analyzer)
             ApplySpectrumSettings(forms.Main());
+        if (area == TConfigArea::MediaKeys && Config)
+            keyhook::KGrabMediaKeys(Config->EnableMediaKeys);
         if (!PlaySystem)
             return;
         if (area == TConfigArea::CrossFader)
