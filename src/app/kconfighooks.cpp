@@ -5,6 +5,7 @@
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "kapp.h"
+#include "keyhook/keyhook.h"
 #include "kforms.h"
 #include "playback/ksystem.h"
 #include "scrobble/kscrobbler.h"
@@ -47,6 +48,8 @@ void InstallConfigHooks(TfrmConfig& form, TKForms& forms)
             ApplySpectrumSettings(forms.Main());
         if (area == TConfigArea::Scrobbling && Scrobbler && Config)
             Scrobbler->Apply(*Config);
+        if (area == TConfigArea::MediaKeys && Config)
+            keyhook::KGrabMediaKeys(Config->EnableMediaKeys);
         if (!PlaySystem)
             return;
         if (area == TConfigArea::CrossFader)

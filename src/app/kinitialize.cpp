@@ -323,6 +323,7 @@ void LoadHotKeysAndHook(const TKForms& forms)
         HotKeys->KeyFocus = [] { return TKKeyFocus{PlaylistFocused(), IsPlayerForeground(0)}; };
         keyhook::KSetGlobalKeys(GlobalHotKeys());
     }
+    keyhook::KGrabMediaKeys(Config && Config->EnableMediaKeys);
     Log(kInit, "Activate hook...");
     keyhook::KSetKolvHandler(forms.Get(TKForms::frmMain));
     if (keyhook::KEnableHook()) {

@@ -1,26 +1,34 @@
-// The desktop's media-player interface, driven by a real client (playerctl)
-// on a private session bus, as a desktop's media widget or media keys would.
+// The desktop's media-player interface, driven by real clients (playerctl,
+// gdbus, busctl, gdbus monitor) on a private session bus, as a desktop's
+// media widget, its media keys or a script would; and the media keys
+// themselves on a desktop without a daemon that takes them.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
 
+#include "core/text/kstrings.h"
 #include "journey.h"
 
 namespace ktest {
 namespace {
 
-// Runs a shell command; its standard output, the last line break cut.
+// Runs a shell command; its standard output (and error output, for the
+// tools' error replies), the last line break cut.
 std::string Output(const std::string& command)
 {
     std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
         char buffer[512];
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             out.append(buffer, n);
@@ -32,6 +40,19 @@ std::string Output(const std::string& command)
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+constexpr char kDest[] = "--dest org.mpris.MediaPlayer2.kolvarin --object-path /org/mpris/MediaPlayer2 ";
+constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 class MprisJourney : public Journey {
 protected:
@@ -49,8 +70,9 @@ protected:
     }
     void TearDown() override
     {
-        if (followPid_ > 0)
-            ::kill(followPid_, SIGTERM);
+        for (pid_t pid : {followPid_, monitorPid_, otherPid_})
+            if (pid > 0)
+                ::kill(pid, SIGTERM);
         Journey::TearDown();
         if (busPid_ > 0)
             ::kill(busPid_, SIGTERM);
@@ -67,9 +89,63 @@ protected:
                "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2." +
                method);
     }
+    // gdbus on the player's object: a method of an interface ("Player.Seek
+    // 5") and its arguments in GVariant text; what it printed, the error
+    // reply's name and text included.
+    std::string Gdbus(const std::string& method, const std::string& arguments = {})
+    {
+        return Output(Bus() + "gdbus call --session " + kDest + "--method " + method + " " + arguments);
+    }
+    // The property as gdbus prints it ("(<0.5>,)"), and a write of a value in GVariant text.
+    std::string Get(const std::string& property)
+    {
+        return Gdbus("org.freedesktop.DBus.Properties.Get", std::string(kPlayerInterface) + " " + property);
+    }
+    // dbus-send: arguments typed as given ("string:far", "int64:5"), sent
+    // as they stand, with no introspection to correct them.
+    std::string Send(const std::string& method, const std::string& arguments = {})
+    {
+        return Output(Bus() +
+                      "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.kolvarin "
+                      "/org/mpris/MediaPlayer2 " +
+                      method + " " + arguments);
+    }
+    // A write of the player's property, the value typed for dbus-send
+    // ("double:0.5"); the D-Bus error's name ("InvalidArgs") when it was
+    // refused, else empty.
+    std::string Set(const std::string& property, const std::string& value)
+    {
+        const std::string out = Send("org.freedesktop.DBus.Properties.Set",
+                                     "string:" + std::string(kPlayerInterface) + " string:" + property +
+                                         " variant:" + Quote(value));
+        const std::string prefix = "Error org.freedesktop.DBus.Error.";
+        const size_t error = out.find(prefix);
+        if (error == std::string::npos)
+            return {};
+        const size_t name = error + prefix.size();
+        return out.substr(name, out.find(':', name) - name);
+    }
     bool StatusIs(const std::string& status)
     {
         return WaitUntil([&] { return Ctl("status") == status; });
+    }
+    // gdbus monitor on the player's object, one signal a line, into a file.
+    void Monitor(const std::filesystem::path& file)
+    {
+        const std::string pid = Output("sh -c " + Quote(Bus() + "stdbuf -oL gdbus monitor --session " + kDest +
+                                                         "> " + file.string() + " 2>&1 & echo $!"));
+        monitorPid_ = std::atoi(pid.c_str());
+    }
+    // The PropertiesChanged signals of the player interface the monitor
+    // recorded after the first `skip` of them.
+    static std::vector<std::string> PlayerChanges(const std::filesystem::path& file, size_t skip = 0)
+    {
+        std::vector<std::string> changes;
+        for (const std::string& line : Lines(Read(file)))
+            if (line.find("PropertiesChanged ('org.mpris.MediaPlayer2.Player'") != std::string::npos)
+                changes.push_back(line);
+        changes.erase(changes.begin(), changes.begin() + static_cast<long>(std::min(skip, changes.size())));
+        return changes;
     }
     // playerctl following the titles, into a file.
     void FollowTitles(const std::filesystem::path& file)
@@ -85,10 +161,10 @@ protected:
         std::ifstream in(file);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
-    // A 30 s tone with tags, made by ffmpeg; with a picture, that is its
-    // front cover. The name may have a folder.
+    // A tone with tags (30 s unless said), made by ffmpeg; with a picture,
+    // that is its front cover. The name may have a folder.
     std::filesystem::path Tagged(const std::string& name, const std::string& tags,
-                                 const std::filesystem::path& picture = {})
+                                 const std::filesystem::path& picture = {}, int seconds = 30)
     {
         const auto file = Home().parent_path() / name;
         std::filesystem::create_directories(file.parent_path());
@@ -97,7 +173,8 @@ protected:
                                                         " -map 0:a -map 1:v -c:v copy -disposition:v attached_pic "
                                                         "-metadata:s:v comment='Cover (front)' ";
         const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
-                                    "sine=frequency=330:sample_rate=44100:duration=30 " +
+                                    "sine=frequency=330:sample_rate=44100:duration=" +
+                                    std::to_string(seconds) + " " +
                                     cover + "-c:a libmp3lame -b:a 64k -id3v2_version 3 " + tags + " " +
                                     Quote(file.string());
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -114,9 +191,21 @@ protected:
         return file;
     }
 
+    // Another program's window, active, as a desktop has when the media keys are pressed.
+    bool ActivateOtherProgram()
+    {
+        const std::string pid = Output("sh -c " + Quote("DISPLAY=" + X().DisplayName() +
+                                                        " xmessage -title Other \"Another program\" >/dev/null 2>&1 & echo $!"));
+        otherPid_ = std::atoi(pid.c_str());
+        const auto other = X().WaitForWindow("Other");
+        return other && X().Activate(other->Id);
+    }
+
     std::string address_;
     pid_t busPid_ = -1;
     pid_t followPid_ = -1;
+    pid_t monitorPid_ = -1;
+    pid_t otherPid_ = -1;
 };
 
 TEST_F(MprisJourney, ADesktopClientFollowsAndDrivesThePlayer)
@@ -183,6 +272,266 @@ TEST_F(MprisJourney, ADesktopClientFollowsAndDrivesThePlayer)
     EXPECT_EQ(WaitForEnd(), 0);
     EXPECT_EQ(StoredPlaylist().size(), 2u);
     EXPECT_EQ(StoredConfig().Volume, 5000);
+}
+
+// What tools and desktop widgets read before anything else: the object's
+// interfaces (busctl and gdbus refuse an interface listed twice) and the
+// kinds of files the player opens.
+TEST_F(MprisJourney, ToolsReadTheInterfaceAndWhatThePlayerOpens)
+{
+    ASSERT_TRUE(Start({}, {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Stopped")) << Ctl("status");
+
+    const std::string busctl =
+        Output(Bus() + "busctl --user introspect org.mpris.MediaPlayer2.kolvarin /org/mpris/MediaPlayer2");
+    EXPECT_NE(busctl.find("org.mpris.MediaPlayer2.Player"), std::string::npos) << busctl;
+    EXPECT_NE(busctl.find(".PlayPause"), std::string::npos) << busctl;
+    EXPECT_TRUE(std::regex_search(busctl, std::regex("\\n\\.Volume +property +d +0\\.5 +emits-change writable")))
+        << busctl;
+    EXPECT_EQ(busctl.find("Failed"), std::string::npos) << busctl;
+
+    const std::string gdbus = Output(Bus() + "gdbus introspect --session " + kDest);
+    const auto count = [&gdbus](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = gdbus.find(text); at != std::string::npos; at = gdbus.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("interface org.freedesktop.DBus.Properties {"), 1u) << gdbus;
+    EXPECT_EQ(count("interface org.mpris.MediaPlayer2.Player {"), 1u) << gdbus;
+    EXPECT_NE(gdbus.find("SetPosition(in  o TrackId,"), std::string::npos) << gdbus;
+    EXPECT_NE(gdbus.find("readwrite d Rate = 1.0;"), std::string::npos) << gdbus;
+    EXPECT_NE(gdbus.find("readonly a{sv} Metadata = {'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/TrackList/"
+                         "NoTrack'>};"),
+              std::string::npos)
+        << gdbus;
+
+    // Read as a desktop reads them at once, before any change was told.
+    const std::string types = Gdbus("org.freedesktop.DBus.Properties.Get",
+                                    "org.mpris.MediaPlayer2 SupportedMimeTypes");
+    EXPECT_NE(types.find("'audio/mpeg'"), std::string::npos) << types;
+    EXPECT_NE(types.find("'audio/flac'"), std::string::npos) << types;
+}
+
+// A track change, by the user's Next and at the end of a track, is one
+// signal that carries the new track's whole metadata: no "Stopped" between,
+// no id or cover of the track before.
+TEST_F(MprisJourney, ATrackChangeIsOneSignalWithTheNewTrack)
+{
+    const auto picture = Picture("picture.png", "PNG");
+    const auto first = Tagged("first.mp3", "-metadata title='Eins'", picture);
+    const auto second = Tagged("album/second.mp3", "-metadata title='Zwei'", {}, 2);
+    const auto cover = Picture("album/cover.jpg", "JPEG");
+    const auto third = Tagged("third.mp3", "-metadata title='Drei'");
+    const auto monitored = Home().parent_path() / "signals.txt";
+    ASSERT_TRUE(Start(Arguments({first, second, third}), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    ASSERT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Eins"; }));
+    const std::string firstId = Ctl("metadata mpris:trackid");
+    Monitor(monitored);
+    ASSERT_TRUE(WaitUntil([&] { return Read(monitored).find("is owned by") != std::string::npos; }))
+        << Read(monitored);
+
+    // The user's Next: the second, two seconds long.
+    Ctl("next");
+    ASSERT_TRUE(WaitUntil([&] { return PlayerChanges(monitored).size() >= 1; })) << Read(monitored);
+    // Its end: the third, by the play mode.
+    ASSERT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Drei"; })) << Ctl("metadata");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<std::string> changes = PlayerChanges(monitored);
+    ASSERT_EQ(changes.size(), 2u) << Read(monitored);
+    for (const std::string& change : changes) {
+        EXPECT_EQ(change.find("Stopped"), std::string::npos) << change;
+        EXPECT_EQ(change.find("NoTrack"), std::string::npos) << change;
+        EXPECT_EQ(change.find("'" + firstId + "'"), std::string::npos) << change;
+        EXPECT_NE(change.find("'mpris:length'"), std::string::npos) << change;
+    }
+    EXPECT_NE(changes[0].find("'xesam:title': <'Zwei'>"), std::string::npos) << changes[0];
+    EXPECT_NE(changes[0].find("'mpris:artUrl': <'file://" + cover.string() + "'>"), std::string::npos)
+        << changes[0];
+    EXPECT_NE(changes[1].find("'xesam:title': <'Drei'>"), std::string::npos) << changes[1];
+    EXPECT_EQ(changes[1].find("artUrl"), std::string::npos) << "the third has no cover: " << changes[1];
+    EXPECT_NE(Ctl("metadata mpris:trackid"), firstId);
+}
+
+// Every settable property given what no client should send: refused with
+// InvalidArgs, and the player's state as it was; values MPRIS asks to be
+// bounded are bounded.
+TEST_F(MprisJourney, HostileValuesAreRefusedAndChangeNothing)
+{
+    ASSERT_TRUE(Start(Arguments(MakeTracks({"Hostile"}, 60)), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    ASSERT_EQ(Set("Volume", "double:0.5"), "");
+    ASSERT_EQ(Set("LoopStatus", "string:Playlist"), "");
+    const struct {
+        const char* Property;
+        const char* Value;
+    } refused[] = {
+        {"Volume", "double:nan"},       {"Volume", "double:inf"},    {"Volume", "double:-inf"},
+        {"Volume", "string:0.9"},       {"Volume", "boolean:true"},  {"Volume", "int32:1"},
+        {"Volume", "string:"},          {"Rate", "double:nan"},      {"Rate", "double:inf"},
+        {"Rate", "double:1e9"},         {"Rate", "double:1e20"},     {"Rate", "double:-1"},
+        {"Rate", "double:0.1"},         {"Rate", "string:2.0"},      {"Rate", "int64:2"},
+        {"Shuffle", "string:yes"},      {"Shuffle", "int32:1"},      {"Shuffle", "string:"},
+        {"LoopStatus", "string:bogus"}, {"LoopStatus", "string:"},   {"LoopStatus", "string:track"},
+        {"LoopStatus", "int32:1"},      {"LoopStatus", "boolean:true"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(Set(c.Property, c.Value), "InvalidArgs") << c.Property << " " << c.Value;
+    EXPECT_EQ(Get("Volume"), "(<0.5>,)");
+    EXPECT_EQ(Get("Rate"), "(<1.0>,)");
+    EXPECT_EQ(Get("Shuffle"), "(<false>,)");
+    EXPECT_EQ(Get("LoopStatus"), "(<'Playlist'>,)");
+    EXPECT_EQ(Ctl("status"), "Playing");
+    // Read-only and unknown properties.
+    EXPECT_EQ(Set("Position", "int64:5"), "PropertyReadOnly");
+    EXPECT_EQ(Set("Loudness", "double:1"), "UnknownProperty");
+
+    // A volume past either end is that end; a rate within the range is its step.
+    EXPECT_EQ(Set("Volume", "double:1e20"), "");
+    EXPECT_EQ(Get("Volume"), "(<1.0>,)");
+    EXPECT_EQ(Set("Volume", "double:-3"), "");
+    EXPECT_EQ(Get("Volume"), "(<0.0>,)");
+    EXPECT_EQ(Set("Shuffle", "boolean:true"), "");
+    EXPECT_EQ(Get("Shuffle"), "(<true>,)");
+    EXPECT_EQ(Set("Rate", "double:1.6"), "");
+    EXPECT_EQ(Get("Rate"), "(<1.5>,)");
+    EXPECT_EQ(Set("Rate", "double:0"), "");
+    EXPECT_TRUE(StatusIs("Paused")) << "a rate of 0 pauses";
+
+    // The volume kept for the next start is the last good one, not a remnant of NaN.
+    EXPECT_EQ(Set("Volume", "double:0.25"), "");
+    EXPECT_EQ(Set("Volume", "double:nan"), "InvalidArgs");
+    Call("Quit");
+    EXPECT_EQ(WaitForEnd(), 0);
+    EXPECT_EQ(StoredConfig().Volume, 2500);
+}
+
+TEST_F(MprisJourney, CallsTheInterfaceHasNotAreAnsweredAsErrors)
+{
+    ASSERT_TRUE(Start(Arguments(MakeTracks({"Calls"}, 60)), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    const std::string player = "org.mpris.MediaPlayer2.Player.";
+    const std::string properties = "org.freedesktop.DBus.Properties.";
+    const struct {
+        std::string Method;
+        const char* Arguments;
+        const char* Error;
+    } cases[] = {
+        {player + "Bogus", "", "UnknownMethod"},
+        {"org.mpris.MediaPlayer2.Bogus", "", "UnknownMethod"},
+        {player + "PlayPause", "int32:1", "InvalidArgs"},
+        {player + "Seek", "string:far", "InvalidArgs"},
+        {player + "Seek", "", "InvalidArgs"},
+        {player + "SetPosition", "string:/x int64:5", "InvalidArgs"},
+        {player + "OpenUri", "int32:5", "InvalidArgs"},
+        {"org.mpris.MediaPlayer2.Bogus.Play", "", "UnknownInterface"},
+        {properties + "Get", "string:org.mpris.MediaPlayer2.Player string:Loudness", "UnknownProperty"},
+        {properties + "Get", "string:org.example.Other string:Volume", "UnknownInterface"},
+        {properties + "Get", "string:org.mpris.MediaPlayer2.Player", "InvalidArgs"},
+        {properties + "Set", "string:org.mpris.MediaPlayer2.Player string:Volume double:0.5", "InvalidArgs"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = Send(c.Method, c.Arguments);
+        EXPECT_NE(out.find(std::string("Error org.freedesktop.DBus.Error.") + c.Error), std::string::npos)
+            << c.Method << " " << c.Arguments << ": " << out;
+    }
+    EXPECT_EQ(Ctl("status"), "Playing") << "none of them acted";
+    // The bus library's own interfaces still answer.
+    EXPECT_EQ(Gdbus("org.freedesktop.DBus.Peer.Ping"), "()");
+}
+
+// OpenUri takes this machine's files, by the bytes their names are, and
+// addresses of a sane length; another host's file is refused, not opened as
+// a local path.
+TEST_F(MprisJourney, OpenUriOpensThisMachinesFilesByTheirBytes)
+{
+    const auto tracks = MakeTracks({"Opened"}, 60);
+    // A name that is not UTF-8, as an older system's files have.
+    const auto latin1 = tracks[0].parent_path() / std::string("\xE9t\xE9.wav");
+    std::filesystem::copy_file(tracks[0], latin1);
+    const std::string folder = tracks[0].parent_path().string();
+    ASSERT_TRUE(Start({}, {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Stopped")) << Ctl("status");
+
+    const auto open = [&](const std::string& uri) { return Gdbus("org.mpris.MediaPlayer2.Player.OpenUri", Quote(uri)); };
+    EXPECT_NE(open("file://otherhost" + tracks[0].string()).find("Error"), std::string::npos);
+    EXPECT_NE(open("http://example.org/" + std::string(100000, 'a')).find("InvalidArgs"), std::string::npos);
+    EXPECT_NE(open("file:relative.wav").find("Error"), std::string::npos);
+    EXPECT_EQ(Ctl("status"), "Stopped");
+
+    const std::string encoded = "file://" + folder + "/%E9t%E9.wav";
+    EXPECT_EQ(open(encoded), "()");
+    EXPECT_TRUE(StatusIs("Playing")) << Ctl("status");
+    EXPECT_EQ(Ctl("metadata xesam:url"), encoded);
+    EXPECT_EQ(LogCount("not found"), 0u);
+    EXPECT_EQ(open("file://localhost" + tracks[0].string()), "()");
+    EXPECT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Opened"; })) << Ctl("metadata");
+
+    Call("Quit");
+    EXPECT_EQ(WaitForEnd(), 0);
+    const auto stored = StoredPlaylist();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(kolvarin::Utf16ToFileName(stored[0]->FileName), latin1.string());
+}
+
+// The media-keys setting decides which keys the player grabs, not what the
+// desktop's interface does: with it off, a widget's play/pause, next and
+// stop still act.
+TEST_F(MprisJourney, TheMediaKeysSettingLeavesTheInterfaceAlone)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.EnableMediaKeys = false;
+    StoreConfig(config);
+    ASSERT_TRUE(Start(Arguments(MakeTracks({"Kept", "Next"}, 60)), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    EXPECT_EQ(Get("CanGoNext"), "(<true>,)");
+    Ctl("play-pause");
+    EXPECT_TRUE(StatusIs("Paused"));
+    Ctl("play-pause");
+    EXPECT_TRUE(StatusIs("Playing"));
+    Ctl("next");
+    EXPECT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Next"; })) << Ctl("metadata");
+    Ctl("stop");
+    EXPECT_TRUE(StatusIs("Stopped"));
+}
+
+// Media keys on a desktop with no daemon that takes them: with the setting
+// on the player grabs them and they act whichever program is in front.
+TEST_F(MprisJourney, MediaKeysActWhicheverProgramIsInFront)
+{
+    ASSERT_TRUE(Start(Arguments(MakeTracks({"Front", "Behind"}, 60)), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    ASSERT_TRUE(ActivateOtherProgram());
+    X().Press("XF86AudioPlay");
+    EXPECT_TRUE(StatusIs("Paused"));
+    X().Press("XF86AudioPlay");
+    EXPECT_TRUE(StatusIs("Playing"));
+    X().Press("XF86AudioNext");
+    EXPECT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Behind"; })) << Ctl("metadata");
+    X().Press("XF86AudioPrev");
+    EXPECT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Front"; })) << Ctl("metadata");
+    X().Press("XF86AudioStop");
+    EXPECT_TRUE(StatusIs("Stopped"));
+    EXPECT_EQ(LogCount("TKSystem.Play - Enter with Index="), 3u) << "each key acted once";
+}
+
+// With the setting off nothing is grabbed: another program keeps the keys,
+// and the player's own windows still act on them.
+TEST_F(MprisJourney, WithoutTheGrabMediaKeysActInThePlayersWindows)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.EnableMediaKeys = false;
+    StoreConfig(config);
+    ASSERT_TRUE(Start(Arguments(MakeTracks({"Own"}, 60)), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    ASSERT_TRUE(ActivateOtherProgram());
+    X().Press("XF86AudioPlay");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Ctl("status"), "Playing");
+    ASSERT_TRUE(X().Activate(Main().Id));
+    X().Press("XF86AudioPlay");
+    EXPECT_TRUE(StatusIs("Paused"));
 }
 
 } // namespace

@@ -74,6 +74,7 @@ constexpr KeyRow kRows[] = {
     {0xB2, Qt::Key_MediaStop, XF86XK_AudioStop},
     {0xB3, Qt::Key_MediaTogglePlayPause, XF86XK_AudioPlay},
     {0xB3, Qt::Key_MediaPlay, 0},
+    {0xB3, Qt::Key_MediaPause, XF86XK_AudioPause},
     {0xBA, Qt::Key_Semicolon, XK_semicolon},
     {0xBB, Qt::Key_Plus, XK_plus},
     {0xBB, Qt::Key_Equal, XK_equal},

@@ -67,6 +67,12 @@ public:
         const uint16_t vk = VirtualKeyFromQtKey(key->key());
         if (vk == 0)
             return false;
+        // In the player's own windows a media key always acts, grabbed or not.
+        if (const std::optional<int64_t> command = MediaKeyAppCommand(vk)) {
+            if (type == QEvent::KeyPress && !key->isAutoRepeat())
+                KPostHookMessage(kHookAppCommandMessage, 0, *command, shift);
+            return false;
+        }
         int64_t lParam = shift & 2 ? kKeyAltBit : 0;
         if (key->isAutoRepeat())
             lParam |= kKeyPreviousBit;
@@ -86,6 +92,7 @@ struct THookState {
     QPointer<QObject> window;
     bool enabled = false;
     std::vector<TGlobalKey> globalKeys;
+    bool mediaKeys = false;
     std::unique_ptr<TApplicationFilter> filter;
     std::unique_ptr<TX11KeyGrabber> grabber;
     TMprisPlayer* mprisPlayer = nullptr;
@@ -99,6 +106,17 @@ THookState& State()
 }
 
 } // namespace
+
+std::optional<int64_t> MediaKeyAppCommand(uint16_t virtualKey)
+{
+    switch (virtualKey) {
+    case 0xB0: return kAppCommandNext;
+    case 0xB1: return kAppCommandPrevious;
+    case 0xB2: return kAppCommandStop;
+    case 0xB3: return kAppCommandPlayPause;
+    default: return std::nullopt;
+    }
+}
 
 void KSetKolvHandler(QObject* window) { State().window = window; }
 
@@ -116,7 +134,7 @@ bool KEnableHook()
     }
     s.grabber = TX11KeyGrabber::Open();
     if (s.grabber)
-        s.grabber->Grab(s.globalKeys);
+        s.grabber->Grab(s.globalKeys, s.mediaKeys);
     s.mpris = TMprisService::Register(s.mprisPlayer);
     return true;
 }
@@ -140,7 +158,15 @@ void KSetGlobalKeys(std::vector<TGlobalKey> keys)
     THookState& s = State();
     s.globalKeys = std::move(keys);
     if (s.grabber)
-        s.grabber->Grab(s.globalKeys);
+        s.grabber->Grab(s.globalKeys, s.mediaKeys);
+}
+
+void KGrabMediaKeys(bool on)
+{
+    THookState& s = State();
+    s.mediaKeys = on;
+    if (s.grabber)
+        s.grabber->Grab(s.globalKeys, s.mediaKeys);
 }
 
 void KSetMprisPlayer(TMprisPlayer* player)

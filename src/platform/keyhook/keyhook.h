@@ -14,9 +14,12 @@ namespace kolvarin::keyhook {
 // - 2025 for every key going down or up in the program's windows, and for the
 //   global keys (KSetGlobalKeys) wherever the focus is, when an X server can
 //   grab them;
-// - 2026 for a media command (next, previous, stop, play/pause) that reaches
-//   the desktop's media-player interface on the session bus (keyhook/mpris.h);
+// - 2026 for a media key (next, previous, stop, play/pause) going down in the
+//   program's windows, and wherever the focus is while the media keys are
+//   grabbed (KGrabMediaKeys) and an X server can grab them;
 // - 2027 for a mouse-wheel turn in the program's windows.
+// The desktop's media-player interface (keyhook/mpris.h) runs on the
+// session bus while the hook is enabled.
 // Main thread only; what is missing (no X server, no session bus) is simply
 // not delivered.
 constexpr int kHookKeyMessage = 2025;
@@ -67,6 +70,9 @@ bool KDisableHook();
 bool KHookEnabled();
 // The keys to grab system-wide; takes effect at once while enabled.
 void KSetGlobalKeys(std::vector<TGlobalKey> keys);
+// Whether the media keys are grabbed system-wide (off at first); takes
+// effect at once while enabled.
+void KGrabMediaKeys(bool on);
 
 // Posts one message to the registered window. False when none is registered.
 bool KPostHookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t keyState = 0);

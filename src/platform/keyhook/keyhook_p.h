@@ -9,6 +9,7 @@
 
 #include <QDBusVirtualObject>
 #include <QString>
+#include <QTimer>
 
 #include "keyhook/keyhook.h"
 #include "keyhook/mpris.h"
@@ -18,15 +19,17 @@ class QSocketNotifier;
 namespace kolvarin::keyhook {
 
 // Grabs keys on the root window of the X server named by DISPLAY, on its own
-// connection, and posts 2025 for each grabbed key. Main thread.
+// connection, and posts 2025 for each grabbed key, 2026 for a media key.
+// Main thread.
 class TX11KeyGrabber {
 public:
     // Null when DISPLAY is unset or the server cannot be reached.
     static std::unique_ptr<TX11KeyGrabber> Open();
     ~TX11KeyGrabber();
-    // Replaces the grabs; keys the server will not give (another program
-    // holds them, no key code) are left out.
-    void Grab(const std::vector<TGlobalKey>& keys);
+    // Replaces the grabs, with the media keys when mediaKeys is set; keys
+    // the server will not give (another program holds them, no key code)
+    // are left out.
+    void Grab(const std::vector<TGlobalKey>& keys, bool mediaKeys);
 
 private:
     explicit TX11KeyGrabber(void* display);
@@ -38,14 +41,16 @@ private:
     std::vector<std::pair<int, unsigned>> grabbed_; // key code, modifier mask
 };
 
-// The application command (message 2026) a method of the MPRIS player
-// interface stands for: the media keys' commands.
-std::optional<int64_t> MprisAppCommand(const QString& interface, const QString& member);
+// The application command (message 2026) of a media key's virtual key
+// (next, previous, stop, play/pause); none for other keys.
+std::optional<int64_t> MediaKeyAppCommand(uint16_t virtualKey);
+
+struct TMprisCall;
 
 // The object at /org/mpris/MediaPlayer2, answered by hand so that no meta
-// object is needed: the media commands become 2026, the rest goes to the
-// player. It remembers what it told the clients, so a change sends only
-// what differs.
+// object is needed: each call is checked (keyhook/mpriscall.h) and what
+// passes goes to the player. It remembers what it told the clients, so a
+// change sends only what differs.
 class TMprisObject : public QDBusVirtualObject {
 public:
     explicit TMprisObject(TMprisPlayer* player = nullptr);
@@ -57,8 +62,8 @@ public:
 
 private:
     TMprisState State() const;
-    bool HandleProperties(const QDBusMessage& message, const QDBusConnection& connection);
-    bool HandlePlayer(const QDBusMessage& message, const QDBusConnection& connection);
+    // The reply to a checked call; an invalid value for an empty one.
+    QVariant Run(const TMprisCall& call, const TMprisState& state);
 
     TMprisPlayer* player_;
     TMprisState told_;
@@ -71,12 +76,14 @@ public:
     static std::unique_ptr<TMprisService> Register(TMprisPlayer* player);
     ~TMprisService();
     void SetPlayer(TMprisPlayer* player);
+    // Tells the clients what changed once the event loop is back.
     void Changed();
     void Seeked(qint64 positionUs);
 
 private:
-    TMprisService() = default;
+    TMprisService();
     std::unique_ptr<TMprisObject> object_;
+    QTimer pending_; // single shot: the changes under way, told together
 };
 
 } // namespace kolvarin::keyhook

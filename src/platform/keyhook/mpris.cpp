@@ -4,6 +4,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 
+#include "keyhook/mpriscall.h"
 #include "keyhook_p.h"
 
 namespace kolvarin::keyhook {
@@ -12,9 +13,9 @@ namespace {
 
 const QString kService = QStringLiteral("org.mpris.MediaPlayer2.kolvarin");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
-const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
-const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kRoot = QLatin1String(kMprisRoot);
+const QString kPlayer = QLatin1String(kMprisPlayer);
+const QString kProperties = QLatin1String(kDBusProperties);
 // The track id MPRIS reserves for "nothing plays".
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
@@ -83,44 +84,7 @@ QVariantMap Differences(const QVariantMap& before, const QVariantMap& now)
     return changed;
 }
 
-QVariant Argument(const QDBusMessage& message, int index)
-{
-    const QList<QVariant> args = message.arguments();
-    if (index >= args.size())
-        return {};
-    const QVariant& arg = args[index];
-    return arg.canConvert<QDBusVariant>() ? arg.value<QDBusVariant>().variant() : arg;
-}
-
-bool Reply(const QDBusMessage& message, const QDBusConnection& connection, const QVariant& value = {})
-{
-    connection.send(value.isValid() ? message.createReply(value) : message.createReply());
-    return true;
-}
-
-bool Refuse(const QDBusMessage& message, const QDBusConnection& connection, QDBusError::ErrorType type,
-            const QString& text)
-{
-    connection.send(message.createErrorReply(type, text));
-    return true;
-}
-
 } // namespace
-
-std::optional<int64_t> MprisAppCommand(const QString& interface, const QString& member)
-{
-    if (interface != kPlayer)
-        return std::nullopt;
-    if (member == QLatin1String("Next"))
-        return kAppCommandNext;
-    if (member == QLatin1String("Previous"))
-        return kAppCommandPrevious;
-    if (member == QLatin1String("Stop"))
-        return kAppCommandStop;
-    if (member == QLatin1String("PlayPause"))
-        return kAppCommandPlayPause;
-    return std::nullopt;
-}
 
 TMprisObject::TMprisObject(TMprisPlayer* player) : player_(player), told_(State()) {}
 
@@ -145,132 +109,65 @@ void TMprisObject::Changed(const QDBusConnection& connection)
     }
 }
 
-bool TMprisObject::HandleProperties(const QDBusMessage& message, const QDBusConnection& connection)
+QVariant TMprisObject::Run(const TMprisCall& call, const TMprisState& state)
 {
-    const QString interface = Argument(message, 0).toString();
-    const QString name = Argument(message, 1).toString();
-    const TMprisState state = State();
-    QVariantMap properties;
-    if (interface == kRoot)
-        properties = RootProperties(state, player_);
-    else if (interface == kPlayer)
-        properties = PlayerProperties(state);
-    else
-        return Refuse(message, connection, QDBusError::InvalidArgs, QStringLiteral("No such interface"));
-    if (interface == kPlayer)
-        properties.insert(QStringLiteral("Position"), player_ ? player_->PositionUs() : qint64(0));
-    const QString member = message.member();
-    if (member == QLatin1String("GetAll"))
-        return Reply(message, connection, properties);
-    if (!properties.contains(name))
-        return Refuse(message, connection, QDBusError::UnknownProperty, QStringLiteral("No such property"));
-    if (member == QLatin1String("Get"))
-        return Reply(message, connection, QVariant::fromValue(QDBusVariant(properties.value(name))));
-    if (member != QLatin1String("Set"))
-        return Refuse(message, connection, QDBusError::UnknownMethod, QStringLiteral("No such method"));
-    const QVariant value = Argument(message, 2);
-    if (interface != kPlayer || !player_)
-        return Refuse(message, connection, QDBusError::PropertyReadOnly, QStringLiteral("Read-only"));
-    if (name == QLatin1String("LoopStatus"))
-        player_->SetLoopStatus(value.toString());
-    else if (name == QLatin1String("Shuffle"))
-        player_->SetShuffle(value.toBool());
-    else if (name == QLatin1String("Rate"))
-        player_->SetRate(value.toDouble());
-    else if (name == QLatin1String("Volume"))
-        player_->SetVolume(value.toDouble());
-    else
-        return Refuse(message, connection, QDBusError::PropertyReadOnly, QStringLiteral("Read-only"));
-    return Reply(message, connection);
+    using enum TMprisOp;
+    if (call.Op == Get || call.Op == GetAll) {
+        QVariantMap properties;
+        if (call.Interface == kRoot)
+            properties = RootProperties(state, player_);
+        else if (call.Interface == kPlayer) {
+            properties = PlayerProperties(state);
+            properties.insert(QStringLiteral("Position"), player_ ? player_->PositionUs() : qint64(0));
+        }
+        if (call.Op == GetAll)
+            return properties;
+        return QVariant::fromValue(QDBusVariant(properties.value(call.Text)));
+    }
+    // Without a player the interface plays nothing and takes nothing.
+    if (!player_)
+        return {};
+    switch (call.Op) {
+    case Raise: player_->Raise(); break;
+    case Quit: player_->Quit(); break;
+    case Play: player_->Play(); break;
+    case Pause: player_->Pause(); break;
+    case PlayPause: player_->PlayPause(); break;
+    case Stop: player_->Stop(); break;
+    case Next: player_->Next(); break;
+    case Previous: player_->Previous(); break;
+    case Seek: player_->Seek(call.Number); break;
+    case SetPosition: player_->SetPosition(call.Text, call.Number); break;
+    case SetLoopStatus: player_->SetLoopStatus(call.Text); break;
+    case SetShuffle: player_->SetShuffle(call.Flag); break;
+    case SetRate: player_->SetRate(call.Value); break;
+    case SetVolume: player_->SetVolume(call.Value); break;
+    default: break;
+    }
+    return {};
 }
 
-bool TMprisObject::HandlePlayer(const QDBusMessage& message, const QDBusConnection& connection)
-{
-    const QString member = message.member();
-    if (member == QLatin1String("Play"))
-        player_->Play();
-    else if (member == QLatin1String("Pause"))
-        player_->Pause();
-    else if (member == QLatin1String("Seek"))
-        player_->Seek(Argument(message, 0).toLongLong());
-    else if (member == QLatin1String("SetPosition"))
-        player_->SetPosition(Argument(message, 0).value<QDBusObjectPath>().path(), Argument(message, 1).toLongLong());
-    else if (member == QLatin1String("OpenUri") && !player_->OpenUri(Argument(message, 0).toString()))
-        return Refuse(message, connection, QDBusError::NotSupported, QStringLiteral("Cannot open this address"));
-    return Reply(message, connection);
-}
-
-QString TMprisObject::introspect(const QString&) const
-{
-    return QStringLiteral(
-        "<interface name=\"org.mpris.MediaPlayer2\">"
-        "<method name=\"Raise\"/><method name=\"Quit\"/>"
-        "<property name=\"CanQuit\" type=\"b\" access=\"read\"/>"
-        "<property name=\"CanRaise\" type=\"b\" access=\"read\"/>"
-        "<property name=\"HasTrackList\" type=\"b\" access=\"read\"/>"
-        "<property name=\"Identity\" type=\"s\" access=\"read\"/>"
-        "<property name=\"DesktopEntry\" type=\"s\" access=\"read\"/>"
-        "<property name=\"SupportedUriSchemes\" type=\"as\" access=\"read\"/>"
-        "<property name=\"SupportedMimeTypes\" type=\"as\" access=\"read\"/>"
-        "</interface>"
-        "<interface name=\"org.mpris.MediaPlayer2.Player\">"
-        "<method name=\"Next\"/><method name=\"Previous\"/><method name=\"Pause\"/>"
-        "<method name=\"PlayPause\"/><method name=\"Stop\"/><method name=\"Play\"/>"
-        "<method name=\"Seek\"><arg name=\"Offset\" type=\"x\" direction=\"in\"/></method>"
-        "<method name=\"SetPosition\"><arg name=\"TrackId\" type=\"o\" direction=\"in\"/>"
-        "<arg name=\"Position\" type=\"x\" direction=\"in\"/></method>"
-        "<method name=\"OpenUri\"><arg name=\"Uri\" type=\"s\" direction=\"in\"/></method>"
-        "<signal name=\"Seeked\"><arg name=\"Position\" type=\"x\"/></signal>"
-        "<property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>"
-        "<property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>"
-        "<property name=\"Rate\" type=\"d\" access=\"readwrite\"/>"
-        "<property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>"
-        "<property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>"
-        "<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>"
-        "<property name=\"Position\" type=\"x\" access=\"read\"/>"
-        "<property name=\"MinimumRate\" type=\"d\" access=\"read\"/>"
-        "<property name=\"MaximumRate\" type=\"d\" access=\"read\"/>"
-        "<property name=\"CanGoNext\" type=\"b\" access=\"read\"/>"
-        "<property name=\"CanGoPrevious\" type=\"b\" access=\"read\"/>"
-        "<property name=\"CanPlay\" type=\"b\" access=\"read\"/>"
-        "<property name=\"CanPause\" type=\"b\" access=\"read\"/>"
-        "<property name=\"CanSeek\" type=\"b\" access=\"read\"/>"
-        "<property name=\"CanControl\" type=\"b\" access=\"read\"/>"
-        "</interface>"
-        "<interface name=\"org.freedesktop.DBus.Properties\">"
-        "<method name=\"Get\"><arg name=\"interface\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"property\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"out\"/>"
-        "</method>"
-        "<method name=\"GetAll\"><arg name=\"interface\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"properties\" type=\"a{sv}\" direction=\"out\"/></method>"
-        "<method name=\"Set\"><arg name=\"interface\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"property\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"in\"/>"
-        "</method>"
-        "<signal name=\"PropertiesChanged\"><arg name=\"interface\" type=\"s\"/>"
-        "<arg name=\"changed\" type=\"a{sv}\"/><arg name=\"invalidated\" type=\"as\"/></signal>"
-        "</interface>");
-}
+QString TMprisObject::introspect(const QString&) const { return MprisIntrospection(); }
 
 bool TMprisObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
-    const QString interface = message.interface();
-    if (interface == kProperties)
-        return HandleProperties(message, connection);
-    if (const std::optional<int64_t> command = MprisAppCommand(interface, message.member())) {
-        KPostHookMessage(kHookAppCommandMessage, 0, *command);
-        return Reply(message, connection);
+    const TMprisState state = State();
+    const TMprisCall call =
+        ReadMprisCall(message.interface(), message.member(), message.arguments(), state.MinimumRate, state.MaximumRate);
+    switch (call.Op) {
+    case TMprisOp::NotOurs: return false; // the bus library answers introspection and pings
+    case TMprisOp::Refused: connection.send(message.createErrorReply(call.Error, call.ErrorText)); return true;
+    case TMprisOp::OpenUri:
+        if (!player_ || !player_->OpenUri(call.Text)) {
+            connection.send(message.createErrorReply(QDBusError::NotSupported, QStringLiteral("Cannot open this address")));
+            return true;
+        }
+        break;
+    default: break;
     }
-    if (interface != kRoot && interface != kPlayer)
-        return false;
-    if (!player_)
-        return Reply(message, connection); // accepted: nothing plays here
-    if (interface == kPlayer)
-        return HandlePlayer(message, connection);
-    if (message.member() == QLatin1String("Raise"))
-        player_->Raise();
-    else if (message.member() == QLatin1String("Quit"))
-        player_->Quit();
-    return Reply(message, connection);
+    const QVariant reply = Run(call, state);
+    connection.send(reply.isValid() ? message.createReply(reply) : message.createReply());
+    return true;
 }
 
 std::unique_ptr<TMprisService> TMprisService::Register(TMprisPlayer* player)
@@ -289,6 +186,13 @@ std::unique_ptr<TMprisService> TMprisService::Register(TMprisPlayer* player)
     return service;
 }
 
+TMprisService::TMprisService()
+{
+    pending_.setSingleShot(true);
+    pending_.setInterval(0);
+    QObject::connect(&pending_, &QTimer::timeout, [this] { object_->Changed(QDBusConnection::sessionBus()); });
+}
+
 TMprisService::~TMprisService()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -302,7 +206,11 @@ void TMprisService::SetPlayer(TMprisPlayer* player)
     Changed();
 }
 
-void TMprisService::Changed() { object_->Changed(QDBusConnection::sessionBus()); }
+void TMprisService::Changed()
+{
+    if (!pending_.isActive())
+        pending_.start();
+}
 
 void TMprisService::Seeked(qint64 positionUs)
 {

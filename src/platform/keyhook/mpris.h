@@ -3,9 +3,8 @@
 // The desktop's media-player interface (MPRIS 2) on the session bus, as
 // the service "org.mpris.MediaPlayer2.kolvarin" at /org/mpris/MediaPlayer2:
 // the hook registers it while it is enabled. What it shows and does comes
-// from the player the program sets (KSetMprisPlayer); its media commands
-// (PlayPause, Next, Previous, Stop) are what the desktop's media keys send,
-// so they reach the window as the hook's message 2026, like a media key.
+// from the player the program sets (KSetMprisPlayer); every call is checked
+// first (keyhook/mpriscall.h), so the player gets only values it can take.
 // Main thread only: D-Bus calls arrive through the event loop.
 
 #include <QString>
@@ -48,8 +47,8 @@ struct TMprisState {
     bool operator==(const TMprisState&) const = default;
 };
 
-// The player behind the interface. Its calls come from the event loop; a
-// call the player cannot follow does nothing.
+// The player behind the interface. Its calls come from the event loop,
+// with values already checked; a call the player cannot follow does nothing.
 class TMprisPlayer {
 public:
     virtual ~TMprisPlayer() = default;
@@ -60,21 +59,31 @@ public:
     virtual void Quit() = 0;
     virtual void Play() = 0;
     virtual void Pause() = 0;
+    virtual void PlayPause() = 0;
+    virtual void Stop() = 0;
+    virtual void Next() = 0;
+    virtual void Previous() = 0;
     virtual void Seek(qint64 offsetUs) = 0;
     virtual void SetPosition(const QString& trackId, qint64 positionUs) = 0;
-    // Adds the file or address and plays it; false when the player cannot.
+    // Adds the file or address (at most kMaxMprisUriLength characters) and
+    // plays it; false when the player cannot.
     virtual bool OpenUri(const QString& uri) = 0;
+    // "None", "Track" or "Playlist".
     virtual void SetLoopStatus(const QString& status) = 0;
     virtual void SetShuffle(bool on) = 0;
+    // 0 (a pause) or a rate from MinimumRate to MaximumRate.
     virtual void SetRate(double rate) = 0;
+    // 0..1.
     virtual void SetVolume(double volume) = 0;
 };
 
 // The player the interface shows (not owned); null leaves a player that
 // plays nothing and offers only the media commands.
 void KSetMprisPlayer(TMprisPlayer* player);
-// The player's state changed: the clients hear what differs from what they
-// were told (no position: clients ask for it).
+// The player's state changed: once the event loop has run what is under
+// way (a track change stops one medium and starts the next), the clients
+// hear in one signal what differs from what they were told (no position:
+// clients ask for it).
 void KMprisChanged();
 // The medium jumped to that position.
 void KMprisSeeked(qint64 positionUs);

@@ -33,6 +33,9 @@ uint8_t ShiftOf(unsigned state)
 // Caps Lock and Num Lock must not keep a global key from working.
 constexpr unsigned kLockMasks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
+// Next, previous, stop, play/pause.
+constexpr uint16_t kMediaKeys[] = {0xB0, 0xB1, 0xB2, 0xB3};
+
 } // namespace
 
 std::unique_ptr<TX11KeyGrabber> TX11KeyGrabber::Open()
@@ -59,7 +62,7 @@ TX11KeyGrabber::~TX11KeyGrabber()
     XCloseDisplay(AsDisplay(display_));
 }
 
-void TX11KeyGrabber::Grab(const std::vector<TGlobalKey>& keys)
+void TX11KeyGrabber::Grab(const std::vector<TGlobalKey>& keys, bool mediaKeys)
 {
     Display* display = AsDisplay(display_);
     Ungrab();
@@ -67,7 +70,11 @@ void TX11KeyGrabber::Grab(const std::vector<TGlobalKey>& keys)
     // process's, so it is put back at once.
     XErrorHandler previous = XSetErrorHandler(IgnoreError);
     const Window root = DefaultRootWindow(display);
-    for (const TGlobalKey& key : keys) {
+    std::vector<TGlobalKey> all = keys;
+    if (mediaKeys)
+        for (uint16_t media : kMediaKeys)
+            all.push_back({media, 0});
+    for (const TGlobalKey& key : all) {
         const unsigned long keysym = KeysymFromVirtualKey(key.Key);
         const int code = keysym ? XKeysymToKeycode(display, keysym) : 0;
         if (code == 0)
@@ -103,6 +110,11 @@ void TX11KeyGrabber::Drain()
         if (key == 0)
             continue;
         const uint8_t shift = ShiftOf(event.xkey.state);
+        if (const std::optional<int64_t> command = MediaKeyAppCommand(key)) {
+            if (event.type == KeyPress)
+                KPostHookMessage(kHookAppCommandMessage, 0, *command, shift);
+            continue;
+        }
         int64_t lParam = shift & 2 ? kKeyAltBit : 0;
         if (event.type == KeyRelease)
             lParam |= kKeyUpBit | kKeyPreviousBit;

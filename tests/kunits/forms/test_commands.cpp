@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include <set>
+#include <iterator>
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/system/kcmdparameter.h"
@@ -22,42 +22,73 @@ namespace {
 
 using C = TKCommand;
 
-TEST(CommandTable, EveryHotKeyActionRunsACommandOfItsOwn)
+// Every action number of hotkeys.kkeys against the command the design's
+// action table gives it: a swapped or shifted number is a key that does
+// something else after an update.
+TEST(CommandTable, EveryHotKeyActionRunsItsCommand)
 {
-    std::set<std::pair<int, int>> calls;
-    for (int action = 1; action <= 54; ++action) {
-        const TKCommandCall call = HotKeyCommand(action);
-        EXPECT_NE(call.Command, C::None) << action;
-        calls.emplace(static_cast<int>(call.Command), call.Argument);
-    }
-    EXPECT_EQ(calls.size(), 54u) << "two actions run the same";
-    for (int none : {-1, 0, 55, 127, 255})
-        EXPECT_EQ(HotKeyCommand(none).Command, C::None) << none;
-
-    // Where the numbers do not follow the order of the commands.
-    const struct {
-        int Action;
-        TKCommandCall Call;
-    } cases[] = {
-        {3, {C::Stop}},
-        {4, {C::Pause}},
-        {5, {C::Play}},
-        {13, {C::VideoMode, 1}},
-        {14, {C::VideoMode, 3}},
-        {15, {C::VideoMode, 2}},
-        {18, {C::Screenshot, 0}},
-        {24, {C::Sort, 5}},
-        {25, {C::Sort, 4}},
-        {32, {C::Speed, 1}},
-        {41, {C::Speed, 10}},
-        {42, {C::DigitalZoom, 0}},
-        {46, {C::DigitalZoom, 80}},
-        {49, {C::ToFront}},
-        {50, {C::Close}},
-        {54, {C::NextMonitorOutput}},
+    const TKCommandCall actions[] = {
+        {},
+        {C::Next},
+        {C::Previous},
+        {C::Stop},
+        {C::Pause},
+        {C::Play},
+        {C::VolumeUp},
+        {C::VolumeDown},
+        {C::BrightnessUp},
+        {C::BrightnessDown},
+        {C::SeekForward}, // 10
+        {C::SeekBackward},
+        {C::ToggleFullscreen},
+        {C::VideoMode, 1}, // window
+        {C::VideoMode, 3}, // desktop
+        {C::VideoMode, 2}, // full screen
+        {C::FindItem},
+        {C::ToggleMute},
+        {C::Screenshot, video::smOriginal},
+        {C::Screenshot, video::smFitted},
+        {C::Sort, 0}, // 20: caption
+        {C::Sort, 1}, // file name
+        {C::Sort, 2}, // time
+        {C::Sort, 3}, // track
+        {C::Sort, 5}, // audio
+        {C::Sort, 4}, // video
+        {C::Sort, 6}, // random
+        {C::Sort, 7}, // reverse
+        {C::AddFiles},
+        {C::AddDirectory},
+        {C::AddMedium}, // 30
+        {C::AddURL},
+        {C::Speed, 1},
+        {C::Speed, 2},
+        {C::Speed, 3},
+        {C::Speed, 4},
+        {C::Speed, 5},
+        {C::Speed, 6},
+        {C::Speed, 7},
+        {C::Speed, 8},
+        {C::Speed, 9}, // 40
+        {C::Speed, 10},
+        {C::DigitalZoom, 0},
+        {C::DigitalZoom, 25},
+        {C::DigitalZoom, 50},
+        {C::DigitalZoom, 75},
+        {C::DigitalZoom, 80},
+        {C::RecordStream},
+        {C::StopRecording},
+        {C::ToFront},
+        {C::Close}, // 50
+        {C::NextAspectRatio},
+        {C::NextAudioStream},
+        {C::NextSubtitleStream},
+        {C::NextMonitorOutput},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(HotKeyCommand(c.Action), c.Call) << c.Action;
+    static_assert(std::size(actions) == 55);
+    for (int action = 0; action < 55; ++action)
+        EXPECT_EQ(HotKeyCommand(action), actions[action]) << "action " << action;
+    for (int none : {-1, 255})
+        EXPECT_EQ(HotKeyCommand(none).Command, C::None) << none;
 }
 
 TEST(CommandTable, MediaKeysAreTheirCommandsComparedWhole)

@@ -188,7 +188,9 @@ TEST_F(MainFormTest, HookKeysReachTheHotKeyTableOnceAndOnlyGoingDown)
     HotKeys = nullptr;
 }
 
-TEST_F(MainFormTest, MediaKeysActOnlyWhenEnabledAndOnTheExactCommand)
+// The setting decides what the hook grabs; a media key that reaches the
+// window acts.
+TEST_F(MainFormTest, MediaKeysActOnTheExactCommandWhateverTheSetting)
 {
     Config->OFACheckIsValidFile = true;
     PlaylistAdd(u"gone", (home() / "gone.mp3").u16string(), "00:00:00", false, "00");
@@ -197,7 +199,7 @@ TEST_F(MainFormTest, MediaKeysActOnlyWhenEnabledAndOnTheExactCommand)
         int64_t command;
         int index; // PlaylistItemIndex afterwards: play/pause starts the first entry
     } cases[] = {
-        {false, keyhook::kAppCommandPlayPause, -1},
+        {false, keyhook::kAppCommandPlayPause, 0},
         {true, keyhook::kAppCommandPlayPause + 1, -1},
         {true, keyhook::kAppCommandPlayPause, 0},
     };

@@ -2,10 +2,12 @@
 // make it: what it shows of a playing file, and what a client's requests do
 // to the real main window.
 #include <fstream>
+#include <limits>
 
 #include <QUrl>
 
 #include "core/playlist/kplaylistprocs.h"
+#include "core/text/kstrings.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/mprisadapter.h"
 #include "mainformfixture.h"
@@ -53,6 +55,36 @@ TEST(MprisPlayModes, RatesAreTheSpeedSlidersSteps)
     EXPECT_EQ(SpeedOfRate(1.1), 4);
     EXPECT_EQ(SpeedOfRate(0.01), 1);
     EXPECT_EQ(SpeedOfRate(9), 10);
+    for (double huge : {1e9, 1e20, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(SpeedOfRate(huge), 10) << huge;
+}
+
+TEST(MprisUris, FilesOfThisMachineByTheirBytesAndAddressesAsTheyStand)
+{
+    const struct {
+        const char* Uri;
+        std::optional<std::u16string> Entry;
+    } cases[] = {
+        {"file:///m/a%20b.mp3", u"/m/a b.mp3"},
+        {"file://localhost/m/a.mp3", u"/m/a.mp3"},
+        {"file://LOCALHOST/m/a.mp3", u"/m/a.mp3"},
+        {"file:///m/%E9t%E9.mp3", FileNameToUtf16("/m/\xE9t\xE9.mp3")},
+        {"file:///m/%C3%A9.mp3", u"/m/\u00e9.mp3"},
+        {"file://otherhost/m/a.mp3", std::nullopt},
+        {"file:m/a.mp3", std::nullopt},
+        {"file:", std::nullopt},
+        {"http://radio.example/live", u"http://radio.example/live"},
+        {"HTTPS://radio.example/live", u"HTTPS://radio.example/live"},
+        {"http:///live", std::nullopt},
+        {"cdda://1", std::nullopt},
+        {"/m/a.mp3", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MprisEntryOfUri(QString::fromUtf8(c.Uri)), c.Entry) << c.Uri;
+    const QString longest = QStringLiteral("http://radio.example/") + QString(16384 - 21, QLatin1Char('a'));
+    EXPECT_TRUE(MprisEntryOfUri(longest));
+    EXPECT_FALSE(MprisEntryOfUri(longest + QLatin1Char('a')));
 }
 
 class MprisAdapterTest : public MainFormTest {
@@ -140,7 +172,7 @@ TEST_F(MprisAdapterTest, ARequestMovesTheWindowsControlsAsTheUsersOwnWould)
     EXPECT_DOUBLE_EQ(adapter.State().Rate, 1.5);
 
     Config->EnableMediaKeys = false;
-    EXPECT_FALSE(adapter.State().CanGoNext) << "next is a media key, which is off";
+    EXPECT_TRUE(adapter.State().CanGoNext) << "the setting is the key grabs', not the interface's";
 }
 
 TEST_F(MprisAdapterTest, OpenUriAddsAndPlaysWhatThePlayerOpens)

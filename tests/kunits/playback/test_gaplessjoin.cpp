@@ -169,6 +169,20 @@ TEST_F(GaplessTest, TheStartTakesOverTheSoundingTrack)
     EXPECT_LT(level(out, 1, 441 * 90, 441 * 100), 1e-3);
 }
 
+// With quit after play the program ends with the playing entry: the next one
+// is not opened ahead, so not a frame of it sounds before the end.
+TEST_F(GaplessTest, QuitAfterPlayJoinsNothing)
+{
+    add(dcWav("gapless-left300.wav", 0.5, 0, 300));
+    add(dcWav("gapless-right.wav", 0, 0.5, 1000));
+    QuitAfterPlay = true;
+    system->Play(0);
+    const auto mixed = mixOnly(400);
+    QuitAfterPlay = false;
+    EXPECT_NEAR(level(mixed, 0, 0, 300 * 441 / 10), 0.5, 1e-3);
+    EXPECT_LT(level(mixed, 1, 300 * 441 / 10, 400 * 441 / 10), 1e-3) << "the next entry sounded";
+}
+
 // Between the mixer's start of the next entry and the end sync's timer the
 // user may stop or pick another entry; Next, which picks the same one, keeps
 // it sounding.

@@ -2,8 +2,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
@@ -17,7 +15,6 @@
 
 #include "keyhook/keycodes.h"
 #include "keyhook/keyhook.h"
-#include "keyhook/keyhook_p.h"
 
 namespace kolvarin::keyhook {
 namespace {
@@ -187,42 +184,35 @@ TEST_F(KeyHookTest, WheelTurnsBecomeSignedSteps)
     EXPECT_TRUE(turn(0).empty());
 }
 
-TEST_F(KeyHookTest, MprisMethodsBecomeMediaCommands)
+// A media key in the program's windows is the media command, grabbed or not,
+// once per press; it never reaches the hot keys.
+TEST_F(KeyHookTest, MediaKeysOfTheProgramsWindowsAreMediaCommands)
 {
-    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
-    struct Case {
-        const char* member;
-        int64_t lParam;
-    } cases[] = {{"Next", 0xB0000}, {"Previous", 0xC0000}, {"Stop", 0xD0000}, {"PlayPause", 0xE0000}};
-    TMprisObject object;
-    const QDBusConnection noBus(QStringLiteral("kolvarin-no-bus"));
-    for (const Case& c : cases) {
-        EXPECT_EQ(MprisAppCommand(player, QString::fromLatin1(c.member)), c.lParam) << c.member;
-        const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.kolvarin"),
-                                                                 QStringLiteral("/org/mpris/MediaPlayer2"), player,
-                                                                 QString::fromLatin1(c.member));
-        EXPECT_TRUE(object.handleMessage(call, noBus));
+    ASSERT_TRUE(KEnableHook());
+    QWidget widget;
+    const struct {
+        int key;
+        int64_t command;
+    } cases[] = {
+        {Qt::Key_MediaNext, kAppCommandNext},
+        {Qt::Key_MediaPrevious, kAppCommandPrevious},
+        {Qt::Key_MediaStop, kAppCommandStop},
+        {Qt::Key_MediaPlay, kAppCommandPlayPause},
+        {Qt::Key_MediaTogglePlayPause, kAppCommandPlayPause},
+        {Qt::Key_MediaPause, kAppCommandPlayPause},
+    };
+    for (const auto& c : cases) {
+        QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &down);
+        QKeyEvent repeat(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&widget, &repeat);
+        QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &up);
         const auto got = window.Take();
-        ASSERT_EQ(got.size(), 1u) << c.member;
+        ASSERT_EQ(got.size(), 1u) << c.key;
         EXPECT_EQ(got[0].message, kHookAppCommandMessage);
-        EXPECT_EQ(got[0].lParam, c.lParam);
+        EXPECT_EQ(got[0].lParam, c.command) << c.key;
     }
-    // The other methods are the player's: without one they do nothing.
-    for (const char* member : {"Play", "Pause", "Seek"}) {
-        EXPECT_EQ(MprisAppCommand(player, QString::fromLatin1(member)), std::nullopt) << member;
-        const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.kolvarin"),
-                                                                 QStringLiteral("/org/mpris/MediaPlayer2"), player,
-                                                                 QString::fromLatin1(member));
-        EXPECT_TRUE(object.handleMessage(call, noBus));
-        EXPECT_TRUE(window.Take().empty()) << member;
-    }
-    EXPECT_EQ(MprisAppCommand(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Next")), std::nullopt);
-    const QDBusMessage raise =
-        QDBusMessage::createMethodCall(QStringLiteral("x"), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                       QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise"));
-    EXPECT_TRUE(object.handleMessage(raise, noBus));
-    EXPECT_TRUE(window.Take().empty());
-    EXPECT_TRUE(object.introspect(QString()).contains(QStringLiteral("PlayPause")));
 }
 
 TEST(KeyCodes, QtAndX11KeysMapToVirtualKeys)

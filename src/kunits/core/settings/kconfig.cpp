@@ -51,7 +51,9 @@ struct Key {
     const char* Missing;
     std::span<const char* const> Texts = {}; // the enumeration's texts by value
     size_t MaxLength = 0; // 8-bit strings: cut on load; 0 is no limit
-    int32_t (*Bound)(int64_t) = nullptr; // sizes, positions and font sizes: the value read is bounded by it
+    // Sizes, positions and font sizes: the value read is bounded by it; the
+    // values the player plays with: checked, an outside one is the default.
+    int32_t (*Bound)(int64_t) = nullptr;
     // A file name (UTF-16 in the lossless form of codepage.h): where its
     // bytes are not all UTF-8 the attribute holds what an older version
     // read (U+FFFD for those bytes) and Attribute + "Bytes" all of them,
@@ -69,14 +71,23 @@ constexpr const char* kRatioModes[] = {"Letterbox", "Stretched", "Crop",   "4:3"
 
 #define FIELD(member) [](TKConfig& c) -> FieldPtr { return &c.member; }
 
+// A value the player plays with: one outside what its control can show (a
+// hand-edited file, or one saved by a version that let NaN through) loads as
+// the default, never as a wrapped or clamped remnant of it.
+template <int32_t Min, int32_t Max, int32_t Default>
+constexpr int32_t InRangeOr(int64_t value)
+{
+    return value >= Min && value <= Max ? static_cast<int32_t>(value) : Default;
+}
+
 // The file's elements in the order they are written; an element's keys stand
 // together, its child's keys after its own. The equalizer is written and read
 // by hand between LastPlayed... and Ratio (see kEqualizerAfter).
 const Key kKeys[] = {
     {"Skin", nullptr, "Name", FIELD(Skin), "base[default]", "", {}, 60},
     {"Language", nullptr, "Name", FIELD(Language), "english[default]", "", {}, 60},
-    {"Volume", nullptr, "Value", FIELD(Volume), "5000", "0"},
-    {"Balance", nullptr, "Value", FIELD(Balance), "100", "0"},
+    {"Volume", nullptr, "Value", FIELD(Volume), "5000", "0", {}, 0, InRangeOr<0, 10000, 5000>},
+    {"Balance", nullptr, "Value", FIELD(Balance), "100", "0", {}, 0, InRangeOr<0, 200, 100>},
     {"OFAReadID3Tag", nullptr, "Value", FIELD(OFAReadID3Tag), "false", "false"},
     {"OFAReadTime", nullptr, "Value", FIELD(OFAReadTime), "false", "false"},
     {"PlaylistSize", nullptr, "Width", FIELD(PlaylistSize.Width), "300", "300", {}, 0, BoundedExtent},
@@ -107,7 +118,7 @@ const Key kKeys[] = {
     {"PlayMode", nullptr, "Mode", FIELD(PlayMode.Mode), "3", "0"},
     {"MainVis", nullptr, "Value", FIELD(MainVis), "true", "true"},
     {"MediaConVis", nullptr, "Value", FIELD(MediaConVis), "true", "true"},
-    {"Speed", nullptr, "Count", FIELD(Speed), "4", "4"},
+    {"Speed", nullptr, "Count", FIELD(Speed), "4", "4", {}, 0, InRangeOr<1, 12, 4>},
     {"AutoFullscreen", nullptr, "Value", FIELD(AutoFullscreen), "false", "false"},
     {"AutoVideoResize", nullptr, "Value", FIELD(AutoVideoResize), "true", "true"},
     {"NoScreensaver", nullptr, "Value", FIELD(NoScreensaver), "true", "true"},
@@ -120,7 +131,7 @@ const Key kKeys[] = {
     {"DebugEnabled", nullptr, "Value", FIELD(DebugEnabled), "false", "false"},
     {"CenterVideo", nullptr, "Value", FIELD(CenterVideo), "true", "true"},
     {"ShowKolvarinIn", nullptr, "Index", FIELD(ShowKolvarinIn), "2", "0"},
-    {"JumpInterval", nullptr, "Interval", FIELD(JumpInterval), "5000", "5000"},
+    {"JumpInterval", nullptr, "Interval", FIELD(JumpInterval), "5000", "5000", {}, 0, InRangeOr<1, 3600000, 5000>},
     {"OSD", nullptr, "Position", FIELD(OSD.Position), "TopLeft", "TopLeft", kOSDPositions},
     {"OSD", nullptr, "Enabled", FIELD(OSD.Enabled), "true", "true"},
     {"OSD", "Font", "Name", FIELD(OSD.Font.Name), "Tahoma", "Tahoma", {}, 60},

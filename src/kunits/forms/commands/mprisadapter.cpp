@@ -11,6 +11,8 @@
 #include "core/system/kglobals.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
+#include "keyhook/mpriscall.h"
+#include "shell/names.h"
 #include "skin/windowevents.h"
 
 namespace kolvarin {
@@ -71,19 +73,41 @@ double MprisRate(int speed) { return std::clamp(speed, kFirstSpeed, kLastSpeed) 
 
 int SpeedOfRate(double rate)
 {
-    return std::clamp(static_cast<int>(std::lround(rate / kRateStep)), kFirstSpeed, kLastSpeed);
+    // Clamped before it is rounded: no rate, however hostile, overflows the step.
+    const double steps = std::clamp(std::isnan(rate) ? 0 : rate / kRateStep, double{kFirstSpeed}, double{kLastSpeed});
+    return static_cast<int>(std::lround(steps));
+}
+
+std::optional<std::u16string> MprisEntryOfUri(const QString& uri)
+{
+    if (uri.size() > keyhook::kMaxMprisUriLength)
+        return std::nullopt;
+    QUrl url(uri);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            return std::nullopt;
+        return uri.toStdU16String();
+    }
+    if (scheme != QLatin1String("file"))
+        return std::nullopt;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
+    // Another host's file is not this machine's file of that path.
+    std::optional<std::u16string> name = shell::LocalFileOfUrl(url);
+    if (!name || !name->starts_with(u'/'))
+        return std::nullopt;
+    return name;
 }
 
 TKMprisAdapter::TKMprisAdapter()
 {
     TKWindowEvents& events = WindowEvents();
     windowEvents_.push_back(QObject::connect(&events, &TKWindowEvents::PlaylistChanged, [] { KMprisChanged(); }));
-    windowEvents_.push_back(QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, [this](TConfigArea area) {
-        if (area == TConfigArea::AcceptedExtensions)
-            MimeTypesChanged();
-        KMprisChanged();
-    }));
-    MimeTypesChanged();
+    windowEvents_.push_back(
+        QObject::connect(&events, &TKWindowEvents::ConfigurationApplied, [](TConfigArea) { KMprisChanged(); }));
     keyhook::KSetMprisPlayer(this);
 }
 
@@ -111,16 +135,20 @@ void TKMprisAdapter::Follow(TKSystem& system)
     KMprisChanged();
 }
 
-void TKMprisAdapter::MimeTypesChanged()
+const QStringList& TKMprisAdapter::MimeTypes()
 {
     std::vector<std::string> extensions;
     if (!Config || Config->AcceptAllFiles)
         TKConfig::FillKnownExtensions(extensions);
     else
         extensions = Config->AcceptedExtensions;
+    if (mimeTypesOf_ == extensions)
+        return mimeTypes_;
     mimeTypes_.clear();
     for (const std::string& type : MimeTypesOfExtensions(extensions))
         mimeTypes_.append(QString::fromStdString(type));
+    mimeTypesOf_ = std::move(extensions);
+    return mimeTypes_;
 }
 
 keyhook::TMprisTrack TKMprisAdapter::Track() const
@@ -136,7 +164,8 @@ keyhook::TMprisTrack TKMprisAdapter::Track() const
     t.Artist = Q(m.Tags.Artist);
     t.Album = Q(m.Stream ? m.Station : m.Tags.Album);
     t.Number = m.Tags.Track;
-    t.Url = m.Stream ? Q(m.FileName) : QUrl::fromLocalFile(Q(m.FileName)).toString(QUrl::FullyEncoded);
+    // A file's URL carries its name's bytes, whatever their encoding.
+    t.Url = m.Stream ? Q(m.FileName) : shell::UrlOfLocalFile(m.FileName).toString(QUrl::FullyEncoded);
     t.ArtUrl = QString::fromStdString(m.CoverUrl);
     return t;
 }
@@ -147,7 +176,7 @@ keyhook::TMprisState TKMprisAdapter::State()
     s.DesktopEntry = QString::fromLatin1(kDesktopEntry);
     // What the player opens: files, and the addresses its streams take.
     s.UriSchemes = {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
-    s.MimeTypes = mimeTypes_;
+    s.MimeTypes = MimeTypes();
     const TKPlayStatus status = Status();
     static const QString kStatus[] = {QStringLiteral("Stopped"), QStringLiteral("Playing"), QStringLiteral("Paused")};
     s.PlaybackStatus = kStatus[static_cast<int>(status)];
@@ -160,8 +189,7 @@ keyhook::TMprisState TKMprisAdapter::State()
     s.Volume = PlaySystem ? PlaySystem->Volume() : 0;
     s.Track = Track();
     const bool entries = PlaylistCount() > 0;
-    const bool mediaKeys = Config && Config->EnableMediaKeys;
-    s.CanGoNext = s.CanGoPrevious = entries && mediaKeys;
+    s.CanGoNext = s.CanGoPrevious = entries;
     s.CanPlay = entries || status == TKPlayStatus::Paused;
     s.CanPause = status != TKPlayStatus::Stopped;
     s.CanSeek = status != TKPlayStatus::Stopped && PlaySystem->Seekable() && PlaySystem->Medium().LengthMs > 0 &&
@@ -193,6 +221,14 @@ void TKMprisAdapter::Pause()
         RunCommand(TKCommand::Pause);
 }
 
+void TKMprisAdapter::PlayPause() { RunCommand(TKCommand::PlayPause); }
+
+void TKMprisAdapter::Stop() { RunCommand(TKCommand::Stop); }
+
+void TKMprisAdapter::Next() { RunCommand(TKCommand::Next); }
+
+void TKMprisAdapter::Previous() { RunCommand(TKCommand::Previous); }
+
 void TKMprisAdapter::Seek(qint64 offsetUs)
 {
     if (!State().CanSeek)
@@ -216,14 +252,8 @@ void TKMprisAdapter::SetPosition(const QString& trackId, qint64 positionUs)
 
 bool TKMprisAdapter::OpenUri(const QString& uri)
 {
-    const QUrl url(uri);
-    const QString scheme = url.scheme().toLower();
-    std::u16string name;
-    if (scheme == QLatin1String("file") && url.isLocalFile())
-        name = url.toLocalFile().toStdU16String();
-    else if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        name = uri.toStdU16String();
-    if (name.empty() || !PlaySystem || !PlaySystem->AddFileToPlaylist(name))
+    const std::optional<std::u16string> name = MprisEntryOfUri(uri);
+    if (!name || !PlaySystem || !PlaySystem->AddFileToPlaylist(*name))
         return false;
     if (PlaylistHooks().RefreshPlaylist)
         PlaylistHooks().RefreshPlaylist();

@@ -3,11 +3,12 @@
 // The desktop's media-player interface (keyhook/mpris.h) fed by the play
 // system: what plays, its tags and the play mode come from the play
 // system's events as they happen (no timer polls an idle player), and what
-// a client asks runs the player's commands (forms/commands/commands.h). Its media
-// commands (play/pause, next, previous, stop) arrive as media keys, which
-// the "multimedia keys" setting switches; CanGoNext and CanGoPrevious say
-// so. Main thread only.
+// a client asks runs the player's commands (forms/commands/commands.h).
+// The "multimedia keys" setting governs the key grabs only, not this
+// interface. Main thread only.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QMetaObject>
@@ -27,9 +28,13 @@ struct TKMprisPlayMode {
 TKMprisPlayMode MprisPlayMode(bool enabled, int mode);
 int PlayModeOfLoopStatus(const QString& status, bool enabled, int mode);
 int PlayModeOfShuffle(bool shuffle, bool enabled, int mode);
-// The rate of a speed step (25 % each) and the step of a rate, 1..10.
+// The rate of a speed step (25 % each) and the nearest step of a rate, 1..10.
 double MprisRate(int speed);
 int SpeedOfRate(double rate);
+// The playlist entry an OpenUri address names: a file on this machine (no
+// host, or localhost), by the bytes its path encodes, or an http or https
+// address as it stands; none for anything else.
+std::optional<std::u16string> MprisEntryOfUri(const QString& uri);
 
 class TKMprisAdapter : public keyhook::TMprisPlayer {
 public:
@@ -48,6 +53,10 @@ public:
     void Quit() override;
     void Play() override;
     void Pause() override;
+    void PlayPause() override;
+    void Stop() override;
+    void Next() override;
+    void Previous() override;
     void Seek(qint64 offsetUs) override;
     void SetPosition(const QString& trackId, qint64 positionUs) override;
     bool OpenUri(const QString& uri) override;
@@ -58,13 +67,16 @@ public:
 
 private:
     keyhook::TMprisTrack Track() const;
-    void MimeTypesChanged();
+    // Those of the accepted extensions, found again when they change.
+    const QStringList& MimeTypes();
 
     std::vector<TKConnection> connections_;
     std::vector<QMetaObject::Connection> windowEvents_;
     // Counts the media started: each start's track id is new.
     int started_ = 0;
     QStringList mimeTypes_;
+    // The extensions mimeTypes_ was found for; none before the first look.
+    std::optional<std::vector<std::string>> mimeTypesOf_;
 };
 
 } // namespace kolvarin

@@ -220,6 +220,9 @@ void VolumeDown() { StepVolume(-1); }
 
 void SetVolumeShare(double share)
 {
+    // NaN passes any clamp and rounds to the lowest integer.
+    if (!std::isfinite(share))
+        return;
     MoveVolume([share](const TKPanelValue& v) {
         return v.Min + std::llround(std::clamp(share, 0.0, 1.0) * static_cast<double>(v.Max - v.Min));
     });

@@ -126,7 +126,8 @@ void StartOSDTimer(int ms);
 void VolumeUp();
 void VolumeDown();
 // The volume at a share (0..1) of the main window's volume control, shown
-// on every panel, played and told as a step is.
+// on every panel, played and told as a step is; NaN and infinity change
+// nothing.
 void SetVolumeShare(double share);
 // One jump of JumpInterval on the progress control (the full-screen bar's
 // in full-screen mode); only while a seekable medium has started.

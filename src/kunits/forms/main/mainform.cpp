@@ -190,8 +190,9 @@ void TfrmMain::HookMessage(int message, uint64_t wParam, int64_t lParam, uint8_t
         return;
     }
     case keyhook::kHookAppCommandMessage:
-        if (Config && Config->EnableMediaKeys)
-            RunCommand(MediaKeyCommand(lParam));
+        // The media-keys setting decides what the hook grabs; what reaches
+        // the player acts.
+        RunCommand(MediaKeyCommand(lParam));
         return;
     case keyhook::kHookMouseMessage: {
         if (wParam != keyhook::kMouseWheelMessage)

@@ -80,7 +80,7 @@ TEST_F(ConfigFileTest, RoundTripOfNonDefaultValues)
 {
     config.Skin = "dark";
     config.Language = "deutsch";
-    config.Volume = -3;
+    config.Volume = 7300;
     config.LastDir = u"/home/\u00e9l\u00e8ve/\u266b";
     config.Spectrum.Type = 0;
     config.Spectrum.PeaksFallOff = -7;
@@ -246,6 +246,13 @@ TEST_F(ConfigFileTest, ValueForms)
         {"<volume Value=\"1\"/><Unknown Value=\"1\"/><!-- note -->",
          [](const TKConfig& c) { return c.Volume == 5000; }},
         {"<LastPlayed Index=\"12\"/>", [](const TKConfig&) { return LastPlayedIndex == 12; }},
+        // What the player plays with, out of its control's range, is the default.
+        {"<Volume Value=\"10001\"/>", [](const TKConfig& c) { return c.Volume == 5000; }},
+        {"<Volume Value=\"-2147483648\"/>", [](const TKConfig& c) { return c.Volume == 5000; }},
+        {"<Volume Value=\"10000\"/>", [](const TKConfig& c) { return c.Volume == 10000; }},
+        {"<Balance Value=\"201\"/>", [](const TKConfig& c) { return c.Balance == 100; }},
+        {"<Speed Count=\"0\"/>", [](const TKConfig& c) { return c.Speed == 4; }},
+        {"<JumpInterval Interval=\"-5000\"/>", [](const TKConfig& c) { return c.JumpInterval == 5000; }},
     };
     for (const auto& c : cases) {
         config.SetDefaults();
