@@ -26,7 +26,7 @@ struct CoverCache {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kolvarin;
-    static constexpr std::array<const char*, 16> kExtensions = {".flac", ".ogg", ".opus", ".m4a", ".wma", ".spx",
+    static constexpr std::array<const char*, 16> kExtensions = {".flac", ".ogg", ".opus", ".m4a",  ".wma", ".spx",
                                                                 ".oga",  ".mp3", ".wav",  ".aiff", ".dsf", ".tta",
                                                                 ".xm",   ".s3m", ".it",   ".mod"};
     static const CoverCache cache;

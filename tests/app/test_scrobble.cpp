@@ -97,8 +97,8 @@ TEST_F(ScrobbleProgramTest, APlayedTrackReachesBothServicesAndTheCredentialsStay
     RecordingServer fm(lastFmAnswer);
     WriteSettings(lb.url(""), fm.url("/2.0/"));
     // Opened up by someone: the program writes it private again.
-    fs::permissions(config(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read);
+    fs::permissions(config(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     auto program = Run({"/play", track.string()});
     EXPECT_TRUE(ktest::WaitUntil([&] { return count(lb, isListen) == 1 && count(fm, isScrobble) == 1; },
                                  std::chrono::seconds(60)));
@@ -140,7 +140,8 @@ TEST_F(ScrobbleProgramTest, PlaysQueuedWhileTheServerWasAwayGoAtTheNextStart)
     auto program = Run({"/play", track.string()});
     ASSERT_TRUE(ktest::WaitUntil([&] { return count(fm, isScrobble) == 1; }, std::chrono::seconds(60))) << log();
     EXPECT_TRUE(ktest::WaitForLogLine(home() / "kolvarin.log", "TKScrobbler - Last.fm protocol: 1 play sent", 20000));
-    EXPECT_TRUE(ktest::WaitUntil([&] { return log().find("ListenBrainz: sending 1 play failed") != std::string::npos; }));
+    EXPECT_TRUE(
+        ktest::WaitUntil([&] { return log().find("ListenBrainz: sending 1 play failed") != std::string::npos; }));
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(), 0);
     EXPECT_NE(ktest::readFile(home() / "scrobbles.json").find(ka::kTaggedTitle), std::string::npos);

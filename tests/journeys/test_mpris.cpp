@@ -115,9 +115,9 @@ protected:
     // refused, else empty.
     std::string Set(const std::string& property, const std::string& value)
     {
-        const std::string out = Send("org.freedesktop.DBus.Properties.Set",
-                                     "string:" + std::string(kPlayerInterface) + " string:" + property +
-                                         " variant:" + Quote(value));
+        const std::string out =
+            Send("org.freedesktop.DBus.Properties.Set",
+                 "string:" + std::string(kPlayerInterface) + " string:" + property + " variant:" + Quote(value));
         const std::string prefix = "Error org.freedesktop.DBus.Error.";
         const size_t error = out.find(prefix);
         if (error == std::string::npos)
@@ -132,8 +132,8 @@ protected:
     // gdbus monitor on the player's object, one signal a line, into a file.
     void Monitor(const std::filesystem::path& file)
     {
-        const std::string pid = Output("sh -c " + Quote(Bus() + "stdbuf -oL gdbus monitor --session " + kDest +
-                                                         "> " + file.string() + " 2>&1 & echo $!"));
+        const std::string pid = Output("sh -c " + Quote(Bus() + "stdbuf -oL gdbus monitor --session " + kDest + "> " +
+                                                        file.string() + " 2>&1 & echo $!"));
         monitorPid_ = std::atoi(pid.c_str());
     }
     // The PropertiesChanged signals of the player interface the monitor
@@ -174,9 +174,8 @@ protected:
                                                         "-metadata:s:v comment='Cover (front)' ";
         const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
                                     "sine=frequency=330:sample_rate=44100:duration=" +
-                                    std::to_string(seconds) + " " +
-                                    cover + "-c:a libmp3lame -b:a 64k -id3v2_version 3 " + tags + " " +
-                                    Quote(file.string());
+                                    std::to_string(seconds) + " " + cover +
+                                    "-c:a libmp3lame -b:a 64k -id3v2_version 3 " + tags + " " + Quote(file.string());
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return file;
     }
@@ -194,8 +193,9 @@ protected:
     // Another program's window, active, as a desktop has when the media keys are pressed.
     bool ActivateOtherProgram()
     {
-        const std::string pid = Output("sh -c " + Quote("DISPLAY=" + X().DisplayName() +
-                                                        " xmessage -title Other \"Another program\" >/dev/null 2>&1 & echo $!"));
+        const std::string pid =
+            Output("sh -c " + Quote("DISPLAY=" + X().DisplayName() +
+                                    " xmessage -title Other \"Another program\" >/dev/null 2>&1 & echo $!"));
         otherPid_ = std::atoi(pid.c_str());
         const auto other = X().WaitForWindow("Other");
         return other && X().Activate(other->Id);
@@ -307,8 +307,7 @@ TEST_F(MprisJourney, ToolsReadTheInterfaceAndWhatThePlayerOpens)
         << gdbus;
 
     // Read as a desktop reads them at once, before any change was told.
-    const std::string types = Gdbus("org.freedesktop.DBus.Properties.Get",
-                                    "org.mpris.MediaPlayer2 SupportedMimeTypes");
+    const std::string types = Gdbus("org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2 SupportedMimeTypes");
     EXPECT_NE(types.find("'audio/mpeg'"), std::string::npos) << types;
     EXPECT_NE(types.find("'audio/flac'"), std::string::npos) << types;
 }
@@ -329,8 +328,7 @@ TEST_F(MprisJourney, ATrackChangeIsOneSignalWithTheNewTrack)
     ASSERT_TRUE(WaitUntil([&] { return Ctl("metadata xesam:title") == "Eins"; }));
     const std::string firstId = Ctl("metadata mpris:trackid");
     Monitor(monitored);
-    ASSERT_TRUE(WaitUntil([&] { return Read(monitored).find("is owned by") != std::string::npos; }))
-        << Read(monitored);
+    ASSERT_TRUE(WaitUntil([&] { return Read(monitored).find("is owned by") != std::string::npos; })) << Read(monitored);
 
     // The user's Next: the second, two seconds long.
     Ctl("next");
@@ -347,8 +345,7 @@ TEST_F(MprisJourney, ATrackChangeIsOneSignalWithTheNewTrack)
         EXPECT_NE(change.find("'mpris:length'"), std::string::npos) << change;
     }
     EXPECT_NE(changes[0].find("'xesam:title': <'Zwei'>"), std::string::npos) << changes[0];
-    EXPECT_NE(changes[0].find("'mpris:artUrl': <'file://" + cover.string() + "'>"), std::string::npos)
-        << changes[0];
+    EXPECT_NE(changes[0].find("'mpris:artUrl': <'file://" + cover.string() + "'>"), std::string::npos) << changes[0];
     EXPECT_NE(changes[1].find("'xesam:title': <'Drei'>"), std::string::npos) << changes[1];
     EXPECT_EQ(changes[1].find("artUrl"), std::string::npos) << "the third has no cover: " << changes[1];
     EXPECT_NE(Ctl("metadata mpris:trackid"), firstId);
@@ -367,13 +364,13 @@ TEST_F(MprisJourney, HostileValuesAreRefusedAndChangeNothing)
         const char* Property;
         const char* Value;
     } refused[] = {
-        {"Volume", "double:nan"},       {"Volume", "double:inf"},    {"Volume", "double:-inf"},
-        {"Volume", "string:0.9"},       {"Volume", "boolean:true"},  {"Volume", "int32:1"},
-        {"Volume", "string:"},          {"Rate", "double:nan"},      {"Rate", "double:inf"},
-        {"Rate", "double:1e9"},         {"Rate", "double:1e20"},     {"Rate", "double:-1"},
-        {"Rate", "double:0.1"},         {"Rate", "string:2.0"},      {"Rate", "int64:2"},
-        {"Shuffle", "string:yes"},      {"Shuffle", "int32:1"},      {"Shuffle", "string:"},
-        {"LoopStatus", "string:bogus"}, {"LoopStatus", "string:"},   {"LoopStatus", "string:track"},
+        {"Volume", "double:nan"},       {"Volume", "double:inf"},       {"Volume", "double:-inf"},
+        {"Volume", "string:0.9"},       {"Volume", "boolean:true"},     {"Volume", "int32:1"},
+        {"Volume", "string:"},          {"Rate", "double:nan"},         {"Rate", "double:inf"},
+        {"Rate", "double:1e9"},         {"Rate", "double:1e20"},        {"Rate", "double:-1"},
+        {"Rate", "double:0.1"},         {"Rate", "string:2.0"},         {"Rate", "int64:2"},
+        {"Shuffle", "string:yes"},      {"Shuffle", "int32:1"},         {"Shuffle", "string:"},
+        {"LoopStatus", "string:bogus"}, {"LoopStatus", "string:"},      {"LoopStatus", "string:track"},
         {"LoopStatus", "int32:1"},      {"LoopStatus", "boolean:true"},
     };
     for (const auto& c : refused)
@@ -454,7 +451,9 @@ TEST_F(MprisJourney, OpenUriOpensThisMachinesFilesByTheirBytes)
     ASSERT_TRUE(Start({}, {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
     ASSERT_TRUE(StatusIs("Stopped")) << Ctl("status");
 
-    const auto open = [&](const std::string& uri) { return Gdbus("org.mpris.MediaPlayer2.Player.OpenUri", Quote(uri)); };
+    const auto open = [&](const std::string& uri) {
+        return Gdbus("org.mpris.MediaPlayer2.Player.OpenUri", Quote(uri));
+    };
     EXPECT_NE(open("file://otherhost" + tracks[0].string()).find("Error"), std::string::npos);
     EXPECT_NE(open("http://example.org/" + std::string(100000, 'a')).find("InvalidArgs"), std::string::npos);
     EXPECT_NE(open("file:relative.wav").find("Error"), std::string::npos);

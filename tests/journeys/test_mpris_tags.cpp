@@ -36,9 +36,9 @@ protected:
 TEST_F(MprisTagsJourney, EveryKindOfTagFillsTheDesktopsMetadata)
 {
     ASSERT_FALSE(bus_.Address().empty()) << "no session bus (Debian package dbus)";
-    const std::vector<std::filesystem::path> files = {
-        Tagged("a.opus", "-c:a libopus"), Tagged("b.wma", "-c:a wmav2"), Tagged("c.wav", "-c:a pcm_s16le"),
-        Tagged("d.mka", "-c:a flac"), Tagged("e.flac", "-c:a flac")};
+    const std::vector<std::filesystem::path> files = {Tagged("a.opus", "-c:a libopus"), Tagged("b.wma", "-c:a wmav2"),
+                                                      Tagged("c.wav", "-c:a pcm_s16le"), Tagged("d.mka", "-c:a flac"),
+                                                      Tagged("e.flac", "-c:a flac")};
     ASSERT_TRUE(Start(Arguments(files), {"DBUS_SESSION_BUS_ADDRESS=" + bus_.Address()}));
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());

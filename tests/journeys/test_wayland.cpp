@@ -41,10 +41,10 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         // Drawn by pixman, so that its screen can be taken.
-        compositor_ = SpawnQuietly({kWeston, "--backend=headless-backend.so", "--use-pixman",
-                                    std::string("--socket=") + kSocket, "--idle-time=0", "--debug", "--width=1280",
-                                    "--height=800"},
-                                   envp.data());
+        compositor_ =
+            SpawnQuietly({kWeston, "--backend=headless-backend.so", "--use-pixman", std::string("--socket=") + kSocket,
+                          "--idle-time=0", "--debug", "--width=1280", "--height=800"},
+                         envp.data());
         ASSERT_GT(compositor_, 0);
         ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(RuntimeDir() / kSocket); }))
             << "the compositor never opened its socket";
@@ -156,7 +156,8 @@ TEST_F(WaylandJourney, TheSkinnedWindowsCornersShowWhatLiesBehindThem)
                scene.find("top-level window 'Media Controls") != std::string::npos;
     })) << scene;
     const kolvarin::gdi::Color key = BuiltinSkinPictures().TransparentColor;
-    const QRgb magenta = qRgb(kolvarin::gdi::GetRValue(key), kolvarin::gdi::GetGValue(key), kolvarin::gdi::GetBValue(key));
+    const QRgb magenta =
+        qRgb(kolvarin::gdi::GetRValue(key), kolvarin::gdi::GetGValue(key), kolvarin::gdi::GetBValue(key));
     QImage screen;
     int keyed = 0, skin = 0;
     // The windows paint shortly after they map.

@@ -109,8 +109,7 @@ protected:
         std::vector<std::string> names;
         for (int i = 0; i < 60; ++i)
             names.push_back("Track" + std::to_string(100 + i));
-        return StartShowing(Arguments(MakeTracks(names, 30))) &&
-               WaitForLog("TKSystem.Play - Enter with Index=\"0\"");
+        return StartShowing(Arguments(MakeTracks(names, 30))) && WaitForLog("TKSystem.Play - Enter with Index=\"0\"");
     }
     // Double-clicks the first row the playlist shows; the log line of the
     // play that started (empty when none but the first entry's did).

@@ -139,12 +139,12 @@ std::filesystem::path taggedTrack(int seconds)
     const std::filesystem::path out = mediaDir() / ("kino-" + std::to_string(seconds) + "s.flac");
     if (std::filesystem::exists(out))
         return out;
-    const std::string command =
-        "ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
-        "'sine=frequency=440:sample_rate=22050:duration=" +
-        std::to_string(seconds) + "' -af volume=0.1 -ac 2 -metadata 'title=" + kTaggedTitle + "' -metadata 'artist=" +
-        kTaggedArtist + "' -metadata 'album=" + kTaggedAlbum + "' -metadata track=" + std::to_string(kTaggedTrack) +
-        " '" + out.string() + "' >/dev/null 2>&1";
+    const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
+                                "'sine=frequency=440:sample_rate=22050:duration=" +
+                                std::to_string(seconds) + "' -af volume=0.1 -ac 2 -metadata 'title=" + kTaggedTitle +
+                                "' -metadata 'artist=" + kTaggedArtist + "' -metadata 'album=" + kTaggedAlbum +
+                                "' -metadata track=" + std::to_string(kTaggedTrack) + " '" + out.string() +
+                                "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 && std::filesystem::exists(out) ? out : std::filesystem::path();
 }
 

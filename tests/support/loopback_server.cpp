@@ -53,7 +53,8 @@ void LoopbackServer::serve(int socket)
 {
     const std::atomic<bool>& stopping = listener_.stopping();
     std::string request;
-    receive(socket, request, [&] { return request.find("\r\n\r\n") != std::string::npos; }, stopping);
+    receive(
+        socket, request, [&] { return request.find("\r\n\r\n") != std::string::npos; }, stopping);
     if (!stopping)
         handler_(socket, request, stopping);
 }
@@ -74,7 +75,8 @@ std::string LoopbackServer::readBody(int socket, const std::string& request, con
             length = std::stoul(line.substr(15));
         at = end + 2;
     }
-    receive(socket, body, [&] { return body.size() >= length; }, stopping);
+    receive(
+        socket, body, [&] { return body.size() >= length; }, stopping);
     return body;
 }
 

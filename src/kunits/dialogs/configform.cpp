@@ -56,7 +56,8 @@ QString languageText(int position) { return QString::fromStdU16String(Language.T
 
 QString pageTitle(const TConfigPageInfo& info)
 {
-    return info.TreeText >= 0 ? languageText(info.TreeText) : QString::fromStdU16String(Language.Text(info.OwnTreeText));
+    return info.TreeText >= 0 ? languageText(info.TreeText)
+                              : QString::fromStdU16String(Language.Text(info.OwnTreeText));
 }
 
 // The dialog's look on the skin's palette: quiet panels, one accent colour.

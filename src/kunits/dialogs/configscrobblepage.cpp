@@ -148,7 +148,8 @@ private:
                 missing << own(label).remove(QLatin1Char(':'));
         }
         if (!missing.isEmpty()) {
-            ShowLogIn(Language.Format(TOwnText::ScrobbleLogInFailed, missing.join(QStringLiteral(", ")).toStdU16String()));
+            ShowLogIn(
+                Language.Format(TOwnText::ScrobbleLogInFailed, missing.join(QStringLiteral(", ")).toStdU16String()));
             return;
         }
         if (!fetcher_)

@@ -303,8 +303,7 @@ TFound ReadOgg(tagfile::ReadWindow& file, const std::u16string& fileName, TKTags
                           "FLAC")) {
         if (!packets.Read(4, magic))
             return TFound::Unknown;
-        return (magic[0] & 0x7F) == 4 ? ParseComment(packets, fileName, TGainKeys::ReplayGain, basics)
-                                      : TFound::NoTag;
+        return (magic[0] & 0x7F) == 4 ? ParseComment(packets, fileName, TGainKeys::ReplayGain, basics) : TFound::NoTag;
     }
     return TFound::Unknown;
 }

@@ -149,8 +149,8 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     if (Config && Config->OFPReadTime && state.CurrentItem) {
         // The stream that plays measured it: the file is not opened again.
         Log(proc, "Read media length");
-        state.CurrentItem->Time =
-            state.CurrentEntry.Time = TimeTextOfMilliseconds(StreamSetBytesToMilliseconds(slot, state.ChannelLength));
+        state.CurrentItem->Time = state.CurrentEntry.Time =
+            TimeTextOfMilliseconds(StreamSetBytesToMilliseconds(slot, state.ChannelLength));
     }
     SetEndSyncs();
     EnterPlaying(fileName);

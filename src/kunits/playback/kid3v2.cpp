@@ -220,10 +220,7 @@ KeptFrames AppendKeptFrames(const tagfile::TagFile& file, OldTag& old, uint8_t v
 
 void TID3v2::ResetData() { *this = TID3v2(); }
 
-bool TID3v2::ReadFromFile(const std::u16string& fileName)
-{
-    return Read(tagfile::TagFile(fileName, false), fileName);
-}
+bool TID3v2::ReadFromFile(const std::u16string& fileName) { return Read(tagfile::TagFile(fileName, false), fileName); }
 
 bool TID3v2::ReadFromFile(const std::u16string& fileName, int64_t start, int64_t length)
 {

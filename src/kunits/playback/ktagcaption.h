@@ -42,20 +42,7 @@ std::string GetID3TagTrack(const std::u16string& fileName);
 // Vorbis comment for FLAC, Ogg Vorbis, Opus and Speex, MP4 atoms for MP4
 // audio, ASF attributes for Windows Media (TagLib's, with quick readers of
 // their own for captions).
-enum class TTagReader {
-    None,
-    ID3,
-    APE,
-    ID3AndAPE,
-    Riff,
-    Aiff,
-    Dsf,
-    Module,
-    Container,
-    VorbisComment,
-    MP4,
-    ASF
-};
+enum class TTagReader { None, ID3, APE, ID3AndAPE, Riff, Aiff, Dsf, Module, Container, VorbisComment, MP4, ASF };
 TTagReader TagReaderOfFileName(const std::u16string& fileName);
 // True for the tags TagLib reads and writes in full (TKTagLibTag).
 inline bool IsTagLibTag(TTagReader reader) { return reader >= TTagReader::VorbisComment; }

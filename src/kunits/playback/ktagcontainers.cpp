@@ -46,10 +46,7 @@ int TrackOf(std::u16string_view text)
     return tagtext::ParseInteger(tagtext::TrimAnsi(number), 0, 65535, track) ? static_cast<int>(track) : 0;
 }
 
-TKTags TagsOf(const TID3v2& tag)
-{
-    return {tag.Title(), tag.Artist(), tag.Album(), tag.Track(), tag.ReplayGain()};
-}
+TKTags TagsOf(const TID3v2& tag) { return {tag.Title(), tag.Artist(), tag.Album(), tag.Track(), tag.ReplayGain()}; }
 
 // An ID3v2 tag kept at start within length bytes.
 TKTags ID3v2At(const std::u16string& fileName, uint64_t start, uint64_t length)
@@ -102,7 +99,9 @@ TKTags InfoList(tagfile::ReadWindow& file, const TChunk& list)
 {
     TKTags tags;
     WalkChunks(file, list.Body + 4, list.Body + list.Size, false, [&](const TChunk& item) {
-        const auto text = [&] { return Text(file.At(item.Body, static_cast<size_t>(std::min<uint64_t>(item.Size, kMaxTextBytes)))); };
+        const auto text = [&] {
+            return Text(file.At(item.Body, static_cast<size_t>(std::min<uint64_t>(item.Size, kMaxTextBytes))));
+        };
         if (item.Id == "INAM" && tags.Title.empty())
             tags.Title = text();
         else if (item.Id == "IART" && tags.Artist.empty())
@@ -124,8 +123,8 @@ void FillMissing(TKTags& into, const TKTags& from)
             into.*field = from.*field;
     if (into.Track == 0)
         into.Track = from.Track;
-    for (auto field : {&TKReplayGain::TrackGain, &TKReplayGain::TrackPeak, &TKReplayGain::AlbumGain,
-                       &TKReplayGain::AlbumPeak})
+    for (auto field :
+         {&TKReplayGain::TrackGain, &TKReplayGain::TrackPeak, &TKReplayGain::AlbumGain, &TKReplayGain::AlbumPeak})
         if (!(into.Gain.*field))
             into.Gain.*field = from.Gain.*field;
 }
@@ -164,11 +163,14 @@ TKTags ReadAiffTags(const std::u16string& fileName)
     const tagfile::TagFile file(fileName, false);
     tagfile::ReadWindow window(file);
     const std::string_view head = window.At(0, 12);
-    if (head.size() != 12 || head.substr(0, 4) != "FORM" || (head.substr(8, 4) != "AIFF" && head.substr(8, 4) != "AIFC"))
+    if (head.size() != 12 || head.substr(0, 4) != "FORM" ||
+        (head.substr(8, 4) != "AIFF" && head.substr(8, 4) != "AIFC"))
         return {};
     TKTags id3, texts;
     WalkChunks(window, 12, window.Size(), true, [&](const TChunk& chunk) {
-        const auto text = [&] { return Text(window.At(chunk.Body, static_cast<size_t>(std::min<uint64_t>(chunk.Size, kMaxTextBytes)))); };
+        const auto text = [&] {
+            return Text(window.At(chunk.Body, static_cast<size_t>(std::min<uint64_t>(chunk.Size, kMaxTextBytes))));
+        };
         if ((chunk.Id == "ID3 " || chunk.Id == "id3 ") && id3 == TKTags())
             id3 = ID3v2At(fileName, chunk.Body, chunk.Size);
         else if (chunk.Id == "NAME" && texts.Title.empty())
@@ -201,7 +203,9 @@ TKTags ReadModuleTitle(const std::u16string& fileName)
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
     const tagfile::TagFile file(fileName, false);
     const std::string head = file.ReadAt(0, 64);
-    const auto title = [&](size_t at, size_t length) { return TKTags{Text(std::string_view(head).substr(at, length)), {}, {}, 0, {}}; };
+    const auto title = [&](size_t at, size_t length) {
+        return TKTags{Text(std::string_view(head).substr(at, length)), {}, {}, 0, {}};
+    };
     if (ext == u".mod" && head.size() >= 20)
         return title(0, 20);
     if (ext == u".stm" && head.size() >= 29 && head[28] == '\x1A')
@@ -241,8 +245,8 @@ TKTags ReadContainerTags(const std::u16string& fileName)
         return {};
     };
     TKTags tags{Text(value("title")), Text(value("artist")), Text(value("album")), TrackOf(Text(value("track"))), {}};
-    for (const char* key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
-                            "REPLAYGAIN_ALBUM_PEAK"})
+    for (const char* key :
+         {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"})
         if (const std::string_view text = value(key); !text.empty())
             TakeGainItem(tags.Gain, key, text, TGainKeys::ReplayGain, fileName);
     avformat_close_input(&context);

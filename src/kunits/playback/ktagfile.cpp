@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,8 +135,9 @@ std::string_view ReadWindow::At(uint64_t offset, size_t count)
 {
     if (offset < cacheStart_ || offset + count > cacheStart_ + cache_.size()) {
         cacheStart_ = offset;
-        cache_ = offset > static_cast<uint64_t>(INT64_MAX) ? std::string()
-                                                            : file_.ReadAt(static_cast<int64_t>(offset), std::max(count, kBlock));
+        cache_ = offset > static_cast<uint64_t>(INT64_MAX)
+                     ? std::string()
+                     : file_.ReadAt(static_cast<int64_t>(offset), std::max(count, kBlock));
     }
     return std::string_view(cache_).substr(static_cast<size_t>(offset - cacheStart_), count);
 }

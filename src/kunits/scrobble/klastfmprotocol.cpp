@@ -11,7 +11,10 @@ namespace kolvarin {
 
 namespace {
 
-std::string encoded(const std::string& text) { return QUrl::toPercentEncoding(QByteArray::fromStdString(text)).toStdString(); }
+std::string encoded(const std::string& text)
+{
+    return QUrl::toPercentEncoding(QByteArray::fromStdString(text)).toStdString();
+}
 
 std::map<std::string, std::string> trackParameters(const TKScrobbleTrack& track, const std::string& suffix)
 {
@@ -114,7 +117,8 @@ TKScrobbleAnswer TKLastFmProtocol::Answer(const http::HttpResult& result) const
     if (const TServiceError error = serviceError(result.body); error.Code != 0) {
         const std::string reason = "error " + std::to_string(error.Code) + ": " + error.Message;
         const TKScrobbleOutcome outcome = outcomeOfError(error.Code);
-        return {outcome, outcome == TKScrobbleOutcome::Refused ? "the credentials were refused (" + reason + ")" : reason};
+        return {outcome,
+                outcome == TKScrobbleOutcome::Refused ? "the credentials were refused (" + reason + ")" : reason};
     }
     if (result.ok())
         return {TKScrobbleOutcome::Accepted, {}};
@@ -153,8 +157,7 @@ TKLastFmSession LastFmSessionAnswer(const http::HttpResult& result, const std::v
                                     .value(QStringLiteral("session"))
                                     .toObject();
     const std::string key = session.value(QStringLiteral("key")).toString().toStdString();
-    const bool printable =
-        std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 0x7F; });
     if (key.empty() || key.size() > 256 || !printable)
         return {{}, "the answer holds no session key"};
     return {key, {}};

@@ -62,7 +62,8 @@ http::HttpRequest TKListenBrainz::Post(std::string body) const
 
 http::HttpRequest TKListenBrainz::NowPlaying(const TKScrobbleTrack& track) const
 {
-    return Post(json(QStringLiteral("playing_now"), {QJsonObject{{QStringLiteral("track_metadata"), trackMetadata(track)}}}));
+    return Post(
+        json(QStringLiteral("playing_now"), {QJsonObject{{QStringLiteral("track_metadata"), trackMetadata(track)}}}));
 }
 
 http::HttpRequest TKListenBrainz::Scrobble(std::span<const TKScrobblePlay> plays) const

@@ -27,7 +27,8 @@ TKScrobbleAnswer TransferAnswer(const http::HttpResult& result)
     case HttpStatus::Ok:
     case HttpStatus::HttpError: return {TKScrobbleOutcome::Accepted, {}};
     case HttpStatus::Cancelled: return {TKScrobbleOutcome::Cancelled, {}};
-    case HttpStatus::BadUrl: return {TKScrobbleOutcome::Refused, "the server's address is not an http or https address"};
+    case HttpStatus::BadUrl:
+        return {TKScrobbleOutcome::Refused, "the server's address is not an http or https address"};
     case HttpStatus::ConnectFailed:
     case HttpStatus::Timeout:
     case HttpStatus::TooLarge:

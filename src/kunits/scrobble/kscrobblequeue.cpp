@@ -111,7 +111,8 @@ std::string TKScrobbleQueue::Load()
     std::string bytes;
     const bool read = ReadWholeFile(fileName_, bytes, kMaxFileBytes);
     QJsonParseError error{};
-    const QJsonDocument doc = read ? QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error) : QJsonDocument();
+    const QJsonDocument doc =
+        read ? QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error) : QJsonDocument();
     const QJsonValue list = doc.object().value(QStringLiteral("Plays"));
     if (!read || error.error != QJsonParseError::NoError || !list.isArray()) {
         const std::string kept = fileName_ + ".damaged";

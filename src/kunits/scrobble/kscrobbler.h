@@ -60,10 +60,7 @@ private:
     void NowPlaying(const TKScrobbleTrack& track);
     void Played(const TKScrobbleTrack& track, int64_t listenedAt);
     TKScrobbleSender& Sender(TKScrobbleService service) { return *senders_[static_cast<size_t>(service)]; }
-    const TKScrobbleSender& Sender(TKScrobbleService service) const
-    {
-        return *senders_[static_cast<size_t>(service)];
-    }
+    const TKScrobbleSender& Sender(TKScrobbleService service) const { return *senders_[static_cast<size_t>(service)]; }
 
     TKScrobblerOptions options_;
     TKScrobbleQueue queue_;

@@ -56,7 +56,8 @@ void TKScrobbleSender::NowPlaying(const TKScrobbleTrack& track)
 {
     if (!Enabled() || refused_ || retry_.isActive())
         return;
-    fetcher_->send(protocol_->NowPlaying(track), [this](const http::HttpResult& result) { NowPlayingAnswered(result); });
+    fetcher_->send(protocol_->NowPlaying(track),
+                   [this](const http::HttpResult& result) { NowPlayingAnswered(result); });
 }
 
 void TKScrobbleSender::NowPlayingAnswered(const http::HttpResult& result)

@@ -49,8 +49,7 @@ public:
     };
 
     // Changed runs whenever the status changed.
-    TKScrobbleSender(TKScrobbleService service, TKScrobbleQueue& queue, TKTiming timing,
-                     std::function<void()> changed);
+    TKScrobbleSender(TKScrobbleService service, TKScrobbleQueue& queue, TKTiming timing, std::function<void()> changed);
     ~TKScrobbleSender();
     TKScrobbleSender(const TKScrobbleSender&) = delete;
     TKScrobbleSender& operator=(const TKScrobbleSender&) = delete;

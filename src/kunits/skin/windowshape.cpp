@@ -40,7 +40,8 @@ protected:
             // A control added later would draw over the cleared corners: the
             // overlay goes back on top once it stands.
             case QEvent::ChildAdded:
-                QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { raise(); }, Qt::QueuedConnection);
                 break;
             default: break;
             }

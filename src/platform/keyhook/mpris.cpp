@@ -159,7 +159,8 @@ bool TMprisObject::handleMessage(const QDBusMessage& message, const QDBusConnect
     case TMprisOp::Refused: connection.send(message.createErrorReply(call.Error, call.ErrorText)); return true;
     case TMprisOp::OpenUri:
         if (!player_ || !player_->OpenUri(call.Text)) {
-            connection.send(message.createErrorReply(QDBusError::NotSupported, QStringLiteral("Cannot open this address")));
+            connection.send(
+                message.createErrorReply(QDBusError::NotSupported, QStringLiteral("Cannot open this address")));
             return true;
         }
         break;

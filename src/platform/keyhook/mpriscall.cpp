@@ -151,8 +151,8 @@ bool ArgumentsMatch(const QList<QVariant>& arguments, const char* signature)
 
 TMprisCall WrongValue(const TProperty& property, const char* what)
 {
-    return Refuse(QDBusError::InvalidArgs, QStringLiteral("%1 takes %2").arg(QLatin1String(property.Name),
-                                                                             QLatin1String(what)));
+    return Refuse(QDBusError::InvalidArgs,
+                  QStringLiteral("%1 takes %2").arg(QLatin1String(property.Name), QLatin1String(what)));
 }
 
 // The value a write gives the property, checked.
@@ -186,7 +186,8 @@ TMprisCall ReadWrite(const TProperty& property, const QVariant& value, double mi
         call.Value = std::clamp(value.toDouble(), 0.0, 1.0);
         return call;
     default:
-        return Refuse(QDBusError::PropertyReadOnly, QStringLiteral("%1 is read-only").arg(QLatin1String(property.Name)));
+        return Refuse(QDBusError::PropertyReadOnly,
+                      QStringLiteral("%1 is read-only").arg(QLatin1String(property.Name)));
     }
 }
 
@@ -242,8 +243,8 @@ TMprisCall ReadMprisCall(const QString& interface, const QString& member, const 
     case OpenUri:
         call.Text = arguments[0].toString();
         if (call.Text.size() > kMaxMprisUriLength)
-            return Refuse(QDBusError::InvalidArgs, QStringLiteral("The address is longer than %1 characters")
-                                                       .arg(kMaxMprisUriLength));
+            return Refuse(QDBusError::InvalidArgs,
+                          QStringLiteral("The address is longer than %1 characters").arg(kMaxMprisUriLength));
         break;
     default: break;
     }

@@ -153,7 +153,8 @@ std::optional<TVerbEntryFile> ReadVerbEntry(const std::string& file)
     TVerbEntryFile entry;
     for (std::string line; std::getline(in, line);) {
         const size_t equals = line.find('=');
-        const std::string key = line.substr(0, equals), value = equals == std::string::npos ? "" : line.substr(equals + 1);
+        const std::string key = line.substr(0, equals),
+                          value = equals == std::string::npos ? "" : line.substr(equals + 1);
         if (key == "Name")
             entry.Name = value;
         else if (key == "Exec")
@@ -180,7 +181,8 @@ TEST_F(FileTypesPageTest, TheContextMenuBoxGivesTheFileManagersOpenWithEntries)
     EXPECT_TRUE(IsContextMenuRegistered(OpenUserRegistry()));
     const std::vector<std::string> files = ContextMenuEntryFileNames();
     ASSERT_EQ(files.size(), 2u);
-    const std::pair<const char*, const char*> verbs[] = {{"Play in Kolvarin", " /play %f"}, {"Add to Kolvarin", " /add %f"}};
+    const std::pair<const char*, const char*> verbs[] = {{"Play in Kolvarin", " /play %f"},
+                                                         {"Add to Kolvarin", " /add %f"}};
     for (size_t i = 0; i < files.size(); ++i) {
         const std::optional<TVerbEntryFile> entry = ReadVerbEntry(files[i]);
         ASSERT_TRUE(entry) << files[i];

@@ -463,9 +463,12 @@ TEST_F(ConfigDialogTest, TheDialogHasTheDesignedSizeGrownWithTheFontAndEveryPage
 TEST_F(ConfigDialogTest, EachColourLabelStandsWholeBesideItsOwnBarInEveryLanguage)
 {
     const std::pair<const char*, const char*> pairs[] = {
-        {"lblColorControlsBrightness", "tbVideoBrightness"}, {"lblColorControlsContrast", "tbVideoContrast"},
-        {"lblColorControlsHue", "tbVideoHUE"},               {"lblColorControlsSaturation", "tbVideoSaturation"},
-        {"lblColorControlsSharpness", "tbVideoSharpness"},   {"lblColorControlsGamma", "tbVideoGamma"},
+        {"lblColorControlsBrightness", "tbVideoBrightness"},
+        {"lblColorControlsContrast", "tbVideoContrast"},
+        {"lblColorControlsHue", "tbVideoHUE"},
+        {"lblColorControlsSaturation", "tbVideoSaturation"},
+        {"lblColorControlsSharpness", "tbVideoSharpness"},
+        {"lblColorControlsGamma", "tbVideoGamma"},
     };
     const auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -478,8 +481,8 @@ TEST_F(ConfigDialogTest, EachColourLabelStandsWholeBesideItsOwnBarInEveryLanguag
             auto* label = control<QLabel>(labelName);
             auto* bar = control<QSlider>(barName);
             ASSERT_TRUE(label && bar);
-            EXPECT_EQ(label->text(), QString::fromStdU16String(Language.Text(TLanguageSection::ConfigurationVideo,
-                                                                                 10 + index++)));
+            EXPECT_EQ(label->text(),
+                      QString::fromStdU16String(Language.Text(TLanguageSection::ConfigurationVideo, 10 + index++)));
             const QRect at(label->mapTo(form_.get(), QPoint(0, 0)), label->size());
             const QRect barAt(bar->mapTo(form_.get(), QPoint(0, 0)), bar->size());
             EXPECT_GE(label->width(), label->sizeHint().width()) << labelName << " is cut";
@@ -497,7 +500,8 @@ TEST_F(ConfigDialogTest, EachColourLabelStandsWholeBesideItsOwnBarInEveryLanguag
     SetDefaultLanguage(longer);
     const auto video = static_cast<size_t>(LanguageSection(TLanguageSection::ConfigurationVideo).Position);
     for (size_t i = 9; i < 15; ++i)
-        longer.Texts[video + i] = longer.Texts[video + i] + u" " + longer.Texts[video + i] + u" " + longer.Texts[video + i];
+        longer.Texts[video + i] =
+            longer.Texts[video + i] + u" " + longer.Texts[video + i] + u" " + longer.Texts[video + i];
     SaveLanguageFile(longer, ApplicationPath + "data/languages/longer.klang");
     // The language list is read when the dialog is made.
     form_ = std::make_unique<TfrmConfig>();

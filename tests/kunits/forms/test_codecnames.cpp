@@ -75,7 +75,8 @@ TEST_F(CodecNames, TheFileInformationNamesEveryCodecAndItsRate)
         const QStringList lines = form.memFileInfo->toPlainText().split(u'\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty());
         const QString audio = lines.filter(QStringLiteral("Audio format: ")).value(0);
-        EXPECT_TRUE(audio.startsWith(QStringLiteral("Audio format: ") + QString::fromLatin1(c.Name) + QStringLiteral(", ")))
+        EXPECT_TRUE(
+            audio.startsWith(QStringLiteral("Audio format: ") + QString::fromLatin1(c.Name) + QStringLiteral(", ")))
             << audio.toStdString();
         EXPECT_FALSE(audio.contains(QStringLiteral("Unknown"))) << audio.toStdString();
         EXPECT_FALSE(audio.contains(QStringLiteral(" 0 kBit/s"))) << audio.toStdString();

@@ -10,9 +10,9 @@
 #include "audio_fixtures.h"
 #include "core/text/kstrings.h"
 #include "playback/kcaptiontags_p.h"
+#include "playback/ktagcaption.h"
 #include "playback/ktaglibfile_p.h"
 #include "playback/ktaglibtag.h"
-#include "playback/ktagcaption.h"
 #include "tagbytes.h"
 #include "temphome.h"
 
@@ -41,10 +41,9 @@ TEST(TagReaders, AVorbisCommentOfAnySizeIsWalkedFieldByFieldWithinItsBounds)
     // writes a comment or a picture: passed over, not read.
     const std::string huge(taglibfile::kMaxBlock + 1000, 'x');
     const std::string longTitle(3 * TKTagLibTag::kMaxFieldLength, 'T');
-    const auto file =
-        dir.write("huge.ogg", VorbisOgg(VorbisComment({"COMMENT=" + huge, "TITLE=" + longTitle, "ARTIST=Band",
-                                                       "ALBUM=Record", "TRACKNUMBER=4/9",
-                                                       "REPLAYGAIN_TRACK_GAIN=-6.02 dB"})));
+    const auto file = dir.write(
+        "huge.ogg", VorbisOgg(VorbisComment({"COMMENT=" + huge, "TITLE=" + longTitle, "ARTIST=Band", "ALBUM=Record",
+                                             "TRACKNUMBER=4/9", "REPLAYGAIN_TRACK_GAIN=-6.02 dB"})));
     const tagfile::TagFile opened(Name(file), false);
     TKTags read;
     ASSERT_EQ(captiontags::ReadVorbisCaption(opened, Name(file), read), captiontags::TFound::Tag)
@@ -57,7 +56,8 @@ TEST(TagReaders, AVorbisCommentOfAnySizeIsWalkedFieldByFieldWithinItsBounds)
 
     // Pages that break off inside the comment: what was read before stands,
     // and TagLib is not asked to read on.
-    const std::string whole = VorbisOgg(VorbisComment({"TITLE=Song", "COMMENT=" + std::string(5000, 'c'), "ARTIST=Band"}));
+    const std::string whole =
+        VorbisOgg(VorbisComment({"TITLE=Song", "COMMENT=" + std::string(5000, 'c'), "ARTIST=Band"}));
     const auto cut = dir.write("cut.ogg", whole.substr(0, 2000));
     const tagfile::TagFile cutOpen(Name(cut), false);
     ASSERT_EQ(captiontags::ReadVorbisCaption(cutOpen, Name(cut), read), captiontags::TFound::Tag);
@@ -101,9 +101,9 @@ TEST(TagReaders, ContainersGiveTheirTags)
     ktest::TempDir dir;
     const std::string id3 = Tag(3, TextFrame(3, "TIT2", "ID3 title") + TextFrame(3, "TPE1", "ID3 artist") +
                                        Frame(3, "TXXX", std::string("\0REPLAYGAIN_TRACK_GAIN\0-3.5 dB", 31)));
-    const std::string info = Chunk("LIST", "INFO" + Chunk("INAM", std::string("Info title\0", 11)) +
-                                               Chunk("IART", "Info artist") + Chunk("IPRD", "Info album") +
-                                               Chunk("IPRT", "5"));
+    const std::string info =
+        Chunk("LIST", "INFO" + Chunk("INAM", std::string("Info title\0", 11)) + Chunk("IART", "Info artist") +
+                          Chunk("IPRD", "Info album") + Chunk("IPRT", "5"));
     const std::string wavHead = "WAVE" + Chunk("fmt ", std::string(16, '\1')) + Chunk("data", std::string(100, '\0'));
     const auto riff = [](const std::string& body) { return "RIFF" + LE32(uint32_t(body.size())) + body; };
     const auto form = [](const std::string& body) { return "FORM" + BE32(uint32_t(body.size())) + body; };
@@ -118,8 +118,9 @@ TEST(TagReaders, ContainersGiveTheirTags)
         // Both: the ID3 chunk first, the INFO list for what it lacks.
         {"both.wav", riff(wavHead + info + Chunk("id3 ", id3)), Tags(u"ID3 title", u"ID3 artist", u"Info album", 5)},
         {"odd.wav", riff("WAVE" + Chunk("junk", "123") + info), Tags(u"Info title", u"Info artist", u"Info album", 5)},
-        {"a.aiff", form("AIFF" + Chunk("COMM", std::string(18, '\0'), true) + Chunk("NAME", "Name", true) +
-                        Chunk("ID3 ", id3, true)),
+        {"a.aiff",
+         form("AIFF" + Chunk("COMM", std::string(18, '\0'), true) + Chunk("NAME", "Name", true) +
+              Chunk("ID3 ", id3, true)),
          Tags(u"ID3 title", u"ID3 artist", u"", 0)},
         {"names.aif", form("AIFC" + Chunk("NAME", "Name", true) + Chunk("AUTH", "Author", true)),
          Tags(u"Name", u"Author", u"", 0)},

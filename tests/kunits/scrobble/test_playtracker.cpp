@@ -17,7 +17,7 @@ TEST(ScrobbleRules, HalfTheTrackOrFourMinutesForTracksOverThirtySeconds)
 {
     const struct {
         int64_t Duration, Threshold;
-    } cases[] = {{0, 0},          {29999, 0},       {30000, 0},       {30001, 15000},     {40000, 20000},
+    } cases[] = {{0, 0},           {29999, 0},       {30000, 0},       {30001, 15000},    {40000, 20000},
                  {479998, 239999}, {480000, 240000}, {600000, 240000}, {86400000, 240000}};
     for (const auto& c : cases)
         EXPECT_EQ(ScrobbleThresholdMs(c.Duration), c.Threshold) << c.Duration;
@@ -27,7 +27,8 @@ TEST(ScrobbleRules, OnlyFilesWithArtistTitleAndLengthAreTold)
 {
     TKMedium medium;
     medium.LengthMs = 200000;
-    medium.Tags = {u"Title", u"Artist", u"", 0};
+    medium.Tags.Title = u"Title";
+    medium.Tags.Artist = u"Artist";
     ASSERT_TRUE(ScrobbleTrackOf(medium));
     EXPECT_EQ(ScrobbleTrackOf(medium)->DurationMs, 200000);
     TKMedium stream = medium;

@@ -100,8 +100,9 @@ TEST(LastFmRequests, EachCallIsSignedOverItsSortedParameters)
     EXPECT_EQ(nowForm.at("format"), "json");
     EXPECT_EQ(nowForm.at("duration"), "245");
     EXPECT_EQ(nowForm.at("trackNumber"), "7");
-    EXPECT_EQ(nowForm.at("api_sig"), md5("albumЗвездаapi_keyKEYartistКиноduration245methodtrack.updateNowPlayingskSESSION"
-                                         "trackПесня о ветреtrackNumber7SECRET"));
+    EXPECT_EQ(nowForm.at("api_sig"),
+              md5("albumЗвездаapi_keyKEYartistКиноduration245methodtrack.updateNowPlayingskSESSION"
+                  "trackПесня о ветреtrackNumber7SECRET"));
 
     // A batch numbers its plays; "[10]" sorts before "[1]" as the service sorts.
     std::vector<TKScrobblePlay> plays;
@@ -195,7 +196,11 @@ TEST(LastFmSession, TheKeyOrWhyThereIsNone)
     EXPECT_EQ(form.at("api_sig"), md5("api_keyKEYmethodauth.getMobileSessionpasswordpw 1usernameannSECRET"));
 
     using http::HttpStatus;
-    EXPECT_EQ(LastFmSessionAnswer(answer(HttpStatus::Ok, 200, R"({"session":{"name":"ann","key":"d580d57f32848f5dcf574d1ce18d78b2","subscriber":0}})"), {}).Key,
+    EXPECT_EQ(LastFmSessionAnswer(
+                  answer(HttpStatus::Ok, 200,
+                         R"({"session":{"name":"ann","key":"d580d57f32848f5dcf574d1ce18d78b2","subscriber":0}})"),
+                  {})
+                  .Key,
               "d580d57f32848f5dcf574d1ce18d78b2");
     const TKLastFmSession refused = LastFmSessionAnswer(
         answer(HttpStatus::HttpError, 403, R"({"error":4,"message":"Authentication Failed for pw 1234"})"),
@@ -205,7 +210,9 @@ TEST(LastFmSession, TheKeyOrWhyThereIsNone)
     // A key the settings could not hold is no key.
     for (const char* body : {R"({"session":{"key":""}})", R"({"session":{"key":"a b"}})", "not json"})
         EXPECT_FALSE(LastFmSessionAnswer(answer(HttpStatus::Ok, 200, body), {}).Error.empty()) << body;
-    EXPECT_FALSE(LastFmSessionAnswer(answer(HttpStatus::Ok, 200, "{\"session\":{\"key\":\"" + std::string(300, 'k') + "\"}}"), {}).Error.empty());
+    EXPECT_FALSE(LastFmSessionAnswer(
+                     answer(HttpStatus::Ok, 200, "{\"session\":{\"key\":\"" + std::string(300, 'k') + "\"}}"), {})
+                     .Error.empty());
 }
 
 } // namespace

@@ -41,8 +41,13 @@ protected:
     }
     static QJsonObject play(int id, const QString& title)
     {
-        return {{"Id", id},         {"ListenedAt", 1700000000 + id}, {"Artist", "A"}, {"Title", title},
-                {"DurationMs", 60000}, {"Track", 1}, {"Services", QJsonArray{"ListenBrainz"}}};
+        return {{"Id", id},
+                {"ListenedAt", 1700000000 + id},
+                {"Artist", "A"},
+                {"Title", title},
+                {"DurationMs", 60000},
+                {"Track", 1},
+                {"Services", QJsonArray{"ListenBrainz"}}};
     }
     ktest::TempDir dir;
 };
@@ -105,8 +110,8 @@ TEST_F(ScrobbleQueueTest, ItHoldsAtMostItsCapacityDroppingTheOldest)
 
 TEST_F(ScrobbleQueueTest, AFileThatDoesNotParseIsKeptAsideAndTheQueueStartsEmpty)
 {
-    for (const std::string& bytes : {std::string("{\"Plays\": [{\"Id\": 1,"), std::string("[1, 2]"),
-                                    std::string("\xFF\xFE\x00garbage", 10)}) {
+    for (const std::string& bytes :
+         {std::string("{\"Plays\": [{\"Id\": 1,"), std::string("[1, 2]"), std::string("\xFF\xFE\x00garbage", 10)}) {
         std::ofstream(file(), std::ios::binary) << bytes;
         TKScrobbleQueue queue(file());
         const std::string note = queue.Load();
@@ -130,11 +135,23 @@ TEST_F(ScrobbleQueueTest, PlaysWithFieldsMissingOrOutOfRangeAreSkipped)
     QJsonArray plays{play(1, "good")};
     const QJsonValue none(QJsonValue::Undefined);
     for (const QJsonObject& bad : {
-             with("ListenedAt", "1700000000"), with("ListenedAt", 1e300), with("ListenedAt", -5),
-             with("ListenedAt", 1700000000.5), with("ListenedAt", none), with("DurationMs", 1e12),
-             with("DurationMs", -1), with("Track", -1), with("Track", 100000), with("Artist", ""),
-             with("Artist", none), with("Title", 5), with("Album", QJsonArray{}), with("Services", QJsonArray{}),
-             with("Services", QJsonArray{"Elsewhere"}), with("Id", 0), with("Id", "7"),
+             with("ListenedAt", "1700000000"),
+             with("ListenedAt", 1e300),
+             with("ListenedAt", -5),
+             with("ListenedAt", 1700000000.5),
+             with("ListenedAt", none),
+             with("DurationMs", 1e12),
+             with("DurationMs", -1),
+             with("Track", -1),
+             with("Track", 100000),
+             with("Artist", ""),
+             with("Artist", none),
+             with("Title", 5),
+             with("Album", QJsonArray{}),
+             with("Services", QJsonArray{}),
+             with("Services", QJsonArray{"Elsewhere"}),
+             with("Id", 0),
+             with("Id", "7"),
              // The same number twice: the first one stays.
              with("Id", 1),
          })

@@ -95,14 +95,8 @@ protected:
         queue.Load();
         return queue.Count(service);
     }
-    bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-    {
-        return QTest::qWaitFor(condition, ms);
-    }
-    std::string log() const
-    {
-        return Utf16ToUtf8(LeBytesToUtf16(ktest::readFile(trace->FileName()).substr(2)));
-    }
+    bool waitFor(const std::function<bool()>& condition, int ms = 10000) { return QTest::qWaitFor(condition, ms); }
+    std::string log() const { return Utf16ToUtf8(LeBytesToUtf16(ktest::readFile(trace->FileName()).substr(2))); }
 
     const ktest::ScopedEnvironment trust{"SSL_CERT_FILE", ktest::TlsFront::caFile().string()};
     std::unique_ptr<TKDebug> trace;
@@ -244,7 +238,7 @@ TEST_F(ScrobblerTest, ARefusedTokenKeepsThePlaysAndSaysWhyUntilAnotherIsApplied)
     EXPECT_EQ(waiting(TKScrobbleService::ListenBrainz), 1u);
     const std::string logged = log();
     EXPECT_NE(logged.find("ListenBrainz: refused (the token was refused (HTTP 401: Invalid authorization token.)); 1 "
-                         "plays stay queued until other settings are applied"),
+                          "plays stay queued until other settings are applied"),
               std::string::npos);
     EXPECT_EQ(logged.find(kToken), std::string::npos) << "the token is never logged";
 
@@ -276,7 +270,8 @@ TEST_F(ScrobblerTest, ARejectedPlayIsFoundAloneAndDroppedTheOthersGo)
 
 TEST_F(ScrobblerTest, MissingCredentialsAndAServiceSwitchedOff)
 {
-    queued({"one"}, ScrobbleServiceBit(TKScrobbleService::ListenBrainz) | ScrobbleServiceBit(TKScrobbleService::LastFm));
+    queued({"one"},
+           ScrobbleServiceBit(TKScrobbleService::ListenBrainz) | ScrobbleServiceBit(TKScrobbleService::LastFm));
     TKConfig config = *Config;
     config.LastFmProtocol.Enabled = true;
     config.LastFmProtocol.APIKey = "KEY";

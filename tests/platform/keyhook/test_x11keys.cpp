@@ -15,9 +15,9 @@
 #include "keyhook/keyhook.h"
 #include "virtualdisplay.h"
 
+#include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
 namespace kolvarin::keyhook {

@@ -403,15 +403,21 @@ void WriteVerbEntries(const std::string& exe)
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(VerbEntryFileName(verb)).parent_path(), ec);
         try {
-            SaveFileAtomically(VerbEntryFileName(verb),
-                               "[Desktop Entry]\n"
-                               "Type=Application\n"
-                               "Name=" + DesktopValue(StatusText(verb.Text)) + "\n"
-                               "Exec=" + DesktopExec(exe) + " " + verb.Option + " %f\n"
-                               "Icon=" + kProgramIconName + "\n"
-                               "NoDisplay=true\n"
-                               "Terminal=false\n"
-                               "MimeType=" + types + "\n");
+            SaveFileAtomically(VerbEntryFileName(verb), "[Desktop Entry]\n"
+                                                        "Type=Application\n"
+                                                        "Name=" +
+                                                            DesktopValue(StatusText(verb.Text)) +
+                                                            "\n"
+                                                            "Exec=" +
+                                                            DesktopExec(exe) + " " + verb.Option +
+                                                            " %f\n"
+                                                            "Icon=" +
+                                                            kProgramIconName +
+                                                            "\n"
+                                                            "NoDisplay=true\n"
+                                                            "Terminal=false\n"
+                                                            "MimeType=" +
+                                                            types + "\n");
         } catch (const std::exception&) {
             // Nothing is reported: the registry part still stands.
         }

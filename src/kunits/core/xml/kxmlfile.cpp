@@ -20,9 +20,9 @@ void SaveXmlFile(TLumoXML& doc, const std::string& fileName, bool ownerOnly)
     TLumoStream stream;
     if (!doc.Write(stream, 2))
         throw std::runtime_error("Cannot build the document for \"" + fileName + "\"");
-    SaveFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(stream.Data()),
-                                                  static_cast<size_t>(stream.GetSize())),
-                       ownerOnly);
+    SaveFileAtomically(
+        fileName, std::string_view(reinterpret_cast<const char*>(stream.Data()), static_cast<size_t>(stream.GetSize())),
+        ownerOnly);
 }
 
 bool XmlTextToBool(std::u16string_view text) { return StrToBool(text); }
