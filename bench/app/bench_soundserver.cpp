@@ -4,8 +4,7 @@
 // (nothing played since its start), plays a FLAC file and plays a 720p H.264
 // video; then the time from a Play command to the first sound that reaches
 // the sink, and from a volume step, a time jump, a Play while a file plays,
-// a pause, mute, a resume after a short and a long pause and a Play after a
-// Stop to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
+// a pause and mute to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
 // it runs in the same way against the same server and each figure of ours is
 // also given as a ratio to it ("before" figures on the same machine in the
 // same run).
@@ -269,24 +268,21 @@ struct Figures {
     Cost idle, flac, video;
     double firstSoundMs = 0;
     // From the command to the change at the sink (medians): a volume step,
-    // a time jump, a Play while another file plays, a pause, mute, a resume
-    // after half a second and after three (the stream let go meanwhile), a
-    // Play two seconds after a Stop.
+    // a time jump, a Play while another file plays, a pause, mute.
     double volumeHeardMs = 0, seekHeardMs = 0, playRunningHeardMs = 0, pauseHeardMs = 0, muteHeardMs = 0;
-    double resumeHeardMs = 0, resumeLongHeardMs = 0, playAfterStopHeardMs = 0;
     std::string problem;
 };
 
-// Pause, mute and stop have no command on the pipe: the program's global hot
-// keys take them from the X server's keyboard, whatever has the focus.
-constexpr KeySym kPauseKey = XK_F5, kMuteKey = XK_F6, kStopKey = XK_F7;
+// Pause and mute have no command on the pipe: the program's global hot keys
+// take them from the X server's keyboard, whatever has the focus.
+constexpr KeySym kPauseKey = XK_F5, kMuteKey = XK_F6;
 
 // hotkeys.kkeys in the program's user folder: F5 pauses (action 4), F6
-// mutes (17), F7 stops (3), all global. A count, then Key (16 bits), Shift,
-// Action, Global and a reserved byte, little-endian.
+// mutes (17), both global. A count, then Key (16 bits), Shift, Action,
+// Global and a reserved byte, little-endian.
 void WriteHotKeys(const fs::path& home)
 {
-    const unsigned char bytes[] = {3, 0, 0, 0, 0x74, 0, 0, 4, 1, 0, 0x75, 0, 0, 17, 1, 0, 0x76, 0, 0, 3, 1, 0};
+    const unsigned char bytes[] = {2, 0, 0, 0, 0x74, 0, 0, 4, 1, 0, 0x75, 0, 0, 17, 1, 0};
     std::ofstream(home / "hotkeys.kkeys", std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -345,7 +341,7 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         if (const auto heard = recorder.WaitForChange(sent))
             times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
     };
-    std::vector<double> volume, seek, playRunning, pause, mute, resume, resumeLong, playAfterStop;
+    std::vector<double> volume, seek, playRunning, pause, mute;
     for (int run = 0; run < kResponseRuns && f.problem.empty(); ++run) {
         command("/play " + media.steady.string());
         std::this_thread::sleep_for(2s);
@@ -358,25 +354,13 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         std::this_thread::sleep_for(1s);
         keyHeard(kPauseKey, pause);
         std::this_thread::sleep_for(500ms);
-        keyHeard(kPauseKey, resume);
+        keys.Press(kPauseKey);
         std::this_thread::sleep_for(1s);
         keyHeard(kMuteKey, mute);
         std::this_thread::sleep_for(1s);
         keys.Press(kMuteKey);
         std::this_thread::sleep_for(1s);
-        // Long enough for a program that lets its stream go while paused to have done so.
-        keys.Press(kPauseKey);
-        std::this_thread::sleep_for(3s);
-        keyHeard(kPauseKey, resumeLong);
-        std::this_thread::sleep_for(1s);
-        keys.Press(kStopKey);
-        std::this_thread::sleep_for(2s);
-        heardAfter("/play " + media.steady.string(), playAfterStop);
-        std::this_thread::sleep_for(1s);
     }
-    f.resumeHeardMs = kbench::Median(resume);
-    f.resumeLongHeardMs = kbench::Median(resumeLong);
-    f.playAfterStopHeardMs = kbench::Median(playAfterStop);
     f.pauseHeardMs = kbench::Median(pause);
     f.muteHeardMs = kbench::Median(mute);
     f.volumeHeardMs = kbench::Median(volume);
@@ -477,9 +461,6 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "play_running_heard_ms"] = f.playRunningHeardMs;
     state.counters[prefix + "pause_heard_ms"] = f.pauseHeardMs;
     state.counters[prefix + "mute_heard_ms"] = f.muteHeardMs;
-    state.counters[prefix + "resume_heard_ms"] = f.resumeHeardMs;
-    state.counters[prefix + "resume_long_heard_ms"] = f.resumeLongHeardMs;
-    state.counters[prefix + "play_after_stop_heard_ms"] = f.playAfterStopHeardMs;
 }
 
 void BM_SoundServerCost(benchmark::State& state)
@@ -529,10 +510,6 @@ void BM_SoundServerCost(benchmark::State& state)
         state.counters["play_running_heard_vs_before"] = ratio(ours.playRunningHeardMs, before.playRunningHeardMs);
         state.counters["pause_heard_vs_before"] = ratio(ours.pauseHeardMs, before.pauseHeardMs);
         state.counters["mute_heard_vs_before"] = ratio(ours.muteHeardMs, before.muteHeardMs);
-        state.counters["resume_heard_vs_before"] = ratio(ours.resumeHeardMs, before.resumeHeardMs);
-        state.counters["resume_long_heard_vs_before"] = ratio(ours.resumeLongHeardMs, before.resumeLongHeardMs);
-        state.counters["play_after_stop_heard_vs_before"] =
-            ratio(ours.playAfterStopHeardMs, before.playAfterStopHeardMs);
     }
 }
 

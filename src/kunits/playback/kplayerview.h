@@ -75,7 +75,6 @@ struct TKPlayTexts {
     std::u16string Paused = u"Paused";
     std::u16string IsPlaying = u"[ %s is playing ]";
     std::u16string Buffering = u"[ Buffering %3.1f %s ]";
-    std::u16string SoundServerLost = u"Sound server lost, waiting for it...";
 };
 
 } // namespace kolvarin

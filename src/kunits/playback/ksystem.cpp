@@ -519,24 +519,8 @@ void TKSystem::PlayTimerTimer()
 
 void TKSystem::Update()
 {
-    if (AppKilled || !SysActive)
-        return;
-    Current().Update();
-    WatchOutput();
-}
-
-// The audio library takes the server up again by itself and plays on where
-// the sound was; the player says what happens meanwhile.
-void TKSystem::WatchOutput()
-{
-    const bool lost = BASS_IsOutputLost();
-    if (lost == outputLost_)
-        return;
-    outputLost_ = lost;
-    Log("TKSystem.Update",
-        lost ? "Sound server lost, waiting for it to come back..." : "Sound server back, playing on");
-    view_->SetStatusText(lost ? state_->Texts.SoundServerLost
-                              : (SysPaused ? state_->Texts.Paused : state_->PlayingTitle));
+    if (!AppKilled && SysActive)
+        Current().Update();
 }
 
 void TKSystem::RefreshTimeDisplay()

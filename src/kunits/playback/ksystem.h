@@ -360,10 +360,6 @@ private:
     std::atomic<DWORD> pendingEndSync_{0};
     // MediumEnded is stopping the medium and starting the next.
     bool changingTrack_ = false;
-    // The sound server went away under what plays (BASS_IsOutputLost), as
-    // the last update found it.
-    bool outputLost_ = false;
-    void WatchOutput();
     // The entry whose failed start the play mode moves on from; -1 none.
     int pendingMoveOn_ = -1;
     // Last: its thread ends before what it tells goes.

@@ -194,12 +194,6 @@ bool BASS_SetConfig(DWORD option, DWORD value);
 bool BASS_SetVolume(float volume, DWORD time);
 float BASS_GetVolume(); // the volume now
 DWORD BASS_GetConfig(DWORD option); // -1 for an unknown option
-// Whether the sound server went away under an output of this process (the
-// library's or a video's sound) and has not answered again yet: the output
-// takes a new stream by itself once it does, and the sound goes on where
-// the listener left it; positions stand still meanwhile. A call of the
-// stand-in's own.
-bool BASS_IsOutputLost();
 
 // Streams. `file` is a path (UTF-16 with bass::kUnicode, else UTF-8) or, with
 // mem true, `length` bytes in memory that the caller keeps alive until free.

@@ -1,7 +1,6 @@
 #include "audio/byte_source.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +25,7 @@ public:
 
 protected:
     std::int64_t size_;
-    // Read for the file position from other threads while the reader moves it.
-    std::atomic<std::int64_t> pos_{0};
+    std::int64_t pos_ = 0;
 };
 
 class FileSource final : public SizedSource {
@@ -37,12 +35,11 @@ public:
 
     int read(std::uint8_t* buffer, int size) override
     {
-        const std::int64_t pos = pos_;
-        const std::int64_t left = size_ - pos;
+        const std::int64_t left = size_ - pos_;
         if (left <= 0 || size <= 0)
             return 0;
         const std::int64_t want = std::min<std::int64_t>(left, size);
-        const ssize_t got = ::pread(fd_, buffer, static_cast<std::size_t>(want), begin_ + pos);
+        const ssize_t got = ::pread(fd_, buffer, static_cast<std::size_t>(want), begin_ + pos_);
         if (got < 0)
             return -1;
         pos_ += got;
@@ -59,11 +56,10 @@ public:
     MemorySource(const std::uint8_t* data, std::int64_t size) : SizedSource(size), data_(data) {}
     int read(std::uint8_t* buffer, int size) override
     {
-        const std::int64_t pos = pos_;
-        const std::int64_t n = std::min<std::int64_t>(size_ - pos, size < 0 ? 0 : size);
+        const std::int64_t n = std::min<std::int64_t>(size_ - pos_, size < 0 ? 0 : size);
         if (n <= 0)
             return 0;
-        std::memcpy(buffer, data_ + pos, static_cast<std::size_t>(n));
+        std::memcpy(buffer, data_ + pos_, static_cast<std::size_t>(n));
         pos_ += n;
         return static_cast<int>(n);
     }

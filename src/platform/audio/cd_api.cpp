@@ -62,13 +62,9 @@ HSTREAM BASS_CD_StreamCreate(DWORD drive, DWORD track, DWORD flags)
     auto source = CdDisc::openTrack(std::move(disc), track > 99 ? -1 : static_cast<int>(track), error);
     if (!source)
         return fail(error, 0u);
-    // A drive may take seconds to spin up: the render never waits for it,
-    // and a quarter second is read again after it ran dry.
-    audio::ProducerOptions options;
-    options.resumeFrames = 44100 / 4;
-    auto stream = std::make_shared<audio::Stream>(std::move(source), std::move(options), flags, drives[drive]);
+    auto channel = std::make_shared<audio::Channel>(std::move(source), flags, drives[drive]);
     std::lock_guard lock(engine.mutex);
-    return engine.add(std::move(stream));
+    return engine.add(std::move(channel));
 }
 
 } // namespace kolvarin::audio

@@ -1,7 +1,7 @@
 #include "audio/engine.h"
 
 #include <algorithm>
-#include <thread>
+#include <cstring>
 
 #include "audio/speakers.h"
 
@@ -19,107 +19,160 @@ void setError(int code)
 
 void setErrorText(std::string text) { lastErrorText = std::move(text); }
 
+std::chrono::microseconds syncDelay(int offset, int frames, int rate, int latencyMs)
+{
+    const std::int64_t heard = 1000LL * latencyMs + 1000000LL * offset / rate;
+    const std::int64_t period = 1000000LL * frames / rate;
+    return std::chrono::microseconds(std::max<std::int64_t>(0, heard - period));
+}
+
 Engine& Engine::get()
 {
     static Engine engine;
     return engine;
 }
 
-bool Engine::direct() const { return !output || output->offline() || output->suspended(); }
-
-void Engine::post(const Command& command)
+void Engine::render(float* out, int frames, int layout)
 {
-    const bool now = direct();
-    // A full queue waits for the render, which drains it within a period.
-    while (!mixer.commands.push(command)) {
-        if (now) {
-            mixer.hold();
-            mixer.drain();
-            mixer.release();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex);
+    std::fill(out, out + static_cast<std::size_t>(frames) * layout, 0.0f);
+    if (!initialised || layout != outChannels)
+        return;
+    events_.clear();
+    chained_.clear();
+    const std::vector<std::shared_ptr<Channel>> all = channels.all();
+    for (const std::shared_ptr<Channel>& c : all) {
+        if (c->after != 0)
+            continue; // waits for the channel it follows
+        if (std::find(chained_.begin(), chained_.end(), c.get()) == chained_.end())
+            renderFrom(*c, all, out, 0, frames);
     }
-    if (now) {
-        mixer.hold();
-        mixer.drain();
-        mixer.release();
+    bool needed = volumeSlide.active;
+    for (const std::shared_ptr<Channel>& c : all) {
+        if (c->after != 0)
+            c->advanceSlides(frames);
+        needed = needed || c->needsOutput();
+    }
+    applyVolume(out, frames, layout);
+    outFrames += frames;
+    if (needed || !events_.empty())
+        lastNeeded_ = start.time_since_epoch().count();
+    lastRender_ = start;
+    lastFrames_ = frames;
+    for (SyncEvent& e : events_)
+        e.due = output->offline() ? start : start + syncDelay(e.offset, frames, outRate, output->latencyMs());
+    syncs.post(events_);
+}
+
+void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames)
+{
+    const bool endedBefore = c.ended();
+    const std::size_t firstEvent = events_.size();
+    const int played =
+        c.render(out + static_cast<std::size_t>(from) * outChannels, outChannels, frames - from, outRate, events_);
+    if (played > 0)
+        c.playedUpTo = outFrames + from + played;
+    for (std::size_t i = firstEvent; i < events_.size(); ++i)
+        events_[i].offset += from;
+    if (endedBefore || !c.ended())
+        return;
+    const int end = from + played;
+    for (const std::shared_ptr<Channel>& next : all) {
+        if (next->after != c.handle || next->state != ChannelState::Stopped)
+            continue;
+        next->after = 0;
+        next->state = ChannelState::Playing;
+        next->playingSince = outFrames + end;
+        next->advanceSlides(end);
+        chained_.push_back(next.get());
+        renderFrom(*next, all, out, end, frames);
     }
 }
 
-std::vector<std::shared_ptr<Stream>> Engine::collect()
+void Engine::applyVolume(float* out, int frames, int layout)
 {
-    std::vector<std::shared_ptr<Stream>> done;
-    const std::uint64_t applied = mixer.applied();
-    for (auto it = retired_.begin(); it != retired_.end();) {
-        if (it->command <= applied) {
-            done.push_back(std::move(it->stream));
-            it = retired_.erase(it);
-        } else {
-            ++it;
-        }
+    const bool owned = output->ownsVolume();
+    if (!volumeSlide.active) {
+        if (!owned && volume != 1)
+            for (float* o = out; o != out + static_cast<std::size_t>(frames) * layout; ++o)
+                *o *= volume;
+        return;
     }
-    return done;
-}
-
-std::shared_ptr<Stream> Engine::stream(DWORD handle)
-{
-    if (!initialised)
-        return fail(bass::kErrorInit, nullptr);
-    std::shared_ptr<Stream> s = streams.find(handle);
-    if (!s)
-        setError(bass::kErrorHandle);
-    return s;
-}
-
-HSTREAM Engine::add(std::shared_ptr<Stream> stream)
-{
-    if (!initialised)
-        return fail(bass::kErrorInit, 0u);
-    if (pairFirstChannel(stream->channel.speakerPair(), outChannels) < 0)
-        return fail(bass::kErrorSpeaker, 0u);
-    const HSTREAM handle = streams.add(stream);
-    if (!handle)
-        return fail(bass::kErrorMemory, 0u);
-    stream->channel.handle = handle;
-    Command command;
-    command.type = CommandType::Add;
-    command.channel = &stream->channel;
-    command.seq = stream->other();
-    post(command);
-    return succeed(handle);
-}
-
-std::vector<std::shared_ptr<Stream>> Engine::remove(const std::shared_ptr<Stream>& stream)
-{
-    streams.remove(stream->handle());
-    for (const auto& [fx, params] : stream->fx)
-        fxOwners.erase(fx);
-    Command command;
-    command.type = CommandType::Remove;
-    command.channel = &stream->channel;
-    post(command);
-    retired_.push_back({stream, mixer.commands.pushed()});
-    return collect();
-}
-
-std::vector<std::shared_ptr<Stream>> Engine::settle()
-{
-    mixer.hold();
-    mixer.drain();
-    mixer.release();
-    return collect();
+    for (int i = 0; i < frames && !owned; ++i) {
+        const float v = volumeSlide.at(std::min(volumeSlide.total, volumeSlide.done + i + 1));
+        for (int k = 0; k < layout; ++k)
+            out[static_cast<std::size_t>(i) * layout + k] *= v;
+    }
+    volumeSlide.done = std::min(volumeSlide.total, volumeSlide.done + frames);
+    if (volumeSlide.done >= volumeSlide.total)
+        volumeSlide.active = false;
 }
 
 bool Engine::playing() const
 {
-    bool any = false;
-    streams.each([&](const Stream& s) { any = any || (s.state() == ChannelState::Playing && !s.ended()); });
-    return any;
+    const auto& all = channels.all();
+    return std::any_of(all.begin(), all.end(),
+                       [](const auto& c) { return c->state == ChannelState::Playing && !c->ended(); });
+}
+
+void Engine::takeBack(std::int64_t dropped)
+{
+    if (dropped <= 0)
+        return;
+    const std::int64_t heard = std::max<std::int64_t>(0, outFrames - dropped);
+    for (const std::shared_ptr<Channel>& c : channels.all()) {
+        if (c->state == ChannelState::Stopped || c->ended())
+            continue;
+        const std::int64_t from = std::max(heard, c->playingSince);
+        if (c->playedUpTo <= from)
+            continue;
+        c->rewind(c->playedUpTo - from, outRate);
+        c->playedUpTo = from;
+    }
+    if (volumeSlide.active)
+        volumeSlide.done = std::max<std::int64_t>(0, volumeSlide.done - (outFrames - heard));
+    outFrames = heard;
+}
+
+std::int64_t Engine::unheardFrames(const Channel& c) const
+{
+    if (!output || output->offline() || outRate <= 0)
+        return 0;
+    const double played =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - lastRender_).count() * outRate;
+    const double held = static_cast<double>(output->latencyMs()) * outRate / 1000 + lastFrames_ -
+                        std::clamp(played, 0.0, static_cast<double>(lastFrames_));
+    const double rate = c.attrib[bass::kAttribFreq] > 0 ? c.attrib[bass::kAttribFreq] : c.format().rate;
+    return static_cast<std::int64_t>(held * rate / outRate);
+}
+
+std::shared_ptr<Channel> Engine::channel(DWORD handle)
+{
+    if (!initialised)
+        return fail(bass::kErrorInit, nullptr);
+    std::shared_ptr<Channel> c = channels.find(handle);
+    if (!c)
+        setError(bass::kErrorHandle);
+    return c;
+}
+
+HSTREAM Engine::add(std::shared_ptr<Channel> channel)
+{
+    if (!initialised)
+        return fail(bass::kErrorInit, 0u);
+    if (pairFirstChannel(channel->speakerPair(), outChannels) < 0)
+        return fail(bass::kErrorSpeaker, 0u);
+    const HSTREAM handle = channels.add(channel);
+    if (!handle)
+        return fail(bass::kErrorMemory, 0u);
+    channel->handle = handle;
+    return succeed(handle);
 }
 
 bool Engine::wakeOutput()
 {
+    lastNeeded_ = std::chrono::steady_clock::now().time_since_epoch().count();
     if (!output || !output->suspended())
         return true;
     int error = bass::kOk;
@@ -135,6 +188,7 @@ bool Engine::wakeOutput()
 
 void Engine::startKeeper()
 {
+    lastNeeded_ = std::chrono::steady_clock::now().time_since_epoch().count();
     {
         std::lock_guard lock(keeperMutex_);
         keeperStop_ = suspended_ = false;
@@ -160,14 +214,12 @@ void Engine::keep()
 {
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(keeperMutex_);
-    Clock::time_point since = Clock::now();
     while (!keeperStop_) {
         if (suspended_) {
             keeperWake_.wait(lock, [this] { return keeperStop_ || !suspended_; });
-            since = Clock::now();
             continue;
         }
-        const Clock::time_point due = std::max(mixer.lastNeeded(), since) + kIdleGrace;
+        const Clock::time_point due = Clock::time_point(Clock::duration(lastNeeded_.load())) + kIdleGrace;
         if (Clock::now() < due) {
             keeperWake_.wait_until(lock, due);
             continue;
@@ -175,31 +227,30 @@ void Engine::keep()
         lock.unlock();
         suspendIfIdle();
         lock.lock();
-        since = Clock::now();
     }
 }
 
 void Engine::suspendIfIdle()
 {
-    std::vector<std::shared_ptr<Stream>> freed;
     std::lock_guard device(deviceMutex);
     {
         std::lock_guard lock(mutex);
-        bool needed = false;
-        streams.each([&](const Stream& s) { needed = needed || s.needsOutput(); });
-        if (!initialised || !output || output->suspended() || needed ||
-            std::chrono::steady_clock::now() - mixer.lastNeeded() < kIdleGrace)
-            return; // looked at again a grace later
+        const auto& all = channels.all();
+        if (!initialised || !output ||
+            std::any_of(all.begin(), all.end(), [](const auto& c) { return c->needsOutput(); })) {
+            // Looked at again a grace later.
+            lastNeeded_ = std::chrono::steady_clock::now().time_since_epoch().count();
+            return;
+        }
     }
+    const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastNeeded_.load()));
+    if (std::chrono::steady_clock::now() - last < kIdleGrace)
+        return;
     const std::int64_t dropped = output->suspend();
     {
         // A paused channel's last frames, held by a corked stream, play at the resume.
         std::lock_guard lock(mutex);
-        Command back;
-        back.type = CommandType::TakeBack;
-        back.frame = dropped;
-        post(back);
-        freed = settle();
+        takeBack(dropped);
     }
     std::lock_guard lock(keeperMutex_);
     suspended_ = true;

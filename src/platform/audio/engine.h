@@ -1,14 +1,8 @@
 #pragma once
 
 // The process-wide state behind the BASS_ calls: configuration, the output,
-// the streams, the mixer (the render's side) and the sync thread.
-//
-// Locks: deviceMutex guards the output's setting, suspending, resuming and
-// closing; mutex guards the streams and the callers' side of everything
-// else, and is taken after deviceMutex, after an output's own lock, and
-// before the sync dispatcher's. The render takes neither: the callers reach
-// it through the mixer's command queue (post), and what it publishes is read
-// without a lock.
+// the channels and the sync thread. One mutex guards it; the output's render
+// call takes the same mutex, so a call never sees a half-mixed channel.
 
 #include <atomic>
 #include <chrono>
@@ -22,10 +16,9 @@
 #include <vector>
 
 #include "audio/bass.h"
+#include "audio/channel.h"
 #include "audio/handle_table.h"
-#include "audio/mixer.h"
 #include "audio/output.h"
-#include "audio/stream.h"
 #include "audio/sync_dispatcher.h"
 
 namespace kolvarin::audio {
@@ -48,62 +41,67 @@ public:
     static Engine& get();
     Config config;
 
+    // Guards the output's setting, suspending, resuming and closing, so that
+    // output may be read under it alone; taken before mutex.
     std::mutex deviceMutex;
+    // Guards what follows (output is set under deviceMutex too). Taken before
+    // the sync dispatcher's lock; the output's render call takes it, so the
+    // output never closes under it.
     std::mutex mutex;
     bool initialised = false;
     bool initialising = false; // BASS_Init is opening the output
     std::unique_ptr<Output> output;
     int outRate = 44100;
     int outChannels = 2;
-    HandleTable<Stream> streams{HandleKind::Channel};
+    HandleTable<Channel> channels{HandleKind::Channel};
     std::map<HFX, DWORD> fxOwners;
     DWORD nextFx = 1;
     DWORD nextSync = 1;
     SyncDispatcher syncs;
-    Mixer mixer;
-    // The output's volume as the callers last set it (BASS_SetVolume), and
-    // whether it slides there.
+    // The volume of everything the output plays, and its slide in output
+    // frames (BASS_SetVolume).
     float volume = 1;
-    bool volumeSlides = false;
+    Slide volumeSlide;
+    // Output frames rendered since BASS_Init, less those taken back.
+    std::int64_t outFrames = 0;
 
-    // Under mutex: queues a command for the render; applied at once while
-    // no render is expected (no device, the device let go or lost, the
-    // offline clock), so a caller always finds its change in the view.
-    void post(const Command& command);
-    // Under mutex: the stream of a handle, or null with kErrorHandle (or
+    // Mixes every playing channel into frames frames of `layout` output
+    // channels; silence when not initialised or the layout is not the engine's.
+    void render(float* out, int frames, int layout);
+    // Under mutex: of the frames channel c has played, how many the listener
+    // has not heard yet (what the device holds, less what it has played of
+    // the last render call since it began), in the channel's own frames.
+    std::int64_t unheardFrames(const Channel& c) const;
+    // Under mutex: the channel of a handle, or null with kErrorHandle (or
     // kErrorInit) recorded.
-    std::shared_ptr<Stream> stream(DWORD handle);
+    std::shared_ptr<Channel> channel(DWORD handle);
     // Registers a new stream; 0 with an error when the output lacks its speaker pair.
-    HSTREAM add(std::shared_ptr<Stream> stream);
-    // Under mutex: takes a stream out; it is kept until the render has let
-    // go of its channel (at once while no render is expected). Returns the
-    // streams taken out before that the render has let go of, for the
-    // caller to free outside the lock.
-    std::vector<std::shared_ptr<Stream>> remove(const std::shared_ptr<Stream>& stream);
+    HSTREAM add(std::shared_ptr<Channel> channel);
     // Under mutex: whether a channel plays (not only pauses or slides).
     bool playing() const;
+    // Under mutex: the output dropped its last `dropped` frames unheard;
+    // every channel steps back over what it played of them, so the next
+    // render call mixes them again.
+    void takeBack(std::int64_t dropped);
     // Under deviceMutex, not mutex, with an output: runs body under mutex as
     // a change the output makes heard at once (Output::change). With flush
     // the output first drops what it holds unheard and every channel steps
-    // back over it (a take-back queued before body's commands), so it is
-    // mixed again from the changed state. body's result.
+    // back over it (takeBack), so it is mixed again from the changed state.
+    // body's result.
     template <typename F>
     bool changeHeard(bool flush, F body)
     {
         bool result = false;
         output->change(flush, [&](std::int64_t dropped) {
             std::lock_guard lock(mutex);
-            if (dropped > 0) {
-                Command back;
-                back.type = CommandType::TakeBack;
-                back.frame = dropped;
-                post(back);
-            }
+            takeBack(dropped);
             result = body();
             return playing();
         });
         return result;
     }
+    // Under mutex: the volume now, on the output's clock.
+    float volumeNow() const { return volumeSlide.active ? volumeSlide.at(volumeSlide.done) : volume; }
 
     // Under deviceMutex, not mutex: the device runs from now on, at least
     // until the keeper finds no channel needing it for kIdleGrace. False
@@ -114,30 +112,38 @@ public:
     // deviceMutex.
     void startKeeper();
     void stopKeeper();
-    // Under deviceMutex and mutex, no render running: the output is closed
-    // or let go; what is queued is applied and the streams taken out are
-    // freed (by the caller, outside the locks: returned).
-    std::vector<std::shared_ptr<Stream>> settle();
 
 private:
-    // Under mutex: whether no render call is expected now.
-    bool direct() const;
-    // Under mutex: the streams taken out whose channels the render has let go of.
-    std::vector<std::shared_ptr<Stream>> collect();
+    // Mixes channel c into frames [from, frames) of out, then, when it ended
+    // there, the channels that follow it from the frame after its last.
+    void renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames);
     void keep();
     void suspendIfIdle();
+    // Applies the volume and advances its slide, where the output does not.
+    void applyVolume(float* out, int frames, int layout);
 
-    struct Retired {
-        std::shared_ptr<Stream> stream;
-        std::uint64_t command; // the Remove command's number
-    };
-    std::vector<Retired> retired_;
+    std::vector<SyncEvent> events_;
+    // The channels a channel's end started in the render call under way.
+    std::vector<const Channel*> chained_;
+    // The last render call (guarded by mutex).
+    std::chrono::steady_clock::time_point lastRender_{};
+    int lastFrames_ = 0;
+    // When a channel last needed the output, in steady-clock ticks.
+    std::atomic<std::chrono::steady_clock::rep> lastNeeded_{0};
     std::thread keeper_;
     std::mutex keeperMutex_; // after deviceMutex
     std::condition_variable keeperWake_;
     bool keeperStop_ = false; // guarded by keeperMutex_
     bool suspended_ = false; // guarded by keeperMutex_
 };
+
+// How long after a render call of frames frames starts a sync reached offset
+// frames into it is due. The listener hears that frame latencyMs plus its
+// offset later, and what the sync's callback starts is mixed no sooner than
+// the next call: the sync fires as early as keeps it within one call of being
+// heard, and never before it was mixed, so the callback's answer is heard
+// within one call of the sync's position.
+std::chrono::microseconds syncDelay(int offset, int frames, int rate, int latencyMs);
 
 // The calling thread's last error; setting the code clears its text.
 void setError(int code);

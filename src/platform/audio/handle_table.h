@@ -65,14 +65,6 @@ public:
         return out;
     }
 
-    template <typename F>
-    void each(F f) const
-    {
-        for (const Slot& s : slots_)
-            if (s.object)
-                f(*s.object);
-    }
-
     void clear() { slots_.clear(); }
 
 private:

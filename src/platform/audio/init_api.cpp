@@ -1,5 +1,7 @@
 // Initialisation, devices, configuration and the offline clock.
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -8,7 +10,6 @@
 #include "audio/bass.h"
 #include "audio/engine.h"
 #include "audio/offline.h"
-#include "audio/outputs.h"
 
 namespace kolvarin::audio {
 namespace {
@@ -30,15 +31,17 @@ const char* intern(const std::string& text)
     return names.insert(text).first->c_str();
 }
 
-// The output devices by name, as the output in use lists them, and its
-// driver's name; false when no output can list any.
-bool outputDevices(std::vector<std::string>& names, std::string& driver)
+// The backend's output devices by name; empty when SDL has no audio.
+bool sdlDevices(std::vector<std::string>& names, std::string& driver)
 {
-    audio::AvailableOutput available = audio::availableOutput();
-    names = std::move(available.devices);
-    driver = available.kind->name;
-    if (driver == "sdl")
-        return audio::sdlDevices(&driver).has_value();
+    const audio::SdlAudioUse sdl;
+    if (!sdl.ok())
+        return false;
+    driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+            names.emplace_back(name);
     return true;
 }
 
@@ -72,7 +75,7 @@ bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info)
     }
     std::vector<std::string> names;
     std::string driver;
-    if (!outputDevices(names, driver))
+    if (!sdlDevices(names, driver))
         return fail(bass::kErrorDevice, false);
     if (device == 1) {
         *info = {intern("Default"), intern(driver),
@@ -119,7 +122,7 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
         if (device >= 2) {
             std::vector<std::string> names;
             std::string driver;
-            if (!outputDevices(names, driver) || static_cast<std::size_t>(device - 2) >= names.size())
+            if (!sdlDevices(names, driver) || static_cast<std::size_t>(device - 2) >= names.size())
                 return failed(bass::kErrorDevice);
             name = names[device - 2];
         }
@@ -127,14 +130,15 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
             channels = speakersOfDevice(name);
         // The sound server's own stream where one answers: its volume,
         // corking and flushing let a command be heard at once.
-        output = audio::makeOutput(name);
+        output = audio::makePulseOutput(name);
         if (!output)
-            return failed(bass::kErrorDriver);
+            output = audio::makeSdlOutput(name);
     }
     {
         std::lock_guard lock(engine.mutex);
         engine.volume = 1;
-        engine.mixer.reset();
+        engine.volumeSlide.active = false;
+        engine.outFrames = 0;
     }
     int error = bass::kOk;
     // One device period is both how far ahead the mixer runs and, on the
@@ -142,15 +146,9 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
     // asks for lets the server sleep about half of it between wake-ups,
     // where the update period (a twentieth of a second by default) woke it,
     // and the mixer with it, twenty times a second even for silence.
-    // The mixer is set before the output opens: a device may render at once.
-    engine.mixer.configure(output.get(), rate, channels);
-    const auto handOver = [&engine] { engine.syncs.wake(); };
     if (!output->open(
             rate, channels, engine.config.bufferMs,
-            [&engine](float* out, int frames, int outChannels) {
-                return engine.mixer.render(out, frames, outChannels);
-            },
-            handOver, error))
+            [&engine](float* out, int frames, int outChannels) { engine.render(out, frames, outChannels); }, error))
         return failed(error);
     const bool onDevice = !output->offline();
     {
@@ -158,19 +156,8 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
         engine.initialising = false;
         engine.outRate = output->rate();
         engine.outChannels = output->channels();
-        // What the device gave, before anything is mixed for it: a render
-        // call of another layout plays silence meanwhile.
-        engine.mixer.hold();
-        engine.mixer.configure(output.get(), engine.outRate, engine.outChannels);
-        engine.mixer.release();
         engine.output = std::move(output);
-        engine.syncs.start(engine.mixer.events, [&engine](const audio::SyncEvent& e) {
-            if (!e.oneTime)
-                return;
-            std::lock_guard guard(engine.mutex);
-            if (const auto s = engine.streams.find(e.channel))
-                std::erase(s->syncs, e.sync);
-        });
+        engine.syncs.start();
         engine.initialised = true;
     }
     if (onDevice)
@@ -188,29 +175,20 @@ bool BASS_Free()
     }
     engine.stopKeeper();
     std::unique_ptr<audio::Output> output;
-    std::vector<std::shared_ptr<audio::Stream>> streams;
+    std::vector<std::shared_ptr<audio::Channel>> channels;
     {
         std::scoped_lock lock(engine.deviceMutex, engine.mutex);
         if (!engine.initialised)
             return fail(bass::kErrorInit, false);
         engine.initialised = false;
         output = std::move(engine.output);
-        streams = engine.streams.all();
-        engine.streams.clear();
+        channels = engine.channels.all();
+        engine.channels.clear();
         engine.fxOwners.clear();
     }
-    // Outside the lock: closing waits for a render call under way.
+    // Outside the lock: closing waits for a render call that may wait for the lock.
     output->close();
-    {
-        std::lock_guard lock(engine.mutex);
-        engine.mixer.hold();
-        engine.mixer.reset();
-        engine.mixer.release();
-        for (auto& s : engine.settle())
-            streams.push_back(std::move(s));
-    }
-    // Streams join their producers (an internet stream its download) here.
-    streams.clear();
+    channels.clear();
     engine.syncs.stop();
     return succeed(true);
 }
@@ -227,15 +205,13 @@ bool BASS_SetVolume(float volume, DWORD time)
         std::lock_guard lock(engine.mutex);
         // A slide while nothing is heard would wait for the next sound.
         const std::int64_t frames = engine.playing() ? std::int64_t{time} * engine.outRate / 1000 : 0;
-        if (frames > 0)
+        if (frames > 0) {
+            engine.volumeSlide = {true, engine.volumeNow(), volume, frames, 0};
             ms = static_cast<int>(std::min<DWORD>(time, 0x7FFFFFFF));
-        audio::Command c;
-        c.type = audio::CommandType::Volume;
-        c.value = volume;
-        c.frame = frames;
-        engine.post(c);
+        } else {
+            engine.volumeSlide.active = false;
+        }
         engine.volume = volume;
-        engine.volumeSlides = frames > 0;
     }
     if (engine.output && engine.output->ownsVolume())
         engine.output->setVolume(volume, ms);
@@ -246,10 +222,7 @@ float BASS_GetVolume()
 {
     Engine& engine = Engine::get();
     std::lock_guard lock(engine.mutex);
-    // Until the render has taken the last change up: at once, the new
-    // volume; a slide, where the render last was.
-    const bool taken = engine.mixer.applied() >= engine.mixer.commands.pushed();
-    return succeed(taken || engine.volumeSlides ? engine.mixer.volumeNow() : engine.volume);
+    return succeed(engine.volumeNow());
 }
 
 bool BASS_GetInfo(BassInfo* info)
@@ -325,10 +298,7 @@ bool offlineRender(float* out, int frames)
             return false;
         channels = engine.outChannels;
     }
-    // A caller applying commands holds the mixer a moment: waited for here,
-    // where nothing is real-time.
-    if (engine.mixer.renderWaiting(out, frames, channels))
-        engine.syncs.wake();
+    engine.render(out, frames, channels);
     return true;
 }
 
@@ -345,8 +315,6 @@ std::vector<float> offlineRender(int frames)
         out.clear();
     return out;
 }
-
-bool BASS_IsOutputLost() { return succeed(audio::lostOutputs().load(std::memory_order_acquire) > 0); }
 
 void waitForSyncs() { Engine::get().syncs.waitIdle(); }
 

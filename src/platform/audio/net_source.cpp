@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/read_ahead_source.h"
+
 namespace kolvarin::audio {
 namespace {
 
@@ -82,18 +84,16 @@ std::unique_ptr<ByteSource> makeDownloadBytes(std::shared_ptr<HttpDownload> down
 }
 
 std::unique_ptr<PcmSource> makeNetSource(std::shared_ptr<HttpDownload> download, std::unique_ptr<Decoder> decoder,
-                                         int prebufPercent, ProducerOptions& options)
+                                         int prebufPercent)
 {
     const int bitrate = decoder->bitrate() > 0 ? decoder->bitrate() : kDefaultBitrate;
     download->setCapacity(std::max<std::size_t>(kMinBuffer, static_cast<std::size_t>(bitrate) / 8 * kBufferSeconds));
     const std::int64_t prebuffer =
         static_cast<std::int64_t>(download->capacity()) * std::clamp(prebufPercent, 0, 100) / 100;
-    auto source = std::make_unique<NetDecoderSource>(download, std::move(decoder));
-    options.seekable = false;
-    options.waitOffline = false;
-    options.resumeFrames = std::max(1, source->format().rate / 4);
-    options.ready = [download, prebuffer] { return download->buffered() >= prebuffer || download->finished(); };
-    return source;
+    auto inner = std::make_unique<NetDecoderSource>(download, std::move(decoder));
+    return makeReadAheadSource(std::move(inner), false, [download, prebuffer] {
+        return download->buffered() >= prebuffer || download->finished();
+    });
 }
 
 } // namespace kolvarin::audio

@@ -7,7 +7,7 @@ namespace {
 // audio/offline.h, so tests step through time to the sample.
 class OfflineOutput final : public Output {
 public:
-    bool open(int rate, int channels, int, Render, HandOver, int&) override
+    bool open(int rate, int channels, int, Render, int&) override
     {
         rate_ = rate;
         channels_ = channels;

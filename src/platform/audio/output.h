@@ -4,30 +4,24 @@
 // server, an SDL audio device, or the offline clock that tests and tools pull
 // from. The engine opens one output at BASS_Init.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace kolvarin::audio {
 
 class Output {
 public:
     // Fills frames interleaved float frames of channels channels. Called on
-    // the output's thread (libpulse's loop, SDL's audio thread) or, offline,
-    // by the puller; it must not wait. True when the output should call
-    // HandOver once out of its real-time call (the render reached syncs).
-    using Render = std::function<bool(float* out, int frames, int channels)>;
-    using HandOver = std::function<void()>;
+    // the output's thread (SDL's audio thread) or, offline, by the puller.
+    using Render = std::function<void(float* out, int frames, int channels)>;
     virtual ~Output() = default;
     // rate and channels are wishes; the output reports what it got. periodMs
     // is how much a render call mixes ahead. false with error (a bass::Error)
     // when the device cannot be opened.
-    virtual bool open(int rate, int channels, int periodMs, Render render, HandOver handOver, int& error) = 0;
+    virtual bool open(int rate, int channels, int periodMs, Render render, int& error) = 0;
     // Stops calling render; returns once no render call runs any more (a
     // device may finish closing later, see SdlAudioUse).
     virtual void close() = 0;
@@ -39,13 +33,6 @@ public:
     virtual std::int64_t suspend() = 0;
     virtual bool resume(int& error) = 0;
     virtual bool suspended() const = 0;
-    // The sound server went away under the output while it was in use; the
-    // output takes a new stream by itself once the server answers again
-    // (suspended() holds meanwhile). Any thread.
-    virtual bool lost() const { return false; }
-    // Render thread: output frames the device dropped unheard by itself (a
-    // server that went away) since last asked, for the mixer to render again.
-    virtual std::int64_t takeDropped() { return 0; }
     virtual int rate() const = 0;
     virtual int channels() const = 0;
     virtual int latencyMs() const = 0;
@@ -75,23 +62,14 @@ public:
     }
 };
 
-// How many outputs of this process, the library's and the video's, have
-// lost their sound server now.
-std::atomic<int>& lostOutputs();
-
 // The output of a PulseAudio-protocol sound server (PulseAudio, or
 // PipeWire's server of that protocol), or null when none answers or the
-// environment asks SDL for another driver. deviceName: empty for the
-// default; else a sink's description (as pulseDevices lists them) or name.
+// environment asks SDL for another driver. deviceName as for SDL: empty for
+// the default; else a sink's description, as SDL lists them.
 std::unique_ptr<Output> makePulseOutput(const std::string& deviceName);
-// The server's sinks by description; nothing when no server answers or the
-// environment asks SDL for another driver.
-std::optional<std::vector<std::string>> pulseDevices();
 
 // deviceName empty: the backend's default device.
 std::unique_ptr<Output> makeSdlOutput(const std::string& deviceName);
-// SDL's output devices by name, and its driver's name; nothing when SDL has no audio.
-std::optional<std::vector<std::string>> sdlDevices(std::string* driver = nullptr);
 
 // SDL's audio subsystem for one use (device list, device spec): waits for a
 // device that is still closing and keeps every other use of SDL's audio out

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 // How often a volume slide sets the server's volume of the stream: steps of
 // 10 ms are below what the ear tells from a ramp.
 constexpr std::chrono::milliseconds kVolumeStep{10};
-// How often a server that went away is asked again.
-constexpr std::chrono::milliseconds kRetry{500};
 
 // SDL_AUDIODRIVER naming another driver (the tests' dummy and disk drivers)
 // keeps the sound with SDL.
@@ -92,23 +89,18 @@ public:
         if (!loop_ || pa_threaded_mainloop_start(loop_) < 0)
             return false;
         Locked lock(loop_);
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-        deferred_ = api->defer_new(api, &PulseOutput::onDeferred, this);
-        api->defer_enable(deferred_, 0);
         return connectContext();
     }
 
-    bool open(int rate, int channels, int periodMs, Render render, HandOver handOver, int& error) override
+    bool open(int rate, int channels, int periodMs, Render render, int& error) override
     {
         render_ = std::move(render);
-        handOver_ = std::move(handOver);
         rate_ = rate;
         channels_ = channels;
         period_ =
             static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rate} * std::max(periodMs, 5) / 1000, 1, 16384));
-        mix_.resize(static_cast<std::size_t>(period_) * channels_);
         Locked lock(loop_);
-        return openStream(error, false);
+        return openStream(error);
     }
     void close() override
     {
@@ -116,19 +108,12 @@ public:
             return;
         {
             Locked lock(loop_);
-            closing_ = true;
-            setLost(false);
             dropStream();
-            pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-            if (retry_) {
-                api->time_free(retry_);
-                retry_ = nullptr;
+            if (context_) {
+                pa_context_disconnect(context_);
+                pa_context_unref(context_);
+                context_ = nullptr;
             }
-            if (deferred_) {
-                api->defer_free(deferred_);
-                deferred_ = nullptr;
-            }
-            dropContext();
         }
         // No render call runs once the loop's thread has ended.
         pa_threaded_mainloop_stop(loop_);
@@ -142,22 +127,17 @@ public:
         Locked lock(loop_);
         const std::int64_t dropped = heldFrames();
         dropStream();
-        suspended_ = true;
         return dropped;
     }
-    // The stream comes back corked: what the caller changes next is the
-    // first thing rendered, and Output::change uncorks it.
+    // Also takes a stream back that the server ended (a server restarted).
     bool resume(int& error) override
     {
         Locked lock(loop_);
-        if (ready())
-            return true;
-        dropStream();
-        return openStream(error, true);
+        if (stream_ && !ready())
+            dropStream();
+        return stream_ || openStream(error);
     }
-    bool suspended() const override { return suspended_ || lost_; }
-    bool lost() const override { return lost_; }
-    std::int64_t takeDropped() override { return dropped_.exchange(0, std::memory_order_acq_rel); }
+    bool suspended() const override { return suspended_ || failed_; }
     int rate() const override { return rate_; }
     int channels() const override { return channels_; }
     int latencyMs() const override { return static_cast<int>(latencyUs_.load() / 1000); }
@@ -177,9 +157,8 @@ public:
             corked_ = !playing;
             release(pa_stream_cork(stream_, corked_ ? 1 : 0, nullptr, nullptr));
         }
-        // What the server asked for while the change waited comes on the
-        // loop's thread, never this one's.
-        wakeFill();
+        // What the server asked for while the change waited, at once.
+        fill();
     }
     bool ownsVolume() const override { return true; }
     void setVolume(float volume, int ms) override
@@ -233,20 +212,14 @@ private:
         pa_operation_unref(operation);
     }
 
-    // Under the loop's lock: a new connection; waits for it when wait, else
-    // the state callback goes on (onContextState).
-    bool startContext()
+    bool connectContext()
     {
-        dropContext();
         context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Kolvarin");
         if (!context_)
             return false;
-        pa_context_set_state_callback(context_, &PulseOutput::onContextState, this);
-        return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-    }
-    bool connectContext()
-    {
-        if (!startContext())
+        pa_context_set_state_callback(
+            context_, [](pa_context*, void* loop) { signalLoop(loop); }, loop_);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
         for (;;) {
             const pa_context_state_t state = pa_context_get_state(context_);
@@ -257,53 +230,74 @@ private:
             pa_threaded_mainloop_wait(loop_);
         }
     }
-    void dropContext()
-    {
-        if (!context_)
-            return;
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
-    static void onContextState(pa_context* context, void* user)
-    {
-        auto* self = static_cast<PulseOutput*>(user);
-        pa_threaded_mainloop_signal(self->loop_, 0);
-        const pa_context_state_t state = pa_context_get_state(context);
-        if (!PA_CONTEXT_IS_GOOD(state))
-            self->serverGone();
-        else if (state == PA_CONTEXT_READY && self->lost_)
-            self->reopen();
-    }
 
-    // Under the loop's lock: the sink a device name stands for. Asks the
-    // sink's format at each opening: the default sink may have changed.
-    SinkQuery querySink()
+    // Under the loop's lock. Asks the sink's format at each opening: the
+    // default sink may have changed meanwhile.
+    bool openStream(int& error)
     {
+        if (!context_ || pa_context_get_state(context_) != PA_CONTEXT_READY) {
+            // The server went away and may be back.
+            if (context_)
+                pa_context_unref(context_);
+            context_ = nullptr;
+            if (!connectContext()) {
+                error = bass::kErrorDriver;
+                return false;
+            }
+        }
         SinkQuery sink;
         sink.wanted = wanted_;
         sink.loop = loop_;
         await(wanted_.empty() ? pa_context_get_sink_info_by_name(context_, "@DEFAULT_SINK@", &onSink, &sink)
                               : pa_context_get_sink_info_list(context_, &onSink, &sink));
-        return sink;
-    }
-
-    // Under the loop's lock, on a caller's thread: a stream on a server that
-    // answers, waiting until it is ready. corked: it starts corked.
-    bool openStream(int& error, bool corked)
-    {
-        if ((!context_ || pa_context_get_state(context_) != PA_CONTEXT_READY) && !connectContext()) {
-            // The server went away and may be back.
-            error = bass::kErrorDriver;
-            return false;
-        }
-        const SinkQuery sink = querySink();
         if (!wanted_.empty() && !sink.found) {
             error = bass::kErrorDevice;
             return false;
         }
-        if (!createStream(sink, corked)) {
+        const pa_sample_spec spec{writtenFormat(sink.format), static_cast<std::uint32_t>(rate_),
+                                  static_cast<std::uint8_t>(channels_)};
+        frameBytes_ = static_cast<int>(pa_frame_size(&spec));
+        format_ = spec.format;
+        mix_.resize(static_cast<std::size_t>(period_) * channels_);
+        periodBytes_.resize(static_cast<std::size_t>(period_) * frameBytes_);
+        written_ = periodBytes_.size();
+        pa_channel_map map{};
+        pa_channel_map_init_extend(&map, static_cast<unsigned>(channels_), PA_CHANNEL_MAP_WAVEEX);
+        stream_ = pa_stream_new(context_, "Playback", &spec, &map);
+        if (!stream_) {
+            error = bass::kErrorDriver;
+            return false;
+        }
+        failed_ = false;
+        pa_stream_set_state_callback(
+            stream_,
+            [](pa_stream* stream, void* self) {
+                auto* output = static_cast<PulseOutput*>(self);
+                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+                    output->failed_ = true;
+                signalLoop(output->loop_);
+            },
+            this);
+        pa_stream_set_write_callback(
+            stream_, [](pa_stream*, size_t, void* self) { static_cast<PulseOutput*>(self)->fill(); }, this);
+        // The whole buffer is one period, as long as the server keeps asleep
+        // between two wake-ups; what changes is heard through the stream's
+        // volume, corking and flushing, not by waiting for it.
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = static_cast<std::uint32_t>(period_ * frameBytes_);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        pa_cvolume volume{};
+        pa_cvolume_set(&volume, static_cast<unsigned>(channels_), pa_sw_volume_from_linear(volumeAt(Clock::now())));
+        corked_ = false;
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                                          PA_STREAM_AUTO_TIMING_UPDATE);
+        // The default sink is not named: the server moves the stream when the default changes.
+        if (pa_stream_connect_playback(stream_, wanted_.empty() ? nullptr : sink.name.c_str(), &attr, flags, &volume,
+                                       nullptr) < 0) {
+            dropStream();
             error = bass::kErrorDriver;
             return false;
         }
@@ -322,149 +316,6 @@ private:
         return true;
     }
 
-    // Under the loop's lock: a stream to the sink, connecting (its state
-    // callback tells the rest). False when the server refused it at once.
-    bool createStream(const SinkQuery& sink, bool corked)
-    {
-        const pa_sample_spec spec{writtenFormat(sink.format), static_cast<std::uint32_t>(rate_),
-                                  static_cast<std::uint8_t>(channels_)};
-        frameBytes_ = static_cast<int>(pa_frame_size(&spec));
-        format_ = spec.format;
-        periodBytes_.resize(static_cast<std::size_t>(period_) * frameBytes_);
-        written_ = periodBytes_.size();
-        pa_channel_map map{};
-        pa_channel_map_init_extend(&map, static_cast<unsigned>(channels_), PA_CHANNEL_MAP_WAVEEX);
-        stream_ = pa_stream_new(context_, "Playback", &spec, &map);
-        if (!stream_)
-            return false;
-        pa_stream_set_state_callback(stream_, &PulseOutput::onStreamState, this);
-        pa_stream_set_write_callback(
-            stream_,
-            [](pa_stream*, size_t, void* user) {
-                auto* self = static_cast<PulseOutput*>(user);
-                self->fill();
-                if (self->handOverDue_)
-                    self->wakeFill();
-            },
-            this);
-        // The whole buffer is one period, as long as the server keeps asleep
-        // between two wake-ups; what changes is heard through the stream's
-        // volume, corking and flushing, not by waiting for it.
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(period_ * frameBytes_);
-        attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = static_cast<std::uint32_t>(-1);
-        attr.fragsize = static_cast<std::uint32_t>(-1);
-        pa_cvolume volume{};
-        pa_cvolume_set(&volume, static_cast<unsigned>(channels_), pa_sw_volume_from_linear(volumeAt(Clock::now())));
-        corked_ = corked;
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE);
-        if (corked)
-            flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
-        // The default sink is not named: the server moves the stream when the default changes.
-        if (pa_stream_connect_playback(stream_, wanted_.empty() ? nullptr : sink.name.c_str(), &attr, flags, &volume,
-                                       nullptr) < 0) {
-            dropStream();
-            return false;
-        }
-        return true;
-    }
-
-    static void onStreamState(pa_stream* stream, void* user)
-    {
-        auto* self = static_cast<PulseOutput*>(user);
-        pa_threaded_mainloop_signal(self->loop_, 0);
-        const pa_stream_state_t state = pa_stream_get_state(stream);
-        if (!PA_STREAM_IS_GOOD(state)) {
-            self->serverGone();
-        } else if (state == PA_STREAM_READY && self->lost_) {
-            self->setLost(false);
-            self->suspended_ = false;
-        }
-    }
-
-    // Loop's thread: the stream or the whole server went away while the
-    // output was in use (a server restarted, a sink that went away). What it
-    // held unheard is rendered again once a stream is back (takeDropped),
-    // and a connection is tried again until the server answers.
-    void serverGone()
-    {
-        if (closing_ || lost_ || suspended_ || !stream_)
-            return;
-        const auto unwritten = static_cast<std::int64_t>((periodBytes_.size() - written_) / frameBytes_);
-        if (!corked_)
-            dropped_.fetch_add(unwritten + static_cast<std::int64_t>(latencyUs_.load() * rate_ / 1000000),
-                               std::memory_order_acq_rel);
-        dropStream();
-        setLost(true);
-        scheduleRetry();
-    }
-    void scheduleRetry()
-    {
-        timeval due{};
-        gettimeofday(&due, nullptr);
-        due.tv_usec += std::chrono::microseconds(kRetry).count();
-        due.tv_sec += due.tv_usec / 1000000;
-        due.tv_usec %= 1000000;
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-        if (retry_)
-            api->time_restart(retry_, &due);
-        else
-            retry_ = api->time_new(api, &due, &PulseOutput::onRetry, this);
-    }
-    static void onRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* user)
-    {
-        auto* self = static_cast<PulseOutput*>(user);
-        if (!self->lost_ || self->closing_)
-            return;
-        if (self->context_ && pa_context_get_state(self->context_) == PA_CONTEXT_READY)
-            self->reopen();
-        else if (!self->startContext())
-            self->scheduleRetry();
-        // Else the context's state callback goes on.
-    }
-    // Loop's thread, the server back: a stream again, as it was (corked or
-    // not); the sink is asked without waiting.
-    void reopen()
-    {
-        if (stream_)
-            return;
-        reopenSink_ = {};
-        reopenSink_.wanted = wanted_;
-        const bool found = [&] {
-            pa_operation* query =
-                wanted_.empty()
-                    ? pa_context_get_sink_info_by_name(context_, "@DEFAULT_SINK@", &PulseOutput::onReopenSink, this)
-                    : pa_context_get_sink_info_list(context_, &PulseOutput::onReopenSink, this);
-            release(query);
-            return query != nullptr;
-        }();
-        if (!found)
-            scheduleRetry();
-    }
-    static void onReopenSink(pa_context* context, const pa_sink_info* info, int eol, void* user)
-    {
-        auto* self = static_cast<PulseOutput*>(user);
-        SinkQuery& sink = self->reopenSink_;
-        sink.loop = self->loop_;
-        onSink(context, info, eol, &sink);
-        if (eol == 0 || self->stream_ || !self->lost_ || self->closing_)
-            return;
-        if ((!self->wanted_.empty() && !sink.found) || !self->createStream(sink, self->wasCorked_))
-            self->scheduleRetry();
-    }
-    void setLost(bool lost)
-    {
-        if (lost == lost_)
-            return;
-        lost_ = lost;
-        if (lost)
-            wasCorked_ = corked_;
-        lostOutputs().fetch_add(lost ? 1 : -1, std::memory_order_acq_rel);
-    }
-
     // Under the loop's lock.
     void dropStream()
     {
@@ -479,6 +330,7 @@ private:
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
         stream_ = nullptr;
+        suspended_ = true;
         latencyUs_ = 0;
         written_ = periodBytes_.size();
     }
@@ -504,8 +356,8 @@ private:
         return unwritten + static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000);
     }
 
-    // Loop's thread, under its lock: writes what the server asks for, while
-    // it plays, from a whole period rendered at once when the last one is
+    // Under the loop's lock: writes what the server asks for, while it
+    // plays, from a whole period rendered at once when the last one is
     // written (a render call per request, a fiftieth of a second, cost the
     // program a tenth more). A corked stream keeps what it holds for the
     // resume, so nothing is rendered into it meanwhile.
@@ -518,12 +370,11 @@ private:
             if (writable == 0)
                 return;
             if (written_ == periodBytes_.size()) {
-                // The mixer places the syncs of this call by what is ahead of it.
+                // The engine places the syncs of this call by what is ahead of it.
                 pa_usec_t usec = 0;
                 int negative = 0;
                 latencyUs_ = pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative ? usec : 0;
-                if (render_(mix_.data(), period_, channels_))
-                    handOverDue_ = true;
+                render_(mix_.data(), period_, channels_);
                 const std::size_t samples = mix_.size();
                 if (format_ == PA_SAMPLE_S16NE)
                     toInteger<std::int16_t>(mix_.data(), periodBytes_.data(), samples);
@@ -537,25 +388,6 @@ private:
             if (pa_stream_write(stream_, periodBytes_.data() + written_, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             written_ += bytes;
-        }
-    }
-
-    // Under the loop's lock: the loop's thread fills (and hands the syncs
-    // over) in its next round, out of the write callback.
-    void wakeFill()
-    {
-        if (deferred_)
-            pa_threaded_mainloop_get_api(loop_)->defer_enable(deferred_, 1);
-    }
-    static void onDeferred(pa_mainloop_api* api, pa_defer_event* event, void* user)
-    {
-        auto* self = static_cast<PulseOutput*>(user);
-        api->defer_enable(event, 0);
-        self->fill();
-        if (self->handOverDue_) {
-            self->handOverDue_ = false;
-            if (self->handOver_)
-                self->handOver_();
         }
     }
 
@@ -591,18 +423,10 @@ private:
 
     std::string wanted_;
     Render render_;
-    HandOver handOver_;
     pa_threaded_mainloop* loop_ = nullptr;
     // What follows is used under the loop's lock.
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    // Runs onDeferred on the loop's thread.
-    pa_defer_event* deferred_ = nullptr;
-    bool handOverDue_ = false;
-    pa_time_event* retry_ = nullptr;
-    SinkQuery reopenSink_;
-    bool closing_ = false;
-    bool wasCorked_ = false;
     pa_sample_format_t format_ = PA_SAMPLE_FLOAT32NE;
     int frameBytes_ = 8;
     std::vector<float> mix_;
@@ -619,71 +443,13 @@ private:
     int channels_ = 2;
     int period_ = 0;
     std::atomic<bool> suspended_{false};
-    // The server went away under a stream in use; a new one comes by itself.
-    std::atomic<bool> lost_{false};
-    // Output frames the server dropped unheard when it went away, for the
-    // mixer to render again.
-    std::atomic<std::int64_t> dropped_{0};
+    // The server ended the stream: the next play opens another.
+    std::atomic<bool> failed_{false};
     // Ahead of the frames being rendered, when the render call began.
     std::atomic<std::uint64_t> latencyUs_{0};
 };
 
 } // namespace
-
-std::optional<std::vector<std::string>> pulseDevices()
-{
-    if (!serverWanted())
-        return std::nullopt;
-    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
-    if (!loop)
-        return std::nullopt;
-    if (pa_threaded_mainloop_start(loop) < 0) {
-        pa_threaded_mainloop_free(loop);
-        return std::nullopt;
-    }
-    std::optional<std::vector<std::string>> names;
-    pa_threaded_mainloop_lock(loop);
-    pa_context* context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Kolvarin");
-    if (context) {
-        pa_context_set_state_callback(
-            context, [](pa_context*, void* l) { signalLoop(l); }, loop);
-        bool ready = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-        while (ready && pa_context_get_state(context) != PA_CONTEXT_READY) {
-            ready = PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
-            if (ready)
-                pa_threaded_mainloop_wait(loop);
-        }
-        if (ready) {
-            struct List {
-                pa_threaded_mainloop* loop;
-                std::vector<std::string> names;
-            } list{loop, {}};
-            pa_operation* operation = pa_context_get_sink_info_list(
-                context,
-                [](pa_context*, const pa_sink_info* info, int eol, void* user) {
-                    auto* l = static_cast<List*>(user);
-                    if (eol == 0 && info)
-                        l->names.emplace_back(info->description ? info->description : info->name ? info->name : "");
-                    if (eol != 0)
-                        pa_threaded_mainloop_signal(l->loop, 0);
-                },
-                &list);
-            if (operation) {
-                while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-                    pa_threaded_mainloop_wait(loop);
-                pa_operation_unref(operation);
-                names = std::move(list.names);
-            }
-        }
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
-    return names;
-}
 
 std::unique_ptr<Output> makePulseOutput(const std::string& deviceName)
 {

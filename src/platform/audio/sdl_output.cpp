@@ -1,7 +1,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -102,10 +101,9 @@ public:
     explicit SdlOutput(std::string name) : name_(std::move(name)) {}
     ~SdlOutput() override { close(); }
 
-    bool open(int rate, int channels, int periodMs, Render render, HandOver handOver, int& error) override
+    bool open(int rate, int channels, int periodMs, Render render, int& error) override
     {
         render_ = std::move(render);
-        handOver_ = std::move(handOver);
         want_ = SDL_AudioSpec{};
         want_.freq = rate;
         want_.channels = static_cast<Uint8>(channels);
@@ -131,7 +129,6 @@ public:
         }
         closeInBackground(device_);
         device_ = 0;
-        closed_ = true;
     }
     // SDL's paused device still feeds the server silence: only a closed one
     // lets it sleep. It plays out what it holds.
@@ -141,7 +138,7 @@ public:
         return 0;
     }
     bool resume(int& error) override { return device_ != 0 || openDevice(error); }
-    bool suspended() const override { return closed_; }
+    bool suspended() const override { return device_ == 0 && rate_ != 0; }
     int rate() const override { return rate_; }
     int channels() const override { return channels_; }
     int latencyMs() const override { return rate_ ? queued_ * 1000 / rate_ : 0; }
@@ -166,7 +163,6 @@ private:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        closed_ = false;
         rate_ = have.freq;
         channels_ = have.channels;
         period_ = have.samples;
@@ -183,30 +179,22 @@ private:
         auto* self = static_cast<SdlOutput*>(user);
         const int channels = self->channels_;
         const int frames = length / (SDL_AUDIO_BITSIZE(self->format_) / 8 * channels);
-        bool reached = false;
         if (self->format_ == AUDIO_F32SYS) {
-            reached = self->render_(reinterpret_cast<float*>(stream), frames, channels);
-        } else {
-            // SDL asks for one period a call, which mix_ was sized for.
-            const std::size_t samples = static_cast<std::size_t>(frames) * channels;
-            self->mix_.resize(samples);
-            reached = self->render_(self->mix_.data(), frames, channels);
-            if (self->format_ == AUDIO_S16SYS)
-                toInteger<Sint16>(self->mix_.data(), stream, samples);
-            else
-                toInteger<Sint32>(self->mix_.data(), stream, samples);
+            self->render_(reinterpret_cast<float*>(stream), frames, channels);
+            return;
         }
-        // SDL gives no place after its call on its thread: the sync thread is
-        // woken here, only when a sync was reached.
-        if (reached && self->handOver_)
-            self->handOver_();
+        // SDL asks for one period a call, which mix_ was sized for.
+        const std::size_t samples = static_cast<std::size_t>(frames) * channels;
+        self->mix_.resize(samples);
+        self->render_(self->mix_.data(), frames, channels);
+        if (self->format_ == AUDIO_S16SYS)
+            toInteger<Sint16>(self->mix_.data(), stream, samples);
+        else
+            toInteger<Sint32>(self->mix_.data(), stream, samples);
     }
 
     std::string name_;
     Render render_;
-    HandOver handOver_;
-    // Asked from other threads while a resume opens the device.
-    std::atomic<bool> closed_{false};
     SDL_AudioSpec want_{};
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 0;
@@ -224,21 +212,6 @@ private:
 } // namespace
 
 std::unique_ptr<Output> makeSdlOutput(const std::string& deviceName) { return std::make_unique<SdlOutput>(deviceName); }
-
-std::optional<std::vector<std::string>> sdlDevices(std::string* driver)
-{
-    const SdlAudioUse sdl;
-    if (!sdl.ok())
-        return std::nullopt;
-    if (driver)
-        *driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
-    std::vector<std::string> names;
-    const int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0))
-            names.emplace_back(name);
-    return names;
-}
 
 ListedDevice listedDevice(const std::string& name)
 {

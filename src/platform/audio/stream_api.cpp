@@ -40,11 +40,10 @@ HSTREAM createFile(FormatFamily family, bool mem, const void* file, QWORD offset
     std::unique_ptr<audio::Decoder> decoder = audio::Decoder::open(std::move(bytes), rules, error);
     if (!decoder)
         return fail(error, 0u);
-    auto stream = std::make_shared<audio::Stream>(audio::makeDecoderSource(std::move(decoder)),
-                                                  audio::ProducerOptions{}, flags, name);
+    auto channel = std::make_shared<audio::Channel>(audio::makeDecoderSource(std::move(decoder)), flags, name);
     Engine& engine = Engine::get();
     std::lock_guard lock(engine.mutex);
-    return engine.add(std::move(stream));
+    return engine.add(std::move(channel));
 }
 
 } // namespace
@@ -93,19 +92,17 @@ HSTREAM BASS_TTA_StreamCreateFile(bool mem, const void* file, QWORD offset, QWOR
 bool BASS_StreamFree(HSTREAM handle)
 {
     Engine& engine = Engine::get();
-    std::shared_ptr<audio::Stream> stream;
-    std::vector<std::shared_ptr<audio::Stream>> freed;
+    std::shared_ptr<audio::Channel> channel;
     {
         std::lock_guard lock(engine.mutex);
-        stream = engine.stream(handle);
-        if (!stream)
+        if (!engine.channel(handle))
             return false;
-        freed = engine.remove(stream);
+        channel = engine.channels.remove(handle);
+        for (const audio::FxEntry& f : channel->fx)
+            engine.fxOwners.erase(f.handle);
     }
-    // Outside the lock: an internet stream joins its threads. No download
-    // callback runs after this; the render may still hold the channel, so
-    // the rest goes once it has let go.
-    stream->producer.stop();
+    // Destroyed outside the lock: an internet stream joins its threads.
+    channel.reset();
     return audio::succeed(true);
 }
 
@@ -113,10 +110,10 @@ QWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode)
 {
     Engine& engine = Engine::get();
     std::lock_guard lock(engine.mutex);
-    const auto stream = engine.stream(handle);
-    if (!stream)
+    const auto channel = engine.channel(handle);
+    if (!channel)
         return static_cast<QWORD>(-1);
-    const std::int64_t pos = stream->producer.filePosition(mode);
+    const std::int64_t pos = channel->source().filePosition(mode);
     if (pos < 0)
         return fail(bass::kErrorNotAvail, static_cast<QWORD>(-1));
     return audio::succeed(static_cast<QWORD>(pos));

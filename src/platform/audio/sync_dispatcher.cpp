@@ -2,7 +2,7 @@
 
 namespace kolvarin::audio {
 
-void SyncDispatcher::start(Mixer::Events& source, std::function<void(const SyncEvent&)> fired)
+void SyncDispatcher::start()
 {
     std::lock_guard lock(mutex_);
     if (running_)
@@ -10,13 +10,7 @@ void SyncDispatcher::start(Mixer::Events& source, std::function<void(const SyncE
     if (thread_.joinable())
         thread_.detach(); // a stopped thread that is still inside its last callback
     running_ = true;
-    source_ = &source;
-    fired_ = std::move(fired);
-    due_.clear();
-    handled_ = source.pushed();
-    SyncEvent stale;
-    while (source.pop(stale)) {
-    }
+    queue_.clear();
     const unsigned generation = ++generation_;
     thread_ = std::thread([this, generation] { run(generation); });
 }
@@ -30,7 +24,7 @@ void SyncDispatcher::stop()
             return;
         running_ = false;
         ++generation_;
-        due_.clear();
+        queue_.clear();
         if (thread_.get_id() != std::this_thread::get_id())
             thread = std::move(thread_);
     }
@@ -40,11 +34,15 @@ void SyncDispatcher::stop()
         thread.join();
 }
 
-void SyncDispatcher::wake()
+void SyncDispatcher::post(const std::vector<SyncEvent>& events)
 {
+    if (events.empty())
+        return;
     {
         std::lock_guard lock(mutex_);
-        woken_ = true;
+        if (!running_)
+            return;
+        queue_.insert(queue_.end(), events.begin(), events.end());
     }
     wake_.notify_one();
 }
@@ -52,44 +50,34 @@ void SyncDispatcher::wake()
 void SyncDispatcher::waitIdle()
 {
     std::unique_lock lock(mutex_);
-    if (!running_ || thread_.get_id() == std::this_thread::get_id())
+    if (thread_.get_id() == std::this_thread::get_id())
         return;
-    const std::uint64_t target = source_->pushed();
-    woken_ = true;
-    wake_.notify_one();
-    idle_.wait(lock, [&] { return handled_ >= target || !running_; });
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || !running_; });
 }
 
 void SyncDispatcher::run(unsigned generation)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        wake_.wait(lock, [&] { return generation != generation_ || !queue_.empty(); });
+        while (generation == generation_ && !queue_.empty()) {
+            const auto due = queue_.front().due;
+            if (wake_.wait_until(lock, due, [&] { return generation != generation_; }))
+                break;
+            if (queue_.empty())
+                break;
+            const SyncEvent event = queue_.front();
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            if (event.proc)
+                event.proc(event.sync, event.channel, 0, event.user);
+            lock.lock();
+            busy_ = false;
+        }
+        idle_.notify_all();
         if (generation != generation_)
             return;
-        SyncEvent event;
-        while (source_->pop(event))
-            due_.push_back(event);
-        if (due_.empty()) {
-            idle_.notify_all();
-            wake_.wait(lock, [&] { return generation != generation_ || woken_; });
-            woken_ = false;
-            continue;
-        }
-        const auto due = due_.front().due;
-        if (wake_.wait_until(lock, due, [&] { return generation != generation_ || woken_; })) {
-            woken_ = false;
-            continue; // newer events, or the end: looked at again
-        }
-        event = due_.front();
-        due_.pop_front();
-        lock.unlock();
-        if (fired_)
-            fired_(event);
-        if (event.proc)
-            event.proc(event.sync, event.channel, 0, event.user);
-        lock.lock();
-        ++handled_;
-        idle_.notify_all();
     }
 }
 

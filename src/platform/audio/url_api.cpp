@@ -47,11 +47,10 @@ HSTREAM createUrl(FormatFamily family, const char* url, DWORD offset, DWORD flag
         download->stop();
         return fail(error, 0u);
     }
-    audio::ProducerOptions reading;
-    auto source = audio::makeNetSource(download, std::move(decoder), engine.config.netPrebufPercent, reading);
-    auto stream = std::make_shared<audio::Stream>(std::move(source), std::move(reading), flags, url);
+    auto source = audio::makeNetSource(download, std::move(decoder), engine.config.netPrebufPercent);
+    auto channel = std::make_shared<audio::Channel>(std::move(source), flags, url);
     std::lock_guard lock(engine.mutex);
-    return engine.add(std::move(stream));
+    return engine.add(std::move(channel));
 }
 
 } // namespace

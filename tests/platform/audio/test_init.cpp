@@ -204,10 +204,7 @@ TEST(SdlOutputTest, DeviceIsLetGoWhileNothingPlaysAndTakenBackByPlay)
 // driver opens one device at a time, so an open may fail; none may hang.
 TEST(SdlOutputTest, ReopeningWithOtherChannelCountsBesideAnotherOutputNeverHangs)
 {
-    const auto silence = [](float* out, int frames, int channels) {
-        std::fill(out, out + frames * channels, 0.0f);
-        return false;
-    };
+    const auto silence = [](float* out, int frames, int channels) { std::fill(out, out + frames * channels, 0.0f); };
     const auto reopen = [&](int rate, int rounds) {
         std::unique_ptr<Output> output;
         int opened = 0;
@@ -217,7 +214,7 @@ TEST(SdlOutputTest, ReopeningWithOtherChannelCountsBesideAnotherOutputNeverHangs
                     output->close();
                 output = makeSdlOutput("");
                 int error = 0;
-                if (output->open(rate, channels, 20, silence, nullptr, error)) {
+                if (output->open(rate, channels, 20, silence, error)) {
                     EXPECT_EQ(output->channels(), channels);
                     ++opened;
                 }

@@ -613,13 +613,12 @@ private:
 // holds are left out, up to a whole buffer of two of the longest periods.
 TEST(ChannelHistoryTest, TheWindowEndsWhereTheListenerIs)
 {
-    Producer producer(std::make_unique<RampSource>(), {});
-    Channel channel(producer, 0);
+    Channel channel(std::make_unique<RampSource>(), 0, "ramp");
     channel.state = ChannelState::Playing;
     const int played = 40000;
     std::vector<float> out(2 * played);
-    SyncEvents events;
-    channel.render(out.data(), 2, played, 44100, events, true);
+    std::vector<SyncEvent> events;
+    channel.render(out.data(), 2, played, 44100, events);
     ASSERT_EQ(channel.position(), played);
     const std::int64_t deepest = static_cast<std::int64_t>(Channel::kHistory) - 1024;
     const struct {
@@ -647,16 +646,13 @@ protected:
     {
         Engine& engine = Engine::get();
         std::lock_guard lock(engine.mutex);
-        return engine.add(std::make_shared<Stream>(std::make_unique<RampSource>(), ProducerOptions{}, 0, "ramp"));
+        return engine.add(std::make_shared<Channel>(std::make_unique<RampSource>(), 0, "ramp"));
     }
     static void takeBack(std::int64_t frames)
     {
         Engine& engine = Engine::get();
         std::lock_guard lock(engine.mutex);
-        Command back;
-        back.type = CommandType::TakeBack;
-        back.frame = frames;
-        engine.post(back);
+        engine.takeBack(frames);
     }
     // The ramp's frame number in the left side of output frame k.
     static std::int64_t frameAt(const std::vector<float>& out, int k) { return std::llround(out[2 * k] * 65536); }
@@ -679,7 +675,7 @@ TEST_F(TakeBackTest, ThePlayedStretchIsMixedAgainFromWhereTheListenerIs)
             Engine& engine = Engine::get();
             std::lock_guard lock(engine.mutex);
             // (Nothing heard yet: the silence before the first frame.)
-            EXPECT_EQ(std::llround(engine.stream(ramp)->channel.history().back() * 65536),
+            EXPECT_EQ(std::llround(engine.channel(ramp)->history().back() * 65536),
                       std::max(c.played - c.dropped - 1, 0));
         }
         const std::vector<float> out = pull(c.dropped + 10);

@@ -10,7 +10,6 @@ using T = TOwnText;
 
 constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::StopAfterCurrentTrack, "StopAfterCurrentTrack", u"Stop after current track"},
-    {T::SoundServerLost, "SoundServerLost", u"Sound server lost, waiting for it..."},
     {T::UserFolderReadOnly, "UserFolderReadOnly",
      u"The user folder \"%s\" cannot be written: settings and playlist are not saved."},
     {T::FileNotWritten, "FileNotWritten", u"The file \"%s\" cannot be written (%s). Kolvarin goes on without it."},

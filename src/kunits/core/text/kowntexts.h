@@ -17,7 +17,6 @@ namespace kolvarin {
 enum class TOwnText : uint16_t {
     // Playback
     StopAfterCurrentTrack,
-    SoundServerLost,
     // The user's files
     UserFolderReadOnly,
     FileNotWritten,

@@ -288,8 +288,7 @@ void ApplyPlayTexts(const TKLanguage& texts)
                               .Ready = status(4),
                               .Paused = status(10),
                               .IsPlaying = status(21),
-                              .Buffering = status(44),
-                              .SoundServerLost = texts.Text(TOwnText::SoundServerLost)});
+                              .Buffering = status(44)});
     TKDVDCaptionTexts dvd;
     dvd.Disc = status(23);
     dvd.NoDirectory = status(35);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <deque>
 
-#include "audio/outputs.h"
+#include "audio/output.h"
 #include "media/core/clock.h"
 #include "media/core/controlif.h"
 #include "media/core/renderer.h"
@@ -232,31 +232,19 @@ private:
         Close();
         if (rate <= 0 || channels <= 0)
             return false;
-        // The output the audio library plays through (the sound server's
-        // stream where one answers): the same response, and the volume set
-        // on the stream itself, so a change is heard at once.
-        auto out = audio::makeOutput("");
-        if (!out)
-            return false;
+        auto out = audio::makeSdlOutput("");
         int error = 0;
         // The clock allows for the device's latency, so a long period costs
         // the picture nothing and lets the sound server sleep between
         // wake-ups (200 ms: it wakes about every 80 ms).
         if (!out->open(
-                rate, channels, kPeriodMs,
-                [this](float* o, int n, int c) {
-                    Mix(o, n, c);
-                    return false;
-                },
-                nullptr, error))
+                rate, channels, kPeriodMs, [this](float* o, int n, int c) { Mix(o, n, c); }, error))
             return false;
         {
             std::lock_guard data(dataLock_);
             latency_ = int64_t(out->latencyMs()) * 10000;
         }
         output_ = std::move(out);
-        // Not under dataLock_: the output's own lock comes first (Mix runs under it).
-        ApplyGains();
         return true;
     }
 
@@ -331,26 +319,13 @@ private:
 
     void UpdateGains()
     {
-        std::lock_guard device(outputLock_);
-        ApplyGains();
-    }
-    // outputLock_ held, not dataLock_. Where the output owns the volume, the
-    // master goes to it (heard at once, as the audio library's) and only the
-    // balance is mixed.
-    void ApplyGains()
-    {
         const float master = GainOf(volume_);
-        const bool owned = output_ && output_->ownsVolume();
-        if (owned)
-            output_->setVolume(master, 0);
-        const int32_t balance = balance_;
         std::lock_guard lock(dataLock_);
-        const float mixed = owned ? 1.0f : master;
-        gainLeft_ = mixed * GainOf(balance > 0 ? -balance : 0);
-        gainRight_ = mixed * GainOf(balance < 0 ? balance : 0);
+        gainLeft_ = master * GainOf(balance_ > 0 ? -balance_ : 0);
+        gainRight_ = master * GainOf(balance_ < 0 ? balance_ : 0);
     }
 
-    std::atomic<int32_t> volume_{0}, balance_{0}; // set on the main thread
+    int32_t volume_ = 0, balance_ = 0; // main thread
     // Guards the queue, the format and the gains below (to gainRight_),
     // between the streaming thread, SDL's audio thread and the main thread.
     // Taken after outputLock_, before clockLock_.
