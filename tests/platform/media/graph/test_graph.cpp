@@ -312,12 +312,8 @@ TEST(Graph, AudioWithoutADeviceStillPlaysToTheEnd)
     auto taken = kolvarin::audio::makeSdlOutput("");
     int error = 0;
     const bool held = taken->open(
-        44100, 2, 20,
-        [](float* out, int frames, int channels) {
-            std::fill(out, out + frames * channels, 0.0f);
-            return false;
-        },
-        {}, error);
+        44100, 2, 20, [](float* out, int frames, int channels) { std::fill(out, out + frames * channels, 0.0f); },
+        error);
     auto graph = CreateInstance<IGraphBuilder>(CLSID_FilterGraph);
     ASSERT_EQ(graph->RenderFile(fx::FileName(fx::AudioFixture()), {}), S_OK);
     graph.as<IMediaControl>()->Run();
