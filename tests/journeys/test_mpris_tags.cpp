@@ -40,14 +40,15 @@ TEST_F(MprisTagsJourney, EveryKindOfTagFillsTheDesktopsMetadata)
                                                       Tagged("c.wav", "-c:a pcm_s16le"), Tagged("d.mka", "-c:a flac"),
                                                       Tagged("e.flac", "-c:a flac")};
     ASSERT_TRUE(Start(Arguments(files), {"DBUS_SESSION_BUS_ADDRESS=" + bus_.Address()}));
+    // Each file is opened by the desktop, so the play mode's order does not matter.
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
         const auto metadata = [&] {
             return Ctl("metadata --format '{{xesam:url}}|{{xesam:title}}|{{artist}}|{{album}}|{{xesam:trackNumber}}'");
         };
+        Ctl("open 'file://" + file.string() + "'");
         EXPECT_TRUE(WaitUntil([&] { return metadata() == "file://" + file.string() + "|Песня|Группа|Альбом|4"; }))
             << metadata();
-        Ctl("next");
     }
 }
 
