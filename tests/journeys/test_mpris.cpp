@@ -25,19 +25,7 @@ namespace {
 
 // Runs a shell command; its standard output (and error output, for the
 // tools' error replies), the last line break cut.
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
+std::string Output(const std::string& command) { return CommandOutput(command + " 2>&1"); }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
