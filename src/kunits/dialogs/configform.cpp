@@ -458,8 +458,15 @@ void TfrmConfig::ControlFollows(const char* name, int value)
 void TfrmConfig::ShowOn(const QWidget* parent, TConfigPage page)
 {
     const bool wasVisible = isVisible();
-    show();
     ShowPage(page);
+    // The page just built may need more room than the designed size: the
+    // dialog takes it before it appears, not in a jump after, and is centred
+    // at its real size.
+    if (!wasVisible) {
+        layout()->activate();
+        resize(size().expandedTo(minimumSizeHint()));
+    }
+    show();
     if (!wasVisible)
         PlaceCentred(*this, parent);
     ShowInFront(*this);
