@@ -124,7 +124,48 @@ TEST_F(VideoPlayerTest, TheLengthReadAtTheStartIsTheTimeTheMediaInformationShows
     system->Stop(true);
 }
 
-TEST_F(VideoPlayerTest, AnAudioFileItPlaysShowsItsTagCaption)
+// A sound of the video side's types plays through the audio library, the
+// file information naming its codec and bit rate; a file with a video still
+// goes to the video side, whatever its extension.
+TEST_F(VideoPlayerTest, SoundWithoutAPictureGoesToTheAudioLibrary)
+{
+    namespace ka = ktest::audio;
+    const std::string clipArgs = "-f lavfi -i testsrc=size=64x48:rate=10:d=1.5 -map 0:a -map 1:v -c:v mpeg4 -c:a ";
+    const struct {
+        std::filesystem::path file;
+        TSystemType type;
+        const char* codec; // of the audio library's stream
+    } cases[] = {
+        {ka::encodedReference("route.opus", "-c:a libopus"), TSystemType::BassFile, "Opus"},
+        {ka::encodedReference("route.wma", "-c:a wmav2"), TSystemType::BassFile, "Windows Media Audio 2"},
+        {ka::encodedReference("route.weba", "-c:a libvorbis -f webm"), TSystemType::BassFile, "Vorbis"},
+        // Rows of the video table: a sound alone, and a sound with a video.
+        {ka::encodedReference("route-sound.webm", "-c:a libopus"), TSystemType::BassFile, "Opus"},
+        {ka::encodedReference("route-sound.mp4", "-c:a alac"), TSystemType::BassFile, "Mpeg-4"},
+        {ka::encodedReference("route-clip.mkv", clipArgs + "flac"), TSystemType::DirectXVideo, nullptr},
+        {ka::encodedReference("route-clip.mp4", clipArgs + "aac"), TSystemType::DirectXVideo, nullptr},
+        {ka::encodedReference("route-clip.wma", "-f lavfi -i testsrc=size=64x48:rate=10:d=1.5 -map 0:a -map 1:v "
+                                                "-c:v wmv2 -c:a wmav2 -f asf"),
+         TSystemType::DirectXAudio, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        ASSERT_FALSE(c.file.empty());
+        video.calls.clear();
+        system->Play(PlaylistAdd(u"x", Utf8ToUtf16(c.file.string()), "00:00:00", false, "00"));
+        EXPECT_EQ(system->SystemType(), c.type);
+        EXPECT_EQ(video.calls.empty(), c.codec != nullptr);
+        if (c.codec) {
+            ASSERT_TRUE(SysActive);
+            ASSERT_EQ(system->StreamInfos().size(), 1u);
+            EXPECT_EQ(system->StreamInfos()[0].Codec, c.codec);
+            EXPECT_GT(system->StreamInfos()[0].BitrateKbps, 8);
+        }
+        system->Stop(true);
+    }
+}
+
+TEST_F(VideoPlayerTest, AnAudioFileOfItsTypesShowsItsTagCaption)
 {
     namespace ka = ktest::audio;
     Config->OFPReadID3Tag = true;
@@ -133,7 +174,8 @@ TEST_F(VideoPlayerTest, AnAudioFileItPlaysShowsItsTagCaption)
     const int index = PlaylistAdd(u"x", Utf8ToUtf16(wma.string()), "00:00:00", false, "00");
     system->Play(index);
     readTags();
-    ASSERT_EQ(system->SystemType(), TSystemType::DirectXAudio);
+    // It plays through the audio library now, and reads its tags as before.
+    ASSERT_EQ(system->SystemType(), TSystemType::BassFile);
     const std::u16string caption = Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
     EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
     EXPECT_EQ(PlaylistGetItem(index)->Track, std::to_string(ka::kTaggedTrack));
