@@ -21,6 +21,8 @@ constexpr std::int64_t kPrerollFrames = 8192;
 constexpr int kMaxConsecutiveErrors = 64;
 // More frames than a week of sound at the highest rate is a broken header.
 constexpr std::int64_t kMostFrames = std::int64_t{768000} * 3600 * 24 * 7;
+// And more than a second of it in one packet.
+constexpr std::int64_t kMostPacketFrames = 1 << 20;
 
 int readPacket(void* opaque, std::uint8_t* buffer, int size)
 {
@@ -256,7 +258,6 @@ std::int64_t Decoder::scanLength(bool keepIndex)
     // allows it: rescaled timestamps would round at every packet. What the
     // packets say the decoder drops at the start and the end (the encoder's
     // delay and padding) is not sound.
-    constexpr std::int64_t kMostPacketFrames = 1 << 20;
     std::int64_t total = 0, skipped = 0, trimmed = 0;
     AVStream* stream = fmt_->streams[streamIndex_];
     const AVRational frames{1, rate_};
@@ -271,10 +272,13 @@ std::int64_t Decoder::scanLength(bool keepIndex)
             std::size_t size = 0;
             if (const std::uint8_t* skip = av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &size);
                 skip && size >= 8) {
-                skipped += std::min<std::int64_t>(skip[0] | skip[1] << 8 | skip[2] << 16 | std::int64_t{skip[3]} << 24,
+                // Two little-endian counts: frames dropped at the start, at the end.
+                const auto count = [](const std::uint8_t* p) {
+                    return std::min<std::int64_t>(p[0] | p[1] << 8 | p[2] << 16 | std::int64_t{p[3]} << 24,
                                                   kMostPacketFrames);
-                trimmed += std::min<std::int64_t>(skip[4] | skip[5] << 8 | skip[6] << 16 | std::int64_t{skip[7]} << 24,
-                                                  kMostPacketFrames);
+                };
+                skipped += count(skip);
+                trimmed += count(skip + 4);
             }
         }
         av_packet_unref(packet_);
