@@ -3,8 +3,9 @@
 // monitor): the silence between two tracks without cross-fade, and the
 // overlap of a cross-fade, each against a reference that chains the streams
 // directly in the audio layer's sync callback; and two halves of one sine
-// (WAV, FLAC, an MP3 pair made by LAME) played as two entries, against the
-// whole sine or the two MP3 files decoded one by one: the frames inserted at
+// (WAV, FLAC, an MP3 pair made by LAME, an Opus pair) played as two entries,
+// against the whole sine or the two lossy files decoded one by one: the
+// frames inserted at
 // the join and its largest step against the largest elsewhere. Offline, the
 // output advances one 10 ms period at a time with the main-thread timers run
 // between periods, as the event loop would; in real time the benchmark's
@@ -353,7 +354,7 @@ void BM_CrossFade(benchmark::State& state)
 
 // Two halves of one 440 Hz sine, cut at frame 132,301 of 264,600.
 constexpr int kSineCut = 132301, kSineFrames = 264600;
-enum class Format { Wav, Flac, LameMp3 };
+enum class Format { Wav, Flac, LameMp3, Opus };
 
 double sineAt(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * frame / 44100.0); }
 
@@ -371,10 +372,12 @@ std::string sineHalf(Format format, bool second)
     const std::string wav = sineWav(stem + ".wav", second ? kSineCut : 0, second ? kSineFrames : kSineCut);
     if (format == Format::Wav)
         return wav;
-    const std::string out = tempFile(stem + (format == Format::Flac ? ".flac" : ".mp3")).string();
-    const std::string command = format == Format::Flac ? "ffmpeg -nostdin -y -hide_banner -loglevel error -i '" + wav +
-                                                             "' -c:a flac '" + out + "'"
-                                                       : "lame --quiet -b 192 '" + wav + "' '" + out + "'";
+    const char* const extension[] = {".wav", ".flac", ".mp3", ".opus"};
+    const std::string out = tempFile(stem + extension[static_cast<int>(format)]).string();
+    const std::string ffmpeg = "ffmpeg -nostdin -y -hide_banner -loglevel error -i '" + wav + "' ";
+    const std::string command = format == Format::LameMp3 ? "lame --quiet -b 192 '" + wav + "' '" + out + "'"
+                                : format == Format::Flac  ? ffmpeg + "-c:a flac '" + out + "'"
+                                                          : ffmpeg + "-c:a libopus '" + out + "'";
     return std::system(command.c_str()) == 0 ? out : std::string();
 }
 
@@ -460,12 +463,13 @@ Join measureJoin(const std::vector<float>& out, const std::vector<float>& want, 
     return j;
 }
 
-// What the halves should sound like together: the sine, or the MP3 files
-// each decoded to its end by the audio library on the offline clock.
+// What the halves should sound like together: the sine, or the lossy files
+// each decoded to its end by the audio library on the offline clock (an
+// Opus file at 48 kHz, resampled: up to its last sound).
 std::vector<float> wantedWhole(Format format, const std::string& a, const std::string& b, int64_t& cut)
 {
     std::vector<float> whole;
-    if (format != Format::LameMp3) {
+    if (format == Format::Wav || format == Format::Flac) {
         for (int i = 0; i < kSineFrames; ++i)
             whole.push_back(static_cast<float>(std::lrint(sineAt(i) * 32767) / 32768.0));
         cut = kSineCut;
@@ -474,10 +478,15 @@ std::vector<float> wantedWhole(Format format, const std::string& a, const std::s
     BASS_Init(0, 44100, 0, nullptr, nullptr);
     for (const std::string& file : {a, b}) {
         const std::u16string name = Utf8ToUtf16(file);
-        const HSTREAM s = BASS_StreamCreateFile(false, name.c_str(), 0, 0, bass::kUnicode);
-        const auto frames = static_cast<int>(BASS_ChannelGetLength(s, bass::kPosByte) / 4);
+        const HSTREAM s = (format == Format::Opus ? BASS_FFMPEG_StreamCreateFile
+                                                  : BASS_StreamCreateFile)(false, name.c_str(), 0, 0, bass::kUnicode);
+        BassChannelInfo info;
+        BASS_ChannelGetInfo(s, &info);
+        const auto frames = static_cast<int>(BASS_ChannelGetLength(s, bass::kPosByte) / 4 * 44100 / info.freq);
         BASS_ChannelPlay(s, false);
-        const auto part = leftSide(audio::offlineRender(frames));
+        auto part = leftSide(audio::offlineRender(frames + 100));
+        while (!part.empty() && part.back() == 0)
+            part.pop_back();
         whole.insert(whole.end(), part.begin(), part.end());
         if (file == a)
             cut = static_cast<int64_t>(whole.size());
@@ -528,11 +537,11 @@ void BM_SineJoin(benchmark::State& state)
     state.counters["rms_after_join"] = worst.error;
 }
 
-// Arguments: the format (0 WAV, 1 FLAC, 2 MP3 by LAME), then the clock (0
-// offline, 1 disk driver, 2 sound server).
+// Arguments: the format (0 WAV, 1 FLAC, 2 MP3 by LAME, 3 Opus), then the
+// clock (0 offline, 1 disk driver, 2 sound server).
 BENCHMARK(BM_SineJoin)
     ->Name("SineJoin")
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,7 @@ TKProbe Probe(const std::u16string& fileName)
 bool AudioLibraryOpens(const std::u16string& fileName)
 {
     TStreamSet set{};
-    if (!StreamSetCreateFile(DecoderOfFileName(fileName), fileName, set, 1, 0))
+    if (!StreamSetCreateMediumFile(fileName, set, 1))
         return false;
     StreamSetFree(set);
     return true;
@@ -94,7 +94,7 @@ std::string GetMediaLengthText(const std::u16string& fileName)
         if (e != ext)
             continue;
         TStreamSet set{};
-        if (StreamSetCreateFile(DecoderOfFileName(fileName), fileName, set, 1, 0)) {
+        if (StreamSetCreateMediumFile(fileName, set, 1)) {
             const std::string text = TimeTextOfMilliseconds(StreamSetBytesToMilliseconds(set, StreamSetGetLength(set)));
             StreamSetFree(set);
             return text;
@@ -103,6 +103,22 @@ std::string GetMediaLengthText(const std::u16string& fileName)
     }
     const int64_t ms = Probe(fileName).Milliseconds;
     return ms < 0 ? "00:00:00" : TimeTextOfMilliseconds(ms);
+}
+
+TSystemType SystemTypeOfMedium(const std::u16string& fileName)
+{
+    static const std::vector<std::string> noneAccepted;
+    const bool acceptAll = !Config || Config->AcceptAllFiles;
+    const TSystemType type =
+        SystemTypeOfFileName(fileName, acceptAll, Config ? Config->AcceptedExtensions : noneAccepted);
+    if ((type != TSystemType::DirectXAudio && type != TSystemType::DirectXVideo) || IsURL(fileName) ||
+        FileKindOf(fileName) != TFileKind::Regular)
+        return type;
+    // The call that takes any format refuses a file with a video.
+    TStreamSet set{};
+    const bool sound = StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, 1, 0);
+    StreamSetFree(set);
+    return sound ? TSystemType::BassFile : type;
 }
 
 bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }

@@ -43,6 +43,7 @@ using audio::BASS_DATA_FFT1024;
 using audio::BASS_DX8_PARAMEQ;
 using audio::BASS_ErrorGetCode;
 using audio::BASS_ErrorGetText;
+using audio::BASS_FFMPEG_StreamCreateFile;
 using audio::BASS_FLAC_StreamCreateFile;
 using audio::BASS_FLAC_StreamCreateURL;
 using audio::BASS_Free;

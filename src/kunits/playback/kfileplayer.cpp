@@ -9,6 +9,7 @@
 #include "core/system/kfiles.h"
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
+#include "ffload/ffload.h"
 #include "playback/kplayers_p.h"
 
 namespace kolvarin {
@@ -44,6 +45,14 @@ TFileCreator DecoderOfFileName(const std::u16string& fileName)
     return &BASS_StreamCreateFile;
 }
 
+HSTREAM StreamSetCreateMediumFile(const std::u16string& fileName, TStreamSet& set, int speakers)
+{
+    const HSTREAM stream = StreamSetCreateFile(DecoderOfFileName(fileName), fileName, set, speakers, 0);
+    if (stream || BASS_ErrorGetCode() != bass::kErrorFileForm)
+        return stream;
+    return StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, speakers, 0);
+}
+
 double BitrateKbps(int64_t fileSize, double seconds)
 {
     // Nothing from a zero (or unknown) length.
@@ -55,6 +64,9 @@ double BitrateKbps(int64_t fileSize, double seconds)
 
 std::string StreamTypeName(DWORD channelType)
 {
+    if (channelType & bass::kCtypeCodec)
+        if (std::string name = ffload::CodecName(static_cast<int>(channelType & ~bass::kCtypeCodec)); !name.empty())
+            return name;
     switch (channelType) {
     case 0x10002: return "Ogg Vorbis";
     case 0x10003: return "MPEG layer 1";
@@ -117,7 +129,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     // effects and attributes, and sounds: nothing may silence it now.
     const bool sounding = TakeNext(fileName, slot);
     if (!sounding)
-        StreamSetCreateFile(DecoderOfFileName(fileName), fileName, slot, state.SpeakerCount, 0);
+        StreamSetCreateMediumFile(fileName, slot, state.SpeakerCount);
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " failed!");
@@ -196,7 +208,7 @@ void TKFilePlayer::ReopenForSpeakers()
     state.SpeakerCount = speakers;
     const std::u16string& fileName = state.CurrentEntry.FileName;
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " for " + std::to_string(speakers) + " speakers");
-    StreamSetCreateFile(DecoderOfFileName(fileName), fileName, slot, speakers, 0);
+    StreamSetCreateMediumFile(fileName, slot, speakers);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream failed!");
         System().Stop(true);

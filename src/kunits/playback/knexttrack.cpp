@@ -49,11 +49,7 @@ void TKFilePlayer::PrepareNext()
     if (!entry)
         return;
     const std::u16string fileName = entry->FileName;
-    const std::vector<std::string> noneAccepted;
-    const bool acceptAll = Config->AcceptAllFiles;
-    if (SystemTypeOfFileName(fileName, acceptAll, acceptAll ? noneAccepted : Config->AcceptedExtensions) !=
-            TSystemType::BassFile ||
-        !KFileExists(fileName))
+    if (SystemTypeOfMedium(fileName) != TSystemType::BassFile || !KFileExists(fileName))
         return;
     Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow without a gap");
     TKNextTrack next;
@@ -63,7 +59,7 @@ void TKFilePlayer::PrepareNext()
     next.PlayingIndex = playing;
     next.After = current[0];
     // One that cannot be opened is reported when its turn comes.
-    StreamSetCreateFile(DecoderOfFileName(fileName), fileName, next.Set, state.SpeakerCount, 0);
+    StreamSetCreateMediumFile(fileName, next.Set, state.SpeakerCount);
     if (!StreamSetAssigned(next.Set)) {
         StreamSetFree(next.Set);
         return;

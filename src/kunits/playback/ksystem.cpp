@@ -102,11 +102,9 @@ TSystemType TKSystem::GetSystemTypFromFileName(const std::u16string& fileName) c
     Log(proc, "Set fallback extension to directx video");
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
     Log(proc, "Get extension from filename ok, got: " + Utf16ToUtf8(ext));
-    static const std::vector<std::string> noneAccepted;
     const bool acceptAll = !Config || Config->AcceptAllFiles;
     Log(proc, acceptAll ? "Extension white listing is disabled" : "Extension white listing is enabled");
-    const TSystemType type =
-        SystemTypeOfFileName(fileName, acceptAll, Config ? Config->AcceptedExtensions : noneAccepted);
+    const TSystemType type = SystemTypeOfMedium(fileName);
     switch (type) {
     case TSystemType::None:
         if (IsURL(fileName))

@@ -375,6 +375,14 @@ extern BassInfo BassInfoRecord;
 
 // The audio library's creator for a file's extension (any letter case).
 TFileCreator DecoderOfFileName(const std::u16string& fileName);
+// Opens a file into the set by the creator of its extension, else, when that
+// takes not its format, by the one that takes any sound FFmpeg decodes.
+HSTREAM StreamSetCreateMediumFile(const std::u16string& fileName, TStreamSet& set, int speakers);
+// The system type a medium plays by: its extension's, but a local file of
+// the video side's types that the audio library opens (sound, and no picture
+// but a cover) plays through it. None when the accepted extensions leave it
+// out. Opens the file for a moment.
+TSystemType SystemTypeOfMedium(const std::u16string& fileName);
 // "Ogg Vorbis", "MPEG layer 3", ... for a channel type; "Unknown type(n)".
 std::string StreamTypeName(DWORD channelType);
 // The length of a medium as "hh:mm:ss"; "00:00:00" when it cannot be read.

@@ -107,6 +107,8 @@ constexpr DWORD kCtypeAc3 = 0x11000;
 constexpr DWORD kCtypeWav = 0x40000;
 constexpr DWORD kCtypeWavPcm = 0x50001;
 constexpr DWORD kCtypeWavFloat = 0x50003;
+// BASS_FFMPEG_StreamCreateFile's streams: this bit with FFmpeg's codec id.
+constexpr DWORD kCtypeCodec = 0x20000000;
 
 // Error codes of BASS_ErrorGetCode.
 enum Error : int {
@@ -218,6 +220,9 @@ HSTREAM BASS_AC3_StreamCreateFile(bool mem, const void* file, QWORD offset, QWOR
 HSTREAM BASS_FLAC_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 HSTREAM BASS_OFR_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 HSTREAM BASS_TTA_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);
+// Any container FFmpeg reads that holds sound and no picture but a cover
+// (bass::kErrorFileForm for one with a video), any codec it decodes.
+HSTREAM BASS_FFMPEG_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags);
 HSTREAM BASS_AAC_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
 HSTREAM BASS_AC3_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
 HSTREAM BASS_FLAC_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);

@@ -19,6 +19,10 @@ constexpr int kIoBufferSize = 32768;
 // (overlapped transforms, bit reservoirs) give the same samples as a straight run.
 constexpr std::int64_t kPrerollFrames = 8192;
 constexpr int kMaxConsecutiveErrors = 64;
+// More frames than a week of sound at the highest rate is a broken header.
+constexpr std::int64_t kMostFrames = std::int64_t{768000} * 3600 * 24 * 7;
+// And more than a second of it in one packet.
+constexpr std::int64_t kMostPacketFrames = 1 << 20;
 
 int readPacket(void* opaque, std::uint8_t* buffer, int size)
 {
@@ -48,9 +52,22 @@ std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence)
 
 bool demuxerMatches(const char* names, const char* wanted)
 {
+    if (!wanted)
+        return true;
     // FFmpeg names some demuxers by a comma list ("mov,mp4,m4a,...").
     const std::string_view list(names), want(wanted);
     return list == want || list.substr(0, list.find(',')) == want;
+}
+
+// A picture stream that is not a cover: the file is a video's.
+bool holdsVideo(const AVFormatContext* fmt)
+{
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* stream = fmt->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -135,9 +152,11 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
             rule = &r;
             break;
         }
-    if (!rule)
+    if (!rule || (!rule->demuxer && holdsVideo(fmt_)))
         return false;
     ctype_ = rule->ctype;
+    if (!rule->demuxer)
+        ctype_ |= static_cast<DWORD>(par->codec_id) & 0xFFFFFF;
     if (ctype_ == bass::kCtypeMp3) {
         if (par->codec_id == AV_CODEC_ID_MP1)
             ctype_ = bass::kCtypeMp1;
@@ -179,25 +198,14 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
         error = bass::kErrorMemory;
         return false;
     }
-    const AVRational frames{1, rate_};
     std::int64_t delay = 0;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
-        fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        // The container's count holds the encoder's delay, which the decoder
-        // drops (a LAME or iTunes header, shown as the start time), and the
-        // padding after the last sample (trailing padding, or an MP4 edit
-        // list that ends before the last packet does): the sound is what is
-        // left, and nothing after it plays.
-        length_ = av_rescale_q(stream->duration, stream->time_base, frames);
-        if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0)
-            delay = std::min(length_, av_rescale_q(stream->start_time, stream->time_base, frames));
-        length_ -= delay + std::max(par->trailing_padding, 0);
-        // A header that leaves nothing is not believed: the end is found by decoding.
-        endsAtLength_ = length_ > 0;
-        if (!endsAtLength_)
-            length_ = -1;
-    } else if (seekable_) {
-        length_ = scanLength();
+    length_ = knownLength(delay);
+    endsAtLength_ = length_ > 0;
+    if (!endsAtLength_) {
+        delay = 0;
+        // Any other container seeks by its timestamps.
+        if (seekable_)
+            length_ = scanLength(rule->demuxer != nullptr);
     }
     // The first frame fixes the time origin and proves the stream decodes.
     positionKnown_ = false;
@@ -216,28 +224,72 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
     return true;
 }
 
-std::int64_t Decoder::scanLength()
+std::int64_t Decoder::knownLength(std::int64_t& delay) const
+{
+    const AVStream* stream = fmt_->streams[streamIndex_];
+    const AVCodecParameters* par = stream->codecpar;
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
+        fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return -1;
+    // The container's count holds the encoder's delay, which the decoder
+    // drops (a LAME or iTunes header, shown as the start time, or the
+    // pre-skip of Opus, given as the initial padding), and the padding after
+    // the last sample (trailing padding, or an MP4 edit list that ends
+    // before the last packet does): the sound is what is left, and nothing
+    // after it plays.
+    const AVRational frames{1, rate_};
+    std::int64_t length = av_rescale_q(stream->duration, stream->time_base, frames);
+    if (length <= 0 || length > kMostFrames)
+        return -1;
+    if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0)
+        delay = std::clamp<std::int64_t>(av_rescale_q(stream->start_time, stream->time_base, frames), 0, length);
+    const std::int64_t padding =
+        (delay > 0 ? 0 : std::max(par->initial_padding, 0)) + std::max(par->trailing_padding, 0);
+    length -= delay + padding;
+    // A header that leaves nothing is not believed: the end is found by decoding.
+    return length > 0 ? length : -1;
+}
+
+std::int64_t Decoder::scanLength(bool keepIndex)
 {
     // Durations guessed from the bit rate are not exact: count the packets,
     // and keep where each starts so that seeking can be exact too.
     // Frames are counted from each packet's own header where the codec
-    // allows it: rescaled timestamps would round at every packet.
-    std::int64_t total = 0;
+    // allows it: rescaled timestamps would round at every packet. What the
+    // packets say the decoder drops at the start and the end (the encoder's
+    // delay and padding) is not sound.
+    std::int64_t total = 0, skipped = 0, trimmed = 0;
     AVStream* stream = fmt_->streams[streamIndex_];
     const AVRational frames{1, rate_};
     while (av_read_frame(fmt_, packet_) >= 0) {
         if (packet_->stream_index == streamIndex_) {
-            if (packet_->pos >= 0)
+            if (keepIndex && packet_->pos >= 0)
                 index_.push_back({packet_->pos, total});
             const int samples = av_get_audio_frame_duration2(stream->codecpar, packet_->size);
-            total += samples > 0 ? samples : av_rescale_q(packet_->duration, stream->time_base, frames);
+            total += std::clamp<std::int64_t>(samples > 0 ? samples
+                                                          : av_rescale_q(packet_->duration, stream->time_base, frames),
+                                              0, kMostPacketFrames);
+            std::size_t size = 0;
+            if (const std::uint8_t* skip = av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                skip && size >= 8) {
+                // Two little-endian counts: frames dropped at the start, at the end.
+                const auto count = [](const std::uint8_t* p) {
+                    return std::min<std::int64_t>(p[0] | p[1] << 8 | p[2] << 16 | std::int64_t{p[3]} << 24,
+                                                  kMostPacketFrames);
+                };
+                skipped += count(skip);
+                trimmed += count(skip + 4);
+            }
         }
         av_packet_unref(packet_);
+        if (total > kMostFrames)
+            break;
     }
     if (av_seek_frame(fmt_, streamIndex_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
         avformat_seek_file(fmt_, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
         return -1;
-    return total > 0 ? total : -1;
+    total -= std::max<std::int64_t>(skipped, std::max(stream->codecpar->initial_padding, 0)) + trimmed;
+    return total > 0 && total <= kMostFrames ? total : -1;
 }
 
 std::int64_t Decoder::frameIndex(std::int64_t pts) const

@@ -22,7 +22,9 @@ struct SwrContext;
 namespace kolvarin::audio {
 
 // A container (FFmpeg demuxer name) and codec that a create call accepts.
-// codec 0 accepts any codec; the ctype is what the channel reports.
+// codec 0 accepts any codec; the ctype is what the channel reports. A null
+// demuxer accepts any container that holds no video but a cover picture, and
+// its channel reports the ctype with the codec's id in it.
 struct FormatRule {
     const char* demuxer;
     int codec;
@@ -58,7 +60,8 @@ public:
 private:
     Decoder() = default;
     bool init(std::span<const FormatRule> rules, int& error);
-    std::int64_t scanLength();
+    std::int64_t scanLength(bool keepIndex);
+    std::int64_t knownLength(std::int64_t& delay) const;
     bool decodeFrame();
     bool convert(AVFrame* frame);
     bool rewind();

@@ -24,6 +24,7 @@ constexpr FormatRule kAc3[] = {{"ac3", AV_CODEC_ID_AC3, bass::kCtypeAc3}, {"eac3
 constexpr FormatRule kFlac[] = {{"flac", AV_CODEC_ID_FLAC, bass::kCtypeFlac},
                                 {"ogg", AV_CODEC_ID_FLAC, bass::kCtypeFlacOgg}};
 constexpr FormatRule kTta[] = {{"tta", 0, bass::kCtypeTta}};
+constexpr FormatRule kAny[] = {{nullptr, 0, bass::kCtypeCodec}};
 
 } // namespace
 
@@ -39,6 +40,7 @@ std::span<const FormatRule> formatRules(FormatFamily family)
     case FormatFamily::Ac3: return kAc3;
     case FormatFamily::Flac: return kFlac;
     case FormatFamily::Tta: return kTta;
+    case FormatFamily::Any: return kAny;
     case FormatFamily::Ofr: break;
     }
     return {};

@@ -8,7 +8,7 @@
 
 namespace kolvarin::audio {
 
-enum class FormatFamily { Builtin, Mpc, Ape, Aac, Mp4, Wv, Ac3, Flac, Ofr, Tta };
+enum class FormatFamily { Builtin, Mpc, Ape, Aac, Mp4, Wv, Ac3, Flac, Ofr, Tta, Any };
 
 // Empty for OptimFROG, which has no decoder here.
 std::span<const FormatRule> formatRules(FormatFamily family);

@@ -88,6 +88,10 @@ HSTREAM BASS_TTA_StreamCreateFile(bool mem, const void* file, QWORD offset, QWOR
 {
     return createFile(FormatFamily::Tta, mem, file, offset, length, flags);
 }
+HSTREAM BASS_FFMPEG_StreamCreateFile(bool mem, const void* file, QWORD offset, QWORD length, DWORD flags)
+{
+    return createFile(FormatFamily::Any, mem, file, offset, length, flags);
+}
 
 bool BASS_StreamFree(HSTREAM handle)
 {

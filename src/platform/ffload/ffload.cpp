@@ -41,6 +41,17 @@ void Preload(std::stop_token stop)
         library->LoadStepwise(stop);
 }
 
+std::string CodecName(int codecId)
+{
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(static_cast<AVCodecID>(codecId));
+    if (!codec)
+        return {};
+    std::string name = codec->long_name ? codec->long_name : codec->name;
+    if (const size_t bracket = name.find(" ("); bracket != std::string::npos && bracket > 0)
+        name.resize(bracket);
+    return name;
+}
+
 } // namespace kolvarin::ffload
 
 #define KOLVARIN_FORWARD(library, result, name, params, args)                                                          \
@@ -83,6 +94,8 @@ KOLVARIN_FORWARD(avcodec, int, av_get_audio_frame_duration2, (AVCodecParameters 
                  (par, frame_bytes))
 KOLVARIN_FORWARD(avcodec, int, av_new_packet, (AVPacket * pkt, int size), (pkt, size))
 KOLVARIN_FORWARD(avcodec, AVPacket*, av_packet_alloc, (), ())
+KOLVARIN_FORWARD(avcodec, uint8_t*, av_packet_get_side_data,
+                 (const AVPacket* pkt, enum AVPacketSideDataType type, size_t* size), (pkt, type, size))
 KOLVARIN_FORWARD(avcodec, void, av_packet_free, (AVPacket * *pkt), (pkt))
 KOLVARIN_FORWARD(avcodec, void, av_packet_move_ref, (AVPacket * dst, AVPacket* src), (dst, src))
 KOLVARIN_FORWARD(avcodec, void, av_packet_unref, (AVPacket * pkt), (pkt))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stop_token>
+#include <string>
 
 namespace kolvarin::ffload {
 
@@ -10,5 +11,10 @@ namespace kolvarin::ffload {
 // A stop request ends it between two libraries (the rest then loads on
 // first use).
 void Preload(std::stop_token stop);
+
+// FFmpeg's name of a codec ("FLAC", "Vorbis", "Opus", "ALAC", "TTA",
+// "WavPack" ...): its long name without the explanation in brackets; empty
+// for an id it does not know.
+std::string CodecName(int codecId);
 
 } // namespace kolvarin::ffload

@@ -15,6 +15,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
+#include "core/text/kstrings.h"
 #include "playsystem_fixture.h"
 
 namespace {
@@ -107,43 +108,72 @@ TEST_F(GaplessTest, TwoHalvesOfASineJoinSampleForSample)
     }
 }
 
-// An album ripped by LAME: each file's header gives the encoder's delay and
-// padding. The pair joins as the two files decoded one after the other, and
-// each shows its own length, not its padded one.
-TEST_F(GaplessTest, AnMp3PairByLameJoinsAsItsFilesDecode)
+// An album ripped by LAME, or encoded to Opus in Ogg or Matroska: each
+// file's header or packets give the encoder's delay and padding (LAME's
+// header, Opus's pre-skip and end trimming). The pair joins as the two files
+// decoded one after the other, and each shows its own length, not its padded
+// one.
+TEST_F(GaplessTest, LossyPairsJoinAsTheirFilesDecode)
 {
     constexpr int kCut = kRate + 301, kTotal = 2 * kRate + 150;
-    std::vector<std::filesystem::path> files;
-    for (const bool second : {false, true}) {
-        const auto wav = sinePart(second ? "lame-second" : "lame-first", second ? kCut : 0, second ? kTotal : kCut, "");
-        auto mp3 = wav;
-        mp3.replace_extension(".mp3");
-        if (!std::filesystem::exists(mp3)) {
-            const std::string command = "lame --quiet -b 192 '" + wav.string() + "' '" + mp3.string() + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << "the lame command (Debian package lame)";
+    const struct {
+        const char* ext;
+        const char* args; // for ffmpeg; none: the lame command
+        int rate;
+    } cases[] = {
+        {".mp3", nullptr, kRate},
+        {".opus", "-c:a libopus", 48000},
+        {".mka", "-c:a libopus", 48000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        Playlist->Clear();
+        std::vector<std::filesystem::path> files;
+        for (const bool second : {false, true}) {
+            const auto wav =
+                sinePart(second ? "lame-second" : "lame-first", second ? kCut : 0, second ? kTotal : kCut, "");
+            auto encoded = wav;
+            encoded.replace_extension(c.ext);
+            if (!std::filesystem::exists(encoded)) {
+                if (c.args) {
+                    ASSERT_TRUE(media::encode(wav, c.args, encoded));
+                } else {
+                    const std::string command = "lame --quiet -b 192 '" + wav.string() + "' '" + encoded.string() + "'";
+                    ASSERT_EQ(std::system(command.c_str()), 0) << "the lame command (Debian package lame)";
+                }
+            }
+            files.push_back(encoded);
         }
-        files.push_back(mp3);
+        // Each file on its own, to its end.
+        std::vector<float> wanted;
+        int64_t firstLength = 0;
+        for (const auto& file : files) {
+            TStreamSet set{};
+            ASSERT_NE(StreamSetCreateMediumFile(Utf8ToUtf16(file.string()), set, 1), 0u);
+            const QWORD bytes = BASS_ChannelGetLength(set[0], bass::kPosByte);
+            const int frames = static_cast<int>(bytes / 4);
+            // The sound's own frames at the file's rate, to one of the rate change.
+            const int cut = file == files[0] ? kCut : kTotal - kCut;
+            EXPECT_NEAR(frames, static_cast<double>(cut) * c.rate / kRate, c.rate == kRate ? 0 : 1);
+            if (file == files[0])
+                firstLength = static_cast<int64_t>(bytes);
+            ASSERT_TRUE(BASS_ChannelPlay(set[0], false));
+            // As many frames as the output plays of it: up to its last sound.
+            std::vector<float> part = audio::offlineRender(cut + 100);
+            while (!part.empty() && part.back() == 0 && part[part.size() - 2] == 0)
+                part.resize(part.size() - 2);
+            wanted.insert(wanted.end(), part.begin(), part.end());
+            StreamSetFree(set);
+        }
+        for (const auto& file : files)
+            add(file);
+        system->Play(0);
+        EXPECT_EQ(view.ProgressMax, firstLength);
+        const std::vector<float> out = advance(1000.0 * kTotal / kRate + 100);
+        for (size_t i = 0; i < wanted.size(); ++i)
+            ASSERT_FLOAT_EQ(out[i], wanted[i]) << "frame " << i / 2;
+        EXPECT_EQ(out[wanted.size()], 0.0f);
     }
-    // Each file on its own, to its end.
-    std::vector<float> wanted;
-    for (const auto& file : files) {
-        const HSTREAM stream = BASS_StreamCreateFile(false, file.c_str(), 0, 0, 0);
-        ASSERT_NE(stream, 0u);
-        const auto frames = static_cast<int>(BASS_ChannelGetLength(stream, bass::kPosByte) / 4);
-        EXPECT_EQ(frames, file == files[0] ? kCut : kTotal - kCut);
-        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
-        const std::vector<float> part = audio::offlineRender(frames);
-        wanted.insert(wanted.end(), part.begin(), part.end());
-        BASS_StreamFree(stream);
-    }
-    for (const auto& file : files)
-        add(file);
-    system->Play(0);
-    EXPECT_EQ(view.ProgressMax, int64_t{kCut} * 4);
-    const std::vector<float> out = advance(1000.0 * kTotal / kRate + 100);
-    for (size_t i = 0; i < wanted.size(); ++i)
-        ASSERT_FLOAT_EQ(out[i], wanted[i]) << "frame " << i / 2;
-    EXPECT_EQ(out[wanted.size()], 0.0f);
 }
 
 // The track change the design describes still happens, only later than the

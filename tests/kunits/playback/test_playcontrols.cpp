@@ -1,5 +1,6 @@
 // Volume, position, speed, balance and the equalizer of the running medium.
 #include "audio/offline.h"
+#include "audio_fixtures.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
@@ -159,6 +160,26 @@ TEST_F(ControlsTest, EqualizerEffectsFollowTheSliders)
     Config->Equalizer[5] = 0;
     idle.ApplyEqualizer();
     EXPECT_EQ(Config->Equalizer[5], 7);
+}
+
+// The equalizer shapes every format the audio library plays: an Opus file's
+// 1 kHz tone on the right falls by the band's 12 dB, its 440 Hz tone on the
+// left far less.
+TEST_F(ControlsTest, TheEqualizerShapesAnOpusFile)
+{
+    add(ktest::audio::encodedReference("eq.opus", "-c:a libopus -b:a 160k"));
+    system->Play(1);
+    ASSERT_TRUE(SysActive);
+    ASSERT_EQ(system->SystemType(), TSystemType::BassFile);
+    const auto flat = advance(400);
+    system->SetEqualizerBandBass(4, 0);
+    advance(100);
+    const auto cut = advance(400);
+    const size_t frames = 44100 * 4 / 10;
+    const double right = level(cut, 1, 0, frames) / level(flat, 1, 4410, frames);
+    const double left = level(cut, 0, 0, frames) / level(flat, 0, 4410, frames);
+    EXPECT_NEAR(right, 0.25, 0.05);
+    EXPECT_GT(left, 2 * right);
 }
 
 TEST_F(ControlsTest, EveryStreamOfASpeakerSetGetsTheControls)

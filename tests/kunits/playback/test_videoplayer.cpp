@@ -1,5 +1,8 @@
 // The video side's four kinds of medium go through TKVideoSide: what the
 // play system asks of it for each, and how it converts the controls.
+#include <cmath>
+#include <fstream>
+#include <numbers>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -124,7 +127,73 @@ TEST_F(VideoPlayerTest, TheLengthReadAtTheStartIsTheTimeTheMediaInformationShows
     system->Stop(true);
 }
 
-TEST_F(VideoPlayerTest, AnAudioFileItPlaysShowsItsTagCaption)
+// A ProTracker module: one 2000-byte sine sample played once on the first row.
+std::filesystem::path TrackerModule()
+{
+    std::string bytes = std::string("kolvarin tune") + std::string(7, '\0');
+    const auto be16 = [&](int v) { bytes += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; };
+    for (int sample = 0; sample < 31; ++sample) {
+        bytes += std::string(22, '\0');
+        be16(sample == 0 ? 1000 : 0); // length in words
+        bytes += {0, sample == 0 ? '\x40' : '\0'}; // fine tune, volume
+        be16(0);
+        be16(1); // no loop
+    }
+    bytes += {1, 0x7F};
+    bytes += std::string(128, '\0') + "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    pattern.replace(0, 4, {0, static_cast<char>(214), 0x10, 0}); // C-3, sample 1
+    bytes += pattern;
+    for (int i = 0; i < 2000; ++i)
+        bytes += static_cast<char>(std::lround(127 * std::sin(2 * std::numbers::pi * i / 20)));
+    const auto file = ktest::audio::mediaDir() / "route.mod";
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// A sound of the video side's types plays through the audio library, the
+// file information naming its codec and bit rate; a file with a video still
+// goes to the video side, whatever its extension.
+TEST_F(VideoPlayerTest, SoundWithoutAPictureGoesToTheAudioLibrary)
+{
+    namespace ka = ktest::audio;
+    const std::string clipArgs = "-f lavfi -i testsrc=size=64x48:rate=10:d=1.5 -map 0:a -map 1:v -c:v mpeg4 -c:a ";
+    const struct {
+        std::filesystem::path file;
+        TSystemType type;
+        const char* codec; // of the audio library's stream
+    } cases[] = {
+        {ka::encodedReference("route.opus", "-c:a libopus"), TSystemType::BassFile, "Opus"},
+        {ka::encodedReference("route.wma", "-c:a wmav2"), TSystemType::BassFile, "Windows Media Audio 2"},
+        {ka::encodedReference("route.weba", "-c:a libvorbis -f webm"), TSystemType::BassFile, "Vorbis"},
+        {TrackerModule(), TSystemType::BassFile, "PCM 32-bit floating point little-endian"},
+        // Rows of the video table: a sound alone, and a sound with a video.
+        {ka::encodedReference("route-sound.webm", "-c:a libopus"), TSystemType::BassFile, "Opus"},
+        {ka::encodedReference("route-sound.mp4", "-c:a alac"), TSystemType::BassFile, "Mpeg-4"},
+        {ka::encodedReference("route-clip.mkv", clipArgs + "flac"), TSystemType::DirectXVideo, nullptr},
+        {ka::encodedReference("route-clip.mp4", clipArgs + "aac"), TSystemType::DirectXVideo, nullptr},
+        {ka::encodedReference("route-clip.wma", "-f lavfi -i testsrc=size=64x48:rate=10:d=1.5 -map 0:a -map 1:v "
+                                                "-c:v wmv2 -c:a wmav2 -f asf"),
+         TSystemType::DirectXAudio, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        ASSERT_FALSE(c.file.empty());
+        video.calls.clear();
+        system->Play(PlaylistAdd(u"x", Utf8ToUtf16(c.file.string()), "00:00:00", false, "00"));
+        EXPECT_EQ(system->SystemType(), c.type);
+        EXPECT_EQ(video.calls.empty(), c.codec != nullptr);
+        if (c.codec) {
+            ASSERT_TRUE(SysActive);
+            ASSERT_EQ(system->StreamInfos().size(), 1u);
+            EXPECT_EQ(system->StreamInfos()[0].Codec, c.codec);
+            EXPECT_GT(system->StreamInfos()[0].BitrateKbps, 0);
+        }
+        system->Stop(true);
+    }
+}
+
+TEST_F(VideoPlayerTest, AnAudioFileOfItsTypesShowsItsTagCaption)
 {
     namespace ka = ktest::audio;
     Config->OFPReadID3Tag = true;
@@ -133,7 +202,8 @@ TEST_F(VideoPlayerTest, AnAudioFileItPlaysShowsItsTagCaption)
     const int index = PlaylistAdd(u"x", Utf8ToUtf16(wma.string()), "00:00:00", false, "00");
     system->Play(index);
     readTags();
-    ASSERT_EQ(system->SystemType(), TSystemType::DirectXAudio);
+    // It plays through the audio library now, and reads its tags as before.
+    ASSERT_EQ(system->SystemType(), TSystemType::BassFile);
     const std::u16string caption = Utf8ToUtf16(std::string(ka::kTaggedArtist) + " - " + ka::kTaggedTitle);
     EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
     EXPECT_EQ(PlaylistGetItem(index)->Track, std::to_string(ka::kTaggedTrack));

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 #include "audio/offline.h"
 #include "audio_fixtures.h"
 
@@ -153,6 +157,63 @@ TEST_F(OfflineAudioTest, EncoderDelayAndPaddingAreLeftOut)
             BASS_StreamFree(stream);
         }
     }
+}
+
+// The call that takes any sound FFmpeg decodes: containers and codecs no
+// other call opens, each named by its codec. What the container states of
+// the encoder's delay and padding is left out (Opus's pre-skip and end
+// trimming, from the Ogg header or the Matroska packets; an MP4 edit list):
+// where it states the sound's length to the frame, that length is known from
+// the start and is what decoding to the end finds.
+TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
+{
+    const struct {
+        const char* file;
+        const char* args;
+        int codec;
+        int rate;
+        bool exact;
+    } cases[] = {
+        {"any.opus", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true},
+        {"any-opus.mka", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true},
+        {"any.weba", "-c:a libopus -f webm", AV_CODEC_ID_OPUS, 48000, true},
+        {"any.m4b", "-c:a aac -f mp4", AV_CODEC_ID_AAC, 44100, true},
+        {"any.w64", "-c:a pcm_s24le", AV_CODEC_ID_PCM_S24LE, 44100, true},
+        {"any.aiff", "-c:a pcm_s16be", AV_CODEC_ID_PCM_S16BE, 44100, true},
+        {"any.caf", "-c:a alac", AV_CODEC_ID_ALAC, 44100, false},
+        {"any.wma", "-c:a wmav2", AV_CODEC_ID_WMAV2, 44100, false},
+        {"any.spx", "-c:a libspeex -ar 16000", AV_CODEC_ID_SPEEX, 16000, false},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path file = encodedReference(c.file, c.args);
+        ASSERT_FALSE(file.empty()) << "ffmpeg could not make " << c.file;
+        const HSTREAM stream = BASS_FFMPEG_StreamCreateFile(false, file.c_str(), 0, 0, 0);
+        ASSERT_NE(stream, 0u) << c.file << ": " << BASS_ErrorGetCode();
+        BassChannelInfo info;
+        ASSERT_TRUE(BASS_ChannelGetInfo(stream, &info));
+        EXPECT_EQ(info.ctype, bass::kCtypeCodec | static_cast<DWORD>(c.codec)) << c.file;
+        EXPECT_EQ(info.freq, static_cast<DWORD>(c.rate)) << c.file;
+        const QWORD atOpen = BASS_ChannelGetLength(stream, bass::kPosByte);
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+        pull(kRefFrames * 2);
+        ASSERT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped) << c.file;
+        const QWORD played = BASS_ChannelGetPosition(stream, bass::kPosByte);
+        EXPECT_EQ(BASS_ChannelGetLength(stream, bass::kPosByte), played) << c.file;
+        if (c.exact) {
+            EXPECT_EQ(played, static_cast<QWORD>(c.rate) * 3 / 2 * 4) << c.file;
+            EXPECT_EQ(atOpen, played) << c.file;
+        }
+        BASS_StreamFree(stream);
+    }
+    // A video's sound is not taken; a cover picture beside the sound is no video.
+    const std::filesystem::path clip = encodedReference(
+        "any-clip.mkv", "-f lavfi -i testsrc=size=64x48:rate=10:d=1.5 -map 0:a -map 1:v -c:v mpeg4 -c:a flac");
+    EXPECT_EQ(BASS_FFMPEG_StreamCreateFile(false, clip.c_str(), 0, 0, 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorFileForm);
+    const std::filesystem::path cover =
+        encodedReference("any-cover.flac", "-f lavfi -i color=c=red:s=32x32:d=0.1 -map 0:a -map 1:v -frames:v 1 "
+                                           "-c:v png -disposition:v attached_pic -c:a flac");
+    EXPECT_NE(BASS_FFMPEG_StreamCreateFile(false, cover.c_str(), 0, 0, 0), 0u);
 }
 
 using BadInputTest = OfflineAudioTest;

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "codepage/codepage.h"
+#include "ffload/ffload.h"
 #include "media/core/uuids.h"
 
 namespace kolvarin::media {
@@ -278,13 +279,7 @@ int64_t SoundBitRateOfContainer(const AVFormatContext* context)
 std::string CodecNameOfType(const AMMediaType& type)
 {
     const CodecParametersPtr parameters = CodecParametersOfType(type);
-    const AVCodecDescriptor* codec = parameters ? avcodec_descriptor_get(parameters->codec_id) : nullptr;
-    if (!codec)
-        return {};
-    std::string name = codec->long_name ? codec->long_name : codec->name;
-    if (const size_t bracket = name.find(" ("); bracket != std::string::npos && bracket > 0)
-        name.resize(bracket);
-    return name;
+    return parameters ? ffload::CodecName(parameters->codec_id) : std::string();
 }
 
 AMMediaType VideoOutputType(int width, int height, AVRational sampleAspect, REFERENCE_TIME avgTimePerFrame,

@@ -140,7 +140,8 @@ TEST_F(TimeDisplayTest, AFileShowsTheTimeItPlaysAt)
         std::filesystem::path File;
         TSystemType Type;
     } media[] = {
-        {"DirectShow audio", fx::ToneClip("timed.au", 12), TSystemType::DirectXAudio},
+        // A sound of the video side's types plays through the audio library.
+        {"Sun audio", fx::ToneClip("timed.au", 12), TSystemType::BassFile},
         {"audio-library file", fx::ToneClip("timed.wav", 12), TSystemType::BassFile},
         {"video", fx::TimedClip("timed.mp4", 12, 160, 120, 10), TSystemType::DirectXVideo},
     };
