@@ -18,6 +18,7 @@
 #include "capture.h"
 #include "core/settings/kconfig.h"
 #include "kolvarinprocess.h"
+#include "sanitizers.h"
 #include "temphome.h"
 
 namespace {
@@ -84,15 +85,6 @@ protected:
         return heard;
     }
 };
-
-// gcc and clang tell of AddressSanitizer differently.
-#if defined(__SANITIZE_ADDRESS__)
-#define KOLVARIN_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOLVARIN_ASAN
-#endif
-#endif
 
 TEST_F(CrossFadeTest, TracksOverlapByTheFadeTimeOnARealTimeOutput)
 {
