@@ -339,6 +339,15 @@ bool Decoder::decodeFrame()
             if (first) {
                 pendingBase_ = 0;
                 positionKnown_ = true;
+            } else if (fromStart_) {
+                // Run from the start again, the decoder keeps the encoder's
+                // delay it dropped at the opening (Opus's pre-skip): the frames
+                // before the first are dropped here.
+                fromStart_ = false;
+                if (pts != AV_NOPTS_VALUE && pts < startPts_) {
+                    const int padding = fmt_->streams[streamIndex_]->codecpar->initial_padding;
+                    pendingBase_ = padding > 0 ? -std::min<std::int64_t>(padding, kMostPacketFrames) : frameIndex(pts);
+                }
             } else if (!positionKnown_) {
                 // The first frame after a seek says where the decoder landed.
                 if (pts == AV_NOPTS_VALUE || frameIndex(pts) > seekTarget_) {
@@ -422,6 +431,7 @@ bool Decoder::rewind()
     ended_ = draining_ = false;
     // Decoding from the start counts frames from 0, whatever the timestamps say.
     positionKnown_ = true;
+    fromStart_ = true;
     pendingBase_ = 0;
     pendingFrames_ = pendingPos_ = 0;
     return true;
@@ -438,6 +448,7 @@ bool Decoder::seekByIndex(std::int64_t from)
     avcodec_flush_buffers(codec_);
     ended_ = draining_ = false;
     positionKnown_ = true;
+    fromStart_ = false;
     pendingBase_ = it->frame;
     pendingFrames_ = pendingPos_ = 0;
     return true;
@@ -468,7 +479,7 @@ bool Decoder::seek(std::int64_t frame)
     } else {
         avcodec_flush_buffers(codec_);
         ended_ = draining_ = false;
-        positionKnown_ = false;
+        positionKnown_ = fromStart_ = false;
     }
     decodeFrame();
     return nextFrame() == frame || (ended() && frame >= nextFrame());

@@ -88,6 +88,7 @@ private:
     bool draining_ = false;
     bool ended_ = false;
     bool positionKnown_ = true;
+    bool fromStart_ = false; // rewound: the next frame is the first the container holds
     std::int64_t seekTarget_ = 0;
     std::int64_t pendingBase_ = 0; // frame index of pending_[0]
     std::vector<float> pending_;

@@ -164,7 +164,8 @@ TEST_F(OfflineAudioTest, EncoderDelayAndPaddingAreLeftOut)
 // the encoder's delay and padding is left out (Opus's pre-skip and end
 // trimming, from the Ogg header or the Matroska packets; an MP4 edit list):
 // where it states the sound's length to the frame, that length is known from
-// the start and is what decoding to the end finds.
+// the start and is what decoding to the end finds, and a seek lands at the
+// frame.
 TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
 {
     const struct {
@@ -173,16 +174,17 @@ TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
         int codec;
         int rate;
         bool exact;
+        bool seeksExactly; // Matroska's timestamps are milliseconds
     } cases[] = {
-        {"any.opus", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true},
-        {"any-opus.mka", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true},
-        {"any.weba", "-c:a libopus -f webm", AV_CODEC_ID_OPUS, 48000, true},
-        {"any.m4b", "-c:a aac -f mp4", AV_CODEC_ID_AAC, 44100, true},
-        {"any.w64", "-c:a pcm_s24le", AV_CODEC_ID_PCM_S24LE, 44100, true},
-        {"any.aiff", "-c:a pcm_s16be", AV_CODEC_ID_PCM_S16BE, 44100, true},
-        {"any.caf", "-c:a alac", AV_CODEC_ID_ALAC, 44100, false},
-        {"any.wma", "-c:a wmav2", AV_CODEC_ID_WMAV2, 44100, false},
-        {"any.spx", "-c:a libspeex -ar 16000", AV_CODEC_ID_SPEEX, 16000, false},
+        {"any.opus", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true, true},
+        {"any-opus.mka", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true, false},
+        {"any.weba", "-c:a libopus -f webm", AV_CODEC_ID_OPUS, 48000, true, false},
+        {"any.m4b", "-c:a aac -f mp4", AV_CODEC_ID_AAC, 44100, true, true},
+        {"any.w64", "-c:a pcm_s24le", AV_CODEC_ID_PCM_S24LE, 44100, true, true},
+        {"any.aiff", "-c:a pcm_s16be", AV_CODEC_ID_PCM_S16BE, 44100, true, true},
+        {"any.caf", "-c:a alac", AV_CODEC_ID_ALAC, 44100, false, false},
+        {"any.wma", "-c:a wmav2", AV_CODEC_ID_WMAV2, 44100, false, false},
+        {"any.spx", "-c:a libspeex -ar 16000", AV_CODEC_ID_SPEEX, 16000, false, false},
     };
     for (const auto& c : cases) {
         const std::filesystem::path file = encodedReference(c.file, c.args);
@@ -195,15 +197,34 @@ TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
         EXPECT_EQ(info.freq, static_cast<DWORD>(c.rate)) << c.file;
         const QWORD atOpen = BASS_ChannelGetLength(stream, bass::kPosByte);
         ASSERT_TRUE(BASS_ChannelPlay(stream, false));
-        pull(kRefFrames * 2);
+        const std::vector<float> whole = pull(kRefFrames * 2);
         ASSERT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped) << c.file;
         const QWORD played = BASS_ChannelGetPosition(stream, bass::kPosByte);
         EXPECT_EQ(BASS_ChannelGetLength(stream, bass::kPosByte), played) << c.file;
-        if (c.exact) {
-            EXPECT_EQ(played, static_cast<QWORD>(c.rate) * 3 / 2 * 4) << c.file;
-            EXPECT_EQ(atOpen, played) << c.file;
-        }
         BASS_StreamFree(stream);
+        if (!c.exact)
+            continue;
+        EXPECT_EQ(played, static_cast<QWORD>(c.rate) * 3 / 2 * 4) << c.file;
+        EXPECT_EQ(atOpen, played) << c.file;
+        // A seek lands at the frame: what plays from there is what the run
+        // from the start played there, as close as a decoder run in from a
+        // little before gives it (a frame off would differ by 0.05 on the
+        // 1 kHz side). 160 frames at 48 kHz are 147 at 44.1 kHz. Within the
+        // first run in, the seek starts from the start again.
+        for (const int to : {960, 16000, 48000}) {
+            if (to > 960 && !c.seeksExactly)
+                break;
+            const HSTREAM seeked = BASS_FFMPEG_StreamCreateFile(false, file.c_str(), 0, 0, 0);
+            ASSERT_TRUE(BASS_ChannelSetPosition(seeked, static_cast<QWORD>(to) * 4, bass::kPosByte));
+            ASSERT_TRUE(BASS_ChannelPlay(seeked, false));
+            const std::vector<float> out = pull(8192);
+            const size_t at = static_cast<size_t>(to) * kRefRate / static_cast<size_t>(c.rate);
+            double worst = 0;
+            for (size_t i = 0; i < out.size() && at * 2 + i < whole.size(); ++i)
+                worst = std::max<double>(worst, std::fabs(out[i] - whole[at * 2 + i]));
+            EXPECT_LT(worst, 0.03) << c.file << " from frame " << to;
+            BASS_StreamFree(seeked);
+        }
     }
     // A video's sound is not taken; a cover picture beside the sound is no video.
     const std::filesystem::path clip = encodedReference(
