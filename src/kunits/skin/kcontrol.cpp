@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -119,6 +120,13 @@ void TKControl::keyPressEvent(QKeyEvent* event)
     }
     if (access_.Role != TKRole::Slider) {
         access_.Press();
+        // A reader says the box's new state.
+        if (access_.Role == TKRole::CheckBox && QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent change(this, changed);
+            QAccessible::updateAccessibility(&change);
+        }
         return;
     }
     const TKRange range = access_.Range();
@@ -133,6 +141,11 @@ void TKControl::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Home: access_.SetValue(range.Min); break;
     case Qt::Key_End: access_.SetValue(range.Max); break;
     default: break;
+    }
+    // A reader says the value the slider took.
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, qlonglong(access_.Range().Value));
+        QAccessible::updateAccessibility(&change);
     }
 }
 
