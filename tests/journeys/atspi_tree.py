@@ -42,6 +42,10 @@ def walk(node, depth=0):
     if node is None or depth > 12:
         return
     yield node
+    # What does not show (the hidden dialogs and their many parts) is not
+    # read further: each object costs the bus a round trip.
+    if depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING):
+        return
     for child in node:
         yield from walk(child, depth + 1)
 

@@ -233,7 +233,7 @@ TEST_F(AccessJourney, ReaderFindsEveryControlWithItsNameRoleAndValue)
     EXPECT_EQ(StoredConfig().Volume, 2500);
 }
 
-TEST_F(AccessJourney, TabWalksTheWindowsInOrderAndKeysWorkTheFocusedControl)
+TEST_F(AccessJourney, TabWalksTheWindowsInTheOrderTheyAreSeen)
 {
     StartPlaying();
     ASSERT_TRUE(X().Activate(main_));
@@ -273,9 +273,14 @@ TEST_F(AccessJourney, TabWalksTheWindowsInOrderAndKeysWorkTheFocusedControl)
     const std::vector<TAccessible> back = TabTo("16 KHz", true, 1);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back.front().Name, "16 KHz");
+}
+
+TEST_F(AccessJourney, KeysWorkTheFocusedControlAndTheMarkShowsIt)
+{
+    StartPlaying();
+    ASSERT_TRUE(X().Activate(main_));
 
     // The focus mark: an accent outline just outside the focused button.
-    ASSERT_TRUE(X().Activate(main_));
     ASSERT_EQ(TabTo("Pause").back().Name, "Pause");
     const TAccessible pause = *Focused();
     const int markX = pause.Box.X + pause.Box.Width / 2, markY = pause.Box.Y - 2;
