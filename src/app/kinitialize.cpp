@@ -320,7 +320,7 @@ void LoadHotKeysAndHook(const TKForms& forms)
             KeepDamagedFile(kInit, path);
         LoadedFiles.HotKeys = true;
         HotKeys->OnAction = RunHotKeyAction;
-        HotKeys->KeyFocus = [] { return TKKeyFocus{PlaylistFocused(), IsPlayerForeground(0)}; };
+        HotKeys->KeyFocus = CurrentKeyFocus;
         keyhook::KSetGlobalKeys(GlobalHotKeys());
     }
     keyhook::KGrabMediaKeys(Config && Config->EnableMediaKeys);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include "gdi/bitmap.h"
@@ -17,15 +19,62 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = unsigned;
 inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
 
+// What a control is to the keyboard and to assistive technology (screen
+// readers see it through skin/kaccessible.h).
+enum class TKRole { None, Button, CheckBox, Slider, Label, List };
+
+struct TKRange {
+    int64_t Min = 0;
+    int64_t Max = 0;
+    int64_t Value = 0;
+};
+
+// The control's part in keyboard use and its accessible description; the
+// skinned windows fill it where they bind a control to its element.
+struct TKAccess {
+    TKRole Role = TKRole::None;
+    // The name, when the control's hint (tool tip) does not give it; the
+    // hint of HintFrom (a seek bar's thumb for its track) before its own.
+    std::function<std::u16string()> Name{};
+    QPointer<QWidget> HintFrom{};
+    // Buttons and check boxes: a click; check boxes: whether checked.
+    std::function<void()> Press{};
+    std::function<bool()> Checked{};
+    // Sliders: the range and value, and the user setting a value (clamped
+    // to the range by the setter).
+    std::function<TKRange()> Range{};
+    std::function<void(int64_t)> SetValue{};
+    // Lists: the rows, each row's caption, whether it is selected.
+    std::function<int()> RowCount{};
+    std::function<std::u16string(int)> RowText{};
+    std::function<bool(int)> RowSelected{};
+};
+
 // A control of a skinned window: a child widget with a Tag and the mouse
 // events the windows' handlers take (x and y relative to the control). A
 // press captures the mouse until the release, so moves and the release of
-// a drag reach the control that was pressed. Main thread only.
+// a drag reach the control that was pressed. A control with a role that
+// acts (buttons, check boxes, sliders, lists) is a stop of the Tab key:
+// Space and Enter press a focused button or check box, the arrows (and
+// Page Up, Page Down, Home, End) move a focused slider; other keys go on
+// to the window. The focused control shows the focus mark
+// (skin/kfocusmark.h). Main thread only.
 class TKControl : public QWidget {
 public:
     explicit TKControl(QWidget* parent);
 
     int Tag = 0;
+
+    const TKAccess& Access() const { return access_; }
+    // Sets the role and description; a role that acts makes the control a
+    // Tab stop.
+    void SetAccess(TKAccess access);
+    // Its role acts (buttons, check boxes, sliders, lists).
+    bool Acts() const;
+    // The name assistive technology reads: Name, else the hint.
+    std::u16string AccessName() const;
+    // A slider's step for an arrow key and for Page Up and Page Down.
+    static int64_t SliderStep(const TKRange& range, bool page);
 
     using MouseButtonEvent = std::function<void(TKControl&, TMouseButton, TShiftState, int, int)>;
     using MouseMoveEvent = std::function<void(TKControl&, TShiftState, int, int)>;
@@ -47,12 +96,25 @@ public:
     void MouseMove(TShiftState shift, int x, int y);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Whether a focused control of this role acts on the key itself.
+    bool TakesKey(const QKeyEvent& event) const;
+
+    TKAccess access_;
 };
 
 // The shift state of a mouse event.

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "skin/kcontrol.h"
+
 namespace kolvarin {
 
 std::vector<TKForm*> TKForm::forms_;
@@ -17,7 +19,79 @@ TKWinRect ToWin(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; 
 
 } // namespace
 
-TKForm::TKForm(int tag) : QWidget(nullptr, Qt::FramelessWindowHint), tag_(tag) { forms_.push_back(this); }
+TKForm::TKForm(int tag) : QWidget(nullptr, Qt::FramelessWindowHint), tag_(tag)
+{
+    forms_.push_back(this);
+    setFocusPolicy(Qt::ClickFocus);
+    // The focus the window's activation gives back: the window itself.
+    setFocus();
+}
+
+std::vector<QWidget*> TKForm::TabStops() const
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            stops.push_back(w);
+    return stops;
+}
+
+void TKForm::OrderTabStops()
+{
+    // A control the skin leaves without a size (an element it does not
+    // use) is no stop.
+    std::vector<QWidget*> stops;
+    for (TKControl* c : findChildren<TKControl*>(Qt::FindDirectChildrenOnly)) {
+        if (!c->Acts())
+            continue;
+        c->setFocusPolicy(c->size().isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+        if (!c->size().isEmpty())
+            stops.push_back(c);
+    }
+    std::sort(stops.begin(), stops.end(),
+              [](const QWidget* a, const QWidget* b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); });
+    // Rows: a control whose middle lies within the height of a row's first
+    // control stands in that row, ordered from the left.
+    std::vector<QWidget*> ordered;
+    for (size_t first = 0; first < stops.size();) {
+        const QRect row = stops[first]->geometry();
+        size_t end = first + 1;
+        while (end < stops.size() && stops[end]->geometry().center().y() <= row.bottom())
+            ++end;
+        std::sort(stops.begin() + static_cast<std::ptrdiff_t>(first), stops.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        ordered.insert(ordered.end(), stops.begin() + static_cast<std::ptrdiff_t>(first),
+                       stops.begin() + static_cast<std::ptrdiff_t>(end));
+        first = end;
+    }
+    for (size_t i = 1; i < ordered.size(); ++i)
+        setTabOrder(ordered[i - 1], ordered[i]);
+}
+
+bool TKForm::focusNextPrevChild(bool next)
+{
+    const std::vector<QWidget*> stops = TabStops();
+    const QWidget* focus = focusWidget();
+    const bool onEdge = !stops.empty() && focus == (next ? stops.back() : stops.front());
+    if (!stops.empty() && !onEdge)
+        return QWidget::focusNextPrevChild(next);
+    const auto at = std::find(forms_.begin(), forms_.end(), this);
+    const size_t count = forms_.size();
+    const size_t self = static_cast<size_t>(at - forms_.begin());
+    for (size_t step = 1; at != forms_.end() && step < count; ++step) {
+        TKForm* form = forms_[(self + (next ? step : count - step)) % count];
+        if (!form->isVisible() || form->isMinimized())
+            continue;
+        const std::vector<QWidget*> theirs = form->TabStops();
+        if (theirs.empty())
+            continue;
+        form->raise();
+        form->activateWindow();
+        (next ? theirs.front() : theirs.back())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
 
 TKForm::~TKForm() { forms_.erase(std::remove(forms_.begin(), forms_.end(), this), forms_.end()); }
 

@@ -17,6 +17,13 @@ namespace kolvarin {
 // step), snaps to the work area and to the other such windows, and, as the
 // master (Tag 1), carries the windows docked to it. Shift during a move
 // releases the docked windows and stops snapping. Main thread only.
+//
+// Keyboard: the window itself holds the focus until Tab moves it to a
+// control, so the hot keys act as before; a click on the window takes it
+// back. Tab and Shift+Tab go through the controls in the order they are
+// seen (rows from the top, each from the left); past the last control of
+// one window they go on to the first of the next shown window in creation
+// order (main, playlist, media controls), round to the first again.
 class TKForm : public QWidget {
 public:
     // tag: kTagMaster for the main window, else kTagFree.
@@ -49,7 +56,11 @@ public:
     // The work area of the window's monitor; tests may replace it.
     virtual QRect WorkArea() const;
 
+    // Orders the Tab stops as they are seen (after a skin placed them).
+    void OrderTabStops();
+
 protected:
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,6 +69,8 @@ private:
     enum class Drag { None, Move, Size };
 
     bool Snaps() const;
+    // The controls Tab stops at, in the focus chain's order.
+    std::vector<QWidget*> TabStops() const;
     void StartDrag(Drag kind, QPoint globalPos);
     void EndDrag();
 

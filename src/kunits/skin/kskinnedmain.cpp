@@ -118,6 +118,7 @@ void TKSkinnedMain::ApplySkin()
          {&m.StatusIconReady, &m.StatusIconStop, &m.StatusIconPlay, &m.StatusIconPause, &m.StatusIconWait})
         SkinApplyStatusIcon(skin, *imgStatus, *icon);
     SkinApplyPopup(skin, *popmMain, m.PopupBackground);
+    OrderTabStops();
 }
 
 void TKSkinnedMain::ShowCaptionActive(bool active)

@@ -45,6 +45,7 @@ void TKSkinnedMediaControls::ApplySkin()
     for (size_t band = 0; band < imgEQBar.size(); ++band)
         SkinApplySeekBar(skin, *imgEQBackground[band], *imgEQBar[band], mc.Equalizer[band]);
     SkinApplyPopup(skin, *popmMediaControls, mc.PopupBackground);
+    OrderTabStops();
 }
 
 void TKSkinnedMediaControls::PlaceSliders()

@@ -58,6 +58,10 @@ TKSkinnedFullscreenControl::TKSkinnedFullscreenControl(TKGUI& skin)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint), TKSkinnedWindow(skin)
 {
     setObjectName(QStringLiteral("frmVideoFullscreenControl"));
+    // As in the other skinned windows: the bar itself holds the focus (and
+    // the hot keys act) until Tab moves it to a control.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
     imgForm = Named(new TKImage(this), "imgForm");
     TKTransportPanel::MakeBarControls(*this);
     imgCloseButton = Named(new THoverImage(this), "imgCloseButton");

@@ -1,5 +1,7 @@
 #include "skin/kskinnedwindow.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QWindow>
 
@@ -26,6 +28,7 @@ void TKSkinnedWindow::BindMover(TKControl& control, QWidget& window)
 
 void TKSkinnedWindow::BindButton(THoverImage& control, TKSButton& element)
 {
+    control.SetAccess({.Role = TKRole::Button, .Press = [this, pressed = &control] { ButtonClicked(*pressed); }});
     control.OnMouseDown = [this, &element](TKControl& c, TMouseButton button, TShiftState, int, int) {
         SkinButtonMouseDown(skin_, static_cast<TKImage&>(c), element, button);
     };
@@ -45,6 +48,14 @@ void TKSkinnedWindow::BindButton(THoverImage& control, TKSButton& element)
 
 void TKSkinnedWindow::BindCheckbox(TKImage& control, TKSCheckbox& element)
 {
+    TKImage* box = &control;
+    control.SetAccess({.Role = TKRole::CheckBox,
+                       .Press =
+                           [this, box, &element] {
+                               SkinCheckboxMouseUp(skin_, *box, element);
+                               CheckboxToggled(*box);
+                           },
+                       .Checked = [box] { return box->Tag != 0; }});
     control.OnMouseDown = [this, &element](TKControl& c, TMouseButton button, TShiftState, int, int) {
         if (button == TMouseButton::mbLeft)
             SkinCheckboxMouseDown(skin_, static_cast<TKImage&>(c), element);
@@ -59,6 +70,21 @@ void TKSkinnedWindow::BindCheckbox(TKImage& control, TKSCheckbox& element)
 
 void TKSkinnedWindow::BindBar(TKImage& control, TKSBar& element)
 {
+    TKImage* bar = &control;
+    control.SetAccess({.Role = TKRole::Slider,
+                       .Range =
+                           [&element] {
+                               return TKRange{element.Min, element.Max, element.Value};
+                           },
+                       .SetValue =
+                           [this, bar, &element](int64_t value) {
+                               if (bar->Tag == -1 || element.Max <= element.Min)
+                                   return;
+                               element.Value = std::clamp(value, element.Min, element.Max);
+                               SkinPaintBar(skin_, *bar, element);
+                               for (TKDragPhase phase : {TKDragPhase::Down, TKDragPhase::Move, TKDragPhase::Up})
+                                   BarChanged(*bar, phase);
+                           }});
     control.OnMouseDown = [this, &element](TKControl& c, TMouseButton button, TShiftState, int x, int y) {
         if (c.Tag == -1 || button != TMouseButton::mbLeft)
             return;
@@ -80,6 +106,23 @@ void TKSkinnedWindow::BindBar(TKImage& control, TKSBar& element)
 void TKSkinnedWindow::BindSeekBar(TKImage& background, TKImage& thumb, TKSSeekBar& element)
 {
     TKImage* bg = &background;
+    // The track is the slider the keyboard and a reader use; the thumb's
+    // hint names it.
+    background.SetAccess({.Role = TKRole::Slider,
+                          .HintFrom = &thumb,
+                          .Range =
+                              [&element] {
+                                  return TKRange{element.Min, element.Max, element.Value};
+                              },
+                          .SetValue =
+                              [this, bg, th = &thumb, &element](int64_t value) {
+                                  if (th->Tag == -1 || element.Max <= element.Min)
+                                      return;
+                                  element.Value = std::clamp(value, element.Min, element.Max);
+                                  SkinPlaceSeekBarThumb(skin_, *bg, *th, element);
+                                  for (TKDragPhase phase : {TKDragPhase::Down, TKDragPhase::Move, TKDragPhase::Up})
+                                      SeekBarChanged(*th, phase);
+                              }});
     thumb.OnMouseDown = [this, &element](TKControl& c, TMouseButton button, TShiftState shift, int x, int y) {
         if (c.Tag == -1)
             return;

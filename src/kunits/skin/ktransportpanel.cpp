@@ -1,12 +1,51 @@
 #include "skin/ktransportpanel.h"
 
+#include <QAccessible>
+
 #include "skin/kskinelements.h"
 
 namespace kolvarin {
 
+namespace {
+
+// A reader hears the label's new text.
+void AnnounceName(QWidget& label)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(&label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+void TKTransportPanel::BindLabels()
+{
+    imgScrolllabel_.SetAccess({.Role = TKRole::Label, .Name = [this] { return label_.Text; }});
+    imgTime_.SetAccess({.Role = TKRole::Label, .Name = [this] { return timeText_; }});
+}
+
+std::u16string TKTransportPanel::TimeText(const std::array<int, 6>& digits, bool negative)
+{
+    std::u16string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i == 2 || i == 4)
+            text += u':';
+        text += digits[i] >= 0 && digits[i] <= 9 ? char16_t(u'0' + digits[i]) : u' ';
+    }
+    // Blank leading digits and the colons after them are not read.
+    const size_t first = text.find_first_not_of(u" :");
+    if (first == std::u16string::npos)
+        return {};
+    return (negative ? u"-" : u"") + text.substr(first);
+}
+
 void TKTransportPanel::ShowStatus(const std::u16string& text)
 {
+    const bool changed = label_.Text != text;
     label_.Text = text;
+    if (changed)
+        AnnounceName(imgScrolllabel_);
     if (skin_.Loaded)
         SkinScrollLabelPaint(skin_, imgScrolllabel_, imgScrollabelBackground_, labelBackground_, label_);
 }
@@ -70,6 +109,10 @@ void TKTransportPanel::ShowTime(const std::array<int, 6>& digits, bool negative)
 {
     if (skin_.Loaded)
         SkinPaintTime(skin_, imgTime_, time_, digits, negative);
+    if (std::u16string text = TimeText(digits, negative); text != timeText_) {
+        timeText_ = std::move(text);
+        AnnounceName(imgTime_);
+    }
 }
 
 void TKTransportPanel::PaintBars()

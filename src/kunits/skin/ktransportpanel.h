@@ -47,7 +47,9 @@ public:
           imgVolumeSeekbarBar_(*w.imgVolumeSeekbarBar),
           imgMuteCheckbox_(*w.imgMuteCheckbox),
           imgTime_(*w.imgTime)
-    {}
+    {
+        BindLabels();
+    }
     TKTransportPanel(const TKTransportPanel&) = delete;
     TKTransportPanel& operator=(const TKTransportPanel&) = delete;
 
@@ -89,6 +91,9 @@ public:
     void ShowMute(bool on);
     // Six digits (each 0..9 or -1 for blank) and the sign.
     void ShowTime(const std::array<int, 6>& digits, bool negative);
+    // The time as the digits show it ("-1:02:03", "02:03"); empty while
+    // every digit is blank.
+    static std::u16string TimeText(const std::array<int, 6>& digits, bool negative);
     // Every bar placed for its value (after a skin is applied).
     void PaintBars();
 
@@ -100,6 +105,8 @@ public:
     std::u16string EndDrag();
 
 private:
+    // The status label and the time digits read as labels with their texts.
+    void BindLabels();
     void PaintProgress();
     void PaintVolume();
 
@@ -124,6 +131,7 @@ private:
     TKImage& imgTime_;
     bool dragging_ = false;
     std::u16string savedStatus_;
+    std::u16string timeText_;
 };
 
 } // namespace kolvarin

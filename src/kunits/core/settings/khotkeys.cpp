@@ -52,6 +52,18 @@ constexpr std::array<uint8_t, kHotKeyActionCount> kActionText = {
     27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 49, 50, 51, 46, 52, 53, 54, 55,
 };
 
+// Keys a focused control of a skinned window keeps for itself: Space and
+// Enter pressing a button, the arrows, Page Up, Page Down, Home and End
+// moving a slider; without modifiers.
+bool ControlOwnsKey(const TKKeyFocus& focus, uint16_t key, uint8_t shift)
+{
+    if (shift != 0)
+        return false;
+    if (focus.ButtonFocused)
+        return key == 0x20 || key == 0x0D;
+    return focus.SliderFocused && key >= 0x21 && key <= 0x28;
+}
+
 // Keys the focused playlist keeps for itself: its navigation without
 // modifiers, and Ctrl+A.
 bool PlaylistOwnsKey(uint16_t key, uint8_t shift)
@@ -150,6 +162,8 @@ void TKHotKeys::HandleKey(uint16_t key, uint8_t shift) const
     for (const THotKeyEntry& e : matches) {
         if (!e.Global) {
             const TKKeyFocus focus = KeyFocus ? KeyFocus() : TKKeyFocus{};
+            if (ControlOwnsKey(focus, key, shift))
+                continue;
             if (focus.PlaylistFocused ? PlaylistOwnsKey(key, shift) : !focus.PlayerForeground)
                 continue;
         }

@@ -26,6 +26,11 @@ constexpr int kHotKeyActionCount = 55;
 struct TKKeyFocus {
     bool PlaylistFocused = false; // the playlist window has the focus
     bool PlayerForeground = false; // IsPlayerForeground(0)
+    // A button or check box of a skinned window has the keyboard focus (it
+    // takes Space and Enter), or a slider does (it takes the arrows, Page
+    // Up, Page Down, Home and End).
+    bool ButtonFocused = false;
+    bool SliderFocused = false;
 };
 
 // The table of keyboard shortcuts. Owned by the main thread.
@@ -53,7 +58,8 @@ public:
     // Runs the action of every record bound to exactly this key and modifier
     // set, in table order. A non-global record runs only when the key may
     // reach the player (see TKKeyFocus): with the playlist focused, its own
-    // navigation keys are left to it.
+    // navigation keys are left to it, and so are the keys a focused control
+    // takes.
     void HandleKey(uint16_t key, uint8_t shift) const;
 
     // The ShortCuts text of the action; empty for 55 and above.

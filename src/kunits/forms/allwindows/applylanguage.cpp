@@ -1,5 +1,7 @@
 #include "forms/allwindows/applylanguage.h"
 
+#include <span>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -262,14 +264,20 @@ constexpr const char* kMainHinted[] = {
     "imgVolumeSeekbarBar",
 };
 
-void ApplyMainHints(const TKLanguage& texts)
+// The media controls' speed slider takes the MediaControlsHints text.
+constexpr const char* kMediaControlsHinted[] = {"imgSpeedBar"};
+
+// The window's named controls take the section's texts in order as hints
+// (which screen readers read as their names).
+void ApplyHints(const TKLanguage& texts, const char* window, TLanguageSection section,
+                std::span<const char* const> controls)
 {
-    QWidget* main = PlayerWindow("frmMain");
-    if (!main)
+    QWidget* form = PlayerWindow(window);
+    if (!form)
         return;
-    for (int i = 0; i < static_cast<int>(std::size(kMainHinted)); ++i)
-        if (auto* control = qobject_cast<QWidget*>(FindNamed(*main, QLatin1String(kMainHinted[i]))))
-            control->setToolTip(QString::fromStdU16String(texts.Text(S::MainHints, i + 1)));
+    for (int i = 0; i < static_cast<int>(controls.size()); ++i)
+        if (auto* control = qobject_cast<QWidget*>(FindNamed(*form, QLatin1String(controls[i]))))
+            control->setToolTip(QString::fromStdU16String(texts.Text(section, i + 1)));
 }
 
 } // namespace
@@ -312,7 +320,8 @@ void ApplyLanguage(const TKLanguage& texts)
         if (QObject* target = FindNamed(*window, QLatin1String(t.Component)))
             SetText(*target, text);
     }
-    ApplyMainHints(texts);
+    ApplyHints(texts, "frmMain", S::MainHints, kMainHinted);
+    ApplyHints(texts, "frmMediaControls", S::MediaControlsHints, kMediaControlsHinted);
 }
 
 } // namespace kolvarin

@@ -388,6 +388,17 @@ bool PlaylistFocused()
     return active && active->objectName() == QLatin1String("frmPlaylist");
 }
 
+TKKeyFocus CurrentKeyFocus()
+{
+    TKKeyFocus focus{.PlaylistFocused = PlaylistFocused(), .PlayerForeground = IsPlayerForeground(0)};
+    if (const auto* control = dynamic_cast<const TKControl*>(QApplication::focusWidget())) {
+        const TKRole role = control->Access().Role;
+        focus.ButtonFocused = role == TKRole::Button || role == TKRole::CheckBox;
+        focus.SliderFocused = role == TKRole::Slider;
+    }
+    return focus;
+}
+
 void BringApplicationToFront()
 {
     for (const TKPlayerWindow& w : kPlayerWindows)

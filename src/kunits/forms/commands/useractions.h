@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include "core/settings/khotkeys.h"
 #include "skin/kgui.h"
 #include "skin/kskinnedwindow.h"
 #include "skin/ktransportpanel.h"
@@ -170,6 +171,9 @@ void ShowCaptionsActive(TKGUI& skin, const QWidget* active);
 bool IsPlayerForeground(int exclude);
 // The playlist window has the keyboard focus.
 bool PlaylistFocused();
+// Where the keyboard focus is for the hot keys: the playlist, the player in
+// front, a focused button or slider of a skinned window.
+TKKeyFocus CurrentKeyFocus();
 // Every shown player window brought back from the task bar, the main window
 // in front and active.
 void BringApplicationToFront();

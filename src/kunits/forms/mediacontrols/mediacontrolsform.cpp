@@ -59,6 +59,13 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
     QObject::connect(imgForm, &QWidget::customContextMenuRequested, imgForm,
                      [this](const QPoint& at) { popmMediaControls->popup(imgForm->mapToGlobal(at)); });
     imgCaptionbar->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // A reader names each band by its frequency.
+    for (int band = 0; band < EqualizerBandCount; ++band) {
+        TKAccess access = imgEQBackground[band]->Access();
+        access.Name = [band] { return GetEqualizerBandName(band); };
+        imgEQBackground[band]->SetAccess(std::move(access));
+    }
 }
 
 TfrmMediaControls::~TfrmMediaControls() = default;

@@ -62,8 +62,21 @@ private:
 
 TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
 {
-    setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    // The list is the window's Tab stop; its keys go on to the window.
+    imgPlaylist->SetAccess({.Role = TKRole::List,
+                            .Name = [this] { return windowTitle().toStdU16String(); },
+                            .RowCount = [] { return PlaylistCount(); },
+                            .RowText =
+                                [](int row) {
+                                    const TKPlaylistEntry* entry = PlaylistGetItem(row);
+                                    return entry ? entry->Caption : std::u16string();
+                                },
+                            .RowSelected =
+                                [](int row) {
+                                    const TKPlaylistEntry* entry = PlaylistGetItem(row);
+                                    return entry && entry->Selected;
+                                }});
     imgPlaylist->OnPaint = [this](TKPaintbox& box) { PaintList(box); };
     imgStatusbar->OnPaint = [this](TKPaintbox& box) { PaintStatusbar(box); };
     imgPlaylist->OnMouseDown = [this](TKControl&, TMouseButton button, TShiftState shift, int, int y) {

@@ -60,6 +60,7 @@ TEST_F(HotKeyTest, DefaultTable)
 TEST_F(HotKeyTest, HandleKeyByFocusAndModifiers)
 {
     const TKKeyFocus player{false, true}, elsewhere{false, false}, playlist{true, false};
+    const TKKeyFocus button{false, true, true, false}, slider{false, true, false, true};
     struct Case {
         const char* what;
         TKKeyFocus focus;
@@ -75,6 +76,11 @@ TEST_F(HotKeyTest, HandleKeyByFocusAndModifiers)
         {"Delete and PageDown stay with the playlist", playlist, 0x2E, 0, {}},
         {"Ctrl+A stays with the playlist", playlist, 0x41, hkCtrl, {}},
         {"other keys work in the playlist", playlist, 0x58, 0, {5}},
+        {"Space pauses in the main window", player, 0x20, 0, {4}},
+        {"Space stays with a focused button", button, 0x20, 0, {}},
+        {"Right stays with a focused slider", slider, 0x27, 0, {}},
+        {"Up raises the volume with a button focused", button, 0x26, 0, {6}},
+        {"Space pauses with a slider focused", slider, 0x20, 0, {4}},
         {"Shift+Y is not Y", player, 0x59, hkShift, {}},
         {"Ctrl+Shift+Y is global action 51", elsewhere, 0x59, hkShift | hkCtrl, {51}},
         {"Alt+F4 closes", player, 0x73, hkAlt, {50}},
