@@ -64,6 +64,7 @@ void TKFilePlayer::TakeLateTags()
         return;
     tagTicket_ = 0;
     tags_ = std::move(read->Tags);
+    fadesTo_ = nullptr; // the album rule looks again with them
     if (SysActive && State().SystemType == TSystemType::BassFile)
         StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
 }
