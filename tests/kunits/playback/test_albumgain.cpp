@@ -40,8 +40,8 @@ std::filesystem::path taggedSine(const std::string& name, int from, int to, cons
 
 std::string albumTags(const std::string& album, const std::string& artist, int track, const std::string& more = "")
 {
-    return "-metadata album='" + album + "' -metadata artist='" + artist + "' -metadata track=" +
-           std::to_string(track) + " " + more;
+    return "-metadata album='" + album + "' -metadata artist='" + artist +
+           "' -metadata track=" + std::to_string(track) + " " + more;
 }
 
 class AlbumGainTest : public ktest::PlaySystemTest {
