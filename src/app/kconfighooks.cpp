@@ -56,6 +56,8 @@ void InstallConfigHooks(TfrmConfig& form, TKForms& forms)
             PlaySystem->SetEndSyncs(); // the end syncs of a playing file
         else if (area == TConfigArea::Speakers)
             PlaySystem->ApplySpeakers(); // rebuilds a playing stream set
+        else if (area == TConfigArea::ReplayGain)
+            PlaySystem->ApplyReplayGain(); // the level of a playing file
         else if (area == TConfigArea::AudioPriority)
             PlaySystem->SetBassBuffer();
         else if (area == TConfigArea::PlayMode && Config)

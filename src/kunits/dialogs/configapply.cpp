@@ -87,6 +87,7 @@ const TApplyStep kSteps[] = {
     {A::Logging, "logging", logging},
     {A::Splash, "splash", nullptr},
     {A::Scrobbling, "scrobbling", nullptr},
+    {A::ReplayGain, "replaygain", nullptr},
 };
 static_assert(std::size(kSteps) == kConfigAreaCount - 1, "every area but the colour blend has its step");
 

@@ -42,6 +42,7 @@ constexpr TConfigPageInfo kPages[kConfigPageCount] = {
     {"Audio", 139, kTop},
     {"AudioOutput", 140, TConfigPage::Audio},
     {"AudioLivestreaming", 141, TConfigPage::Audio},
+    {"ReplayGain", -1, TConfigPage::Audio, TOwnText::ReplayGainPage},
     {"Video", 142, kTop},
     {"VideoFilter", 143, TConfigPage::Video},
     {"VideoOSD", 144, TConfigPage::Video},
@@ -238,6 +239,8 @@ TConfigPageWidget* TfrmConfig::Page(TConfigPage page)
         built = CreateSkinConfigPage(page, mark, *this);
     else if (page == TConfigPage::Scrobbling)
         built = CreateScrobbleConfigPage(mark);
+    else if (page == TConfigPage::ReplayGain)
+        built = CreateGainConfigPage(mark);
     else
         built = CreateSimpleConfigPage(page, mark, holder, *this);
     if (!built)

@@ -191,30 +191,24 @@ void Scrobbling(QPainter& p)
         p.drawArc(QRectF(22 - r, 10 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
 }
 
+void ReplayGain(QPainter& p)
+{
+    // A level meter with its mark lowered to the reference.
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(QRectF(6 + 6 * i, 26 - 5 * (i + 1), 4, 5 * (i + 1)));
+    p.drawLine(QPointF(4, 12), QPointF(28, 12));
+}
+
 } // namespace
 
 std::array<QIcon, kConfigPageCount> TfrmConfig::ConfigNodeImages()
 {
     // By the nodes' absolute index.
-    static constexpr TPictogram kPictograms[kConfigPageCount] = {General,
-                                                                 Filetypes,
-                                                                 Shortcuts,
-                                                                 Mouse,
-                                                                 Playlist,
-                                                                 AcceptedExtensions,
-                                                                 Skins,
-                                                                 Languages,
-                                                                 Audio,
-                                                                 AudioOutput,
-                                                                 AudioLivestreaming,
-                                                                 Video,
-                                                                 VideoFilter,
-                                                                 VideoOSD,
-                                                                 VideoDefault,
-                                                                 VideoFullscreen,
-                                                                 System,
-                                                                 Notifications,
-                                                                 Scrobbling};
+    static constexpr TPictogram kPictograms[kConfigPageCount] = {
+        General,       Filetypes,   Shortcuts, Mouse,        Playlist,           AcceptedExtensions,
+        Skins,         Languages,   Audio,     AudioOutput,  AudioLivestreaming, ReplayGain,
+        Video,         VideoFilter, VideoOSD,  VideoDefault, VideoFullscreen,    System,
+        Notifications, Scrobbling};
     std::array<QIcon, kConfigPageCount> images;
     for (size_t i = 0; i < images.size(); ++i)
         images[i] = PictogramIcon(kPictograms[i], kSide, 2.0);

@@ -142,6 +142,8 @@ void TConfigPageWidget::Mark(TConfigArea area)
         mark_(area);
 }
 
+QString TConfigPageWidget::Text(TOwnText id) { return fromUtf16(Language.Text(id)); }
+
 QString TConfigPageWidget::Text(int position)
 {
     // A single '&' marks the access key and goes; "&&" stays, as the

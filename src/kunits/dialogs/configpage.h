@@ -118,6 +118,8 @@ protected:
 
     // Language text at a record position.
     static QString Text(int position);
+    // One of the player's own texts.
+    static QString Text(TOwnText id);
 
 private:
     TConfigPage page_;

@@ -135,7 +135,9 @@ void BuildAudio(TSimplePage& p)
     QCheckBox* fader = p.AddCheck(g, "cbFader", 216, A::CrossFader, FIELD(Fader.Enabled));
     QLineEdit* count = p.AddNumber(g, "edFaderCount", p.Text(215), p.Text(217), A::CrossFader, 0, 32767,
                                    GET64(c.Fader.Count), SET64(c.Fader.Count = static_cast<int16_t>(v)));
-    Follow(fader, {count, p.NameSuffix(count, "lblFaderCount")});
+    QCheckBox* keepAlbums =
+        p.AddCheck(g, "cbFaderKeepAlbums", p.Text(TOwnText::KeepAlbumsWhole), A::CrossFader, FIELD(Fader.KeepAlbums));
+    Follow(fader, {count, p.NameSuffix(count, "lblFaderCount"), keepAlbums});
     g = p.AddGroup("gbVFader", 218);
     QCheckBox* volumeFader = p.AddCheck(g, "cbVFader", 219, A::VolumeFader, FIELD(Fader.VolumeEnabled));
     count = p.AddNumber(g, "edVFaderCount", p.Text(218), p.Text(220), A::VolumeFader, 0, 32767,

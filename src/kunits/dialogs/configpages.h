@@ -39,6 +39,8 @@ TConfigPageWidget* CreateListConfigPage(TConfigPage page, TConfigPageWidget::Mar
 // The scrobbling page: ListenBrainz and a service of the Last.fm protocol,
 // each with its credentials, address and the scrobbler's status.
 TConfigPageWidget* CreateScrobbleConfigPage(TConfigPageWidget::MarkFunction mark);
+// The ReplayGain page under Audio.
+TConfigPageWidget* CreateGainConfigPage(TConfigPageWidget::MarkFunction mark);
 
 // Reads the graph scripts again and refills the video-filter page's table
 // from the settings, with no row chosen; the "Video" node does so.

@@ -31,6 +31,7 @@ enum class TConfigPage : uint8_t {
     Audio,
     AudioOutput,
     AudioLivestreaming,
+    ReplayGain,
     Video,
     VideoFilter,
     VideoOSD,

@@ -204,8 +204,8 @@ bool ReadU32(Source& in, uint32_t& value)
 
 bool WantedKey(std::string_view key)
 {
-    return SameKey(key, "ARTIST") || SameKey(key, "TITLE") || SameKey(key, "ALBUM") || SameKey(key, "TRACKNUMBER") ||
-           StartsWithKey(key, "REPLAYGAIN_") || StartsWithKey(key, "R128_");
+    return SameKey(key, "ARTIST") || SameKey(key, "TITLE") || SameKey(key, "ALBUM") || SameKey(key, "ALBUMARTIST") ||
+           SameKey(key, "TRACKNUMBER") || StartsWithKey(key, "REPLAYGAIN_") || StartsWithKey(key, "R128_");
 }
 
 // A Vorbis comment: a vendor text and counted "KEY=value" fields, every
@@ -244,6 +244,8 @@ TFound ParseComment(Source& in, const std::u16string& fileName, TGainKeys gainKe
             AddValue(found.Title, value, u" ");
         else if (SameKey(key, "ALBUM"))
             AddValue(found.Album, value, u" ");
+        else if (SameKey(key, "ALBUMARTIST"))
+            AddValue(found.AlbumArtist, value, u" ");
         else if (SameKey(key, "TRACKNUMBER")) {
             if (!trackSeen)
                 found.Track = static_cast<int>(LeadingNumber(value));
@@ -392,6 +394,7 @@ void ReadItem(std::string_view bytes, const TAtom& item, const std::u16string& f
                                     "nam";
     const bool album = item.Type == "\xA9"
                                     "alb";
+    const bool albumArtist = item.Type == "aART";
     const bool track = item.Type == "trkn";
     for (uint64_t at = item.Body; at < item.End;) {
         TAtom data;
@@ -403,8 +406,12 @@ void ReadItem(std::string_view bytes, const TAtom& item, const std::u16string& f
         const std::string_view value =
             bytes.substr(static_cast<size_t>(data.Body + 8), static_cast<size_t>(data.End - data.Body - 8));
         const uint32_t kind = Be32(Data(bytes.substr(static_cast<size_t>(data.Body), 4))) & 0xFFFFFF;
-        if ((artist || title || album) && kind == 1)
-            AddValue(artist ? basics.Artist : title ? basics.Title : basics.Album, value, u", ");
+        if ((artist || title || album || albumArtist) && kind == 1)
+            AddValue(artist  ? basics.Artist
+                     : title ? basics.Title
+                     : album ? basics.Album
+                             : basics.AlbumArtist,
+                     value, u", ");
         else if (track && value.size() >= 4 && basics.Track == 0)
             basics.Track = Be16(Data(value) + 2);
     }

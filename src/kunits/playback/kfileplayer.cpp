@@ -10,6 +10,7 @@
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "ffload/ffload.h"
+#include "playback/kgainlevel.h"
 #include "playback/kplayers_p.h"
 
 namespace kolvarin {
@@ -127,9 +128,13 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     TStreamSet& slot = Slots().Current();
     // The next track the mixer started where the last one ended has its
     // effects and attributes, and sounds: nothing may silence it now.
+    fadesTo_ = nullptr;
     const bool sounding = TakeNext(fileName, slot);
-    if (!sounding)
+    if (!sounding) {
+        // The tags are read while the file opens.
+        tagTicket_ = ReadLevelTags(fileName);
         StreamSetCreateMediumFile(fileName, slot, state.SpeakerCount);
+    }
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " failed!");
@@ -141,6 +146,8 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         SetupEqualizer();
         ApplyEqualizer();
         ApplyStartAttributes(slot, true);
+        tags_ = WaitLevelTags(tagTicket_);
+        StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
     } else {
         ApplyEqualizer();
         System().SetSpeed(state.SpeedValue);
@@ -179,7 +186,8 @@ void TKFilePlayer::SetEndSyncs()
     const int64_t lengthMs = StreamSetBytesToMilliseconds(slot, state.ChannelLength);
     const int fade = FadeTime();
     int64_t fadeAt = -1;
-    if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs)
+    // A next track that joins without a gap stands in for the fade.
+    if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs && !next_.Set[0])
         fadeAt = state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
     // A position sync behind the playing point would never fire.
     if (fadeAt > StreamSetGetPosition(slot)) {
@@ -220,6 +228,7 @@ void TKFilePlayer::ReopenForSpeakers()
     // The attributes the player set, not the ones read: a fade-in may be
     // half-way, and the new set must not stay at that volume.
     StreamSetSetAttributes(slot, state.ChannelFrequency, kFullVolume, state.ChannelBalance);
+    StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
     if (SysPlayed)
         StreamSetPlay(slot, false, 0);
     SetEndSyncs();
@@ -231,6 +240,8 @@ void TKSystem::SetEndSyncs()
         players_->File.SetEndSyncs();
     players_->File.CheckNext();
 }
+
+void TKSystem::ApplyReplayGain() { players_->File.ApplyGain(); }
 
 void TKSystem::ApplySpeakers()
 {
@@ -272,6 +283,7 @@ void TKFilePlayer::Update()
     if (active != bass::kActivePlaying)
         return;
     ShowProgress(slot, true);
+    TakeLateTags();
     CheckNext();
     PrepareNext();
 }

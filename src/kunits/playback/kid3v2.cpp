@@ -32,6 +32,7 @@ enum Slot {
     kOriginalArtist,
     kContentGroup,
     kOriginalAlbum,
+    kAlbumArtist,
     kSlotCount
 };
 // The slots the writer fills; the others are only fallbacks of the reader.
@@ -55,6 +56,7 @@ constexpr std::array<std::array<const char*, 2>, kSlotCount> kFrameIds = {{
     {"TOPE", "TOA"},
     {"TIT1", "TT1"},
     {"TOAL", "TOT"},
+    {"TPE2", "TP2"},
 }};
 
 constexpr size_t kContentLimit = 500;
@@ -269,6 +271,7 @@ bool TID3v2::Read(const tagfile::TagFile& file, const std::u16string& fileName)
     title_ = textOr(kTitle, kContentGroup);
     artist_ = textOr(kArtist, kOriginalArtist);
     album_ = textOr(kAlbum, kOriginalAlbum);
+    albumArtist_ = TextOf(slots[kAlbumArtist]);
     trackString_ = TextOf(slots[kTrack]);
     track_ = TrackNumber(trackString_).value_or(0);
     year_ = TextOf(slots[kYear]);

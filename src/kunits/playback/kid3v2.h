@@ -44,6 +44,8 @@ public:
     const std::u16string& Title() const { return title_; }
     const std::u16string& Artist() const { return artist_; }
     const std::u16string& Album() const { return album_; }
+    // Read only: the band or album artist (TPE2).
+    const std::u16string& AlbumArtist() const { return albumArtist_; }
     uint16_t Track() const { return track_; }
     const std::u16string& TrackString() const { return trackString_; }
     const std::u16string& Year() const { return year_; }
@@ -79,7 +81,7 @@ private:
     bool exists_ = false;
     uint8_t versionId_ = 0;
     int64_t size_ = 0;
-    std::u16string title_, artist_, album_;
+    std::u16string title_, artist_, album_, albumArtist_;
     uint16_t track_ = 0;
     std::u16string trackString_;
     std::u16string year_, genre_, comment_, composer_, encoder_, copyright_, language_, link_;

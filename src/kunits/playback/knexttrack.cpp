@@ -1,6 +1,8 @@
 // The gapless join: the play mode's next entry is opened while the playing
 // file nears its end and the mixer starts it at the frame after that file's
-// last one. The track change itself runs as before, from the end sync.
+// last one. The track change itself runs as before, from the end sync. With
+// cross-fade on, the next track of the playing file's album joins so too:
+// its end sync then stands in for the fade sync.
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -8,15 +10,17 @@
 #include "core/system/kfiles.h"
 #include "core/system/kglobals.h"
 #include "playback/kequalizer.h"
+#include "playback/kgainlevel.h"
 #include "playback/kplayers_p.h"
 
 namespace kolvarin {
 
 namespace {
 
-// Cross-fade off and the play mode on: only then does a track end straight
-// into the one the play mode picks.
-bool JoinsWithoutGap() { return Config && !Config->Fader.Enabled && Config->PlayMode.Enabled && !QuitAfterPlay; }
+// How long the start waits for a file's tags before it plays at the level
+// of a file without them (taking them when they come): a hostile or slow
+// file holds the window this long at most.
+constexpr auto kLevelTagsWait = std::chrono::milliseconds(250);
 
 bool Sounds(const TStreamSet& set)
 {
@@ -24,6 +28,46 @@ bool Sounds(const TStreamSet& set)
 }
 
 } // namespace
+
+bool TKFilePlayer::MayJoin()
+{
+    return Config && Config->PlayMode.Enabled && !QuitAfterPlay && (!Config->Fader.Enabled || Config->Fader.KeepAlbums);
+}
+
+uint64_t TKFilePlayer::ReadLevelTags(const std::u16string& fileName)
+{
+    return levelReader_.Read(fileName, true, TTagReader::ID3, {});
+}
+
+TKTags TKFilePlayer::WaitLevelTags(uint64_t& ticket)
+{
+    std::optional<TKTags> tags = levelReader_.WaitTags(ticket, kLevelTagsWait);
+    if (!tags)
+        return {};
+    ticket = 0;
+    return std::move(*tags);
+}
+
+void TKFilePlayer::ApplyGain()
+{
+    if (SysActive && State().SystemType == TSystemType::BassFile)
+        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
+    StreamSetSetGain(next_.Set, ReplayGainFactor(next_.Tags.Gain, ConfigOrDefaults()));
+}
+
+void TKFilePlayer::TakeLateTags()
+{
+    if (tagTicket_ == 0)
+        return;
+    std::optional<TKReadTags> read = levelReader_.Take(tagTicket_);
+    if (!read)
+        return;
+    tagTicket_ = 0;
+    tags_ = std::move(read->Tags);
+    fadesTo_ = nullptr; // the album rule looks again with them
+    if (SysActive && State().SystemType == TSystemType::BassFile)
+        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
+}
 
 int TKFilePlayer::PickNext(int playing, const std::function<int(int)>& random)
 {
@@ -35,24 +79,32 @@ void TKFilePlayer::PrepareNext()
 {
     TKPlayState& state = State();
     const TStreamSet& current = Slots().Current();
-    if (next_.Set[0] || !JoinsWithoutGap() || !SysActive || state.SystemType != TSystemType::BassFile ||
+    if (next_.Set[0] || !MayJoin() || !SysActive || state.SystemType != TSystemType::BassFile ||
         StreamSetIsActive(current) != bass::kActivePlaying)
         return;
+    const bool fading = Config->Fader.Enabled;
     const int64_t left = std::max<int64_t>(state.ChannelLength - StreamSetGetPosition(current), 0);
-    if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs)
+    if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs + (fading ? FadeTime() : 0))
         return;
     const int playing = PlaylistPlayingIndex();
     if (playing < 0)
         return;
     const int index = PickNext(playing, [](int n) { return std::rand() % n; });
     const TKPlaylistEntry* entry = PlaylistGetItem(index);
-    if (!entry)
+    if (!entry || (fading && entry == fadesTo_))
         return;
     const std::u16string fileName = entry->FileName;
     if (SystemTypeOfMedium(fileName) != TSystemType::BassFile || !KFileExists(fileName))
         return;
-    Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow without a gap");
     TKNextTrack next;
+    next.TagTicket = ReadLevelTags(fileName);
+    next.Tags = WaitLevelTags(next.TagTicket);
+    if (fading && !FollowsOnAlbum(tags_, next.Tags)) {
+        // Another album, or tags that did not come in time: the fade stands.
+        fadesTo_ = entry;
+        return;
+    }
+    Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow without a gap");
     next.Entry = entry;
     next.FileName = fileName;
     next.Index = index;
@@ -75,6 +127,7 @@ void TKFilePlayer::PrepareNext()
     StreamSetGetAttributes(next.Set, next.BaseFrequency, volume, pan);
     StreamSetSetAttributes(next.Set, SpeedFrequency(next.BaseFrequency, state.SpeedValue), kFullVolume,
                            state.ChannelBalance);
+    StreamSetSetGain(next.Set, ReplayGainFactor(next.Tags.Gain, *Config));
     for (size_t i = 0; i < next.Set.size(); ++i)
         if (next.Set[i] && current[i] && !BASS_ChannelPlayAfter(next.Set[i], current[i]) && i == 0) {
             // The playing file ended meanwhile: the track change runs as without it.
@@ -82,14 +135,16 @@ void TKFilePlayer::PrepareNext()
             return;
         }
     next_ = std::move(next);
+    if (fading)
+        SetEndSyncs(); // the join replaces the fade
 }
 
 void TKFilePlayer::CheckNext()
 {
     if (!next_.Set[0])
         return;
-    bool keep = JoinsWithoutGap() && SysActive && State().SystemType == TSystemType::BassFile &&
-                Slots().Current()[0] == next_.After;
+    bool keep =
+        MayJoin() && SysActive && State().SystemType == TSystemType::BassFile && Slots().Current()[0] == next_.After;
     if (keep) {
         const TKPlaylistEntry* playing = PlaylistGetItem(next_.PlayingIndex);
         const TKPlaylistEntry* entry = PlaylistGetItem(next_.Index);
@@ -102,6 +157,9 @@ void TKFilePlayer::CheckNext()
         return;
     Log("TKSystem.PrepareNext", "Give up entry " + std::to_string(next_.Index) + ": it does not play next any more");
     DropNext();
+    // A join that stood in for the fade gives it back.
+    if (Config && Config->Fader.Enabled && SysActive && State().SystemType == TSystemType::BassFile)
+        SetEndSyncs();
 }
 
 void TKFilePlayer::DropNext()
@@ -117,6 +175,8 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
         return false;
     }
     slot = next_.Set;
+    tags_ = std::move(next_.Tags);
+    tagTicket_ = next_.TagTicket;
     Slots().EqualizerFX = next_.EqualizerFX;
     State().BaseFrequency = next_.BaseFrequency;
     next_ = {};

@@ -14,6 +14,7 @@
 #include "base/threadsafety.h"
 #include "playback/kcrossfade.h"
 #include "playback/kplayer_p.h"
+#include "playback/ktagreader.h"
 
 namespace kolvarin {
 
@@ -83,6 +84,8 @@ struct TKNextTrack {
     int PlayingIndex = -1; // the playing entry's index then
     HSTREAM After = 0; // the lead stream it follows
     int BaseFrequency = 44100; // its own rate
+    TKTags Tags; // its tags, as far as they came in time
+    uint64_t TagTicket = 0; // the read of its tags when they did not
 };
 
 // Audio files the audio library plays (type 1).
@@ -99,8 +102,10 @@ public:
     void SetBalance(int value, int64_t max) override;
     void SetEqualizerBand(int band, int value) override;
     // Opens the play mode's next entry to follow the playing file without a
-    // gap: once less than kNextTrackAheadMs of it is left to mix, with
-    // cross-fade off and the play mode on, when that entry is an audio file.
+    // gap: once less than kNextTrackAheadMs of it is left to mix (and the
+    // fade time, which the join replaces), with the play mode on, when that
+    // entry is an audio file; with cross-fade on only when it goes on with
+    // the playing file's album and the settings keep albums whole.
     void PrepareNext();
     // Gives the next track up unless it still follows the file that plays
     // and is still what the playlist and the play mode pick after it.
@@ -108,6 +113,9 @@ public:
     void DropNext();
     // The next track's index, which a random play mode picks again; -1 none.
     int NextIndex() const { return next_.Set[0] ? next_.Index : -1; }
+    // The ReplayGain settings or the play mode changed: the playing file and
+    // the next track take their level anew.
+    void ApplyGain();
     // The fade sync one fade time before the end, or the end sync: by the
     // settings now in force and never at a point already passed.
     void SetEndSyncs();
@@ -133,8 +141,27 @@ private:
     bool TakeNext(const std::u16string& fileName, TStreamSet& slot);
     // The play mode's next index after the entry at playing.
     static int PickNext(int playing, const std::function<int(int)>& random);
+    // The settings and the play mode let a next track join; with cross-fade
+    // on only one the album rule lets.
+    static bool MayJoin();
+    // Asks for the tags of fileName: the ticket of the read.
+    uint64_t ReadLevelTags(const std::u16string& fileName);
+    // Waits a moment for the tags of that read: what came (ticket then 0),
+    // else nothing and ticket stays to take them by later.
+    TKTags WaitLevelTags(uint64_t& ticket);
+    // Tags of the playing file that came after its start: its level now.
+    void TakeLateTags();
 
     TKNextTrack next_;
+    // The tags of the playing file; its read when they did not come in time.
+    TKTags tags_;
+    uint64_t tagTicket_ = 0;
+    // The entry the album rule left to the cross-fade, so that it is not
+    // opened again at every tick: compared, never followed.
+    const TKPlaylistEntry* fadesTo_ = nullptr;
+    // Reads the tags the level and the album rule take, apart from the play
+    // system's reader, which the settings may leave without tags.
+    TKTagReader levelReader_{[] {}};
 };
 
 // Internet audio streams (type 2) and their recording. The recorder is

@@ -87,6 +87,8 @@ void TKSystem::SetPlayMode(bool enabled, int mode)
     // A next track opened ahead for a join without a gap may no longer be
     // the one the mode picks.
     players_->File.CheckNext();
+    // Automatic ReplayGain takes the album's or the track's by the mode.
+    players_->File.ApplyGain();
     events_.PlayModeChanged.Emit(enabled, mode);
 }
 

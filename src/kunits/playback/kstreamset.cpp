@@ -121,6 +121,13 @@ void StreamSetSetFrequency(const TStreamSet& set, int hz)
             BASS_ChannelSetAttribute(h, bass::kAttribFreq, static_cast<float>(hz));
 }
 
+void StreamSetSetGain(const TStreamSet& set, float factor)
+{
+    for (HSTREAM h : set)
+        if (h)
+            BASS_ChannelSetAttribute(h, bass::kAttribGain, factor);
+}
+
 bool StreamSetSetAttributes(const TStreamSet& set, int frequency, int volume, int pan)
 {
     bool result = false;

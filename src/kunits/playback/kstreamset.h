@@ -42,6 +42,9 @@ void StreamSetResume(const TStreamSet& set);
 void StreamSetFree(TStreamSet& set);
 void StreamSetSetPosition(const TStreamSet& set, int64_t bytes);
 void StreamSetSetFrequency(const TStreamSet& set, int hz);
+// The level the player gives the file (its ReplayGain), a linear factor
+// under the volume and the fades, on every copy.
+void StreamSetSetGain(const TStreamSet& set, float factor);
 // A channel's own volume, under the output's (BASS_SetVolume): the player's
 // volume and mute are the output's, so a set's own is full but for fades.
 constexpr int kFullVolume = 100;

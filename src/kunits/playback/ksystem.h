@@ -237,6 +237,8 @@ public:
     void SetEndSyncs();
     // Its stream set again for the speaker setting (see TKFilePlayer).
     void ApplySpeakers();
+    // Its level (and the next track's) again for the ReplayGain settings.
+    void ApplyReplayGain();
 
     // --- internet streams -----------------------------------------------------
     void AudioLiveStreamRecord();

@@ -29,7 +29,7 @@ TKTags ReadAPE(const std::u16string& fileName)
     tag.ReadFromFile(fileName);
     if (!tag.Exists())
         return {};
-    return {tag.Title(), tag.Artist(), tag.Album(), static_cast<int>(tag.Track()), tag.ReplayGain()};
+    return {tag.Title(), tag.Artist(), tag.Album(), static_cast<int>(tag.Track()), tag.ReplayGain(), {}};
 }
 
 // The ID3v2 tag decides the track when there is one; the texts fall back to
@@ -40,7 +40,7 @@ TKTags ReadID3(const std::u16string& fileName)
     TID3v2 v2;
     const bool hasV2 = v2.ReadFromFile(fileName) && v2.Exists();
     if (hasV2) {
-        tags = {v2.Title(), v2.Artist(), v2.Album(), static_cast<int>(v2.Track()), v2.ReplayGain()};
+        tags = {v2.Title(), v2.Artist(), v2.Album(), static_cast<int>(v2.Track()), v2.ReplayGain(), v2.AlbumArtist()};
         if (!tags.Artist.empty() && !tags.Title.empty())
             return tags;
     }
@@ -48,7 +48,7 @@ TKTags ReadID3(const std::u16string& fileName)
     if (!v1.ReadFromFile(fileName) || !v1.Exists())
         return tags;
     const int track = hasV2 ? tags.Track : static_cast<int>(v1.Track());
-    return {AnsiToUtf16(v1.Title()), AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Album()), track, tags.Gain};
+    return {AnsiToUtf16(v1.Title()), AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Album()), track, tags.Gain, {}};
 }
 
 // Our quick reader of the format first; TagLib for what it cannot tell.

@@ -19,6 +19,7 @@ struct TKTags {
     std::u16string Album;
     int Track = 0; // 0: none
     TKReplayGain Gain;
+    std::u16string AlbumArtist; // empty: none
 
     bool operator==(const TKTags&) const = default;
 };

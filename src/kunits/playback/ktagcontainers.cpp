@@ -46,7 +46,10 @@ int TrackOf(std::u16string_view text)
     return tagtext::ParseInteger(tagtext::TrimAnsi(number), 0, 65535, track) ? static_cast<int>(track) : 0;
 }
 
-TKTags TagsOf(const TID3v2& tag) { return {tag.Title(), tag.Artist(), tag.Album(), tag.Track(), tag.ReplayGain()}; }
+TKTags TagsOf(const TID3v2& tag)
+{
+    return {tag.Title(), tag.Artist(), tag.Album(), tag.Track(), tag.ReplayGain(), tag.AlbumArtist()};
+}
 
 // An ID3v2 tag kept at start within length bytes.
 TKTags ID3v2At(const std::u16string& fileName, uint64_t start, uint64_t length)
@@ -63,7 +66,7 @@ TKTags APEOf(const std::u16string& fileName)
     TAPEtag tag;
     if (!tag.ReadFromFile(fileName) || !tag.Exists())
         return {};
-    return {tag.Title(), tag.Artist(), tag.Album(), tag.Track() > 0 ? tag.Track() : 0, tag.ReplayGain()};
+    return {tag.Title(), tag.Artist(), tag.Album(), tag.Track() > 0 ? tag.Track() : 0, tag.ReplayGain(), {}};
 }
 
 // A chunk's four-character name, its body and where the next one starts.
@@ -118,7 +121,7 @@ TKTags InfoList(tagfile::ReadWindow& file, const TChunk& list)
 
 void FillMissing(TKTags& into, const TKTags& from)
 {
-    for (auto field : {&TKTags::Title, &TKTags::Artist, &TKTags::Album})
+    for (auto field : {&TKTags::Title, &TKTags::Artist, &TKTags::Album, &TKTags::AlbumArtist})
         if ((into.*field).empty())
             into.*field = from.*field;
     if (into.Track == 0)
@@ -135,7 +138,8 @@ TKTags ReadID3AndAPE(const std::u16string& fileName)
     FillMissing(tags, APEOf(fileName));
     TID3v1 v1;
     if (v1.ReadFromFile(fileName) && v1.Exists())
-        FillMissing(tags, {AnsiToUtf16(v1.Title()), AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Album()), v1.Track(), {}});
+        FillMissing(tags,
+                    {AnsiToUtf16(v1.Title()), AnsiToUtf16(v1.Artist()), AnsiToUtf16(v1.Album()), v1.Track(), {}, {}});
     return tags;
 }
 
@@ -204,7 +208,7 @@ TKTags ReadModuleTitle(const std::u16string& fileName)
     const tagfile::TagFile file(fileName, false);
     const std::string head = file.ReadAt(0, 64);
     const auto title = [&](size_t at, size_t length) {
-        return TKTags{Text(std::string_view(head).substr(at, length)), {}, {}, 0, {}};
+        return TKTags{Text(std::string_view(head).substr(at, length)), {}, {}, 0, {}, {}};
     };
     if (ext == u".mod" && head.size() >= 20)
         return title(0, 20);
@@ -244,7 +248,9 @@ TKTags ReadContainerTags(const std::u16string& fileName)
                 return entry->value;
         return {};
     };
-    TKTags tags{Text(value("title")), Text(value("artist")), Text(value("album")), TrackOf(Text(value("track"))), {}};
+    TKTags tags{
+        Text(value("title")),       Text(value("artist")), Text(value("album")), TrackOf(Text(value("track"))), {},
+        Text(value("album_artist"))};
     for (const char* key :
          {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"})
         if (const std::string_view text = value(key); !text.empty())

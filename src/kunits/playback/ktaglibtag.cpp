@@ -178,6 +178,8 @@ bool ReadTagLibBasics(const std::u16string& fileName, TKTags& basics)
         basics.Album = Text(tag->album());
         basics.Track = static_cast<int>(tag->track());
     }
+    if (const TagLib::StringList artists = file->properties()["ALBUMARTIST"]; !artists.isEmpty())
+        basics.AlbumArtist = Text(artists.front());
     ReadGain(file, fileName, basics.Gain);
     return true;
 }

@@ -36,6 +36,14 @@ std::optional<TKReadTags> TKTagReader::Take(uint64_t ticket)
     return std::exchange(done_, std::nullopt);
 }
 
+std::optional<TKTags> TKTagReader::WaitTags(uint64_t ticket, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    if (!tagsWake_.wait_for(lock, timeout, [&] { return tagsRead_ && tagsRead_->first == ticket; }))
+        return std::nullopt;
+    return tagsRead_->second;
+}
+
 void TKTagReader::Run(std::stop_token stop)
 {
     for (;;) {
@@ -50,8 +58,14 @@ void TKTagReader::Run(std::stop_token stop)
         TKReadTags result;
         result.Ticket = request.Ticket;
         result.TagsRead = request.ReadTags;
-        if (request.ReadTags)
+        if (request.ReadTags) {
             result.Tags = ReadTags(request.FileName, request.Otherwise);
+            {
+                const std::lock_guard lock(mutex_);
+                tagsRead_.emplace(request.Ticket, result.Tags);
+            }
+            tagsWake_.notify_all();
+        }
         if (!request.CoverFolder.empty())
             result.CoverUrl = CoverArtUrl(request.FileName, request.CoverFolder).value_or(std::string());
         {

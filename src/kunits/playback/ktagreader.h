@@ -5,6 +5,7 @@
 // hostile file: the play system asks, goes on, and takes the result when the
 // reader says it is there (or at the end of the start, when it came in time).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "playback/ktagcaption.h"
 
@@ -43,6 +45,10 @@ public:
     uint64_t Read(const std::u16string& fileName, bool readTags, TTagReader otherwise, const std::string& coverFolder);
     // The result of that ticket once it is there; taken only once. Main thread.
     std::optional<TKReadTags> Take(uint64_t ticket);
+    // Waits at most timeout for the tags of that ticket (read before its
+    // cover); a copy of them, or none when they were not asked for or did not
+    // come in time. Main thread.
+    std::optional<TKTags> WaitTags(uint64_t ticket, std::chrono::milliseconds timeout);
 
 private:
     struct TRequest {
@@ -60,6 +66,9 @@ private:
     uint64_t lastTicket_ = 0; // main thread only
     std::optional<TRequest> pending_;
     std::optional<TKReadTags> done_;
+    // The tags of the request in progress once read: (ticket, tags).
+    std::optional<std::pair<uint64_t, TKTags>> tagsRead_;
+    std::condition_variable tagsWake_;
     std::jthread thread_; // last: stops before what it uses goes
 };
 

@@ -59,6 +59,10 @@ constexpr DWORD kConfigUpdateThreads = 24; // kept, as for the update period
 constexpr DWORD kAttribFreq = 1; // playback rate in Hz; 0 = the stream's own rate
 constexpr DWORD kAttribVol = 2; // 0..1
 constexpr DWORD kAttribPan = 3; // -1 (left) .. 1 (right)
+// The player's level for the stream apart from the volume (ReplayGain): a
+// factor 0..kMaxGain on the sound the output mixes, not on the FFT data.
+constexpr DWORD kAttribGain = 4;
+constexpr float kMaxGain = 400.0f; // +52 dB
 // Read only: the bit rate of the coded sound in kbit/s, as the decoder knows
 // it (an internet stream's icy-br header where the decoder knows none); 0
 // when neither says.

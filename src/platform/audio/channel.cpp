@@ -203,6 +203,7 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
         const Slide& vs = slides[bass::kAttribVol];
         const Slide& ps = slides[bass::kAttribPan];
+        const Slide& gs = slides[bass::kAttribGain];
         const std::int64_t from = position_;
         int j = 0;
         for (; j < n; ++j) {
@@ -220,7 +221,8 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
                 l += (stage_[k + 2] - l) * t;
                 r += (stage_[k + 3] - r) * t;
             }
-            const float vol = vs.active ? vs.at(std::min(vs.total, vs.done + j + 1)) : attrib[bass::kAttribVol];
+            const float vol = (vs.active ? vs.at(std::min(vs.total, vs.done + j + 1)) : attrib[bass::kAttribVol]) *
+                              (gs.active ? gs.at(std::min(gs.total, gs.done + j + 1)) : attrib[bass::kAttribGain]);
             const float pan = ps.active ? ps.at(std::min(ps.total, ps.done + j + 1)) : attrib[bass::kAttribPan];
             float* o = out + static_cast<std::size_t>(done + j) * outChannels + first;
             o[0] += l * vol * std::min(1.0f, 1.0f - pan);

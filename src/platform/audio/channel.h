@@ -88,8 +88,8 @@ public:
     void refilter();
 
     // Attributes (kAttribFreq 0 = own rate).
-    std::array<float, 4> attrib{0, 0, 1, 0};
-    std::array<Slide, 4> slides{};
+    std::array<float, 5> attrib{0, 0, 1, 0, 1};
+    std::array<Slide, 5> slides{};
     void advanceSlides(std::int64_t frames);
 
     std::vector<FxEntry> fx;

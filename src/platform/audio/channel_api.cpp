@@ -41,6 +41,7 @@ bool clampAttribute(DWORD attrib, float& value)
         return true;
     case bass::kAttribVol: value = std::clamp(value, 0.0f, 1.0f); return true;
     case bass::kAttribPan: value = std::clamp(value, -1.0f, 1.0f); return true;
+    case bass::kAttribGain: value = std::clamp(value, 0.0f, bass::kMaxGain); return true;
     default: return false;
     }
 }
@@ -256,7 +257,7 @@ bool BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value)
             *value = static_cast<float>(c.format().bitrate) / 1000.0f;
             return succeed(true);
         }
-        if (attrib < bass::kAttribFreq || attrib > bass::kAttribPan)
+        if (attrib < bass::kAttribFreq || attrib > bass::kAttribGain)
             return fail(bass::kErrorIllType, false);
         *value = currentAttribute(c, attrib);
         return succeed(true);
@@ -288,7 +289,7 @@ bool BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
 bool BASS_ChannelIsSliding(DWORD handle, DWORD attrib)
 {
     return withChannel(handle, false, [&](Channel& c, Engine&) {
-        if (attrib < bass::kAttribFreq || attrib > bass::kAttribPan)
+        if (attrib < bass::kAttribFreq || attrib > bass::kAttribGain)
             return fail(bass::kErrorIllType, false);
         return succeed(c.slides[attrib].active);
     });

@@ -31,7 +31,7 @@ std::string VorbisOgg(const std::string& comment)
 
 TKTags Tags(const std::u16string& title, const std::u16string& artist, const std::u16string& album, int track)
 {
-    return {title, artist, album, track, {}};
+    return {title, artist, album, track, {}, {}};
 }
 
 TEST(TagReaders, AVorbisCommentOfAnySizeIsWalkedFieldByFieldWithinItsBounds)

@@ -51,6 +51,7 @@ enum class TConfigArea : uint8_t {
     Logging,
     Splash,
     Scrobbling,
+    ReplayGain,
     // Not a change mark: the skin page's colour blend, stored with the skin.
     SkinColorBlend,
     Count

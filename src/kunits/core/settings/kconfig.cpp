@@ -65,6 +65,7 @@ constexpr const char* kSpectrumTypes[] = {"Lines", "Bars"};
 constexpr const char* kTimeModes[] = {"Elapsed", "Remaining"};
 constexpr const char* kOSDPositions[] = {"TopLeft", "Top",        "TopRight", "Left",       "Center",
                                          "Right",   "BottomLeft", "Bottom",   "BottomRight"};
+constexpr const char* kGainModes[] = {"Off", "Track", "Album", "Automatic"};
 constexpr const char* kAligns[] = {"None", "Left", "Right", "Center"};
 constexpr const char* kRatioModes[] = {"Letterbox", "Stretched", "Crop",   "4:3",    "5:4",
                                        "16:9",      "16:10",     "2.35:1", "Userdef"};
@@ -106,6 +107,7 @@ const Key kKeys[] = {
     {"Fader", nullptr, "VolumeCount", FIELD(Fader.VolumeCount), "500", "500"},
     {"Fader", nullptr, "Enabled", FIELD(Fader.Enabled), "true", "true"},
     {"Fader", nullptr, "VolumeEnabled", FIELD(Fader.VolumeEnabled), "true", "true"},
+    {"Fader", nullptr, "KeepAlbums", FIELD(Fader.KeepAlbums), "true", "true"},
     {"OFACheckIsValidFile", nullptr, "Value", FIELD(OFACheckIsValidFile), "true", "true"},
     {"OFAReadPlaylistFiles", nullptr, "Value", FIELD(OFAReadPlaylistFiles), "false", "false"},
     {"MainPos", nullptr, "X", FIELD(MainPos.X), "0", "0", {}, 0, BoundedPosition},
@@ -204,6 +206,10 @@ const Key kKeys[] = {
     {"LastFmProtocol", nullptr, "Secret", FIELD(LastFmProtocol.Secret), "", ""},
     {"LastFmProtocol", nullptr, "User", FIELD(LastFmProtocol.User), "", ""},
     {"LastFmProtocol", nullptr, "SessionKey", FIELD(LastFmProtocol.SessionKey), "", ""},
+    {"ReplayGain", nullptr, "Mode", FIELD(ReplayGain.Mode), "Automatic", "Automatic", kGainModes},
+    {"ReplayGain", nullptr, "PreAmp", FIELD(ReplayGain.PreAmp), "0", "0", {}, 0, InRangeOr<-15, 15, 0>},
+    {"ReplayGain", nullptr, "UntaggedPreAmp", FIELD(ReplayGain.UntaggedPreAmp), "0", "0", {}, 0, InRangeOr<-15, 15, 0>},
+    {"ReplayGain", nullptr, "PreventClipping", FIELD(ReplayGain.PreventClipping), "true", "true"},
     {"SplashScreen", nullptr, "Show", FIELD(SplashScreen), "true", "true"},
 };
 

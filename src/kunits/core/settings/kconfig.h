@@ -110,6 +110,8 @@ public:
         int16_t Count = 0;
         bool VolumeEnabled = false;
         int16_t VolumeCount = 0;
+        // The next track of the same album joins without a gap even so.
+        bool KeepAlbums = false;
     } Fader;
     bool OFACheckIsValidFile = false;
     bool OFAReadPlaylistFiles = false;
@@ -231,6 +233,14 @@ public:
         bool EnableHistory = false;
     } Logging;
     bool SplashScreen = false; // SplashScreen/Show
+
+    // ReplayGain: the level each audio file of the audio library plays at.
+    struct {
+        uint8_t Mode = 0; // 0 "Off", 1 "Track", 2 "Album", 3 "Automatic"
+        int8_t PreAmp = 0; // dB, -15..15: files with a gain
+        int8_t UntaggedPreAmp = 0; // the same for files without one
+        bool PreventClipping = false; // the peak tag bounds the level
+    } ReplayGain;
 
     // Scrobbling: what plays is sent to ListenBrainz and to a service of the
     // Last.fm 2.0 protocol (Libre.fm, Last.fm), each off by default. The

@@ -42,6 +42,19 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::ScrobbleStatusRefused, "ScrobbleStatusRefused",
      u"Refused: %s. %d plays wait until other credentials are applied."},
     {T::ScrobbleStatusRejected, "ScrobbleStatusRejected", u"The service rejected a play, which was dropped: %s"},
+    {T::KeepAlbumsWhole, "KeepAlbumsWhole", u"Play tracks of one album without cross-fade"},
+    {T::ReplayGainPage, "ReplayGainPage", u"ReplayGain"},
+    {T::ReplayGainMode, "ReplayGainMode", u"Gain:"},
+    {T::ReplayGainOff, "ReplayGainOff", u"Off"},
+    {T::ReplayGainTrack, "ReplayGainTrack", u"Track"},
+    {T::ReplayGainAlbum, "ReplayGainAlbum", u"Album"},
+    {T::ReplayGainAutomatic, "ReplayGainAutomatic", u"Automatic"},
+    {T::ReplayGainPreAmp, "ReplayGainPreAmp", u"Pre-amp for files with a gain (dB):"},
+    {T::ReplayGainUntaggedPreAmp, "ReplayGainUntaggedPreAmp", u"Pre-amp for files without (dB):"},
+    {T::ReplayGainPreventClipping, "ReplayGainPreventClipping", u"Prevent clipping by the peak"},
+    {T::ReplayGainRules, "ReplayGainRules",
+     u"Audio files play at the level their ReplayGain tags give. Automatic takes the album's gain while the "
+     u"play mode plays in order and the track's at random; a file without the chosen gain takes the other one."},
 }};
 
 constexpr bool InIdOrder()

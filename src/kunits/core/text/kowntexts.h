@@ -46,6 +46,17 @@ enum class TOwnText : uint16_t {
     ScrobbleStatusRetry,
     ScrobbleStatusRefused,
     ScrobbleStatusRejected,
+    KeepAlbumsWhole,
+    ReplayGainPage,
+    ReplayGainMode,
+    ReplayGainOff,
+    ReplayGainTrack,
+    ReplayGainAlbum,
+    ReplayGainAutomatic,
+    ReplayGainPreAmp,
+    ReplayGainUntaggedPreAmp,
+    ReplayGainPreventClipping,
+    ReplayGainRules,
 
     Count
 };
