@@ -4,7 +4,10 @@
 // leaves it however it was entered.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,19 +83,34 @@ protected:
     }
 };
 
+// How the video windows draw: as the display offers (Xvfb's software
+// rasteriser: swscale), and with OpenGL, as on a desktop with a graphics card.
+class DesktopVideoJourney : public VideoModesJourney, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool UsesOpenGL()
+    {
+        std::ifstream maps("/proc/" + std::to_string(Pid()) + "/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("_dri.so") != std::string::npos;
+    }
+};
+
 // What the desktop shows: the letter-boxed 16:9 picture across the whole
 // screen, moving.
-TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOneTaskbarEntry)
+TEST_P(DesktopVideoJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOneTaskbarEntry)
 {
     kolvarin::TKConfig config = StoredConfig();
     config.MainPos = {20, 20};
     StoreConfig(config);
     const auto dvd = media::MovingDvdFixture();
     const auto mkv = media::TimedClip("desktop.mkv", 30, 640, 360, 25);
-    ASSERT_TRUE(Start({dvd.string()}));
+    ASSERT_TRUE(Start({dvd.string()}, {std::string("KOLVARIN_VIDEO_OUTPUT=") + GetParam()}));
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DVD - Leave"));
     const auto video = X().WaitForWindow("Video");
     ASSERT_TRUE(video);
+    // The program draws with OpenGL itself (the display's probe runs in a
+    // child) only when it has loaded a rasteriser.
+    EXPECT_EQ(UsesOpenGL(), std::string(GetParam()) == "opengl");
     const TXRect at = X().Geometry(video->Id);
     ChooseDiscMode(video->Id, at.Width / 2, at.Height / 2, 1);
     ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 5s));
@@ -103,7 +121,7 @@ TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOne
     const TXRect middle{kScreenWidth / 2 - 160, kScreenHeight / 2 - 90, 320, 180};
     const auto check = [&](const std::string& medium) {
         std::this_thread::sleep_for(1s);
-        Shot("desktop-" + medium);
+        Shot(std::string("desktop-") + GetParam() + "-" + medium);
         EXPECT_GT(PictureShare(beyond), 0.5) << medium << ": the picture is not scaled to the screen";
         EXPECT_TRUE(Moves(middle)) << medium << ": the picture stands still";
         EXPECT_EQ(TaskbarEntries().size(), 1u) << medium << ": " << ::testing::PrintToString(TaskbarEntries());
@@ -119,6 +137,8 @@ TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOne
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
     check("mkv");
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DesktopVideoJourney, ::testing::Values("automatic", "opengl"));
 
 // A panel along the bottom of the screen, as a desktop's task bar is.
 TEST_F(VideoModesJourney, FullScreenCoversThePanelAndEscLeavesItHoweverItWasEntered)
