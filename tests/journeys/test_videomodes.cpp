@@ -140,6 +140,46 @@ TEST_P(DesktopVideoJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithO
 
 INSTANTIATE_TEST_SUITE_P(Outputs, DesktopVideoJourney, ::testing::Values("automatic", "opengl"));
 
+// A 720p clip with ten-second groups of pictures, eight seconds in: a new
+// speed there once held the window for the pictures to be decoded again up
+// to the position, and a drag across three speeds for seconds.
+TEST_F(VideoModesJourney, TheSpeedSliderIsFollowedAsItIsDragged)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.MainPos = {20, 20};
+    StoreConfig(config);
+    ASSERT_TRUE(Start({media::TimedClip("speed720.mp4", 20, 1280, 720, 25).string()}));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    const auto controls = X().WaitForWindow(kMediaControlsTitle);
+    ASSERT_TRUE(controls);
+    std::this_thread::sleep_for(8s);
+    ASSERT_TRUE(X().Activate(controls->Id)); // over the video window
+    // The thumb's centre at a speed (1 = 25 % at the bottom .. 10 = 250 % at the top).
+    const kolvarin::TKSSeekBar& bar = BuiltinSkin().MediaControls.SpeedSeekBar;
+    const int travel = bar.BgSize.Height - bar.BarSize.Height;
+    const auto thumbY = [&](int speed) { return bar.BgFormPos.Y + (10 - speed) * travel / 9 + bar.BarSize.Height / 2; };
+    const int x = bar.BgFormPos.X + bar.BgSize.Width / 2;
+    const XWindow main = Main().Id;
+    X().Drag(controls->Id, x, thumbY(4), x, thumbY(7));
+    const auto released = std::chrono::steady_clock::now();
+    // The main window's caption shows the status text, the speed once it is set.
+    ASSERT_TRUE(WaitUntil([&] { return X().Title(main).find("175") != std::string::npos; }, 10s));
+    const auto followed = std::chrono::steady_clock::now() - released;
+    EXPECT_LT(followed, 1s) << "the speed came "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(followed).count()
+                            << " ms after the thumb";
+    // And the clip plays on at it: seven seconds in four, on the main
+    // window's time display (the video window opened over it).
+    ASSERT_TRUE(X().Activate(main));
+    std::this_thread::sleep_for(1s);
+    const std::optional<int> from = ShownSeconds();
+    std::this_thread::sleep_for(4s);
+    const std::optional<int> to = ShownSeconds();
+    ASSERT_TRUE(from && to);
+    EXPECT_GE(*to - *from, 6);
+    EXPECT_LE(*to - *from, 8);
+}
+
 // A panel along the bottom of the screen, as a desktop's task bar is.
 TEST_F(VideoModesJourney, FullScreenCoversThePanelAndEscLeavesItHoweverItWasEntered)
 {
