@@ -150,17 +150,9 @@ TEST_F(VideoModesJourney, TheSpeedSliderIsFollowedAsItIsDragged)
     StoreConfig(config);
     ASSERT_TRUE(Start({media::TimedClip("speed720.mp4", 20, 1280, 720, 25).string()}));
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
-    const auto controls = X().WaitForWindow(kMediaControlsTitle);
-    ASSERT_TRUE(controls);
     std::this_thread::sleep_for(8s);
-    ASSERT_TRUE(X().Activate(controls->Id)); // over the video window
-    // The thumb's centre at a speed (1 = 25 % at the bottom .. 10 = 250 % at the top).
-    const kolvarin::TKSSeekBar& bar = BuiltinSkin().MediaControls.SpeedSeekBar;
-    const int travel = bar.BgSize.Height - bar.BarSize.Height;
-    const auto thumbY = [&](int speed) { return bar.BgFormPos.Y + (10 - speed) * travel / 9 + bar.BarSize.Height / 2; };
-    const int x = bar.BgFormPos.X + bar.BgSize.Width / 2;
     const XWindow main = Main().Id;
-    X().Drag(controls->Id, x, thumbY(4), x, thumbY(7));
+    DragSpeedSlider(4, 7); // the media controls window over the video window
     const auto released = std::chrono::steady_clock::now();
     // The main window's caption shows the status text, the speed once it is set.
     ASSERT_TRUE(WaitUntil([&] { return X().Title(main).find("175") != std::string::npos; }, 10s));
