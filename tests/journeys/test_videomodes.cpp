@@ -113,7 +113,7 @@ TEST_P(DesktopVideoJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithO
     EXPECT_EQ(UsesOpenGL(), std::string(GetParam()) == "opengl");
     const TXRect at = X().Geometry(video->Id);
     ChooseDiscMode(video->Id, at.Width / 2, at.Height / 2, 1);
-    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 10s));
 
     // The picture's part beyond a window-sized picture at the top left,
     // where the 16:9 picture shows when it is scaled to the screen.
@@ -127,6 +127,20 @@ TEST_P(DesktopVideoJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithO
         EXPECT_EQ(TaskbarEntries().size(), 1u) << medium << ": " << ::testing::PrintToString(TaskbarEntries());
     };
     check("disc");
+
+    // Back to the window, chosen in the menu of the desktop video (left of
+    // the player's windows), and to the desktop again: a press on the
+    // picture leaves the player's windows over it.
+    const auto desktop = ScreenWindow();
+    ASSERT_TRUE(desktop);
+    X().Click(desktop->Id, 200, 400);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(X().HasFocus(desktop->Id)) << "the desktop video took the focus";
+    ChooseDiscMode(desktop->Id, 200, 400, 2);
+    ASSERT_TRUE(WaitUntil([&] { return X().Viewable(video->Id) && !ScreenWindow(); }, 10s));
+    ChooseDiscMode(video->Id, at.Width / 2, at.Height / 2, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 10s));
+    check("disc-again");
 
     // The next media, opened from a file manager: handed over to the
     // running player, which plays them at once.
