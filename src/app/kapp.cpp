@@ -149,6 +149,7 @@ void RunWindows(int argc, char** argv)
         PrepareBuiltinSkinBitmap();
     TKApplication application(argc, argv);
     media::SetOpenGLProbe(ProbeOpenGLInChild);
+    ApplyVideoOutputChoice();
     TKSignalWatcher signalWatcher;
     std::error_code ec;
     const bool positionsSaved = std::filesystem::exists(UserPath + "config.xml", ec);

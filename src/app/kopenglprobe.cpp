@@ -23,6 +23,7 @@ namespace kolvarin {
 namespace {
 
 constexpr const char* kProbeVariable = "KOLVARIN_OPENGL_PROBE";
+constexpr const char* kOutputVariable = "KOLVARIN_VIDEO_OUTPUT";
 // A display that never answers must not hold the first video for long.
 constexpr auto kProbeTimeout = std::chrono::seconds(5);
 
@@ -100,6 +101,15 @@ media::OpenGLSupport ProbeOpenGLInChild()
     if (std::sscanf(answer.c_str(), "%d %d", &available, &software) != 2)
         return {};
     return {available == 1, software == 1};
+}
+
+void ApplyVideoOutputChoice()
+{
+    const char* value = std::getenv(kOutputVariable);
+    const std::string choice = value ? value : "";
+    media::SetVideoOutput(choice == "opengl"     ? media::VideoOutput::OpenGL
+                          : choice == "software" ? media::VideoOutput::Software
+                                                 : media::VideoOutput::Automatic);
 }
 
 } // namespace kolvarin

@@ -16,4 +16,10 @@ int RunOpenGLProbe(int argc, char** argv);
 // The parent's side, for SetOpenGLProbe; no OpenGL when the child fails.
 media::OpenGLSupport ProbeOpenGLInChild();
 
+// KOLVARIN_VIDEO_OUTPUT chooses how video windows draw: "opengl" on any
+// rasteriser the display offers (a software one too), "software" never
+// OpenGL; unset or anything else, by what the display offers. Main thread,
+// before the first video window.
+void ApplyVideoOutputChoice();
+
 } // namespace kolvarin

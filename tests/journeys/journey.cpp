@@ -230,6 +230,18 @@ kolvarin::TKConfig Journey::StoredConfig() const
 
 void Journey::StoreConfig(kolvarin::TKConfig config) const { config.SaveToFile((home_ / "config.xml").string()); }
 
+void Journey::DragSpeedSlider(int fromSpeed, int toSpeed)
+{
+    const auto controls = X().WaitForWindow(kMediaControlsTitle);
+    ASSERT_TRUE(controls);
+    ASSERT_TRUE(X().Activate(controls->Id));
+    const kolvarin::TKSSeekBar& bar = BuiltinSkin().MediaControls.SpeedSeekBar;
+    const int travel = bar.BgSize.Height - bar.BarSize.Height;
+    const auto thumbY = [&](int speed) { return bar.BgFormPos.Y + (10 - speed) * travel / 9 + bar.BarSize.Height / 2; };
+    const int x = bar.BgFormPos.X + bar.BgSize.Width / 2;
+    X().Drag(controls->Id, x, thumbY(fromSpeed), x, thumbY(toSpeed));
+}
+
 std::optional<TXWindowInfo> Journey::OpenConfiguration()
 {
     const kolvarin::TKSMain& skin = BuiltinSkin().Main;

@@ -101,6 +101,10 @@ protected:
     // the journey then walks it with keys ("Up" from a fresh menu is its last item).
     bool OpenMenu(XWindow window, int x, int y);
 
+    // Drags the media controls window's speed thumb from one speed to another
+    // (1 = 25 % at the bottom .. 10 = 250 % at the top), the window raised first.
+    void DragSpeedSlider(int fromSpeed, int toSpeed);
+
     // Opens the configuration dialog from the main window's menu; the dialog.
     std::optional<TXWindowInfo> OpenConfiguration();
     // In the open configuration dialog: shows the page of the tree's node

@@ -446,5 +446,42 @@ TEST_F(SoundServerJourney, AVideoAtASpeedRunsOnAndEndsWhenItsPicturesAndSoundDo)
     EXPECT_GT(took.count(), 14) << "30 s at 175 %";
 }
 
+// The speed set while a clip plays: the next one starts as the pictures and
+// the sound end, not seconds after the last picture as it once did at 175 %.
+TEST_F(SoundServerJourney, AfterASpeedChangeTheNextClipStartsAsTheLastPictureGoes)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.MainPos = {20, 20};
+    StoreConfig(config);
+    const auto first = media::TimedClip("ends-first.mp4", 6, 320, 180, 25);
+    const auto second = media::TimedClip("ends-second.mp4", 6, 320, 180, 25);
+    ASSERT_TRUE(Start({first.string(), second.string()}, SoundEnv()));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    const auto video = X().WaitForWindow("Video");
+    ASSERT_TRUE(video);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    DragSpeedSlider(4, 7);
+    // The picture's middle, watched until the second clip starts.
+    const TXRect g = X().Geometry(video->Id);
+    const TXRect middle{g.X + g.Width / 4, g.Y + g.Height / 4, g.Width / 2, g.Height / 2};
+    std::vector<uint32_t> shown = X().Pixels(middle);
+    auto lastPicture = std::chrono::steady_clock::now();
+    const auto started = lastPicture;
+    while (LogCount("TKSystem.Play.Play_DirectX - Leave") < 2 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        std::vector<uint32_t> now = X().Pixels(middle);
+        if (now != shown) {
+            shown = std::move(now);
+            lastPicture = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(LogCount("TKSystem.Play.Play_DirectX - Leave"), 2u);
+    const auto after = std::chrono::steady_clock::now() - lastPicture;
+    EXPECT_LT(after, std::chrono::milliseconds(800))
+        << "the next clip started " << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+        << " ms after the last picture";
+}
+
 } // namespace
 } // namespace ktest

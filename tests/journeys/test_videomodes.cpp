@@ -4,7 +4,10 @@
 // leaves it however it was entered.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,22 +83,37 @@ protected:
     }
 };
 
+// How the video windows draw: as the display offers (Xvfb's software
+// rasteriser: swscale), and with OpenGL, as on a desktop with a graphics card.
+class DesktopVideoJourney : public VideoModesJourney, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool UsesOpenGL()
+    {
+        std::ifstream maps("/proc/" + std::to_string(Pid()) + "/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("_dri.so") != std::string::npos;
+    }
+};
+
 // What the desktop shows: the letter-boxed 16:9 picture across the whole
 // screen, moving.
-TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOneTaskbarEntry)
+TEST_P(DesktopVideoJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOneTaskbarEntry)
 {
     kolvarin::TKConfig config = StoredConfig();
     config.MainPos = {20, 20};
     StoreConfig(config);
     const auto dvd = media::MovingDvdFixture();
     const auto mkv = media::TimedClip("desktop.mkv", 30, 640, 360, 25);
-    ASSERT_TRUE(Start({dvd.string()}));
+    ASSERT_TRUE(Start({dvd.string()}, {std::string("KOLVARIN_VIDEO_OUTPUT=") + GetParam()}));
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DVD - Leave"));
     const auto video = X().WaitForWindow("Video");
     ASSERT_TRUE(video);
+    // The program draws with OpenGL itself (the display's probe runs in a
+    // child) only when it has loaded a rasteriser.
+    EXPECT_EQ(UsesOpenGL(), std::string(GetParam()) == "opengl");
     const TXRect at = X().Geometry(video->Id);
     ChooseDiscMode(video->Id, at.Width / 2, at.Height / 2, 1);
-    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 10s));
 
     // The picture's part beyond a window-sized picture at the top left,
     // where the 16:9 picture shows when it is scaled to the screen.
@@ -103,12 +121,26 @@ TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOne
     const TXRect middle{kScreenWidth / 2 - 160, kScreenHeight / 2 - 90, 320, 180};
     const auto check = [&](const std::string& medium) {
         std::this_thread::sleep_for(1s);
-        Shot("desktop-" + medium);
+        Shot(std::string("desktop-") + GetParam() + "-" + medium);
         EXPECT_GT(PictureShare(beyond), 0.5) << medium << ": the picture is not scaled to the screen";
         EXPECT_TRUE(Moves(middle)) << medium << ": the picture stands still";
         EXPECT_EQ(TaskbarEntries().size(), 1u) << medium << ": " << ::testing::PrintToString(TaskbarEntries());
     };
     check("disc");
+
+    // Back to the window, chosen in the menu of the desktop video (left of
+    // the player's windows), and to the desktop again: a press on the
+    // picture leaves the player's windows over it.
+    const auto desktop = ScreenWindow();
+    ASSERT_TRUE(desktop);
+    X().Click(desktop->Id, 200, 400);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(X().HasFocus(desktop->Id)) << "the desktop video took the focus";
+    ChooseDiscMode(desktop->Id, 200, 400, 2);
+    ASSERT_TRUE(WaitUntil([&] { return X().Viewable(video->Id) && !ScreenWindow(); }, 10s));
+    ChooseDiscMode(video->Id, at.Width / 2, at.Height / 2, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenWindow().has_value() && !X().Viewable(video->Id); }, 10s));
+    check("disc-again");
 
     // The next media, opened from a file manager: handed over to the
     // running player, which plays them at once.
@@ -118,6 +150,40 @@ TEST_F(VideoModesJourney, TheDesktopShowsEveryMediumMovingAcrossTheScreenWithOne
     ASSERT_EQ(StartAgain({mkv.string()}), 0);
     ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
     check("mkv");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DesktopVideoJourney, ::testing::Values("automatic", "opengl"));
+
+// A 720p clip with ten-second groups of pictures, eight seconds in: a new
+// speed there once held the window for the pictures to be decoded again up
+// to the position, and a drag across three speeds for seconds.
+TEST_F(VideoModesJourney, TheSpeedSliderIsFollowedAsItIsDragged)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.MainPos = {20, 20};
+    StoreConfig(config);
+    ASSERT_TRUE(Start({media::TimedClip("speed720.mp4", 20, 1280, 720, 25).string()}));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play.Play_DirectX - Leave"));
+    std::this_thread::sleep_for(8s);
+    const XWindow main = Main().Id;
+    DragSpeedSlider(4, 7); // the media controls window over the video window
+    const auto released = std::chrono::steady_clock::now();
+    // The main window's caption shows the status text, the speed once it is set.
+    ASSERT_TRUE(WaitUntil([&] { return X().Title(main).find("175") != std::string::npos; }, 10s));
+    const auto followed = std::chrono::steady_clock::now() - released;
+    EXPECT_LT(followed, 1s) << "the speed came "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(followed).count()
+                            << " ms after the thumb";
+    // And the clip plays on at it: seven seconds in four, on the main
+    // window's time display (the video window opened over it).
+    ASSERT_TRUE(X().Activate(main));
+    std::this_thread::sleep_for(1s);
+    const std::optional<int> from = ShownSeconds();
+    std::this_thread::sleep_for(4s);
+    const std::optional<int> to = ShownSeconds();
+    ASSERT_TRUE(from && to);
+    EXPECT_GE(*to - *from, 6);
+    EXPECT_LE(*to - *from, 8);
 }
 
 // A panel along the bottom of the screen, as a desktop's task bar is.

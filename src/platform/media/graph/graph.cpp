@@ -286,24 +286,7 @@ public:
     HRESULT RenderEx(IPin* out, uint32_t, void*) override { return Render(out); }
 
     // ---- IMediaControl
-    HRESULT Run() override
-    {
-        if (state_ == State_Running)
-            return S_OK;
-        if (state_ == State_Stopped) {
-            const HRESULT hr = Pause();
-            if (Failed(hr))
-                return hr;
-        }
-        WaitForPreroll(kPrerollWaitMs);
-        const REFERENCE_TIME now = ClockNow();
-        start_ = now + kStartLatency - pausedAt_;
-        for (auto& f : Ordered())
-            f->Run(start_);
-        state_ = State_Running;
-        Log("Run");
-        return S_OK;
-    }
+    HRESULT Run() override { return RunFilters(true); }
 
     HRESULT Pause() override
     {
@@ -422,18 +405,7 @@ public:
             GetCurrentPosition(&now);
             target += now;
         }
-        target = std::max<int64_t>(0, target);
-        const FILTER_STATE was = state_;
-        if (was == State_Running)
-            Pause();
-        position_ = target;
-        pausedAt_ = 0;
-        ForgetCompletions();
-        if (was != State_Stopped)
-            SeekSources(target, true);
-        if (was == State_Running)
-            Run();
-        Log("Seek to " + std::to_string(target));
+        Reposition(std::max<int64_t>(0, target), true);
         return S_OK;
     }
     HRESULT GetPositions(int64_t* current, int64_t* stop) override
@@ -460,11 +432,15 @@ public:
             if (Failed(s->SetRate(rate)))
                 return E_NOTIMPL;
         // The same rate again needs no seek, which would only decode the
-        // pictures up to the position once more.
+        // pictures up to the position once more. A new one seeks there
+        // without waiting for those pictures (a second and more into a long
+        // group of pictures): a dragged speed slider sends a rate per step,
+        // and the window thread must not wait for each. The sound steers
+        // the clock once it comes; pictures come as they are decoded.
         const bool changed = rate != rate_;
         rate_ = rate;
         if (changed && state_ != State_Stopped)
-            SetPositions(&pos, AM_SEEKING_AbsolutePositioning, nullptr, 0);
+            Reposition(pos, false);
         return S_OK;
     }
     HRESULT GetRate(double* rate) override
@@ -680,6 +656,45 @@ private:
                 if (auto s = QueryAs<IMediaSeeking>(e.filter.get()))
                     list.push_back(s);
         return list;
+    }
+
+    // waitForPreroll: first until every renderer holds its first sample (up
+    // to kPrerollWaitMs).
+    HRESULT RunFilters(bool waitForPreroll)
+    {
+        if (state_ == State_Running)
+            return S_OK;
+        if (state_ == State_Stopped) {
+            const HRESULT hr = Pause();
+            if (Failed(hr))
+                return hr;
+        }
+        if (waitForPreroll)
+            WaitForPreroll(kPrerollWaitMs);
+        const REFERENCE_TIME now = ClockNow();
+        start_ = now + kStartLatency - pausedAt_;
+        for (auto& f : Ordered())
+            f->Run(start_);
+        state_ = State_Running;
+        Log("Run");
+        return S_OK;
+    }
+
+    // Seeks a running or paused graph to the position (100 ns, from 0),
+    // running on afterwards.
+    void Reposition(int64_t target, bool waitForPreroll)
+    {
+        const FILTER_STATE was = state_;
+        if (was == State_Running)
+            Pause();
+        position_ = target;
+        pausedAt_ = 0;
+        ForgetCompletions();
+        if (was != State_Stopped)
+            SeekSources(target, true);
+        if (was == State_Running)
+            RunFilters(waitForPreroll);
+        Log("Seek to " + std::to_string(target));
     }
 
     void SeekSources(int64_t position, bool flush)

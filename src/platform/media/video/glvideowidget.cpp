@@ -280,6 +280,11 @@ private:
 GlVideoSurface MakeGlVideoSurface(VideoView& view)
 {
     auto* window = new GlVideoWindow(view);
+    // A press on a window that takes the focus activates it, and with it
+    // the top level it is embedded in: the desktop video's window would be
+    // lifted over every other as a focused window of the screen's size.
+    // The input goes to the message drain; the top level takes the focus.
+    window->setFlag(Qt::WindowDoesNotAcceptFocus);
     return {QWidget::createWindowContainer(window), window};
 }
 
