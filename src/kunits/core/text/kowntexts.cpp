@@ -42,6 +42,7 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::ScrobbleStatusRefused, "ScrobbleStatusRefused",
      u"Refused: %s. %d plays wait until other credentials are applied."},
     {T::ScrobbleStatusRejected, "ScrobbleStatusRejected", u"The service rejected a play, which was dropped: %s"},
+    {T::SoundServerLost, "SoundServerLost", u"The sound server was lost; reconnecting"},
 }};
 
 constexpr bool InIdOrder()

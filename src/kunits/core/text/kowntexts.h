@@ -46,6 +46,7 @@ enum class TOwnText : uint16_t {
     ScrobbleStatusRetry,
     ScrobbleStatusRefused,
     ScrobbleStatusRejected,
+    SoundServerLost,
 
     Count
 };
