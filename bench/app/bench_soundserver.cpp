@@ -4,7 +4,8 @@
 // (nothing played since its start), plays a FLAC file and plays a 720p H.264
 // video; then the time from a Play command to the first sound that reaches
 // the sink, and from a volume step, a time jump, a Play while a file plays,
-// a pause and mute to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
+// a pause, a resume after half a second and after two seconds of pause,
+// and mute to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
 // it runs in the same way against the same server and each figure of ours is
 // also given as a ratio to it ("before" figures on the same machine in the
 // same run).
@@ -268,8 +269,11 @@ struct Figures {
     Cost idle, flac, video;
     double firstSoundMs = 0;
     // From the command to the change at the sink (medians): a volume step,
-    // a time jump, a Play while another file plays, a pause, mute.
+    // a time jump, a Play while another file plays, a pause, a resume after
+    // a short and after a long pause (the output is let go after a second
+    // of pause), mute.
     double volumeHeardMs = 0, seekHeardMs = 0, playRunningHeardMs = 0, pauseHeardMs = 0, muteHeardMs = 0;
+    double shortResumeHeardMs = 0, longResumeHeardMs = 0;
     std::string problem;
 };
 
@@ -317,7 +321,8 @@ constexpr int kResponseRuns = 5;
 // How long after a command its change is heard, while a tone plays: a
 // volume step and a Play of another file on the steady tone, a time jump of
 // 5 s on the tone whose level steps every 5 s (sent well inside a step), then
-// a pause and mute (and their undoing) by the hot keys.
+// a pause, its resume after 0.5 s and after 2 s, and mute (and its undoing)
+// by the hot keys.
 template <typename Command>
 void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer& sound, const Command& command,
                       Keyboard& keys)
@@ -332,16 +337,17 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         if (const auto heard = recorder.WaitForChange(sent))
             times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
     };
-    const auto keyHeard = [&](KeySym key, std::vector<double>& times) {
+    // A resume is the first sound after the pause's silence.
+    const auto keyHeard = [&](KeySym key, std::vector<double>& times, bool resume = false) {
         const auto sent = Clock::now();
         if (!keys.Press(key)) {
             f.problem = "no keyboard on the X server";
             return;
         }
-        if (const auto heard = recorder.WaitForChange(sent))
+        if (const auto heard = resume ? recorder.WaitForSound(sent) : recorder.WaitForChange(sent))
             times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
     };
-    std::vector<double> volume, seek, playRunning, pause, mute;
+    std::vector<double> volume, seek, playRunning, pause, shortResume, longResume, mute;
     for (int run = 0; run < kResponseRuns && f.problem.empty(); ++run) {
         command("/play " + media.steady.string());
         std::this_thread::sleep_for(2s);
@@ -354,7 +360,11 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         std::this_thread::sleep_for(1s);
         keyHeard(kPauseKey, pause);
         std::this_thread::sleep_for(500ms);
+        keyHeard(kPauseKey, shortResume, true);
+        std::this_thread::sleep_for(1s);
         keys.Press(kPauseKey);
+        std::this_thread::sleep_for(2s);
+        keyHeard(kPauseKey, longResume, true);
         std::this_thread::sleep_for(1s);
         keyHeard(kMuteKey, mute);
         std::this_thread::sleep_for(1s);
@@ -362,6 +372,8 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
         std::this_thread::sleep_for(1s);
     }
     f.pauseHeardMs = kbench::Median(pause);
+    f.shortResumeHeardMs = kbench::Median(shortResume);
+    f.longResumeHeardMs = kbench::Median(longResume);
     f.muteHeardMs = kbench::Median(mute);
     f.volumeHeardMs = kbench::Median(volume);
     f.seekHeardMs = kbench::Median(seek);
@@ -460,6 +472,8 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "seek_heard_ms"] = f.seekHeardMs;
     state.counters[prefix + "play_running_heard_ms"] = f.playRunningHeardMs;
     state.counters[prefix + "pause_heard_ms"] = f.pauseHeardMs;
+    state.counters[prefix + "short_resume_heard_ms"] = f.shortResumeHeardMs;
+    state.counters[prefix + "long_resume_heard_ms"] = f.longResumeHeardMs;
     state.counters[prefix + "mute_heard_ms"] = f.muteHeardMs;
 }
 
@@ -496,6 +510,8 @@ void BM_SoundServerCost(benchmark::State& state)
         return;
     }
     Report(state, "", ours);
+    if (beforeExe && *beforeExe && !before.problem.empty())
+        state.SetLabel("before: " + before.problem);
     if (beforeExe && *beforeExe && before.problem.empty()) {
         Report(state, "before_", before);
         const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
@@ -509,6 +525,8 @@ void BM_SoundServerCost(benchmark::State& state)
         state.counters["seek_heard_vs_before"] = ratio(ours.seekHeardMs, before.seekHeardMs);
         state.counters["play_running_heard_vs_before"] = ratio(ours.playRunningHeardMs, before.playRunningHeardMs);
         state.counters["pause_heard_vs_before"] = ratio(ours.pauseHeardMs, before.pauseHeardMs);
+        state.counters["short_resume_heard_vs_before"] = ratio(ours.shortResumeHeardMs, before.shortResumeHeardMs);
+        state.counters["long_resume_heard_vs_before"] = ratio(ours.longResumeHeardMs, before.longResumeHeardMs);
         state.counters["mute_heard_vs_before"] = ratio(ours.muteHeardMs, before.muteHeardMs);
     }
 }

@@ -1,8 +1,10 @@
 // The program on a private PulseAudio server: it holds no stream while
 // nothing plays, one while a track plays, and a video's sound goes through
 // one stream too, each in the sink's own sample format; a pause, a volume
-// step, mute, a time jump and an equalizer band are heard at once, though
-// the server holds a quarter second of what the program rendered.
+// step, mute, a time jump, an equalizer band and a resume after a long
+// pause are heard at once, though the server holds a quarter second of what
+// the program rendered; a server killed and started again under a track or
+// a video is said and taken up again, the track where it was.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -101,21 +103,31 @@ protected:
         const auto dir = Home().parent_path() / "pulse";
         std::filesystem::create_directories(dir);
         socket_ = (dir / "native").string();
-        const auto log = dir / "server.log";
-        server_ = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-                         "--log-target=stderr", "-L", "module-null-sink sink_name=journey rate=44100", "-L",
-                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                        environ, "/dev/null", log.string());
-        ASSERT_GT(server_, 0);
-        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket_); })) << "see " << log;
+        ASSERT_TRUE(StartServer());
     }
     void TearDown() override
     {
         Journey::TearDown();
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
+        StopServer(SIGTERM);
+    }
+
+    // Starts the server (again) on the same socket; whether it answers.
+    bool StartServer()
+    {
+        const auto log = std::filesystem::path(socket_).parent_path() / "server.log";
+        server_ = Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                         "--log-target=stderr", "-L", "module-null-sink sink_name=journey rate=44100", "-L",
+                         "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
+                        environ, "/dev/null", log.string());
+        return server_ > 0 && WaitUntil([&] { return Pactl("info").has_value(); });
+    }
+    void StopServer(int signal)
+    {
+        if (server_ <= 0)
+            return;
+        ::kill(server_, signal);
+        ::waitpid(server_, nullptr, 0);
+        server_ = 0;
     }
 
     // Records what the sink plays, in the background, for a minute at most.
@@ -304,9 +316,11 @@ TEST_F(SoundServerJourney, TwoHalvesOfAToneReachTheSinkWithoutAGap)
 // The server holds a quarter second of what the program rendered; a command
 // that waited for it would be heard that late. A pause corks the stream, a
 // volume step and mute set the server's volume of it, a time jump and an
-// equalizer band flush it: each is heard within a few blocks. The pause loses nothing: the tone
-// goes on at the frame after the last one heard, also when the program has
-// let the server's stream go while paused.
+// equalizer band flush it: each is heard within a few blocks. A resume after
+// a pause long enough for the program to let the server's stream go is heard
+// as soon: the new stream's first period is not silence rendered before the
+// channel plays again. The pause loses nothing: the tone goes on
+// at the frame after the last one heard.
 TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
 {
     kolvarin::TKConfig config = StoredConfig();
@@ -334,12 +348,19 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
     std::this_thread::sleep_for(1500ms);
 
     constexpr double kAtOnceMs = 150; // the server holds 250 ms
+    // Heard by these blocks about 20 ms after the key, as a pause is; a first
+    // period of silence made it 250 ms.
+    constexpr double kResumeMs = 50;
     const std::int64_t pausedAt = RecordedFrames(recording);
+    const auto pausedSince = std::chrono::steady_clock::now();
     const auto pause = Heard(recording, [&] { X().Press("space"); });
     ASSERT_TRUE(pause) << "the pause reached the sink";
     EXPECT_LT(*pause, kAtOnceMs) << "pause";
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; }, 5s)) << "the stream is let go while paused";
-    X().Press("space");
+    std::this_thread::sleep_until(pausedSince + 2s);
+    const auto resume = Heard(recording, [&] { X().Press("space"); });
+    ASSERT_TRUE(resume) << "the resume reached the sink";
+    EXPECT_LT(*resume, kResumeMs) << "resume after a pause of 2 s";
     ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "resumed";
     std::this_thread::sleep_for(1s);
 
@@ -407,6 +428,117 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
 
 namespace ktest {
 namespace {
+
+// Where in the samples the recorded 20 ms from `at` are, in frames; -1 when
+// they are not there as they are in the samples.
+std::int64_t FrameOfPiece(const std::vector<std::int16_t>& samples, const std::vector<std::int16_t>& heard, size_t at)
+{
+    constexpr size_t kPiece = 2 * kRate / 50;
+    if (at + kPiece > heard.size())
+        return -1;
+    const auto found = std::search(samples.begin(), samples.end(), heard.begin() + static_cast<std::ptrdiff_t>(at),
+                                   heard.begin() + static_cast<std::ptrdiff_t>(at + kPiece));
+    return found == samples.end() ? -1 : (found - samples.begin()) / 2;
+}
+
+// The server killed under a track and, after a while, started again (as a
+// desktop's sound server restarts): the player says so in its status and
+// log, the time stands still meanwhile, and once the server is back the
+// track plays on by itself from about the frame after the last one heard
+// (what the killed server held unheard is played again). Then the same under
+// a video, whose sound goes through the media framework's own output.
+TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.Volume = 10000;
+    config.Fader.Enabled = false;
+    config.Fader.VolumeEnabled = false;
+    config.MainPos = {20, 20}; // away from the video window
+    StoreConfig(config);
+    // A sweep from 200 Hz up: every 20 ms of it are found in one place only.
+    constexpr int kFrames = 40 * kRate;
+    const auto samples = ktest::audio::makeSamples(kFrames, 2, [](int frame, int) {
+        const double t = static_cast<double>(frame) / kRate;
+        return 0.5 * std::sin(2 * std::numbers::pi * (200 * t + 20 * t * t));
+    });
+    const auto sweep = Home().parent_path() / "sweep.wav";
+    ktest::audio::writeWav(sweep, kRate, 2, samples);
+    const auto before = Home().parent_path() / "before.raw", after = Home().parent_path() / "after.raw";
+    const pid_t beforeRecorder = Record(before, 5);
+    ASSERT_TRUE(WaitUntil([&] { return RecordedFrames(before) > 0; })) << "the recorder records";
+    ASSERT_TRUE(Start(Arguments({sweep}), SoundEnv()));
+    ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the sweep plays";
+    std::this_thread::sleep_for(3s);
+
+    const std::string lost = "TKSystem.Update - The sound server was lost; reconnecting";
+    const std::string back = "TKSystem.Update - The sound server is back; playing on";
+    StopServer(SIGKILL);
+    LoudestSample(beforeRecorder, before);
+    EXPECT_TRUE(WaitForLog(lost, 5s));
+    const XWindow main = Main().Id;
+    EXPECT_TRUE(WaitUntil([&] { return X().Title(main) == "Kolvarin - The sound server was lost; reconnecting"; }, 5s))
+        << X().Title(main);
+    ASSERT_TRUE(X().Activate(main));
+    const std::optional<int> stood = ShownSeconds();
+    ASSERT_TRUE(stood) << "the time display is read";
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(ShownSeconds(), stood) << "the time stands still while nothing is heard";
+    ASSERT_TRUE(StartServer());
+    const pid_t afterRecorder = Record(after, 5);
+    ASSERT_TRUE(WaitUntil([&] { return RecordedFrames(after) > 0; })) << "the recorder records again";
+    EXPECT_TRUE(WaitForLog(back, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return X().Title(main).find("is playing") != std::string::npos; }, 5s))
+        << X().Title(main);
+    EXPECT_EQ(LogCount(lost), 1u) << "said once";
+    ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; }, 5s)) << "a stream again";
+    std::this_thread::sleep_for(1s);
+    LoudestSample(afterRecorder, after);
+
+    // The last 20 ms recorded before the kill and the first 20 ms after the
+    // restart, in the sweep. The recorder, killed with the server, may miss
+    // the last few ms the sink played; without the take-back of what the
+    // server held, a quarter second would be skipped.
+    const std::vector<std::int16_t> heardBefore = ReadRecording(before), heardAfter = ReadRecording(after);
+    size_t last = heardBefore.size() / 2 * 2;
+    while (last > 0 && heardBefore[last - 1] == 0 && heardBefore[last - 2] == 0)
+        last -= 2;
+    size_t first = 0;
+    while (first + 1 < heardAfter.size() && heardAfter[first] == 0 && heardAfter[first + 1] == 0)
+        first += 2;
+    ASSERT_GE(last, static_cast<size_t>(2 * kRate / 50)) << "heard before the kill";
+    const std::int64_t lastHeard = FrameOfPiece(samples, heardBefore, last - 2 * kRate / 50);
+    const std::int64_t firstAgain = FrameOfPiece(samples, heardAfter, first);
+    ASSERT_GE(lastHeard, 0) << "the sweep before the kill";
+    ASSERT_GE(firstAgain, 0) << "the sweep after the restart, from sample " << first << " of " << heardAfter.size();
+    const std::int64_t skipped = firstAgain - (lastHeard + kRate / 50);
+    EXPECT_LE(skipped, kRate / 10) << "frames lost with the server";
+    EXPECT_GE(skipped, -kRate / 10) << "frames heard twice";
+
+    // A video's sound comes back too.
+    const auto video = Home().parent_path() / "video.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
+                           "testsrc2=size=320x240:rate=25:duration=30 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=44100:duration=30 -c:v libx264 -pix_fmt yuv420p "
+                           "-c:a aac -shortest '" +
+                           video.string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(StartAgain(Arguments({video})), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the video's sound plays";
+    std::this_thread::sleep_for(2s);
+    StopServer(SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return LogCount(lost) == 2; }, 5s)) << "the video's sound lost";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(StartServer());
+    const auto videoAfter = Home().parent_path() / "video-after.raw";
+    const pid_t videoRecorder = Record(videoAfter);
+    ASSERT_TRUE(WaitUntil([&] { return RecordedFrames(videoAfter) > 0; })) << "the recorder records again";
+    EXPECT_TRUE(WaitUntil([&] { return LogCount(back) == 2; }, 10s)) << "the video's sound back";
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; }, 5s)) << "the video's stream again";
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(LoudestSample(videoRecorder, videoAfter), 1000) << "the video's sound is heard again";
+    EXPECT_EQ(Terminate(), 0);
+}
 
 TEST_F(SoundServerJourney, AVideoAtASpeedRunsOnAndEndsWhenItsPicturesAndSoundDo)
 {

@@ -56,6 +56,7 @@ using audio::BASS_GetInfo;
 using audio::BASS_GetVersion;
 using audio::BASS_GetVolume;
 using audio::BASS_Init;
+using audio::BASS_IsOutputLost;
 using audio::BASS_MP4_StreamCreateFile;
 using audio::BASS_MPC_StreamCreateFile;
 using audio::BASS_OFR_StreamCreateFile;

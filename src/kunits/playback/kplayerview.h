@@ -75,6 +75,7 @@ struct TKPlayTexts {
     std::u16string Paused = u"Paused";
     std::u16string IsPlaying = u"[ %s is playing ]";
     std::u16string Buffering = u"[ Buffering %3.1f %s ]";
+    std::u16string OutputLost = u"The sound server was lost; reconnecting";
 };
 
 } // namespace kolvarin

@@ -517,8 +517,33 @@ void TKSystem::PlayTimerTimer()
 
 void TKSystem::Update()
 {
-    if (!AppKilled && SysActive)
-        Current().Update();
+    if (AppKilled || !SysActive)
+        return;
+    Current().Update();
+    // After the medium's own status (an internet stream's buffering).
+    if (SysActive)
+        WatchOutput();
+}
+
+// The audio library takes a lost device back by itself and plays on where
+// the sound was; the player says when it went and when it is back.
+void TKSystem::WatchOutput()
+{
+    const bool lost = BASS_IsOutputLost();
+    if (lost && view_->StatusText() != state_->Texts.OutputLost)
+        view_->SetStatusText(state_->Texts.OutputLost);
+    if (lost == outputLost_)
+        return;
+    outputLost_ = lost;
+    const char* proc = "TKSystem.Update";
+    if (!lost) {
+        Log(proc, "The sound server is back; playing on");
+        view_->SetStatusText(SysPaused ? state_->Texts.Paused : state_->PlayingTitle);
+        return;
+    }
+    Log(proc, Utf16ToUtf8(state_->Texts.OutputLost));
+    if (Config && Config->Notifications.ShowBalloonOnProblems)
+        view_->ShowBalloon(u"Kolvarin Media Player", state_->Texts.OutputLost, 10, true);
 }
 
 void TKSystem::RefreshTimeDisplay()

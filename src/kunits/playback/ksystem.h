@@ -364,6 +364,9 @@ private:
     bool changingTrack_ = false;
     // The entry whose failed start the play mode moves on from; -1 none.
     int pendingMoveOn_ = -1;
+    // An output lost its device (BASS_IsOutputLost), as the last update saw.
+    bool outputLost_ = false;
+    void WatchOutput();
     // Last: its thread ends before what it tells goes.
     std::unique_ptr<TKTagReader> tagReader_;
 };

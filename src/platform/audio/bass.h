@@ -188,6 +188,13 @@ int BASS_ErrorGetCode(); // bass::Error of the last call on this thread
 // it (an internet stream's: "SSL certificate problem: certificate has
 // expired", "HTTP/1.1 404 Not Found"); empty when nothing was said.
 const char* BASS_ErrorGetText();
+// Whether an output of this process (the library's, a video's sound) lost
+// its device, as a sound server that went away or a sink that was removed,
+// and has not taken it back yet. Each output takes it back by itself as soon
+// as it can, and the library's channels play on from the frame after the
+// last one heard; meanwhile nothing is heard and positions stand still. A
+// call of this library's own.
+bool BASS_IsOutputLost();
 bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info);
 bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid);
 bool BASS_Free(); // frees every stream too

@@ -58,11 +58,6 @@ R withChannel(DWORD handle, R failure, F body)
     return body(*c, engine);
 }
 
-// Takes a suspended device back before a channel plays or slides: under the
-// device lock until the channel's state is set, so the keeper cannot let it
-// go in between.
-bool wakeOutput(Engine& engine) { return engine.wakeOutput() || fail(bass::kErrorDriver, false); }
-
 // Under the device lock: runs body on the channel as a change the output
 // makes heard at once (Engine::changeHeard); while nothing plays afterwards,
 // the output holds what it has for the resume.
@@ -82,9 +77,10 @@ bool changeChannel(Engine& engine, DWORD handle, bool flush, F body)
 bool BASS_ChannelPlay(DWORD handle, bool restart)
 {
     Engine& engine = Engine::get();
+    // The device is taken back under the device lock until the channel's
+    // state is set, so the keeper cannot let it go in between.
     std::lock_guard device(engine.deviceMutex);
-    if (!wakeOutput(engine))
-        return false;
+    engine.wakeOutput();
     // A channel that starts afresh (another medium) is heard at once, not
     // after what the device holds; a paused one goes on with what it holds.
     const bool fresh = withChannel(
@@ -268,8 +264,7 @@ bool BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
 {
     Engine& device = Engine::get();
     std::lock_guard deviceLock(device.deviceMutex);
-    if (!wakeOutput(device))
-        return false;
+    device.wakeOutput();
     return withChannel(handle, false, [&](Channel& c, Engine& engine) {
         if (!clampAttribute(attrib, value))
             return fail(bass::kErrorIllType, false);

@@ -170,20 +170,30 @@ HSTREAM Engine::add(std::shared_ptr<Channel> channel)
     return succeed(handle);
 }
 
-bool Engine::wakeOutput()
+void Engine::wakeOutput()
 {
     lastNeeded_ = std::chrono::steady_clock::now().time_since_epoch().count();
     if (!output || !output->suspended())
-        return true;
+        return;
+    // A lost device is the keeper's to take back, with what it held; a
+    // failure here makes it lost.
     int error = bass::kOk;
-    if (!output->resume(error))
-        return false;
+    if (!output->lost())
+        output->resume(error);
     {
         std::lock_guard lock(keeperMutex_);
         suspended_ = false;
     }
     keeperWake_.notify_all();
-    return true;
+}
+
+void Engine::outputLost()
+{
+    {
+        std::lock_guard lock(keeperMutex_);
+        lost_ = true;
+    }
+    keeperWake_.notify_all();
 }
 
 void Engine::startKeeper()
@@ -209,14 +219,31 @@ void Engine::stopKeeper()
 }
 
 // Sleeps while the device is suspended; while it runs, looks again when the
-// grace after the last need would end.
+// grace after the last need would end. A lost device is taken back first,
+// tried again after a wait that doubles up to kLastRetry.
 void Engine::keep()
 {
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(keeperMutex_);
+    std::chrono::milliseconds retry = kFirstRetry;
     while (!keeperStop_) {
+        if (lost_) {
+            // A loss found while this one is taken back is taken up afresh.
+            lost_ = false;
+            lock.unlock();
+            const bool back = takeBackOutput();
+            lock.lock();
+            if (back) {
+                retry = kFirstRetry;
+                continue;
+            }
+            lost_ = true;
+            keeperWake_.wait_for(lock, retry, [this] { return keeperStop_; });
+            retry = std::min(retry * 2, kLastRetry);
+            continue;
+        }
         if (suspended_) {
-            keeperWake_.wait(lock, [this] { return keeperStop_ || !suspended_; });
+            keeperWake_.wait(lock, [this] { return keeperStop_ || !suspended_ || lost_; });
             continue;
         }
         const Clock::time_point due = Clock::time_point(Clock::duration(lastNeeded_.load())) + kIdleGrace;
@@ -254,6 +281,32 @@ void Engine::suspendIfIdle()
     }
     std::lock_guard lock(keeperMutex_);
     suspended_ = true;
+}
+
+bool Engine::takeBackOutput()
+{
+    std::lock_guard device(deviceMutex);
+    if (!output || !output->lost())
+        return true;
+    const std::int64_t dropped = output->suspend();
+    {
+        std::lock_guard lock(mutex);
+        takeBack(dropped);
+        // Nothing of the last render call is held any more.
+        lastFrames_ = 0;
+    }
+    int error = bass::kOk;
+    if (!output->resume(error))
+        return false;
+    lastNeeded_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    // The stream starts corked: it plays when a channel does.
+    output->change(false, [this](std::int64_t) {
+        std::lock_guard lock(mutex);
+        return playing();
+    });
+    std::lock_guard lock(keeperMutex_);
+    suspended_ = false;
+    return true;
 }
 
 int lastErrorCode() { return lastError; }

@@ -104,14 +104,18 @@ public:
     float volumeNow() const { return volumeSlide.active ? volumeSlide.at(volumeSlide.done) : volume; }
 
     // Under deviceMutex, not mutex: the device runs from now on, at least
-    // until the keeper finds no channel needing it for kIdleGrace. False
-    // when a suspended device cannot be taken back.
-    bool wakeOutput();
-    // The keeper lets the device go while no channel needs it. Started once
-    // a device output is set, stopped (joined) before it goes; neither under
-    // deviceMutex.
+    // until the keeper finds no channel needing it for kIdleGrace. A
+    // suspended device that cannot be taken back is lost (Output::lost),
+    // and the keeper takes it back once it can.
+    void wakeOutput();
+    // The keeper lets the device go while no channel needs it, and takes a
+    // lost one back. Started once a device output is set, stopped (joined)
+    // before it goes; neither under deviceMutex.
     void startKeeper();
     void stopKeeper();
+    // The output lost its device (its lost notice): wakes the keeper. Any
+    // thread, under no lock of the engine's; waits for nothing.
+    void outputLost();
 
 private:
     // Mixes channel c into frames [from, frames) of out, then, when it ended
@@ -119,6 +123,10 @@ private:
     void renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames);
     void keep();
     void suspendIfIdle();
+    // Lets a lost device go, each channel stepping back over what it held
+    // unheard, and opens it again, playing on from there; false while it
+    // cannot be opened.
+    bool takeBackOutput();
     // Applies the volume and advances its slide, where the output does not.
     void applyVolume(float* out, int frames, int layout);
 
@@ -135,6 +143,7 @@ private:
     std::condition_variable keeperWake_;
     bool keeperStop_ = false; // guarded by keeperMutex_
     bool suspended_ = false; // guarded by keeperMutex_
+    bool lost_ = false; // guarded by keeperMutex_
 };
 
 // How long after a render call of frames frames starts a sync reached offset

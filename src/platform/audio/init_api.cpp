@@ -57,6 +57,7 @@ int speakersOfDevice(const std::string& name)
 DWORD BASS_GetVersion() { return succeed(kVersion); }
 
 int BASS_ErrorGetCode() { return audio::lastErrorCode(); }
+bool BASS_IsOutputLost() { return succeed(audio::anyOutputLost()); }
 const char* BASS_ErrorGetText() { return audio::lastErrorDescription().c_str(); }
 
 bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info)
@@ -133,6 +134,7 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
         output = audio::makePulseOutput(name);
         if (!output)
             output = audio::makeSdlOutput(name);
+        output->setLostNotice([&engine] { engine.outputLost(); });
     }
     {
         std::lock_guard lock(engine.mutex);

@@ -4,6 +4,8 @@
 // server, an SDL audio device, or the offline clock that tests and tools pull
 // from. The engine opens one output at BASS_Init.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,12 +14,22 @@
 
 namespace kolvarin::audio {
 
+// How soon the owner of a lost output tries again to take its device back,
+// the wait doubling after each failure up to the last: a server that
+// restarts is back within a fraction of a second, one that stays away costs
+// an attempt every two seconds.
+inline constexpr std::chrono::milliseconds kFirstRetry{100};
+inline constexpr std::chrono::milliseconds kLastRetry{2000};
+
 class Output {
 public:
     // Fills frames interleaved float frames of channels channels. Called on
     // the output's thread (SDL's audio thread) or, offline, by the puller.
     using Render = std::function<void(float* out, int frames, int channels)>;
-    virtual ~Output() = default;
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    virtual ~Output() { setLost(false); }
     // rate and channels are wishes; the output reports what it got. periodMs
     // is how much a render call mixes ahead. false with error (a bass::Error)
     // when the device cannot be opened.
@@ -60,7 +72,32 @@ public:
         (void)volume;
         (void)ms;
     }
+
+    // Whether the device went away under the output (a sound server that
+    // ended, a sink that was removed) and has not been taken back: nothing
+    // it renders is heard. suspend lets the dead device go; resume opens it
+    // again, which ends the loss, or fails (and marks it lost) while it is
+    // not there. Waits for no device. An output that nothing tells asks its
+    // device here (SDL).
+    virtual bool lost() { return lost_; }
+    // Called each time the output becomes lost, on the thread that found
+    // it (the sound server's own), which it must not hold up. Set before open.
+    void setLostNotice(std::function<void()> notice) { lostNotice_ = std::move(notice); }
+
+protected:
+    // Marks the output lost or not, keeping the process's count of lost
+    // outputs (anyOutputLost). Any thread, without waiting.
+    void setLost(bool lost);
+    bool markedLost() const { return lost_; }
+
+private:
+    std::atomic<bool> lost_{false};
+    std::function<void()> lostNotice_;
 };
+
+// Whether an output of the process (the audio library's, a video's sound)
+// has lost its device and not taken it back yet.
+bool anyOutputLost();
 
 // The output of a PulseAudio-protocol sound server (PulseAudio, or
 // PipeWire's server of that protocol), or null when none answers or the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -121,21 +122,26 @@ public:
         loop_ = nullptr;
     }
     // The stream goes and the server lets the sink sleep; the connection
-    // stays, which costs the server nothing.
+    // stays, which costs the server nothing. A stream the server ended held
+    // what it held when it ended.
     std::int64_t suspend() override
     {
         Locked lock(loop_);
-        const std::int64_t dropped = heldFrames();
+        const std::int64_t dropped = failed_ ? heldAtLoss_ : heldFrames();
         dropStream();
         return dropped;
     }
-    // Also takes a stream back that the server ended (a server restarted).
+    // Also takes a stream back that the server ended (a server restarted,
+    // a sink went), connecting again where the server went away. The stream
+    // starts corked: the change that follows says whether anything plays.
     bool resume(int& error) override
     {
         Locked lock(loop_);
         if (stream_ && !ready())
             dropStream();
-        return stream_ || openStream(error);
+        const bool back = stream_ || openStream(error);
+        setLost(!back);
+        return back;
     }
     bool suspended() const override { return suspended_ || failed_; }
     int rate() const override { return rate_; }
@@ -155,6 +161,12 @@ public:
         const bool playing = change(dropped);
         if (ready() && playing == corked_) {
             corked_ = !playing;
+            // While corked nothing of the last render call is played.
+            const Clock::time_point now = Clock::now();
+            if (corked_)
+                corkedAt_ = now;
+            else
+                renderedAt_ += now - corkedAt_;
             release(pa_stream_cork(stream_, corked_ ? 1 : 0, nullptr, nullptr));
         }
         // What the server asked for while the change waited, at once.
@@ -273,8 +285,15 @@ private:
             stream_,
             [](pa_stream* stream, void* self) {
                 auto* output = static_cast<PulseOutput*>(self);
-                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && !output->failed_) {
                     output->failed_ = true;
+                    // The server went away or killed the stream (its sink
+                    // went, and no other took the stream over).
+                    if (output->connected_) {
+                        output->heldAtLoss_ = output->heldWhenLost();
+                        output->setLost(true);
+                    }
+                }
                 signalLoop(output->loop_);
             },
             this);
@@ -291,9 +310,13 @@ private:
         attr.fragsize = static_cast<std::uint32_t>(-1);
         pa_cvolume volume{};
         pa_cvolume_set(&volume, static_cast<unsigned>(channels_), pa_sw_volume_from_linear(volumeAt(Clock::now())));
-        corked_ = false;
+        // Corked until a change plays: rendered before the channel's own
+        // state is set, the first period would be silence heard first.
+        corked_ = true;
+        corkedAt_ = renderedAt_ = Clock::time_point{};
+        connected_ = false;
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                          PA_STREAM_AUTO_TIMING_UPDATE);
+                                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_START_CORKED);
         // The default sink is not named: the server moves the stream when the default changes.
         if (pa_stream_connect_playback(stream_, wanted_.empty() ? nullptr : sink.name.c_str(), &attr, flags, &volume,
                                        nullptr) < 0) {
@@ -312,6 +335,7 @@ private:
             }
             pa_threaded_mainloop_wait(loop_);
         }
+        connected_ = true;
         suspended_ = false;
         return true;
     }
@@ -331,6 +355,7 @@ private:
         pa_stream_unref(stream_);
         stream_ = nullptr;
         suspended_ = true;
+        failed_ = false;
         latencyUs_ = 0;
         written_ = periodBytes_.size();
     }
@@ -374,6 +399,7 @@ private:
                 pa_usec_t usec = 0;
                 int negative = 0;
                 latencyUs_ = pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative ? usec : 0;
+                renderedAt_ = Clock::now();
                 render_(mix_.data(), period_, channels_);
                 const std::size_t samples = mix_.size();
                 if (format_ == PA_SAMPLE_S16NE)
@@ -389,6 +415,18 @@ private:
                 return;
             written_ += bytes;
         }
+    }
+
+    // Under the loop's lock, once the stream failed and the server can no
+    // longer be asked: the output frames it held unheard, by the account of
+    // the last render call (what was ahead of it then, and the call's own
+    // frames, less what has been played since, up to a cork).
+    std::int64_t heldWhenLost() const
+    {
+        const double ahead = static_cast<double>(latencyUs_.load()) * rate_ / 1000000 + period_;
+        const double played =
+            std::chrono::duration<double>((corked_ ? corkedAt_ : Clock::now()) - renderedAt_).count() * rate_;
+        return std::llround(std::clamp(ahead - played, 0.0, ahead));
     }
 
     // Under the loop's lock: where the volume slide is at a time.
@@ -434,6 +472,12 @@ private:
     std::vector<std::uint8_t> periodBytes_;
     std::size_t written_ = 0;
     bool corked_ = false;
+    // When the last render call began, and when the stream was corked.
+    Clock::time_point renderedAt_{}, corkedAt_{};
+    // The stream was ready: its failure is a loss, not a failed opening.
+    bool connected_ = false;
+    // What the stream held unheard when it failed.
+    std::int64_t heldAtLoss_ = 0;
     float volumeFrom_ = 1, volumeTo_ = 1;
     Clock::time_point volumeStart_{};
     std::chrono::milliseconds volumeTime_{0};

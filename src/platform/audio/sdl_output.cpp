@@ -137,8 +137,26 @@ public:
         close();
         return 0;
     }
-    bool resume(int& error) override { return device_ != 0 || openDevice(error); }
+    bool resume(int& error) override
+    {
+        if (device_ != 0)
+            return true;
+        const bool back = openDevice(error);
+        setLost(!back);
+        return back;
+    }
     bool suspended() const override { return device_ == 0 && rate_ != 0; }
+    // SDL tells nobody when its device goes away (a sound server that ended):
+    // it marks the device stopped and goes on calling back, for nothing.
+    bool lost() override
+    {
+        if (device_ != 0) {
+            std::lock_guard sdl(sdlLock());
+            if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED)
+                setLost(true);
+        }
+        return markedLost();
+    }
     int rate() const override { return rate_; }
     int channels() const override { return channels_; }
     int latencyMs() const override { return rate_ ? queued_ * 1000 / rate_ : 0; }

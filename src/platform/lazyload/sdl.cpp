@@ -9,6 +9,7 @@ kolvarin::lazyload::TLazyLibrary libsdl{KOLVARIN_SONAME_SDL2};
 } // namespace
 
 KOLVARIN_LAZY_FORWARD(libsdl, void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))
+KOLVARIN_LAZY_FORWARD(libsdl, SDL_AudioStatus, SDL_GetAudioDeviceStatus, (SDL_AudioDeviceID dev), (dev))
 KOLVARIN_LAZY_FORWARD(libsdl, const char*, SDL_GetAudioDeviceName, (int index, int iscapture), (index, iscapture))
 KOLVARIN_LAZY_FORWARD(libsdl, int, SDL_GetAudioDeviceSpec, (int index, int iscapture, SDL_AudioSpec* spec),
                       (index, iscapture, spec))

@@ -57,6 +57,7 @@ enum class TOwnText : uint16_t {
     ReplayGainUntaggedPreAmp,
     ReplayGainPreventClipping,
     ReplayGainRules,
+    SoundServerLost,
 
     Count
 };

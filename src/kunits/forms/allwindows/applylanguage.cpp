@@ -296,7 +296,8 @@ void ApplyPlayTexts(const TKLanguage& texts)
                               .Ready = status(4),
                               .Paused = status(10),
                               .IsPlaying = status(21),
-                              .Buffering = status(44)});
+                              .Buffering = status(44),
+                              .OutputLost = texts.Text(TOwnText::SoundServerLost)});
     TKDVDCaptionTexts dvd;
     dvd.Disc = status(23);
     dvd.NoDirectory = status(35);

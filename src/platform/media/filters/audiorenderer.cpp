@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -114,11 +115,15 @@ public:
     }
 
     // Queues the frames; waits while half a second is queued. Without a
-    // device they are dropped, and the clock runs on system time.
+    // device they are dropped, and the clock runs on system time; while one
+    // that went away is not back, each is dropped when it is due, so the
+    // sound goes on in time once the device is.
     void Render(IMediaSample* sample) override
     {
-        if (!OpenDevice())
+        if (!OpenDevice()) {
+            WaitWhileLost(sample);
             return;
+        }
         uint8_t* data = nullptr;
         sample->GetPointer(&data);
         const int bytes = sample->GetActualDataLength();
@@ -215,11 +220,13 @@ protected:
 
 private:
     // Streaming thread: the device opens with the first sample, so that a
-    // pause never waits for it, and again when the format changes. Whether
-    // a device is open.
+    // pause never waits for it, and again when the format changes or it
+    // went away. Whether a device is open.
     bool OpenDevice()
     {
         std::lock_guard lock(outputLock_);
+        if (output_ && output_->lost() && !TakeBackDevice())
+            return false;
         int rate, channels;
         {
             std::lock_guard data(dataLock_);
@@ -246,6 +253,52 @@ private:
         }
         output_ = std::move(out);
         return true;
+    }
+
+    // outputLock_ held, the device lost: lets it go with what waits for it
+    // (stale once the sound goes on), and opens it again once a retry is
+    // due. Whether it is back.
+    bool TakeBackDevice()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        lostWaiting_ = true;
+        if (!output_->suspended()) {
+            output_->suspend();
+            std::lock_guard data(dataLock_);
+            queue_.clear();
+            drained_.notify_all();
+            retryWait_ = audio::kFirstRetry;
+            retryAt_ = now + retryWait_;
+        }
+        if (now < retryAt_)
+            return false;
+        int error = 0;
+        if (!output_->resume(error)) {
+            retryWait_ = std::min(retryWait_ * 2, audio::kLastRetry);
+            retryAt_ = now + retryWait_;
+            return false;
+        }
+        lostWaiting_ = false;
+        std::lock_guard data(dataLock_);
+        latency_ = int64_t(output_->latencyMs()) * 10000;
+        return true;
+    }
+
+    // Streaming thread, without a device: while the lost one is not back,
+    // waits until the clock reaches the sample's start (or a stop or flush).
+    void WaitWhileLost(IMediaSample* sample)
+    {
+        REFERENCE_TIME start = 0, stop = 0;
+        if (!lostWaiting_ || !Succeeded(sample->GetTime(&start, &stop)))
+            return;
+        std::unique_lock lock(dataLock_);
+        while (active_ && !flushed_) {
+            const REFERENCE_TIME ahead = start - (SteeredTime() - runStart_);
+            if (running_ && ahead <= 0)
+                return;
+            drained_.wait_for(
+                lock, std::chrono::milliseconds(running_ ? std::min<REFERENCE_TIME>(ahead / 10000 + 1, 100) : 100));
+        }
     }
 
     // dataLock_ held.
@@ -344,6 +397,11 @@ private:
     // device closes (closing waits for SDL's audio thread, which mixes under it).
     std::mutex outputLock_;
     std::unique_ptr<audio::Output> output_;
+    // When a lost device is tried again, and the wait after a failure.
+    std::chrono::steady_clock::time_point retryAt_{};
+    std::chrono::milliseconds retryWait_{audio::kFirstRetry};
+    // The device is lost and not back: samples are dropped as they fall due.
+    std::atomic<bool> lostWaiting_{false};
     // Guards the clock's offset and its last answer; taken last.
     std::mutex clockLock_;
     REFERENCE_TIME offset_ = 0, lastTime_ = 0;
