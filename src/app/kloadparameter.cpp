@@ -55,6 +55,9 @@ void HandleFilename(TKForms& forms, const std::u16string& name)
         Log(proc, "Winamp Playlist detected.");
         Log(proc, "Loading m3u playlist");
         LoadM3uFile(file, false, false);
+    } else if (ext == u".cue") {
+        Log(proc, "Cue sheet detected.");
+        LoadCueFile(file, false, false);
     } else if (ext == u".kskz") {
         Log(proc, "Skin file detected.");
         Log(proc, "Force skin path");

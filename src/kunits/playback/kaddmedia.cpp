@@ -5,6 +5,7 @@ extern "C" {
 #include <chrono>
 #include <thread>
 
+#include "core/playlist/kcuesheet.h"
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -23,7 +24,10 @@ namespace {
 constexpr int kBufferLengths[] = {5, 100, 250, 1000, 5000};
 constexpr int kUpdatePeriods[] = {5, 25, 50, 75, 100};
 
-bool IsPlaylistFile(const std::u16string& ext) { return ext == u".kpl" || ext == u".pls" || ext == u".m3u"; }
+bool IsPlaylistFile(const std::u16string& ext)
+{
+    return ext == u".kpl" || ext == u".pls" || ext == u".m3u" || ext == u".cue";
+}
 
 void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& ext, bool play)
 {
@@ -32,6 +36,8 @@ void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& e
         LoadPlaylistFile(name, play, false);
     else if (ext == u".pls")
         LoadPlsFile(name, play, false);
+    else if (ext == u".cue")
+        LoadCueFile(name, play, false);
     else
         LoadM3uFile(name, play, false);
 }
@@ -85,7 +91,7 @@ bool AudioLibraryOpens(const std::u16string& fileName)
 
 } // namespace
 
-std::string GetMediaLengthText(const std::u16string& fileName)
+int64_t GetMediaLengthMs(const std::u16string& fileName)
 {
     static const std::u16string_view bassExtensions[] = {u".mp1", u".mp2", u".mp3", u".ogg", u".wav", u".mpc",
                                                          u".ape", u".aac", u".mp4", u".wv",  u".ac3", u".flac"};
@@ -95,20 +101,26 @@ std::string GetMediaLengthText(const std::u16string& fileName)
             continue;
         TStreamSet set{};
         if (StreamSetCreateFile(DecoderOfFileName(fileName), fileName, set, 1, 0)) {
-            const std::string text = TimeTextOfMilliseconds(StreamSetBytesToMilliseconds(set, StreamSetGetLength(set)));
+            const int64_t ms = StreamSetBytesToMilliseconds(set, StreamSetGetLength(set));
             StreamSetFree(set);
-            return text;
+            return ms;
         }
         break;
     }
-    const int64_t ms = Probe(fileName).Milliseconds;
+    return Probe(fileName).Milliseconds;
+}
+
+std::string GetMediaLengthText(const std::u16string& fileName)
+{
+    const int64_t ms = GetMediaLengthMs(fileName);
     return ms < 0 ? "00:00:00" : TimeTextOfMilliseconds(ms);
 }
 
 bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }
 
-bool TKSystem::EntryPlays(const std::u16string& fileName)
+bool TKSystem::EntryPlays(const std::u16string& entryName)
 {
+    const std::u16string fileName = MediaFileOfEntryName(entryName);
     switch (GetSystemTypFromFileName(fileName)) {
     case TSystemType::None: return false;
     case TSystemType::BassStream:
@@ -125,7 +137,9 @@ bool TKSystem::EntryPlays(const std::u16string& fileName)
 bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
 {
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
-    if (Config && Config->OFAReadPlaylistFiles && IsPlaylistFile(ext)) {
+    // A cue sheet is its tracks, whatever the settings say of lists; what
+    // it could not give is in the status already.
+    if ((Config && Config->OFAReadPlaylistFiles && IsPlaylistFile(ext)) || ext == u".cue") {
         LoadAnyPlaylistFile(fileName, ext, false);
         return true;
     }

@@ -106,9 +106,11 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     TKPlayState& state = State();
     BeginStart();
     SelectChannelSlot();
-    if (!KFileExists(fileName)) {
+    cue_ = ParseCueTrackFileName(fileName);
+    const std::u16string media = cue_ ? cue_->File : fileName;
+    if (!KFileExists(media)) {
         DropNext();
-        FailStart(TKErrorCode::FileNotFound, fileName, 0);
+        FailStart(TKErrorCode::FileNotFound, media, 0);
         return;
     }
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + "...");
@@ -116,8 +118,10 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     // The next track the mixer started where the last one ended has its
     // effects and attributes, and sounds: nothing may silence it now.
     const bool sounding = TakeNext(fileName, slot);
-    if (!sounding)
-        StreamSetCreateFile(DecoderOfFileName(fileName), fileName, slot, state.SpeakerCount, 0);
+    if (!sounding) {
+        StreamSetCreateFile(DecoderOfFileName(media), media, slot, state.SpeakerCount, 0);
+        range_ = ApplyCueRange(slot, cue_);
+    }
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " failed!");
@@ -145,7 +149,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     Log(proc, "Play stream ok");
     View().HideVideoWindow();
     View().SetAudioMenu(true, false);
-    state.ChannelLength = StreamSetGetLength(slot);
+    state.ChannelLength = (range_.End >= 0 ? range_.End : StreamSetGetLength(slot)) - range_.Start;
     if (Config && Config->OFPReadTime && state.CurrentItem) {
         // The stream that plays measured it: the file is not opened again.
         Log(proc, "Read media length");
@@ -164,11 +168,13 @@ void TKFilePlayer::SetEndSyncs()
     const TStreamSet& slot = Slots().Current();
     // Syncs of an earlier call would fire twice.
     RemoveSyncs(slot[0]);
+    if (PrepareRunOn())
+        return;
     const int64_t lengthMs = StreamSetBytesToMilliseconds(slot, state.ChannelLength);
     const int fade = FadeTime();
     int64_t fadeAt = -1;
     if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs)
-        fadeAt = state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
+        fadeAt = range_.Start + state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
     // A position sync behind the playing point would never fire.
     if (fadeAt > StreamSetGetPosition(slot)) {
         state.FadeSyncHandle =
@@ -194,9 +200,9 @@ void TKFilePlayer::ReopenForSpeakers()
     StreamSetStop(slot);
     StreamSetFree(slot);
     state.SpeakerCount = speakers;
-    const std::u16string& fileName = state.CurrentEntry.FileName;
-    Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " for " + std::to_string(speakers) + " speakers");
-    StreamSetCreateFile(DecoderOfFileName(fileName), fileName, slot, speakers, 0);
+    const std::u16string media = cue_ ? cue_->File : state.CurrentEntry.FileName;
+    Log(proc, "Create stream " + Quoted(Utf16ToUtf8(media)) + " for " + std::to_string(speakers) + " speakers");
+    StreamSetCreateFile(DecoderOfFileName(media), media, slot, speakers, 0);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream failed!");
         System().Stop(true);
@@ -205,6 +211,10 @@ void TKFilePlayer::ReopenForSpeakers()
     SetupEqualizer();
     ApplyEqualizer();
     StreamSetSetPosition(slot, position);
+    if (next_.RunsOn)
+        next_.After = slot[0];
+    if (range_.End >= 0)
+        StreamSetSetEnd(slot, next_.RunsOn ? next_.Range.End : range_.End);
     // The attributes the player set, not the ones read: a fade-in may be
     // half-way, and the new set must not stay at that volume.
     StreamSetSetAttributes(slot, state.ChannelFrequency, kFullVolume, state.ChannelBalance);
@@ -245,7 +255,10 @@ int64_t TKFilePlayer::PositionOfTime(int64_t milliseconds)
     return Slots().Index < 0 ? 0 : StreamSetSecondsToBytes(Slots().Current(), milliseconds / 1000.0);
 }
 
-int64_t TKFilePlayer::CurrentPosition() { return Slots().Index < 0 ? -1 : StreamSetGetPosition(Slots().Current()); }
+int64_t TKFilePlayer::CurrentPosition()
+{
+    return Slots().Index < 0 ? -1 : std::max<int64_t>(StreamSetGetPosition(Slots().Current()) - range_.Start, 0);
+}
 
 int64_t TKFilePlayer::Length() { return Slots().Index < 0 ? -1 : State().ChannelLength; }
 
@@ -259,11 +272,11 @@ void TKFilePlayer::Update()
     }
     if (active != bass::kActivePlaying)
         return;
-    ShowProgress(slot, true);
+    ShowProgress(slot, true, range_.Start);
     CheckNext();
     PrepareNext();
 }
 
-void TKFilePlayer::RefreshTime() { ShowProgress(Slots().Current(), false); }
+void TKFilePlayer::RefreshTime() { ShowProgress(Slots().Current(), false, range_.Start); }
 
 } // namespace kolvarin

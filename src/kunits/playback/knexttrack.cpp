@@ -18,9 +18,17 @@ namespace {
 // into the one the play mode picks.
 bool JoinsWithoutGap() { return Config && !Config->Fader.Enabled && Config->PlayMode.Enabled && !QuitAfterPlay; }
 
-bool Sounds(const TStreamSet& set)
+} // namespace
+
+// One stream running on needs no cross-fade off: only the play mode.
+bool RunsOnAllowed() { return Config && Config->PlayMode.Enabled && !QuitAfterPlay; }
+
+namespace {
+
+// A cue track's set waits at its range's start.
+bool Sounds(const TStreamSet& set, int64_t start)
 {
-    return set[0] && (StreamSetIsActive(set) == bass::kActivePlaying || StreamSetGetPosition(set) > 0);
+    return set[0] && (StreamSetIsActive(set) == bass::kActivePlaying || StreamSetGetPosition(set) > start);
 }
 
 } // namespace
@@ -35,10 +43,10 @@ void TKFilePlayer::PrepareNext()
 {
     TKPlayState& state = State();
     const TStreamSet& current = Slots().Current();
-    if (next_.Set[0] || !JoinsWithoutGap() || !SysActive || state.SystemType != TSystemType::BassFile ||
+    if (next_.Set[0] || next_.RunsOn || !JoinsWithoutGap() || !SysActive || state.SystemType != TSystemType::BassFile ||
         StreamSetIsActive(current) != bass::kActivePlaying)
         return;
-    const int64_t left = std::max<int64_t>(state.ChannelLength - StreamSetGetPosition(current), 0);
+    const int64_t left = std::max<int64_t>(Length() - CurrentPosition(), 0);
     if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs)
         return;
     const int playing = PlaylistPlayingIndex();
@@ -49,11 +57,13 @@ void TKFilePlayer::PrepareNext()
     if (!entry)
         return;
     const std::u16string fileName = entry->FileName;
+    const std::optional<TKCueRange> cue = ParseCueTrackFileName(fileName);
+    const std::u16string media = cue ? cue->File : fileName;
     const std::vector<std::string> noneAccepted;
     const bool acceptAll = Config->AcceptAllFiles;
-    if (SystemTypeOfFileName(fileName, acceptAll, acceptAll ? noneAccepted : Config->AcceptedExtensions) !=
+    if (SystemTypeOfFileName(media, acceptAll, acceptAll ? noneAccepted : Config->AcceptedExtensions) !=
             TSystemType::BassFile ||
-        !KFileExists(fileName))
+        !KFileExists(media))
         return;
     Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow without a gap");
     TKNextTrack next;
@@ -63,11 +73,12 @@ void TKFilePlayer::PrepareNext()
     next.PlayingIndex = playing;
     next.After = current[0];
     // One that cannot be opened is reported when its turn comes.
-    StreamSetCreateFile(DecoderOfFileName(fileName), fileName, next.Set, state.SpeakerCount, 0);
+    StreamSetCreateFile(DecoderOfFileName(media), media, next.Set, state.SpeakerCount, 0);
     if (!StreamSetAssigned(next.Set)) {
         StreamSetFree(next.Set);
         return;
     }
+    next.Range = ApplyCueRange(next.Set, cue);
     for (int band = 0; band < EqualizerBandCount; ++band) {
         StreamSetSetFX(next.Set, BASS_FX_DX8_PARAMEQ, next.EqualizerFX[band]);
         for (HFX fx : next.EqualizerFX[band]) {
@@ -92,8 +103,8 @@ void TKFilePlayer::CheckNext()
 {
     if (!next_.Set[0])
         return;
-    bool keep = JoinsWithoutGap() && SysActive && State().SystemType == TSystemType::BassFile &&
-                Slots().Current()[0] == next_.After;
+    bool keep = (next_.RunsOn ? RunsOnAllowed() : JoinsWithoutGap()) && SysActive &&
+                State().SystemType == TSystemType::BassFile && Slots().Current()[0] == next_.After;
     if (keep) {
         const TKPlaylistEntry* playing = PlaylistGetItem(next_.PlayingIndex);
         const TKPlaylistEntry* entry = PlaylistGetItem(next_.Index);
@@ -105,21 +116,28 @@ void TKFilePlayer::CheckNext()
     if (keep)
         return;
     Log("TKSystem.PrepareNext", "Give up entry " + std::to_string(next_.Index) + ": it does not play next any more");
+    const bool ranOn = next_.RunsOn;
     DropNext();
+    // The playing track ends where it did again, with its own syncs.
+    if (ranOn && SysActive && State().SystemType == TSystemType::BassFile)
+        SetEndSyncs();
 }
 
 void TKFilePlayer::DropNext()
 {
+    if (next_.RunsOn && !next_.Set[0] && Slots().Current()[0] == next_.After)
+        StreamSetSetEnd(Slots().Current(), range_.End);
     StreamSetFree(next_.Set);
     next_ = {};
 }
 
 bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
 {
-    if (!Sounds(next_.Set) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
+    if (!Sounds(next_.Set, next_.Range.Start) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
         DropNext();
         return false;
     }
+    range_ = next_.Range;
     slot = next_.Set;
     Slots().EqualizerFX = next_.EqualizerFX;
     State().BaseFrequency = next_.BaseFrequency;
@@ -129,7 +147,8 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
 
 void TKFilePlayer::SetPosition(int64_t bytes)
 {
-    TKSlotPlayer::SetPosition(bytes);
+    // A seek stays inside a cue track.
+    TKSlotPlayer::SetPosition(range_.Start + std::clamp<int64_t>(bytes, 0, State().ChannelLength));
     PrepareNext();
 }
 

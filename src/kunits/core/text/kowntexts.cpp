@@ -42,6 +42,7 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::ScrobbleStatusRefused, "ScrobbleStatusRefused",
      u"Refused: %s. %d plays wait until other credentials are applied."},
     {T::ScrobbleStatusRejected, "ScrobbleStatusRejected", u"The service rejected a play, which was dropped: %s"},
+    {T::CueSheetProblem, "CueSheetProblem", u"Cue sheet \"%s\": %s"},
 }};
 
 constexpr bool InIdOrder()

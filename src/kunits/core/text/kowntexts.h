@@ -47,6 +47,9 @@ enum class TOwnText : uint16_t {
     ScrobbleStatusRefused,
     ScrobbleStatusRejected,
 
+    // Cue sheets: what a sheet held that was passed over
+    CueSheetProblem,
+
     Count
 };
 
