@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TKCueTrack& track : sheet.Tracks) {
         if (track.Start < 0 || (track.End >= 0 && track.End <= track.Start))
             std::abort();
-        const auto range = ParseCueTrackFileName(
-            CueTrackFileName({u"/music/" + track.File, track.Number, track.Start, track.End}));
+        const auto range =
+            ParseCueTrackFileName(CueTrackFileName({u"/music/" + track.File, track.Number, track.Start, track.End}));
         if (!range || range->Start != track.Start || range->End != track.End || range->Track != track.Number)
             std::abort();
     }

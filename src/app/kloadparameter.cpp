@@ -151,7 +151,10 @@ bool KLoadParameter(TKForms& forms)
             const int before = PlaylistCount();
             HandleEntry(forms, record.Argument, record.Option);
             if (PlaylistCount() == before) {
-                notAdded = NothingAddedFrom(record.Argument);
+                // A cue sheet has said in the status what it could not give.
+                const bool sheet = WideLowerCase(ExtractFileExtW(record.Argument)) == u".cue" &&
+                                   FileKindOf(record.Argument) == TFileKind::Regular;
+                notAdded = sheet ? forms.Main().StatusText() : NothingAddedFrom(record.Argument);
                 continue;
             }
             ++playCount;

@@ -14,6 +14,7 @@ extern "C" {
 #include "core/system/ksysinfo.h"
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
+#include "playback/kembeddedcue.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 
@@ -153,8 +154,15 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     }
     // A pipe, socket or device would wait for ever once opened; a missing
     // file is added, and reported when it is played.
-    if (const TFileKind kind = FileKindOf(fileName); kind != TFileKind::Regular && kind != TFileKind::Missing)
+    const TFileKind kind = FileKindOf(fileName);
+    if (kind != TFileKind::Regular && kind != TFileKind::Missing)
         return false;
+    // An album in one file with its cue sheet inside is its tracks.
+    if (kind == TFileKind::Regular) {
+        if (const std::optional<TKCueSheet> sheet = ReadEmbeddedCueSheet(fileName);
+            sheet && AddCueSheetTracks(*sheet, fileName))
+            return true;
+    }
     // Tags of audio files only: a video's container tags name no track.
     const bool readTags =
         Config && Config->OFAReadID3Tag && (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);

@@ -60,8 +60,8 @@ bool TKFilePlayer::PrepareRunOn()
         next_ = std::move(run);
         StreamSetSetEnd(slot, next_.Range.End);
     }
-    state.EndSyncHandle = StreamSetSetSync(slot, bass::kSyncPos | bass::kSyncOneTime, &TKSystem::SyncEndProc,
-                                           &System(), next_.Range.Start);
+    state.EndSyncHandle = StreamSetSetSync(slot, bass::kSyncPos | bass::kSyncOneTime, &TKSystem::SyncEndProc, &System(),
+                                           next_.Range.Start);
     return true;
 }
 

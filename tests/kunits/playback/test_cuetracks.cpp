@@ -3,6 +3,8 @@
 // goes on on the very stream that plays, even with cross-fade on.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -111,6 +113,81 @@ TEST_F(CueTrackTest, ATrackPlaysItsRangeAndSeeksInsideIt)
     EXPECT_LT(level(out, 0, kRate * 15 / 100, out.size() / 2), 1e-6) << "the next track sounded";
     EXPECT_FALSE(SysActive);
     EXPECT_EQ(PlaylistPlayingIndex(), -1);
+}
+
+// The FLAC file with a CUESHEET metadata block of two tracks (the second at
+// `second` cue frames) and the lead-out put in after its STREAMINFO.
+std::filesystem::path withCueBlock(const std::filesystem::path& flac, int64_t second, uint64_t samples)
+{
+    const auto out = media::mediaDir() / "cue-block.flac";
+    std::ifstream in(flac, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be = [](std::string& b, uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            b += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    std::string block(128 + 8, '\0');
+    block += '\x80';
+    block += std::string(258, '\0');
+    block += '\x03';
+    const struct {
+        uint64_t offset;
+        int number;
+    } tracks[] = {{0, 1}, {static_cast<uint64_t>(second) * kFrame, 2}, {samples, 170}};
+    for (const auto& t : tracks) {
+        be(block, t.offset, 8);
+        block += static_cast<char>(t.number);
+        block += std::string(12 + 1 + 13, '\0');
+        block += t.number == 170 ? '\0' : '\x01';
+        if (t.number != 170) {
+            be(block, 0, 8);
+            block += '\x01';
+            block += std::string(3, '\0');
+        }
+    }
+    // After "fLaC" and the 34 bytes of STREAMINFO, which is last no more.
+    const bool last = (bytes[4] & 0x80) != 0;
+    bytes[4] = static_cast<char>(bytes[4] & 0x7F);
+    std::string header(1, static_cast<char>((last ? 0x80 : 0) | 5));
+    be(header, block.size(), 3);
+    bytes.insert(4 + 4 + 34, header + block);
+    std::ofstream(out, std::ios::binary) << bytes;
+    return out;
+}
+
+// A file with its sheet inside adds the sheet's tracks: a FLAC file's
+// CUESHEET comment or metadata block, a WavPack file's APE item; each
+// track plays its range.
+TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
+{
+    Config->PlayMode.Enabled = false;
+    Config->Fader.Enabled = false;
+    const std::string sheet = "FILE \"elsewhere.wav\" WAVE\nTRACK 01 AUDIO\nTITLE \"First\"\nINDEX 01 00:00:00\n"
+                              "TRACK 02 AUDIO\nTITLE \"Second\"\nINDEX 01 00:01:07\n";
+    const auto wav = media::mediaDir() / "cue-sine.wav";
+    std::vector<std::pair<std::filesystem::path, const char16_t*>> files;
+    for (const auto& [name, codec] : {std::pair{"cue-comment.flac", "flac"}, std::pair{"cue-item.wv", "wavpack"}}) {
+        const auto file = media::mediaDir() / name;
+        if (!std::filesystem::exists(file)) {
+            ASSERT_TRUE(media::encode(wav, std::string("-c:a ") + codec + " -metadata CUESHEET='" + sheet + "'", file));
+        }
+        files.emplace_back(file, u"Second");
+    }
+    files.emplace_back(withCueBlock(flac, kStarts[1], 3 * kRate), u"Track 2");
+    for (const auto& [file, caption] : files) {
+        Playlist->Clear();
+        const std::u16string name = Utf8ToUtf16(file.string());
+        ASSERT_TRUE(system->AddFileToPlaylist(name));
+        ASSERT_EQ(PlaylistCount(), 2) << file;
+        EXPECT_EQ(PlaylistGetItem(1)->FileName, CueTrackFileName({name, 2, kStarts[1], -1})) << file;
+        EXPECT_EQ(PlaylistGetItem(1)->Caption, caption) << file;
+        system->Play(1);
+        const std::vector<float> out = advance(100);
+        for (int i = 0; i < kRate / 20; ++i)
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(static_cast<int>(kStarts[1] * kFrame) + i), 1.0 / 32768)
+                << file << " frame " << i;
+        system->Stop(true);
+    }
 }
 
 } // namespace

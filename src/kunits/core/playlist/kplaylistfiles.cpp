@@ -495,7 +495,7 @@ void cueSheetEntries(const TKCueSheet& sheet, const std::u16string& sheetName, T
             lastFile = file;
             refused.clear();
             const TFileKind kind = FileKindOf(file);
-            if (file == sheetName || WideLowerCase(ExtractFileExtW(file)) == u".cue")
+            if (WideLowerCase(ExtractFileExtW(file)) == u".cue")
                 refused = u"names a cue sheet as its audio file";
             else if (kind == TFileKind::Folder)
                 refused = u"names a folder as its audio file";
@@ -579,6 +579,18 @@ void expandCueSheets(TKPlaylistEntries& entries)
 }
 
 } // namespace
+
+bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName)
+{
+    TKPlaylistEntries entries;
+    std::vector<std::u16string> problems = sheet.Problems;
+    cueSheetEntries(sheet, sheetName, entries, problems);
+    reportCueProblems(sheetName, problems);
+    if (entries.empty())
+        return false;
+    takeEntries(entries, false);
+    return true;
+}
 
 bool LoadCueFile(const std::string& fileName, bool play, bool clear)
 {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/playlist/kcuesheet.h"
 #include "core/playlist/kplaylist.h"
 
 namespace kolvarin {
@@ -71,5 +72,8 @@ bool LoadM3uFile(const std::string& fileName, bool play, bool clear);
 // play leaves the playlist as it was and returns false. The .pls and .m3u
 // loaders take the sheets they list the same way.
 bool LoadCueFile(const std::string& fileName, bool play, bool clear);
+// Appends the tracks of a sheet read already (one an audio file carries),
+// reported under sheetName as a sheet file's are; false when none was added.
+bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName);
 
 } // namespace kolvarin

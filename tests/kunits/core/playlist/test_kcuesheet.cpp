@@ -96,22 +96,34 @@ TEST(CueSheet, BadSheetsKeepTheTracksThatMakeSense)
         std::vector<int> kept;
         const char16_t* problem; // in the first problem
     } cases[] = {
-        {"no FILE", u"TRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE a.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n", {2},
+        {"no FILE",
+         u"TRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE a.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
+         {2},
          u"line 1: track 1 has no FILE before it"},
-        {"backwards", u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 02:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n"
-                      u"TRACK 03 AUDIO\nINDEX 01 03:00:00\n",
-         {1, 3}, u"line 4: track 2 starts before the track before it"},
-        {"equal start", u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 02:00:00\nTRACK 02 AUDIO\nINDEX 01 02:00:00\n",
-         {1}, u"track 2 starts before"},
+        {"backwards",
+         u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 02:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n"
+         u"TRACK 03 AUDIO\nINDEX 01 03:00:00\n",
+         {1, 3},
+         u"line 4: track 2 starts before the track before it"},
+        {"equal start",
+         u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 02:00:00\nTRACK 02 AUDIO\nINDEX 01 02:00:00\n",
+         {1},
+         u"track 2 starts before"},
         {"no tracks", u"REM just a comment\nFILE a.wav WAVE\n", {}, u"it holds no track to play"},
-        {"track 0 and 100", u"FILE a.wav WAVE\nTRACK 00 AUDIO\nINDEX 01 00:00:00\nTRACK 100 AUDIO\n"
-                            u"INDEX 01 01:00:00\nTRACK 5 AUDIO\nINDEX 01 02:00:00\n",
-         {5}, u"line 2: has no track number from 1 to 99"},
-        {"bad times", u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:60:00\nTRACK 02 AUDIO\nINDEX 01 00:01:75\n"
-                      u"TRACK 03 AUDIO\nINDEX 01 1:02:03\n",
-         {3}, u"line 3: has no time"},
+        {"track 0 and 100",
+         u"FILE a.wav WAVE\nTRACK 00 AUDIO\nINDEX 01 00:00:00\nTRACK 100 AUDIO\n"
+         u"INDEX 01 01:00:00\nTRACK 5 AUDIO\nINDEX 01 02:00:00\n",
+         {5},
+         u"line 2: has no track number from 1 to 99"},
+        {"bad times",
+         u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:60:00\nTRACK 02 AUDIO\nINDEX 01 00:01:75\n"
+         u"TRACK 03 AUDIO\nINDEX 01 1:02:03\n",
+         {3},
+         u"line 3: has no time"},
         {"no INDEX 01", u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n", {}, u"track 1 has no INDEX 01"},
-        {"megabyte line", u"FILE a.wav WAVE\n" + longLine + u"TRACK 01 AUDIO\nINDEX 01 00:00:00\n", {1},
+        {"megabyte line",
+         u"FILE a.wav WAVE\n" + longLine + u"TRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         {1},
          u"line 2: is too long"},
         {"over 99 tracks", hundred, {}, u"line 200: track 1 is one more than 99"},
     };
@@ -235,15 +247,17 @@ TEST_F(CueFileTest, FilesThatCannotPlayAreReported)
         int kept;
         const char16_t* status;
     } cases[] = {
-        {"missing", "FILE gone.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE one.flac WAVE\nTRACK 02 AUDIO\n"
-                    "INDEX 01 00:00:00\n",
+        {"missing",
+         "FILE gone.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE one.flac WAVE\nTRACK 02 AUDIO\n"
+         "INDEX 01 00:00:00\n",
          1, u"Cue sheet \"bad.cue\": FILE \"gone.flac\" names a file that is not there"},
         {"itself", "FILE bad.cue WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 0,
          u"Cue sheet \"bad.cue\": FILE \"bad.cue\" names a cue sheet as its audio file"},
         {"folder", "FILE folder.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 0,
          u"Cue sheet \"bad.cue\": FILE \"folder.flac\" names a folder as its audio file"},
-        {"beyond the end", "FILE one.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
-                           "INDEX 01 10:00:00\n",
+        {"beyond the end",
+         "FILE one.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+         "INDEX 01 10:00:00\n",
          1, u"Cue sheet \"bad.cue\": track 2 starts beyond the end of its file"},
     };
     for (const auto& c : cases) {
