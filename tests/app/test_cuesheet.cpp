@@ -50,15 +50,16 @@ TEST_F(CueSheetCommandTest, PlaysTheTracksOfOneFileWithoutAGap)
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
 
-    EXPECT_TRUE(ktest::InOrder(ktest::ReadLogLines(log), {
-                                                             "KLoadParameter.HandleFilename - Cue sheet detected.",
-                                                             "TKSystem.Play - Enter with Index=\"0\"",
-                                                             "TKSystem.Play - Play stream ok",
-                                                             "TKSystem.PrepareNext - Entry 1 follows on the playing stream",
-                                                             "TKSystem.Play - Enter with Index=\"1\"",
-                                                             "TKSystem.Play - Play stream ok",
-                                                             "TKSystem.Stop - Enter with Fullstop=\"true\"",
-                                                         }));
+    EXPECT_TRUE(
+        ktest::InOrder(ktest::ReadLogLines(log), {
+                                                     "KLoadParameter.HandleFilename - Cue sheet detected.",
+                                                     "TKSystem.Play - Enter with Index=\"0\"",
+                                                     "TKSystem.Play - Play stream ok",
+                                                     "TKSystem.PrepareNext - Entry 1 follows on the playing stream",
+                                                     "TKSystem.Play - Enter with Index=\"1\"",
+                                                     "TKSystem.Play - Play stream ok",
+                                                     "TKSystem.Stop - Enter with Fullstop=\"true\"",
+                                                 }));
     const auto history = ktest::ReadLogLines(home() / "history.log");
     ASSERT_GE(history.size(), 2u);
     EXPECT_NE(history[history.size() - 2].find("album.flac#cue01=0-75"), std::string::npos);
@@ -98,8 +99,8 @@ TEST_F(CueSheetCommandTest, ASheetWithNothingToPlayKeepsThePlaylist)
         EXPECT_EQ(program.Wait(), 0);
     }
     const auto lines = ktest::ReadLogLines(home() / "kolvarin.log");
-    EXPECT_TRUE(ktest::InOrder(lines, {"TKGlobal - Cue sheet \"" + sheet.string() +
-                                       "\": FILE \"gone.flac\" names a file that is not there"}));
+    EXPECT_TRUE(ktest::InOrder(
+        lines, {"TKGlobal - Cue sheet \"" + sheet.string() + "\": FILE \"gone.flac\" names a file that is not there"}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "playback/kembeddedcue.h"
 
-#include <taglib/apetag.h>
 #include <taglib/apefile.h>
+#include <taglib/apetag.h>
 #include <taglib/flacfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/stream/kreadln.h"
 #include "core/text/kstrings.h"
 
 namespace kolvarin {
@@ -99,6 +98,19 @@ std::u16string lineText(size_t line, std::u16string_view what)
     return u"line " + Utf8ToUtf16(std::to_string(line)) + u": " + std::u16string(what);
 }
 
+// A problem told, up to kMostCueProblems; the rest are only counted.
+struct TKProblems {
+    TKCueSheet& Sheet;
+    size_t More = 0;
+    void Add(std::u16string text)
+    {
+        if (Sheet.Problems.size() < kMostCueProblems)
+            Sheet.Problems.push_back(std::move(text));
+        else
+            ++More;
+    }
+};
+
 // The track being read: kept when it has a file and its INDEX 01.
 struct TKOpenTrack {
     TKCueTrack Track;
@@ -107,7 +119,7 @@ struct TKOpenTrack {
     size_t Line = 0;
 };
 
-void closeTrack(TKCueSheet& sheet, std::optional<TKOpenTrack>& open)
+void closeTrack(TKCueSheet& sheet, TKProblems& problems, std::optional<TKOpenTrack>& open)
 {
     if (!open)
         return;
@@ -116,7 +128,7 @@ void closeTrack(TKCueSheet& sheet, std::optional<TKOpenTrack>& open)
     if (!t.Audio)
         return;
     const auto say = [&](std::u16string_view why) {
-        sheet.Problems.push_back(
+        problems.Add(
             lineText(t.Line, u"track " + Utf8ToUtf16(std::to_string(t.Track.Number)) + u" " + std::u16string(why)));
     };
     if (!t.HasStart)
@@ -139,13 +151,18 @@ void closeTrack(TKCueSheet& sheet, std::optional<TKOpenTrack>& open)
 TKCueSheet ParseCueSheet(std::u16string_view text)
 {
     TKCueSheet sheet;
+    TKProblems problems{sheet};
     std::u16string file;
     std::optional<TKOpenTrack> open;
     size_t number = 0;
-    for (std::u16string_view line : SplitLines(text)) {
+    // Line by line in place: a sheet of millions of empty lines costs no list of them.
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find_first_of(u"\r\n", from), text.size());
+        const std::u16string_view line = text.substr(from, end - from);
+        from = end + (text.substr(end, 2) == u"\r\n" ? 2 : 1);
         ++number;
         if (line.size() > kMostCueLine) {
-            sheet.Problems.push_back(lineText(number, u"is too long"));
+            problems.Add(lineText(number, u"is too long"));
             continue;
         }
         std::u16string_view rest = line;
@@ -153,10 +170,10 @@ TKCueSheet ParseCueSheet(std::u16string_view text)
         if (sameWord(command, u"FILE")) {
             file = fileNameOf(rest);
         } else if (sameWord(command, u"TRACK")) {
-            closeTrack(sheet, open);
+            closeTrack(sheet, problems, open);
             const int64_t n = numberOf(nextWord(rest));
             if (n < 1 || n > kMostCueTracks) {
-                sheet.Problems.push_back(lineText(number, u"has no track number from 1 to 99"));
+                problems.Add(lineText(number, u"has no track number from 1 to 99"));
                 continue;
             }
             open.emplace();
@@ -169,7 +186,7 @@ TKCueSheet ParseCueSheet(std::u16string_view text)
             if (!open || n != 1)
                 continue;
             if (at < 0) {
-                sheet.Problems.push_back(lineText(number, u"has no time \"mm:ss:ff\""));
+                problems.Add(lineText(number, u"has no time \"mm:ss:ff\""));
                 continue;
             }
             open->Track.File = file;
@@ -196,7 +213,9 @@ TKCueSheet ParseCueSheet(std::u16string_view text)
                 open->Track.TrackPeak = value;
         }
     }
-    closeTrack(sheet, open);
+    closeTrack(sheet, problems, open);
+    if (problems.More > 0)
+        sheet.Problems.push_back(Utf8ToUtf16(std::to_string(problems.More)) + u" more problems");
     for (size_t i = 0; i + 1 < sheet.Tracks.size(); ++i)
         if (sheet.Tracks[i].File == sheet.Tracks[i + 1].File)
             sheet.Tracks[i].End = sheet.Tracks[i + 1].Start;

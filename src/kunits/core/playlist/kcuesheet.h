@@ -18,6 +18,8 @@ inline constexpr int64_t kCueFramesPerSecond = 75;
 inline constexpr int kMostCueTracks = 99;
 // No line of a real sheet comes near this; a longer one is passed over.
 inline constexpr size_t kMostCueLine = 4096;
+// The problems of a sheet told one by one; the rest are counted.
+inline constexpr size_t kMostCueProblems = 100;
 // The bytes of a sheet read at most: a longer file is refused unread.
 inline constexpr size_t kMostCueSheetBytes = 16 * 1024 * 1024;
 

@@ -142,6 +142,19 @@ TEST(CueSheet, BadSheetsKeepTheTracksThatMakeSense)
     }
 }
 
+// A hostile sheet of bad lines costs a hundred problems, the rest counted.
+TEST(CueSheet, ProblemsAreBounded)
+{
+    std::u16string text;
+    for (int i = 0; i < 1000; ++i)
+        text += u"TRACK 0 AUDIO\r\n";
+    const TKCueSheet sheet = ParseCueSheet(text);
+    ASSERT_EQ(sheet.Problems.size(), kMostCueProblems + 2);
+    EXPECT_EQ(sheet.Problems[kMostCueProblems - 1], u"line 100: has no track number from 1 to 99");
+    EXPECT_EQ(sheet.Problems[kMostCueProblems], u"900 more problems");
+    EXPECT_EQ(sheet.Problems.back(), u"it holds no track to play");
+}
+
 TEST(CueSheet, TheEntryNameCarriesTheRange)
 {
     const TKCueRange ranges[] = {{u"/m/a.flac", 3, 11250, 22500}, {u"/m/b#cue01=2-3.wav", 12, 0, -1}};
