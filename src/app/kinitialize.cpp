@@ -447,6 +447,8 @@ void CreatePlaySystem(TKForms& forms)
     PlaylistHooks().ShowMediaProblem = [](TKErrorCode code, const std::u16string& fileName) {
         PlaySystem->ShowMediaProblem(code, fileName, 0);
     };
+    PlaylistHooks().ShowStatus = [&forms](const std::u16string& text) { forms.Main().SetStatusText(text); };
+    PlaylistHooks().MediaLengthMs = &GetMediaLengthMs;
 }
 
 // Scrobbling follows the play system from the start; nothing is sent unless

@@ -55,6 +55,9 @@ void HandleFilename(TKForms& forms, const std::u16string& name)
         Log(proc, "Winamp Playlist detected.");
         Log(proc, "Loading m3u playlist");
         LoadM3uFile(file, false, false);
+    } else if (ext == u".cue") {
+        Log(proc, "Cue sheet detected.");
+        LoadCueFile(file, false, false);
     } else if (ext == u".kskz") {
         Log(proc, "Skin file detected.");
         Log(proc, "Force skin path");
@@ -148,7 +151,10 @@ bool KLoadParameter(TKForms& forms)
             const int before = PlaylistCount();
             HandleEntry(forms, record.Argument, record.Option);
             if (PlaylistCount() == before) {
-                notAdded = NothingAddedFrom(record.Argument);
+                // A cue sheet has said in the status what it could not give.
+                const bool sheet = WideLowerCase(ExtractFileExtW(record.Argument)) == u".cue" &&
+                                   FileKindOf(record.Argument) == TFileKind::Regular;
+                notAdded = sheet ? forms.Main().StatusText() : NothingAddedFrom(record.Argument);
                 continue;
             }
             ++playCount;

@@ -5,6 +5,7 @@ extern "C" {
 #include <chrono>
 #include <thread>
 
+#include "core/playlist/kcuesheet.h"
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -13,6 +14,7 @@ extern "C" {
 #include "core/system/ksysinfo.h"
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
+#include "playback/kembeddedcue.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
 
@@ -23,7 +25,10 @@ namespace {
 constexpr int kBufferLengths[] = {5, 100, 250, 1000, 5000};
 constexpr int kUpdatePeriods[] = {5, 25, 50, 75, 100};
 
-bool IsPlaylistFile(const std::u16string& ext) { return ext == u".kpl" || ext == u".pls" || ext == u".m3u"; }
+bool IsPlaylistFile(const std::u16string& ext)
+{
+    return ext == u".kpl" || ext == u".pls" || ext == u".m3u" || ext == u".cue";
+}
 
 void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& ext, bool play)
 {
@@ -32,6 +37,8 @@ void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& e
         LoadPlaylistFile(name, play, false);
     else if (ext == u".pls")
         LoadPlsFile(name, play, false);
+    else if (ext == u".cue")
+        LoadCueFile(name, play, false);
     else
         LoadM3uFile(name, play, false);
 }
@@ -85,7 +92,7 @@ bool AudioLibraryOpens(const std::u16string& fileName)
 
 } // namespace
 
-std::string GetMediaLengthText(const std::u16string& fileName)
+int64_t GetMediaLengthMs(const std::u16string& fileName)
 {
     static const std::u16string_view bassExtensions[] = {u".mp1", u".mp2", u".mp3", u".ogg", u".wav", u".mpc",
                                                          u".ape", u".aac", u".mp4", u".wv",  u".ac3", u".flac"};
@@ -95,13 +102,18 @@ std::string GetMediaLengthText(const std::u16string& fileName)
             continue;
         TStreamSet set{};
         if (StreamSetCreateMediumFile(fileName, set, 1)) {
-            const std::string text = TimeTextOfMilliseconds(StreamSetBytesToMilliseconds(set, StreamSetGetLength(set)));
+            const int64_t ms = StreamSetBytesToMilliseconds(set, StreamSetGetLength(set));
             StreamSetFree(set);
-            return text;
+            return ms;
         }
         break;
     }
-    const int64_t ms = Probe(fileName).Milliseconds;
+    return Probe(fileName).Milliseconds;
+}
+
+std::string GetMediaLengthText(const std::u16string& fileName)
+{
+    const int64_t ms = GetMediaLengthMs(fileName);
     return ms < 0 ? "00:00:00" : TimeTextOfMilliseconds(ms);
 }
 
@@ -123,8 +135,9 @@ TSystemType SystemTypeOfMedium(const std::u16string& fileName)
 
 bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }
 
-bool TKSystem::EntryPlays(const std::u16string& fileName)
+bool TKSystem::EntryPlays(const std::u16string& entryName)
 {
+    const std::u16string fileName = MediaFileOfEntryName(entryName);
     switch (GetSystemTypFromFileName(fileName)) {
     case TSystemType::None: return false;
     case TSystemType::BassStream:
@@ -141,7 +154,9 @@ bool TKSystem::EntryPlays(const std::u16string& fileName)
 bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
 {
     const std::u16string ext = WideLowerCase(ExtractFileExtW(fileName));
-    if (Config && Config->OFAReadPlaylistFiles && IsPlaylistFile(ext)) {
+    // A cue sheet is its tracks, whatever the settings say of lists; what
+    // it could not give is in the status already.
+    if ((Config && Config->OFAReadPlaylistFiles && IsPlaylistFile(ext)) || ext == u".cue") {
         LoadAnyPlaylistFile(fileName, ext, false);
         return true;
     }
@@ -155,8 +170,15 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     }
     // A pipe, socket or device would wait for ever once opened; a missing
     // file is added, and reported when it is played.
-    if (const TFileKind kind = FileKindOf(fileName); kind != TFileKind::Regular && kind != TFileKind::Missing)
+    const TFileKind kind = FileKindOf(fileName);
+    if (kind != TFileKind::Regular && kind != TFileKind::Missing)
         return false;
+    // An album in one file with its cue sheet inside is its tracks.
+    if (kind == TFileKind::Regular) {
+        if (const std::optional<TKCueSheet> sheet = ReadEmbeddedCueSheet(fileName);
+            sheet && AddCueSheetTracks(*sheet, fileName))
+            return true;
+    }
     // Tags of audio files only: a video's container tags name no track.
     const bool readTags =
         Config && Config->OFAReadID3Tag && (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);

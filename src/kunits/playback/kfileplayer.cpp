@@ -119,9 +119,11 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     TKPlayState& state = State();
     BeginStart();
     SelectChannelSlot();
-    if (!KFileExists(fileName)) {
+    cue_ = ParseCueTrackFileName(fileName);
+    const std::u16string media = cue_ ? cue_->File : fileName;
+    if (!KFileExists(media)) {
         DropNext();
-        FailStart(TKErrorCode::FileNotFound, fileName, 0);
+        FailStart(TKErrorCode::FileNotFound, media, 0);
         return;
     }
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + "...");
@@ -132,8 +134,9 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     const bool sounding = TakeNext(fileName, slot);
     if (!sounding) {
         // The tags are read while the file opens.
-        tagTicket_ = ReadLevelTags(fileName);
-        StreamSetCreateMediumFile(fileName, slot, state.SpeakerCount);
+        tagTicket_ = ReadLevelTags(media);
+        StreamSetCreateMediumFile(media, slot, state.SpeakerCount);
+        range_ = ApplyCueRange(slot, cue_);
     }
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!StreamSetAssigned(slot)) {
@@ -164,7 +167,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     Log(proc, "Play stream ok");
     View().HideVideoWindow();
     View().SetAudioMenu(true, false);
-    state.ChannelLength = StreamSetGetLength(slot);
+    state.ChannelLength = (range_.End >= 0 ? range_.End : StreamSetGetLength(slot)) - range_.Start;
     if (Config && Config->OFPReadTime && state.CurrentItem) {
         // The stream that plays measured it: the file is not opened again.
         Log(proc, "Read media length");
@@ -183,12 +186,14 @@ void TKFilePlayer::SetEndSyncs()
     const TStreamSet& slot = Slots().Current();
     // Syncs of an earlier call would fire twice.
     RemoveSyncs(slot[0]);
+    if (PrepareRunOn())
+        return;
     const int64_t lengthMs = StreamSetBytesToMilliseconds(slot, state.ChannelLength);
     const int fade = FadeTime();
     int64_t fadeAt = -1;
     // A next track that joins without a gap stands in for the fade.
     if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs && !next_.Set[0])
-        fadeAt = state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
+        fadeAt = range_.Start + state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
     // A position sync behind the playing point would never fire.
     if (fadeAt > StreamSetGetPosition(slot)) {
         state.FadeSyncHandle =
@@ -214,9 +219,9 @@ void TKFilePlayer::ReopenForSpeakers()
     StreamSetStop(slot);
     StreamSetFree(slot);
     state.SpeakerCount = speakers;
-    const std::u16string& fileName = state.CurrentEntry.FileName;
-    Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " for " + std::to_string(speakers) + " speakers");
-    StreamSetCreateMediumFile(fileName, slot, speakers);
+    const std::u16string media = cue_ ? cue_->File : state.CurrentEntry.FileName;
+    Log(proc, "Create stream " + Quoted(Utf16ToUtf8(media)) + " for " + std::to_string(speakers) + " speakers");
+    StreamSetCreateMediumFile(media, slot, speakers);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream failed!");
         System().Stop(true);
@@ -225,6 +230,10 @@ void TKFilePlayer::ReopenForSpeakers()
     SetupEqualizer();
     ApplyEqualizer();
     StreamSetSetPosition(slot, position);
+    if (next_.RunsOn)
+        next_.After = slot[0];
+    if (range_.End >= 0)
+        StreamSetSetEnd(slot, next_.RunsOn ? next_.Range.End : range_.End);
     // The attributes the player set, not the ones read: a fade-in may be
     // half-way, and the new set must not stay at that volume.
     StreamSetSetAttributes(slot, state.ChannelFrequency, kFullVolume, state.ChannelBalance);
@@ -268,7 +277,10 @@ int64_t TKFilePlayer::PositionOfTime(int64_t milliseconds)
     return Slots().Index < 0 ? 0 : StreamSetSecondsToBytes(Slots().Current(), milliseconds / 1000.0);
 }
 
-int64_t TKFilePlayer::CurrentPosition() { return Slots().Index < 0 ? -1 : StreamSetGetPosition(Slots().Current()); }
+int64_t TKFilePlayer::CurrentPosition()
+{
+    return Slots().Index < 0 ? -1 : std::max<int64_t>(StreamSetGetPosition(Slots().Current()) - range_.Start, 0);
+}
 
 int64_t TKFilePlayer::Length() { return Slots().Index < 0 ? -1 : State().ChannelLength; }
 
@@ -282,12 +294,12 @@ void TKFilePlayer::Update()
     }
     if (active != bass::kActivePlaying)
         return;
-    ShowProgress(slot, true);
+    ShowProgress(slot, true, range_.Start);
     TakeLateTags();
     CheckNext();
     PrepareNext();
 }
 
-void TKFilePlayer::RefreshTime() { ShowProgress(Slots().Current(), false); }
+void TKFilePlayer::RefreshTime() { ShowProgress(Slots().Current(), false, range_.Start); }
 
 } // namespace kolvarin

@@ -22,9 +22,17 @@ namespace {
 // file holds the window this long at most.
 constexpr auto kLevelTagsWait = std::chrono::milliseconds(250);
 
-bool Sounds(const TStreamSet& set)
+} // namespace
+
+// One stream running on needs no cross-fade off: only the play mode.
+bool RunsOnAllowed() { return Config && Config->PlayMode.Enabled && !QuitAfterPlay; }
+
+namespace {
+
+// A cue track's set waits at its range's start.
+bool Sounds(const TStreamSet& set, int64_t start)
 {
-    return set[0] && (StreamSetIsActive(set) == bass::kActivePlaying || StreamSetGetPosition(set) > 0);
+    return set[0] && (StreamSetIsActive(set) == bass::kActivePlaying || StreamSetGetPosition(set) > start);
 }
 
 } // namespace
@@ -79,11 +87,11 @@ void TKFilePlayer::PrepareNext()
 {
     TKPlayState& state = State();
     const TStreamSet& current = Slots().Current();
-    if (next_.Set[0] || !MayJoin() || !SysActive || state.SystemType != TSystemType::BassFile ||
+    if (next_.Set[0] || next_.RunsOn || !MayJoin() || !SysActive || state.SystemType != TSystemType::BassFile ||
         StreamSetIsActive(current) != bass::kActivePlaying)
         return;
     const bool fading = Config->Fader.Enabled;
-    const int64_t left = std::max<int64_t>(state.ChannelLength - StreamSetGetPosition(current), 0);
+    const int64_t left = std::max<int64_t>(Length() - CurrentPosition(), 0);
     if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs + (fading ? FadeTime() : 0))
         return;
     const int playing = PlaylistPlayingIndex();
@@ -94,10 +102,12 @@ void TKFilePlayer::PrepareNext()
     if (!entry || (fading && entry == fadesTo_))
         return;
     const std::u16string fileName = entry->FileName;
-    if (SystemTypeOfMedium(fileName) != TSystemType::BassFile || !KFileExists(fileName))
+    const std::optional<TKCueRange> cue = ParseCueTrackFileName(fileName);
+    const std::u16string media = cue ? cue->File : fileName;
+    if (SystemTypeOfMedium(media) != TSystemType::BassFile || !KFileExists(media))
         return;
     TKNextTrack next;
-    next.TagTicket = ReadLevelTags(fileName);
+    next.TagTicket = ReadLevelTags(media);
     next.Tags = WaitLevelTags(next.TagTicket);
     if (fading && !FollowsOnAlbum(tags_, next.Tags)) {
         // Another album, or tags that did not come in time: the fade stands.
@@ -111,11 +121,12 @@ void TKFilePlayer::PrepareNext()
     next.PlayingIndex = playing;
     next.After = current[0];
     // One that cannot be opened is reported when its turn comes.
-    StreamSetCreateMediumFile(fileName, next.Set, state.SpeakerCount);
+    StreamSetCreateMediumFile(media, next.Set, state.SpeakerCount);
     if (!StreamSetAssigned(next.Set)) {
         StreamSetFree(next.Set);
         return;
     }
+    next.Range = ApplyCueRange(next.Set, cue);
     for (int band = 0; band < EqualizerBandCount; ++band) {
         StreamSetSetFX(next.Set, BASS_FX_DX8_PARAMEQ, next.EqualizerFX[band]);
         for (HFX fx : next.EqualizerFX[band]) {
@@ -143,8 +154,8 @@ void TKFilePlayer::CheckNext()
 {
     if (!next_.Set[0])
         return;
-    bool keep =
-        MayJoin() && SysActive && State().SystemType == TSystemType::BassFile && Slots().Current()[0] == next_.After;
+    bool keep = (next_.RunsOn ? RunsOnAllowed() : MayJoin()) && SysActive &&
+                State().SystemType == TSystemType::BassFile && Slots().Current()[0] == next_.After;
     if (keep) {
         const TKPlaylistEntry* playing = PlaylistGetItem(next_.PlayingIndex);
         const TKPlaylistEntry* entry = PlaylistGetItem(next_.Index);
@@ -156,24 +167,29 @@ void TKFilePlayer::CheckNext()
     if (keep)
         return;
     Log("TKSystem.PrepareNext", "Give up entry " + std::to_string(next_.Index) + ": it does not play next any more");
+    const bool ranOn = next_.RunsOn;
     DropNext();
-    // A join that stood in for the fade gives it back.
-    if (Config && Config->Fader.Enabled && SysActive && State().SystemType == TSystemType::BassFile)
+    // The playing track ends where it did again, with its own syncs; a join
+    // that stood in for the fade gives it back.
+    if ((ranOn || (Config && Config->Fader.Enabled)) && SysActive && State().SystemType == TSystemType::BassFile)
         SetEndSyncs();
 }
 
 void TKFilePlayer::DropNext()
 {
+    if (next_.RunsOn && !next_.Set[0] && Slots().Current()[0] == next_.After)
+        StreamSetSetEnd(Slots().Current(), range_.End);
     StreamSetFree(next_.Set);
     next_ = {};
 }
 
 bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
 {
-    if (!Sounds(next_.Set) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
+    if (!Sounds(next_.Set, next_.Range.Start) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
         DropNext();
         return false;
     }
+    range_ = next_.Range;
     slot = next_.Set;
     tags_ = std::move(next_.Tags);
     tagTicket_ = next_.TagTicket;
@@ -185,7 +201,8 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
 
 void TKFilePlayer::SetPosition(int64_t bytes)
 {
-    TKSlotPlayer::SetPosition(bytes);
+    // A seek stays inside a cue track.
+    TKSlotPlayer::SetPosition(range_.Start + std::clamp<int64_t>(bytes, 0, State().ChannelLength));
     PrepareNext();
 }
 

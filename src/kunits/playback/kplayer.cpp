@@ -190,10 +190,10 @@ std::u16string TKPlayerBase::SecondsText(int64_t seconds)
     return WideFormat(u"%.2d:%.2d:%.2d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
 }
 
-void TKAudioPlayer::ShowProgress(const TStreamSet& set, bool poll)
+void TKAudioPlayer::ShowProgress(const TStreamSet& set, bool poll, int64_t origin)
 {
     const bool remaining = Config && Config->TimeMode == 1;
-    const int64_t position = StreamSetGetPosition(set);
+    const int64_t position = std::max<int64_t>(StreamSetGetPosition(set) - origin, 0);
     if (poll && !View().SeekBarDragging())
         View().SetProgressPosition(true, position);
     ShowTimeOf(StreamSetBytesToMilliseconds(set, remaining ? State().ChannelLength - position : position));

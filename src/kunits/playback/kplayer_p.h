@@ -140,8 +140,9 @@ protected:
     // The balance's pan alone: setting the volume too would end a fade-in and undo mute.
     void ApplyPan(const TStreamSet& set);
     void RemoveSyncs(DWORD channel);
-    // Position and time display of a channel that plays.
-    void ShowProgress(const TStreamSet& set, bool poll);
+    // Position and time display of a channel that plays, counted from
+    // origin (the start of a cue track's range).
+    void ShowProgress(const TStreamSet& set, bool poll, int64_t origin = 0);
 };
 
 } // namespace kolvarin

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/threadsafety.h"
+#include "core/playlist/kcuesheet.h"
 #include "playback/kcrossfade.h"
 #include "playback/kplayer_p.h"
 #include "playback/ktagreader.h"
@@ -69,6 +71,19 @@ protected:
     void EndSlot(bool fade);
 };
 
+// The part of a file a cue track plays, in bytes of its lead stream; End
+// -1: to the file's end.
+struct TKByteRange {
+    int64_t Start = 0;
+    int64_t End = -1;
+};
+
+// Seeks a new set to a cue track's start and ends it at the track's end;
+// the whole file without a range.
+TKByteRange ApplyCueRange(const TStreamSet& set, const std::optional<TKCueRange>& cue);
+// The play mode is on and no quit after play waits: a cue track may run on.
+bool RunsOnAllowed();
+
 // The entry the play mode picks after the playing file, opened while that
 // nears its end and started by the mixer at the frame after its last, so
 // that only the sound changes early: the end sync, the play mode's choice,
@@ -86,6 +101,11 @@ struct TKNextTrack {
     int BaseFrequency = 44100; // its own rate
     TKTags Tags; // its tags, as far as they came in time
     uint64_t TagTicket = 0; // the read of its tags when they did not
+    TKByteRange Range; // of a cue track
+    // The next cue track of the playing file, which the playing stream runs
+    // on into from Range.Start: Set stays empty until the track change
+    // hands that stream over (see TKFilePlayer::Stop).
+    bool RunsOn = false;
 };
 
 // Audio files the audio library plays (type 1).
@@ -93,6 +113,9 @@ class TKFilePlayer : public TKSlotPlayer {
 public:
     using TKSlotPlayer::TKSlotPlayer;
     void Play(const std::u16string& fileName) override;
+    // A track change at the end of a cue track that runs on keeps the stream
+    // for the next track; every other stop ends it.
+    void Stop(bool fullStop) override;
     void Update() override;
     void RefreshTime() override;
     // The controls act on the next track too, so that it joins as the
@@ -112,7 +135,7 @@ public:
     void CheckNext();
     void DropNext();
     // The next track's index, which a random play mode picks again; -1 none.
-    int NextIndex() const { return next_.Set[0] ? next_.Index : -1; }
+    int NextIndex() const { return next_.Set[0] || next_.RunsOn ? next_.Index : -1; }
     // The ReplayGain settings or the play mode changed: the playing file and
     // the next track take their level anew.
     void ApplyGain();
@@ -139,6 +162,14 @@ private:
     // Into slot, the next track when it is fileName's and sounds already;
     // else it is given up and false.
     bool TakeNext(const std::u16string& fileName, TStreamSet& slot);
+    // When the play mode's next entry is the cue track after the playing
+    // one in the same file, the playing stream is set to run on into it and
+    // a sync at the playing track's end changes the track; true then.
+    bool PrepareRunOn();
+
+    // The playing cue track, and its range in the current slot.
+    std::optional<TKCueRange> cue_;
+    TKByteRange range_;
     // The play mode's next index after the entry at playing.
     static int PickNext(int playing, const std::function<int(int)>& random);
     // The settings and the play mode let a next track join; with cross-fade

@@ -114,6 +114,14 @@ void StreamSetSetPosition(const TStreamSet& set, int64_t bytes)
             BASS_ChannelSetPosition(h, static_cast<QWORD>(std::max<int64_t>(bytes, 0)), bass::kPosByte);
 }
 
+void StreamSetSetEnd(const TStreamSet& set, int64_t bytes)
+{
+    for (HSTREAM h : set)
+        if (h)
+            BASS_ChannelSetPosition(h, bytes < 0 ? static_cast<QWORD>(ChannelGetLength(h)) : static_cast<QWORD>(bytes),
+                                    bass::kPosEnd);
+}
+
 void StreamSetSetFrequency(const TStreamSet& set, int hz)
 {
     for (HSTREAM h : set)

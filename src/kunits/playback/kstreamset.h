@@ -41,6 +41,8 @@ void StreamSetResume(const TStreamSet& set);
 // Frees every stream and zeroes the set.
 void StreamSetFree(TStreamSet& set);
 void StreamSetSetPosition(const TStreamSet& set, int64_t bytes);
+// Where every stream ends (a byte position of the lead's format); -1: at its length.
+void StreamSetSetEnd(const TStreamSet& set, int64_t bytes);
 void StreamSetSetFrequency(const TStreamSet& set, int hz);
 // The level the player gives the file (its ReplayGain), a linear factor
 // under the volume and the fades, on every copy.

@@ -141,7 +141,8 @@ void TKSystem::Play(int index)
     TKStatusBatch batch(*this);
     CancelMoveOn();
     Current().CancelStart();
-    const TSystemType type = GetSystemTypFromFileName(fileName);
+    // A cue track plays as its audio file does.
+    const TSystemType type = GetSystemTypFromFileName(MediaFileOfEntryName(fileName));
     if (type == TSystemType::None) {
         Log(proc, "Detect system type failed!");
         ShowMediaProblem(TKErrorCode::ExtensionFiltered, fileName, 0);
@@ -183,7 +184,7 @@ void TKSystem::StartPlay()
         return;
     }
     const std::u16string fileName = PlaylistGetItem(PlaylistItemIndex)->FileName;
-    if (Config && Config->OFACheckIsValidFile && !KFileExists(fileName) && !IsURL(fileName) &&
+    if (Config && Config->OFACheckIsValidFile && !KFileExists(MediaFileOfEntryName(fileName)) && !IsURL(fileName) &&
         WideLowerCase(ExtractFileExtW(fileName)) != u".cda") {
         Log(proc, "Check for file validation failed!");
         Log(proc, "Show media problems 1000");
@@ -443,7 +444,8 @@ void TKSystem::StartTagRead(const std::u16string& fileName, TSystemType type)
 {
     TKPlayState& state = *state_;
     state.TagTicket = 0;
-    if (state.Medium.Stream)
+    // A cue track's caption is the sheet's: the file's tags name the album.
+    if (state.Medium.Stream || ParseCueTrackFileName(fileName))
         return;
     // Tags of audio files only, as adding reads them; the audio library's
     // files are looked at for an ID3 tag when their extension names none.

@@ -392,6 +392,8 @@ TSystemType SystemTypeOfMedium(const std::u16string& fileName);
 std::string StreamTypeName(DWORD channelType);
 // The length of a medium as "hh:mm:ss"; "00:00:00" when it cannot be read.
 std::string GetMediaLengthText(const std::u16string& fileName);
+// The same in milliseconds; -1 when it cannot be read.
+int64_t GetMediaLengthMs(const std::u16string& fileName);
 // The play system's EntryPlays; false when there is none. Main thread.
 bool MediumPlays(const std::u16string& fileName);
 // Buffer length and update period of the audio library for priority 0..4

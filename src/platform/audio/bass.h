@@ -91,6 +91,10 @@ constexpr DWORD kFilePosEnd = 2;
 
 // Position modes.
 constexpr DWORD kPosByte = 0;
+// BASS_ChannelSetPosition: where the channel ends (a byte position, at
+// most its length): it ends there, with its end syncs, as at its last
+// frame; its length and seeking stay the file's.
+constexpr DWORD kPosEnd = 0x10;
 
 // Channel types (BassChannelInfo::ctype).
 constexpr DWORD kCtypeOgg = 0x10002;

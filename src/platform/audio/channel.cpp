@@ -200,15 +200,19 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         const double step = rate / outRate;
         const std::int64_t need = position_ + static_cast<std::int64_t>(phase_ + step * n) + 2;
         fill(need);
-        const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
+        // A set end stands where the source would end.
+        const std::int64_t stageEnd =
+            endFrame >= 0 ? std::min(stageStart_ + static_cast<std::int64_t>(stage_.size() / 2), endFrame)
+                          : stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
+        const bool sourceEnded = sourceEnded_ || (endFrame >= 0 && stageEnd >= endFrame);
         const Slide& vs = slides[bass::kAttribVol];
         const Slide& ps = slides[bass::kAttribPan];
         const Slide& gs = slides[bass::kAttribGain];
         const std::int64_t from = position_;
         int j = 0;
         for (; j < n; ++j) {
-            if (position_ >= stageEnd || (phase_ > 0 && position_ + 1 >= stageEnd && !sourceEnded_)) {
-                if (sourceEnded_ && position_ >= stageEnd)
+            if (position_ >= stageEnd || (phase_ > 0 && position_ + 1 >= stageEnd && !sourceEnded)) {
+                if (sourceEnded && position_ >= stageEnd)
                     ended_ = true;
                 else
                     stalled = true;
@@ -237,7 +241,7 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         consumed(from, position_);
         advanceSlides(j);
         done += j;
-        if (position_ >= stageEnd && sourceEnded_)
+        if (position_ >= stageEnd && sourceEnded)
             ended_ = true;
         fireSyncs(events, ended_, done);
         if (position_ - stageStart_ > 2 * kKeepBehind) {

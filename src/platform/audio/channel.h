@@ -71,6 +71,9 @@ public:
     bool needsOutput() const;
     std::int64_t position() const { return position_; }
     std::int64_t length() const; // frames, -1 unknown
+    // The frame it ends at (bass::kPosEnd); -1: the source's end. Moved
+    // on before it is reached, the channel plays on into the frames after.
+    std::int64_t endFrame = -1;
     bool seek(std::int64_t frame);
     // Where on the output's frame count the channel began to play from its
     // position (a start or a seek), and the output frame after the last one

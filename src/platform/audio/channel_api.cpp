@@ -202,6 +202,17 @@ bool BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
     // What the device holds of the old place is not heard.
     const bool sounding =
         withChannel(handle, false, [](Channel& c, Engine&) { return c.state != ChannelState::Stopped; });
+    if (mode == bass::kPosEnd) {
+        // Only where it ends changes: nothing it plays now is taken back.
+        return withChannel(handle, false, [&](Channel& c, Engine&) {
+            const std::int64_t length = c.length();
+            const QWORD frame = pos / static_cast<QWORD>(bytesPerFrame(c));
+            if ((length >= 0 && frame > static_cast<QWORD>(length)) || frame > (1ull << 62))
+                return fail(bass::kErrorPosition, false);
+            c.endFrame = static_cast<std::int64_t>(frame);
+            return succeed(true);
+        });
+    }
     return changeChannel(engine, handle, sounding, [&](Channel& c, Engine& e) {
         if (mode != bass::kPosByte)
             return fail(bass::kErrorIllType, false);

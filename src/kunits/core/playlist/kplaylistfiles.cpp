@@ -9,14 +9,17 @@
 #include <unordered_map>
 
 #include "base/bytereader.h"
+#include "core/playlist/kcuesheet.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/stream/kreadln.h"
 #include "core/system/kblockreader.h"
 #include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
+#include "core/system/kfiles.h"
 #include "core/system/kfilesave.h"
 #include "core/system/kglobals.h"
 #include "core/text/kfunctions.h"
+#include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 
 namespace kolvarin {
@@ -237,10 +240,10 @@ std::unique_ptr<TKPlaylistEntry> makeEntry(std::u16string caption, std::u16strin
 
 // The text of a list file; `ansi` tells that it was not UTF-8 and was read
 // as Windows-1252.
-bool readListText(const std::string& fileName, std::u16string& text, bool& ansi)
+bool readListText(const std::string& fileName, std::u16string& text, bool& ansi, size_t maxBytes = size_t(1) << 31)
 {
     std::string bytes;
-    if (!ReadWholeFile(fileName, bytes))
+    if (!ReadWholeFile(fileName, bytes, maxBytes))
         return false;
     ansi = !IsValidUtf8(bytes);
     text = DecodeEightBitText(bytes);
@@ -458,6 +461,150 @@ void ParseM3uText(std::u16string_view text, const std::u16string& folder, TKPlay
     }
 }
 
+namespace {
+
+std::u16string folderOf(const std::u16string& name)
+{
+    const size_t cut = name.find_last_of(u'/');
+    return cut == std::u16string::npos ? std::u16string() : name.substr(0, cut);
+}
+
+std::string timeTextOfFrames(int64_t frames)
+{
+    const int64_t seconds = std::min<int64_t>(frames / kCueFramesPerSecond, kMaxDurationSeconds);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.2u:%.2u:%.2u", unsigned(seconds / 3600), unsigned(seconds / 60 % 60),
+                  unsigned(seconds % 60));
+    return buffer;
+}
+
+// The entries of a sheet's tracks whose files are there to play; what is
+// passed over goes to Problems.
+void cueSheetEntries(const TKCueSheet& sheet, const std::u16string& sheetName, TKPlaylistEntries& entries,
+                     std::vector<std::u16string>& problems)
+{
+    const std::u16string folder = folderOf(sheetName);
+    std::u16string lastFile, refused;
+    int64_t lengthFrames = -1;
+    for (const TKCueTrack& track : sheet.Tracks) {
+        std::u16string file = track.File;
+        std::replace(file.begin(), file.end(), u'\\', u'/');
+        if (!file.starts_with(u'/') && !folder.empty())
+            file = folder + u'/' + file;
+        if (file != lastFile) {
+            lastFile = file;
+            refused.clear();
+            const TFileKind kind = FileKindOf(file);
+            if (WideLowerCase(ExtractFileExtW(file)) == u".cue")
+                refused = u"names a cue sheet as its audio file";
+            else if (kind == TFileKind::Folder)
+                refused = u"names a folder as its audio file";
+            else if (kind != TFileKind::Regular)
+                refused = u"names a file that is not there";
+            if (!refused.empty())
+                problems.push_back(u"FILE \"" + track.File + u"\" " + refused);
+            const int64_t ms =
+                refused.empty() && PlaylistHooks().MediaLengthMs ? PlaylistHooks().MediaLengthMs(file) : -1;
+            lengthFrames = ms < 0 ? -1 : ms * kCueFramesPerSecond / 1000;
+        }
+        if (!refused.empty())
+            continue;
+        if (lengthFrames >= 0 && track.Start >= lengthFrames) {
+            problems.push_back(u"track " + Utf8ToUtf16(std::to_string(track.Number)) +
+                               u" starts beyond the end of its file");
+            continue;
+        }
+        TKCueRange range{file, track.Number, track.Start, track.End};
+        if (lengthFrames >= 0 && range.End >= lengthFrames)
+            range.End = -1;
+        const int64_t end = range.End >= 0 ? range.End : lengthFrames;
+        std::u16string caption =
+            track.Title.empty() ? u"Track " + Utf8ToUtf16(std::to_string(track.Number)) : track.Title;
+        if (!track.Performer.empty())
+            caption = track.Performer + u" - " + caption;
+        auto entry = makeEntry(std::move(caption), CueTrackFileName(range),
+                               end >= 0 ? timeTextOfFrames(end - range.Start) : "00:00:00");
+        entry->Track = (track.Number < 10 ? "0" : "") + std::to_string(track.Number);
+        entries.push_back(std::move(entry));
+    }
+}
+
+// The log gets every problem, the status the first.
+void reportCueProblems(const std::u16string& sheetName, const std::vector<std::u16string>& problems)
+{
+    for (const auto& problem : problems)
+        Log("TKGlobal", u"Cue sheet \"" + sheetName + u"\": " + problem);
+    if (problems.empty() || !PlaylistHooks().ShowStatus)
+        return;
+    PlaylistHooks().ShowStatus(
+        Language.Format(TOwnText::CueSheetProblem, std::u16string(lastPart(sheetName)), problems.front()));
+}
+
+bool isCueSheetName(const std::u16string& name) { return WideLowerCase(ExtractFileExtW(name)) == u".cue"; }
+
+// The entries of a sheet, for the sheet's file; reported as it is read.
+TKPlaylistEntries readCueSheet(const std::u16string& sheetName)
+{
+    TKPlaylistEntries entries;
+    std::vector<std::u16string> problems;
+    std::u16string text;
+    bool ansi = false;
+    if (FileKindOf(sheetName) != TFileKind::Regular ||
+        !readListText(Utf16ToFileName(sheetName), text, ansi, kMostCueSheetBytes))
+        problems.push_back(u"it cannot be read, or is larger than 16 MB");
+    else {
+        const TKCueSheet sheet = ParseCueSheet(text);
+        problems = sheet.Problems;
+        cueSheetEntries(sheet, sheetName, entries, problems);
+    }
+    reportCueProblems(sheetName, problems);
+    return entries;
+}
+
+// A list's entries with each cue sheet it names replaced by the sheet's tracks.
+void expandCueSheets(TKPlaylistEntries& entries)
+{
+    if (std::none_of(entries.begin(), entries.end(), [](const auto& e) { return isCueSheetName(e->FileName); }))
+        return;
+    TKPlaylistEntries expanded;
+    for (auto& entry : entries) {
+        if (!isCueSheetName(entry->FileName)) {
+            expanded.push_back(std::move(entry));
+            continue;
+        }
+        for (auto& track : readCueSheet(entry->FileName))
+            expanded.push_back(std::move(track));
+    }
+    entries = std::move(expanded);
+}
+
+} // namespace
+
+bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName)
+{
+    TKPlaylistEntries entries;
+    std::vector<std::u16string> problems = sheet.Problems;
+    cueSheetEntries(sheet, sheetName, entries, problems);
+    reportCueProblems(sheetName, problems);
+    if (entries.empty())
+        return false;
+    takeEntries(entries, false);
+    return true;
+}
+
+bool LoadCueFile(const std::string& fileName, bool play, bool clear)
+{
+    TKPlaylistEntries entries = readCueSheet(wideName(fileName));
+    // A sheet with nothing to play leaves the playlist as it was.
+    if (entries.empty()) {
+        afterLoad(false);
+        return false;
+    }
+    takeEntries(entries, clear);
+    afterLoad(play);
+    return true;
+}
+
 void SavePlaylistFile(const std::string& fileName)
 {
     static const TKPlaylist empty;
@@ -495,6 +642,7 @@ bool LoadPlsFile(const std::string& fileName, bool play, bool clear)
         return true;
     if (ansi)
         findListedBytes(entries, {});
+    expandCueSheets(entries);
     takeEntries(entries, clear);
     afterLoad(play);
     return true;
@@ -513,6 +661,7 @@ bool LoadM3uFile(const std::string& fileName, bool play, bool clear)
     ParseM3uText(text, folder, entries);
     if (ansi)
         findListedBytes(entries, folder);
+    expandCueSheets(entries);
     takeEntries(entries, clear);
     afterLoad(play);
     return true;

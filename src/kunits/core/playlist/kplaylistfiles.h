@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/playlist/kcuesheet.h"
 #include "core/playlist/kplaylist.h"
 
 namespace kolvarin {
 
 // The playlist files: the player's own binary .kpl (read and written) and the
-// .pls and .m3u text lists (read). The Load procedures append to the global
+// .pls and .m3u text lists (read), and cue sheets (read). The Load procedures append to the global
 // playlist through the playlist procedures; a file that is refused leaves the
 // playlist exactly as it was (also with the clear flag). After a load the
 // playlist window repaints and, with the play flag and nothing playing or
@@ -65,5 +66,14 @@ void SavePlaylistFile(const std::string& fileName);
 bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear);
 bool LoadPlsFile(const std::string& fileName, bool play, bool clear);
 bool LoadM3uFile(const std::string& fileName, bool play, bool clear);
+// A cue sheet: one entry per track whose audio file is there, named in the
+// cue track form (core/playlist/kcuesheet.h). What is passed over goes to
+// the log and, the first of it, to the status line; a sheet with nothing to
+// play leaves the playlist as it was and returns false. The .pls and .m3u
+// loaders take the sheets they list the same way.
+bool LoadCueFile(const std::string& fileName, bool play, bool clear);
+// Appends the tracks of a sheet read already (one an audio file carries),
+// reported under sheetName as a sheet file's are; false when none was added.
+bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName);
 
 } // namespace kolvarin

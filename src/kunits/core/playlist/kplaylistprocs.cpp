@@ -38,7 +38,7 @@ void forEachEntry(Action&& action)
 
 TKPlaylistHooks& PlaylistHooks()
 {
-    static TKPlaylistHooks hooks{{}, {}, {}, {}, defaultMediaProblem};
+    static TKPlaylistHooks hooks{{}, {}, {}, {}, defaultMediaProblem, {}, {}};
     return hooks;
 }
 

@@ -30,6 +30,9 @@ struct TKPlaylistHooks {
     std::function<void()> EndDeleteStatus; // show the kept status text again
     std::function<void()> StartPlay; // the play system's start, with nothing playing
     std::function<void(TKErrorCode code, const std::u16string& fileName)> ShowMediaProblem;
+    std::function<void(const std::u16string& text)> ShowStatus; // the main window's status line
+    // A medium's length in milliseconds, -1 unknown (cue sheets' last tracks).
+    std::function<int64_t(const std::u16string& fileName)> MediaLengthMs;
 };
 TKPlaylistHooks& PlaylistHooks();
 

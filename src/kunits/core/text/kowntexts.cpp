@@ -56,6 +56,7 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
      u"Audio files play at the level their ReplayGain tags give. Automatic takes the album's gain while the "
      u"play mode plays in order and the track's at random; a file without the chosen gain takes the other one."},
     {T::SoundServerLost, "SoundServerLost", u"The sound server was lost; reconnecting"},
+    {T::CueSheetProblem, "CueSheetProblem", u"Cue sheet \"%s\": %s"},
 }};
 
 constexpr bool InIdOrder()

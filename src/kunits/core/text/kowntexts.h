@@ -59,6 +59,9 @@ enum class TOwnText : uint16_t {
     ReplayGainRules,
     SoundServerLost,
 
+    // Cue sheets: what a sheet held that was passed over
+    CueSheetProblem,
+
     Count
 };
 

@@ -310,7 +310,7 @@ std::u16string OpenDialogFilter()
     };
     for (const auto& [name, type] : kinds)
         filter += name + Joined(ExtensionsOf(type));
-    return filter + u"|Playlist files|*.kpl;*.pls;*.m3u";
+    return filter + u"|Playlist files|*.kpl;*.pls;*.m3u;*.cue";
 }
 
 QString QtFileDialogFilter(const std::u16string& filter)

@@ -192,6 +192,8 @@ bool TfrmPlaylist::LoadPlaylist(const std::u16string& fileName)
         loaded = LoadPlsFile(name, true, true);
     else if (ext == u".m3u")
         loaded = LoadM3uFile(name, true, true);
+    else if (ext == u".cue")
+        loaded = LoadCueFile(name, true, true);
     PlaceThumb();
     RefreshPlaylist();
     return loaded;
@@ -202,8 +204,8 @@ void TfrmPlaylist::Loadplaylist1Click()
     const std::vector<std::u16string> files = shell::Dialogs().current().openFiles(
         this,
         {.caption = u"Open playlist...",
-         .filter = u"Supported Playlists (*.kpl *.pls *.m3u);;Kolvarin Playlist (*.kpl);;M3U Playlist "
-                   u"(*.m3u);;ShoutCast Playlist (*.pls)"},
+         .filter = u"Supported Playlists (*.kpl *.pls *.m3u *.cue);;Kolvarin Playlist (*.kpl);;M3U Playlist "
+                   u"(*.m3u);;ShoutCast Playlist (*.pls);;Cue Sheet (*.cue)"},
         false);
     if (!files.empty())
         LoadPlaylist(files.front());

@@ -33,11 +33,11 @@ TEST(AppStatesTest, TheOpenDialogFilterListsEveryKindThenThePlaylists)
                                  u"|DirectX Video files|*.", u"|DVD files|*."})
         EXPECT_NE(filter.find(kind), std::u16string::npos) << Utf16ToUtf8(kind);
     EXPECT_EQ(filter.find(u";|"), std::u16string::npos) << "no list ends with a separator";
-    const std::u16string tail = u"|Playlist files|*.kpl;*.pls;*.m3u";
+    const std::u16string tail = u"|Playlist files|*.kpl;*.pls;*.m3u;*.cue";
     EXPECT_EQ(filter.substr(filter.size() - tail.size()), tail);
     const QStringList entries = QtFileDialogFilter(filter).split(QStringLiteral(";;"));
     ASSERT_EQ(entries.size(), 7);
-    EXPECT_EQ(entries.last(), QStringLiteral("Playlist files (*.kpl *.KPL *.pls *.PLS *.m3u *.M3U)"));
+    EXPECT_EQ(entries.last(), QStringLiteral("Playlist files (*.kpl *.KPL *.pls *.PLS *.m3u *.M3U *.cue *.CUE)"));
     // The formats FFmpeg plays that users have are offered with the others.
     for (const char* pattern :
          {"*.opus *.OPUS", "*.mka *.MKA", "*.webm *.WEBM", "*.oga *.OGA", "*.spx *.SPX", "*.dsf *.DSF", "*.dff *.DFF"})

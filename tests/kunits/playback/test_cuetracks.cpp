@@ -1,0 +1,193 @@
+// Cue tracks on the offline clock: each plays its range of the file, shows
+// its own time, seeks inside itself, and the next track of the same file
+// goes on on the very stream that plays, even with cross-fade on.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/offline.h"
+#include "audio_fixtures.h"
+#include "core/playlist/kcuesheet.h"
+#include "core/playlist/kplaylistprocs.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "core/text/kstrings.h"
+#include "playsystem_fixture.h"
+
+namespace {
+
+using namespace kolvarin;
+using ktest::level;
+namespace media = ktest::audio;
+
+constexpr int kRate = 44100;
+constexpr int kFrame = kRate / kCueFramesPerSecond; // samples of a cue frame
+
+double sine(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * frame / kRate); }
+
+class CueTrackTest : public ktest::PlaySystemTest {
+protected:
+    void SetUp() override
+    {
+        PlaySystemTest::SetUp();
+        Config->PlayMode.Enabled = true;
+        Config->PlayMode.Mode = 3;
+        // Three seconds of one sine, as FLAC: tracks at 0, 1 s + 7 frames
+        // and 2 s + 11 frames, the last to the file's end.
+        const auto wav = media::mediaDir() / "cue-sine.wav";
+        if (!std::filesystem::exists(wav))
+            media::writeWav(wav, kRate, 2, media::makeSamples(3 * kRate, 2, [](int i, int) { return sine(i); }));
+        flac = media::mediaDir() / "cue-sine.flac";
+        if (!std::filesystem::exists(flac)) {
+            ASSERT_TRUE(media::encode(wav, "-c:a flac", flac));
+        }
+        const std::u16string file = Utf8ToUtf16(flac.string());
+        for (int i = 0; i < 3; ++i)
+            PlaylistAdd(u"Track " + Utf8ToUtf16(std::to_string(i + 1)),
+                        CueTrackFileName({file, i + 1, kStarts[i], i < 2 ? kStarts[i + 1] : -1}), "00:00:00", false,
+                        "0" + std::to_string(i + 1));
+    }
+    HSTREAM lead() const { return system->ChannelSlots()[system->ChannelSlotIndex()][0]; }
+
+    static constexpr int64_t kStarts[3] = {0, 75 + 7, 150 + 11};
+    std::filesystem::path flac;
+};
+
+// With cross-fade on the three tracks still sound as the file does, sample
+// for sample, on one stream; each shows its own length and time.
+TEST_F(CueTrackTest, TracksOfOneFileRunOnSampleForSample)
+{
+    for (const bool fade : {true, false}) {
+        Config->Fader.Enabled = fade;
+        Config->Fader.Count = 500;
+        system->Play(0);
+        const HSTREAM stream = lead();
+        EXPECT_EQ(view.ProgressMax, kStarts[1] * kFrame * 4);
+        std::vector<float> out = advance(1500);
+        EXPECT_EQ(PlaylistPlayingIndex(), 1);
+        EXPECT_EQ(lead(), stream) << "one decoder runs on";
+        EXPECT_EQ(view.ProgressMax, (kStarts[2] - kStarts[1]) * kFrame * 4);
+        EXPECT_NEAR(system->PositionMs(), 1500 - kStarts[1] * 1000 / 75, 15);
+        EXPECT_EQ(view.Status, u"[ Track 2 is playing ]");
+        const std::vector<float> rest = advance(1700);
+        out.insert(out.end(), rest.begin(), rest.end());
+        // With cross-fade on the first track fades in and the last fades
+        // out at the file's end; the joins lie between.
+        const int from = fade ? kRate * 55 / 100 : 0, to = fade ? kRate * 245 / 100 : 3 * kRate;
+        for (int i = from; i < to; ++i)
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(i), 1.0 / 32768) << "fade " << fade << " frame " << i;
+        EXPECT_LT(level(out, 0, 3 * kRate, 3 * kRate + 4410), 1e-6);
+        EXPECT_FALSE(SysActive);
+    }
+}
+
+// One track alone plays its range and ends there; a seek is a time of the
+// track and stays inside it; the play mode off stops at the track's end.
+TEST_F(CueTrackTest, ATrackPlaysItsRangeAndSeeksInsideIt)
+{
+    Config->PlayMode.Enabled = false;
+    Config->Fader.Enabled = false;
+    system->Play(1);
+    const int first = static_cast<int>(kStarts[1] * kFrame);
+    std::vector<float> out = advance(200);
+    for (int i = 0; i < kRate / 10; ++i)
+        ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(first + i), 1.0 / 32768) << "frame " << i;
+    system->SeekTo(500);
+    out = advance(100);
+    for (int i = 0; i < kRate / 20; ++i)
+        ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(first + kRate / 2 + i), 1.0 / 32768) << "frame " << i;
+    // A seek past the end lands on it; 100 ms before it, the track's last
+    // frames sound and then nothing of the next track.
+    const int64_t lengthMs = (kStarts[2] - kStarts[1]) * 1000 / 75;
+    system->SeekTo(60000);
+    EXPECT_NEAR(system->PositionMs(), lengthMs, 1);
+    system->SeekTo(lengthMs - 100);
+    out = advance(300);
+    EXPECT_GT(level(out, 0, 0, kRate * 9 / 100), 0.2);
+    EXPECT_LT(level(out, 0, kRate * 15 / 100, out.size() / 2), 1e-6) << "the next track sounded";
+    EXPECT_FALSE(SysActive);
+    EXPECT_EQ(PlaylistPlayingIndex(), -1);
+}
+
+// The FLAC file with a CUESHEET metadata block of two tracks (the second at
+// `second` cue frames) and the lead-out put in after its STREAMINFO.
+std::filesystem::path withCueBlock(const std::filesystem::path& flac, int64_t second, uint64_t samples)
+{
+    const auto out = media::mediaDir() / "cue-block.flac";
+    std::ifstream in(flac, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be = [](std::string& b, uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            b += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    std::string block(128 + 8, '\0');
+    block += '\x80';
+    block += std::string(258, '\0');
+    block += '\x03';
+    const struct {
+        uint64_t offset;
+        int number;
+    } tracks[] = {{0, 1}, {static_cast<uint64_t>(second) * kFrame, 2}, {samples, 170}};
+    for (const auto& t : tracks) {
+        be(block, t.offset, 8);
+        block += static_cast<char>(t.number);
+        block += std::string(12 + 1 + 13, '\0');
+        block += t.number == 170 ? '\0' : '\x01';
+        if (t.number != 170) {
+            be(block, 0, 8);
+            block += '\x01';
+            block += std::string(3, '\0');
+        }
+    }
+    // After "fLaC" and the 34 bytes of STREAMINFO, which is last no more.
+    const bool last = (bytes[4] & 0x80) != 0;
+    bytes[4] = static_cast<char>(bytes[4] & 0x7F);
+    std::string header(1, static_cast<char>((last ? 0x80 : 0) | 5));
+    be(header, block.size(), 3);
+    bytes.insert(4 + 4 + 34, header + block);
+    std::ofstream(out, std::ios::binary) << bytes;
+    return out;
+}
+
+// A file with its sheet inside adds the sheet's tracks: a FLAC file's
+// CUESHEET comment or metadata block, a WavPack file's APE item; each
+// track plays its range.
+TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
+{
+    Config->PlayMode.Enabled = false;
+    Config->Fader.Enabled = false;
+    const std::string sheet = "FILE \"elsewhere.wav\" WAVE\nTRACK 01 AUDIO\nTITLE \"First\"\nINDEX 01 00:00:00\n"
+                              "TRACK 02 AUDIO\nTITLE \"Second\"\nINDEX 01 00:01:07\n";
+    const auto wav = media::mediaDir() / "cue-sine.wav";
+    std::vector<std::pair<std::filesystem::path, const char16_t*>> files;
+    for (const auto& [name, codec] : {std::pair{"cue-comment.flac", "flac"}, std::pair{"cue-item.wv", "wavpack"}}) {
+        const auto file = media::mediaDir() / name;
+        if (!std::filesystem::exists(file)) {
+            ASSERT_TRUE(media::encode(wav, std::string("-c:a ") + codec + " -metadata CUESHEET='" + sheet + "'", file));
+        }
+        files.emplace_back(file, u"Second");
+    }
+    files.emplace_back(withCueBlock(flac, kStarts[1], 3 * kRate), u"Track 2");
+    for (const auto& [file, caption] : files) {
+        Playlist->Clear();
+        const std::u16string name = Utf8ToUtf16(file.string());
+        ASSERT_TRUE(system->AddFileToPlaylist(name));
+        ASSERT_EQ(PlaylistCount(), 2) << file;
+        EXPECT_EQ(PlaylistGetItem(1)->FileName, CueTrackFileName({name, 2, kStarts[1], -1})) << file;
+        EXPECT_EQ(PlaylistGetItem(1)->Caption, caption) << file;
+        system->Play(1);
+        const std::vector<float> out = advance(100);
+        for (int i = 0; i < kRate / 20; ++i)
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(static_cast<int>(kStarts[1] * kFrame) + i), 1.0 / 32768)
+                << file << " frame " << i;
+        system->Stop(true);
+    }
+}
+
+} // namespace
