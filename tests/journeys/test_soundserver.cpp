@@ -30,6 +30,7 @@
 #include "audio_fixtures.h"
 #include "journey.h"
 #include "media_fixtures.h"
+#include "sanitizers.h"
 #include "virtualdisplay.h"
 
 extern char** environ;
@@ -323,6 +324,7 @@ TEST_F(SoundServerJourney, TwoHalvesOfAToneReachTheSinkWithoutAGap)
 // at the frame after the last one heard.
 TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
 {
+    KOLVARIN_SKIP_TIMING_UNDER_ASAN();
     kolvarin::TKConfig config = StoredConfig();
     config.Volume = 10000;
     config.Fader.Enabled = false;
@@ -449,6 +451,7 @@ std::int64_t FrameOfPiece(const std::vector<std::int16_t>& samples, const std::v
 // a video, whose sound goes through the media framework's own output.
 TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
 {
+    KOLVARIN_SKIP_TIMING_UNDER_ASAN();
     kolvarin::TKConfig config = StoredConfig();
     config.Volume = 10000;
     config.Fader.Enabled = false;
@@ -582,6 +585,7 @@ TEST_F(SoundServerJourney, AVideoAtASpeedRunsOnAndEndsWhenItsPicturesAndSoundDo)
 // the sound end, not seconds after the last picture as it once did at 175 %.
 TEST_F(SoundServerJourney, AfterASpeedChangeTheNextClipStartsAsTheLastPictureGoes)
 {
+    KOLVARIN_SKIP_TIMING_UNDER_ASAN();
     kolvarin::TKConfig config = StoredConfig();
     config.MainPos = {20, 20};
     StoreConfig(config);

@@ -14,6 +14,7 @@
 #include "dvd_fixture.h"
 #include "journey.h"
 #include "media_fixtures.h"
+#include "sanitizers.h"
 
 namespace ktest {
 namespace {
@@ -159,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DesktopVideoJourney, ::testing::Values("automa
 // to the position, and a drag across three speeds for seconds.
 TEST_F(VideoModesJourney, TheSpeedSliderIsFollowedAsItIsDragged)
 {
+    KOLVARIN_SKIP_TIMING_UNDER_ASAN();
     kolvarin::TKConfig config = StoredConfig();
     config.MainPos = {20, 20};
     StoreConfig(config);

@@ -12,3 +12,11 @@
 #define KOLVARIN_ASAN
 #endif
 #endif
+
+// The first statement of a test whose figures are real-time ones.
+#if defined(KOLVARIN_ASAN)
+#define KOLVARIN_SKIP_TIMING_UNDER_ASAN()                                                                              \
+    GTEST_SKIP() << "a real-time figure; the sanitized build runs too slowly to hold it"
+#else
+#define KOLVARIN_SKIP_TIMING_UNDER_ASAN() static_cast<void>(0)
+#endif
