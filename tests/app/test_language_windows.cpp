@@ -253,12 +253,16 @@ QString Shown(QObject& target)
     return tabs ? tabs->tabText(tabs->indexOf(page)) : QStringLiteral("(no text)");
 }
 
-// The tree's items in order over the whole tree, parents before children.
+// The tree's items in order over the whole tree, parents before children;
+// the pages of the player's own features, which take their names from its
+// own texts, are not in the language file's count.
 std::vector<QTreeWidgetItem*> TreeNodes(QTreeWidget& tree)
 {
     std::vector<QTreeWidgetItem*> nodes;
     std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
-        nodes.push_back(item);
+        const auto page = static_cast<TConfigPage>(item->data(0, Qt::UserRole).toInt());
+        if (ConfigPageInfo(page).TreeText >= 0)
+            nodes.push_back(item);
         for (int i = 0; i < item->childCount(); ++i)
             visit(item->child(i));
     };
