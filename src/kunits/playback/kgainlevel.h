@@ -8,7 +8,7 @@
 
 namespace kolvarin {
 
-struct TKConfig;
+class TKConfig;
 
 // How a file's ReplayGain is chosen (the settings' ReplayGain.Mode).
 enum class TGainMode : uint8_t { Off, Track, Album, Automatic };
