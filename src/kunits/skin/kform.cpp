@@ -41,8 +41,11 @@ void TKForm::OrderTabStops()
     // A control the skin leaves without a size (an element it does not
     // use) is no stop.
     std::vector<QWidget*> stops;
-    for (TKControl* c : findChildren<TKControl*>(Qt::FindDirectChildrenOnly)) {
-        if (!c->Acts())
+    // TKControl has no meta-object of its own: Qt's cast would take every
+    // child widget for one.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* c = dynamic_cast<TKControl*>(child);
+        if (!c || !c->Acts())
             continue;
         c->setFocusPolicy(c->size().isEmpty() ? Qt::NoFocus : Qt::TabFocus);
         if (!c->size().isEmpty())
