@@ -8,6 +8,7 @@
 #include "core/stream/kreadln.h"
 #include "core/text/kstrings.h"
 #include "journey.h"
+#include "sanitizers.h"
 
 namespace ktest {
 namespace {
@@ -129,6 +130,7 @@ TEST_F(FilesJourney, AListWithTenMillionCharacterLinesLeavesThePlayerAnswering)
 // their width, and every click on a row repaints them without delay.
 TEST_F(FilesJourney, ACaptionOfTenMillionCharactersCostsARowNoMoreThanAnyOther)
 {
+    KOLVARIN_SKIP_TIMING_UNDER_ASAN();
     const auto tracks = MakeTracks({"first", "second"}, 1);
     kolvarin::TKPlaylist list;
     list.Add(kolvarin::Utf8ToUtf16(HugeCaption()), kolvarin::Utf8ToUtf16(tracks[0].string()), false, "00", "00:00:01");
