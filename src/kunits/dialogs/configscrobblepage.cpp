@@ -25,52 +25,50 @@ namespace {
 
 using A = TConfigArea;
 
-QString own(TOwnText id) { return QString::fromStdU16String(Language.Text(id)); }
-
 class TScrobblePage : public TConfigPageWidget {
 public:
     explicit TScrobblePage(MarkFunction mark) : TConfigPageWidget(TConfigPage::Scrobbling, std::move(mark))
     {
         QGroupBox* g = AddGroup("gbScrobbleListenBrainz", -1);
-        g->setTitle(own(TOwnText::ScrobbleListenBrainz));
-        AddCheck(g, "cbListenBrainzEnabled", own(TOwnText::ScrobbleSend), A::Scrobbling,
+        g->setTitle(Text(TOwnText::ScrobbleListenBrainz));
+        AddCheck(g, "cbListenBrainzEnabled", Text(TOwnText::ScrobbleSend), A::Scrobbling,
                  [](TKConfig& c) -> bool& { return c.ListenBrainz.Enabled; });
-        Secret(AddText(g, "edtListenBrainzToken", own(TOwnText::ScrobbleToken), A::Scrobbling, 0,
+        Secret(AddText(g, "edtListenBrainzToken", Text(TOwnText::ScrobbleToken), A::Scrobbling, 0,
                        [](TKConfig& c) -> std::string& { return c.ListenBrainz.Token; }));
         AddAddress(g, "edtListenBrainzURL", [](TKConfig& c) -> std::string& { return c.ListenBrainz.URL; });
         status_[0] = AddStatus(g, "lblListenBrainzStatus");
 
         g = AddGroup("gbScrobbleRules", -1);
-        g->setTitle(own(TOwnText::ScrobbleWhatIsSent));
-        auto* rules = new QLabel(own(TOwnText::ScrobbleRules), g);
+        g->setTitle(Text(TOwnText::ScrobbleWhatIsSent));
+        auto* rules = new QLabel(Text(TOwnText::ScrobbleRules), g);
         rules->setObjectName(QStringLiteral("lblScrobbleRules"));
         rules->setWordWrap(true);
         AddRow(g, {}, rules);
 
         g = AddGroup("gbScrobbleLastFm", -1, 1);
-        g->setTitle(own(TOwnText::ScrobbleLastFm));
-        AddCheck(g, "cbLastFmEnabled", own(TOwnText::ScrobbleSend), A::Scrobbling,
+        g->setTitle(Text(TOwnText::ScrobbleLastFm));
+        AddCheck(g, "cbLastFmEnabled", Text(TOwnText::ScrobbleSend), A::Scrobbling,
                  [](TKConfig& c) -> bool& { return c.LastFmProtocol.Enabled; });
         url_ = AddAddress(g, "edtLastFmURL", [](TKConfig& c) -> std::string& { return c.LastFmProtocol.URL; });
-        apiKey_ = AddText(g, "edtLastFmAPIKey", own(TOwnText::ScrobbleAPIKey), A::Scrobbling, 0,
+        apiKey_ = AddText(g, "edtLastFmAPIKey", Text(TOwnText::ScrobbleAPIKey), A::Scrobbling, 0,
                           [](TKConfig& c) -> std::string& { return c.LastFmProtocol.APIKey; });
-        secret_ = Secret(AddText(g, "edtLastFmSecret", own(TOwnText::ScrobbleSecret), A::Scrobbling, 0,
+        secret_ = Secret(AddText(g, "edtLastFmSecret", Text(TOwnText::ScrobbleSecret), A::Scrobbling, 0,
                                  [](TKConfig& c) -> std::string& { return c.LastFmProtocol.Secret; }));
-        user_ = AddText(g, "edtLastFmUser", own(TOwnText::ScrobbleUser), A::Scrobbling, 0,
+        user_ = AddText(g, "edtLastFmUser", Text(TOwnText::ScrobbleUser), A::Scrobbling, 0,
                         [](TKConfig& c) -> std::string& { return c.LastFmProtocol.User; });
         // The password only serves the log-in: no binding, never stored.
         password_ = new QLineEdit(g);
         password_->setObjectName(QStringLiteral("edtLastFmPassword"));
         password_->setEchoMode(QLineEdit::Password);
-        AddRow(g, own(TOwnText::ScrobblePassword), password_);
-        logIn_ = new QPushButton(own(TOwnText::ScrobbleLogIn), g);
+        AddRow(g, Text(TOwnText::ScrobblePassword), password_);
+        logIn_ = new QPushButton(Text(TOwnText::ScrobbleLogIn), g);
         logIn_->setObjectName(QStringLiteral("btnLastFmLogIn"));
         AddRow(g, {}, logIn_);
         logInResult_ = new QLabel(g);
         logInResult_->setObjectName(QStringLiteral("lblLastFmLogIn"));
         logInResult_->setWordWrap(true);
         AddRow(g, {}, logInResult_);
-        sessionKey_ = Secret(AddText(g, "edtLastFmSessionKey", own(TOwnText::ScrobbleSessionKey), A::Scrobbling, 0,
+        sessionKey_ = Secret(AddText(g, "edtLastFmSessionKey", Text(TOwnText::ScrobbleSessionKey), A::Scrobbling, 0,
                                      [](TKConfig& c) -> std::string& { return c.LastFmProtocol.SessionKey; }));
         status_[1] = AddStatus(g, "lblLastFmStatus");
         connect(logIn_, &QPushButton::clicked, this, [this] { LogIn(); });
@@ -101,7 +99,7 @@ private:
     // A server's address: the text check of AddText, then the scheme.
     QLineEdit* AddAddress(QGroupBox* group, const char* name, std::function<std::string&(TKConfig&)> field)
     {
-        const QString label = own(TOwnText::ScrobbleServer);
+        const QString label = Text(TOwnText::ScrobbleServer);
         QLineEdit* edit = AddText(group, name, label, A::Scrobbling, 0, std::move(field));
         const QString plain = QString(label).remove(QLatin1Char(':'));
         auto check = [edit, plain] {
@@ -121,7 +119,7 @@ private:
         label->setObjectName(QString::fromLatin1(name));
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        AddRow(group, own(TOwnText::ScrobbleStatus), label);
+        AddRow(group, Text(TOwnText::ScrobbleStatus), label);
         return label;
     }
 
@@ -130,7 +128,7 @@ private:
         static constexpr TKScrobbleService services[2] = {TKScrobbleService::ListenBrainz, TKScrobbleService::LastFm};
         for (size_t i = 0; i < 2; ++i)
             status_[i]->setText(Scrobbler ? QString::fromStdU16String(Scrobbler->StatusText(services[i]))
-                                          : own(TOwnText::ScrobbleStatusOff));
+                                          : Text(TOwnText::ScrobbleStatusOff));
     }
 
     // auth.getMobileSession with what the fields hold now, applied or not.
@@ -145,7 +143,7 @@ private:
                                           {password_, TOwnText::ScrobblePassword}}) {
             values.push_back((edit == password_ ? edit->text() : edit->text().trimmed()).toStdString());
             if (values.back().empty())
-                missing << own(label).remove(QLatin1Char(':'));
+                missing << Text(label).remove(QLatin1Char(':'));
         }
         if (!missing.isEmpty()) {
             ShowLogIn(
