@@ -88,9 +88,7 @@ protected:
 
 TEST_F(CrossFadeTest, TracksOverlapByTheFadeTimeOnARealTimeOutput)
 {
-#if defined(KOLVARIN_ASAN)
-    GTEST_SKIP() << "the timing holds at full speed; the sanitized build checks the same play path offline";
-#endif
+    KOLVARIN_SKIP_TIMING_UNDER_ASAN();
     const fs::path a = levelWav(dir().path() / "a.wav", 0, 3000);
     const fs::path b = levelWav(dir().path() / "b.wav", 1, 2000);
     ktest::WriteLoggingConfig(home());
