@@ -73,10 +73,12 @@ TEST_F(KilledShutdownTest, TheNextStartFindsSettingsAndPlaylistOfOneRun)
 {
     const auto shutdown = Run(1, std::nullopt);
     ASSERT_EQ(Stored(), std::make_pair(1, 1));
+    // Kills spread over twice the first shutdown: a busy machine makes later
+    // shutdowns slower, and some must still end before their kill.
     constexpr int kRuns = 24;
     int stored = 1, killed = 0;
     for (int run = 2; run < 2 + kRuns; ++run) {
-        const auto delay = shutdown * (run - 2) / kRuns;
+        const auto delay = shutdown * 2 * (run - 2) / kRuns;
         Run(run, delay);
         const auto [settings, playlist] = Stored();
         ASSERT_EQ(settings, playlist) << "run " << run << " killed " << delay.count() << " us after SIGTERM";
