@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include "base/signal.h"
 #include "forms/allwindows/appstates.h"
 #include "skin/kskinapply.h"
 #include "zip/ziphandler.h"
@@ -135,6 +136,7 @@ private:
     // The desktop's media-player interface, while the windows exist.
     std::unique_ptr<TKMprisAdapter> mpris_;
     QMetaObject::Connection languageTexts_;
+    TKConnection playlistRefresh_;
 };
 
 } // namespace kolvarin

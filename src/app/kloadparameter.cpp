@@ -178,8 +178,7 @@ bool KLoadParameter(TKForms& forms)
     }
     Log(proc, "Clear parameter queue");
     Log(proc, "Draw playlist");
-    if (PlaylistHooks().RefreshPlaylist)
-        PlaylistHooks().RefreshPlaylist();
+    PlaylistHooks().RefreshPlaylist.Emit();
     if (playCount > 0) {
         Log(proc, "Start commandline play timer");
         forms.Main().StartCommandPlay();

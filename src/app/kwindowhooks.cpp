@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "core/playlist/kplaylistprocs.h"
+#include "dialogs/aboutform.h"
 #include "dialogs/configform.h"
+#include "dialogs/newsform.h"
 #include "forms/allwindows/appstates.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/mprisadapter.h"
@@ -27,6 +29,13 @@ namespace kolvarin {
 
 void TKForms::InstallDialogHooks()
 {
+    if (auto* about = static_cast<TfrmAbout*>(forms_[frmAbout].get()))
+        Commands().Handle(TKCommand::About, about, [about, main = QPointer<TfrmMain>(&Main())](int) {
+            if (main)
+                about->ShowOn(main);
+        });
+    if (auto* news = static_cast<TfrmNews*>(forms_[frmNews].get()))
+        Commands().Handle(TKCommand::News, news, [news](int) { news->ShowNews(true); });
     Playlist().Dialogs = {
         static_cast<TfrmSearch*>(forms_[frmSearch].get()), static_cast<TfrmAddURL*>(forms_[frmAddURL].get()),
         static_cast<TfrmAddDVDVCD*>(forms_[frmAddDVDVCD].get()), static_cast<TfrmEditItem*>(forms_[frmEditItem].get())};
@@ -35,6 +44,7 @@ void TKForms::InstallDialogHooks()
 void TKForms::ConnectPlaySystem(TKSystem& system)
 {
     system.SetView(&Main());
+    Main().FollowPlaySystem(system);
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);
 }
@@ -51,7 +61,7 @@ void TKForms::InstallHooks()
     video.SetMainMonitorMenu(main.Submenu("MonitorOutput1"));
     // The configuration command (menu item and button) builds the dialog on
     // first use.
-    UserActionHooks().ShowConfiguration = While(main, [this](TfrmMain&) { ConfigDialog().ShowOn(nullptr); });
+    Commands().Handle(TKCommand::Configuration, &main, [this](int) { ConfigDialog().ShowOn(nullptr); });
     // The main menu's Debug submenu; its menu owns it.
     new TKDebugMenu(*main.Submenu("Debug1"));
     // The cursor follows the setting from the start, not only after an Apply.
@@ -65,7 +75,7 @@ void TKForms::InstallHooks()
         While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
     controls.OpenOnCaption(main.MainMenu());
     video.SetFullscreenBar(&FullscreenBar());
-    PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
+    playlistRefresh_ = PlaylistHooks().RefreshPlaylist.Connect([] { emit WindowEvents().PlaylistChanged(); });
 
     SetActionView(&main);
     mpris_ = std::make_unique<TKMprisAdapter>();

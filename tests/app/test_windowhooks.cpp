@@ -131,7 +131,6 @@ TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)
     EXPECT_FALSE(actions.PlaylistActive());
     actions.ScrollPlaylist(10);
     actions.ScrollPlaylistTo(3);
-    actions.ShowConfiguration();
     // The commands of windows that are gone do nothing.
     for (const TKCommandCall call : {TKCommandCall{TKCommand::Sort, 1},
                                      {TKCommand::Screenshot, 0},
@@ -139,12 +138,16 @@ TEST_F(WindowHooksTest, TheHooksOutliveTheirWindowsHarmlessly)
                                      {TKCommand::FindItem},
                                      {TKCommand::AddFiles},
                                      {TKCommand::ToggleMainWindow},
-                                     {TKCommand::NextAudioStream}})
+                                     {TKCommand::NextAudioStream},
+                                     {TKCommand::Configuration},
+                                     {TKCommand::About},
+                                     {TKCommand::News},
+                                     {TKCommand::DefaultPreset}})
         RunCommand(call.Command, call.Argument);
     // Nor do the events the windows heard.
     emit WindowEvents().ConfigurationApplied(TConfigArea::StatusBar);
     emit WindowEvents().LanguageApplied();
-    PlaylistHooks().RefreshPlaylist();
+    PlaylistHooks().RefreshPlaylist.Emit();
 }
 
 } // namespace

@@ -38,7 +38,7 @@ bool TKFilePlayer::PrepareRunOn()
     TKPlayState& state = State();
     const TStreamSet& slot = Slots().Current();
     if (!next_.RunsOn) {
-        if (!cue_ || cue_->End < 0 || next_.Set[0] || !RunsOnAllowed())
+        if (!cue_ || cue_->End < 0 || next_.Set[0] || !RunsOnAllowed(State()))
             return false;
         const int playing = CurrentIndex();
         // A random pick is never taken for the track after.

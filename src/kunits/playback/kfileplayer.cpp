@@ -191,8 +191,9 @@ void TKFilePlayer::SetEndSyncs()
     const int64_t lengthMs = StreamSetBytesToMilliseconds(slot, state.ChannelLength);
     const int fade = FadeTime();
     int64_t fadeAt = -1;
-    // A next track that joins without a gap stands in for the fade.
-    if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs && !next_.Set[0])
+    // A next track that joins without a gap stands in for the fade; a stop
+    // after the track lets it play to its end.
+    if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs && !next_.Set[0] && !state.StopAfterCurrent)
         fadeAt = range_.Start + state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
     // A position sync behind the playing point would never fire.
     if (fadeAt > StreamSetGetPosition(slot)) {

@@ -25,7 +25,10 @@ constexpr auto kLevelTagsWait = std::chrono::milliseconds(250);
 } // namespace
 
 // One stream running on needs no cross-fade off: only the play mode.
-bool RunsOnAllowed() { return Config && Config->PlayMode.Enabled && !QuitAfterPlay; }
+bool RunsOnAllowed(const TKPlayState& state)
+{
+    return Config && Config->PlayMode.Enabled && !QuitAfterPlay && !state.StopAfterCurrent;
+}
 
 namespace {
 
@@ -37,10 +40,7 @@ bool Sounds(const TStreamSet& set, int64_t start)
 
 } // namespace
 
-bool TKFilePlayer::MayJoin()
-{
-    return Config && Config->PlayMode.Enabled && !QuitAfterPlay && (!Config->Fader.Enabled || Config->Fader.KeepAlbums);
-}
+bool TKFilePlayer::MayJoin() { return RunsOnAllowed(State()) && (!Config->Fader.Enabled || Config->Fader.KeepAlbums); }
 
 uint64_t TKFilePlayer::ReadLevelTags(const std::u16string& fileName)
 {
@@ -154,7 +154,7 @@ void TKFilePlayer::CheckNext()
 {
     if (!next_.Set[0])
         return;
-    bool keep = (next_.RunsOn ? RunsOnAllowed() : MayJoin()) && SysActive &&
+    bool keep = (next_.RunsOn ? RunsOnAllowed(State()) : MayJoin()) && SysActive &&
                 State().SystemType == TSystemType::BassFile && Slots().Current()[0] == next_.After;
     if (keep) {
         const TKPlaylistEntry* playing = PlaylistGetItem(next_.PlayingIndex);

@@ -81,8 +81,9 @@ struct TKByteRange {
 // Seeks a new set to a cue track's start and ends it at the track's end;
 // the whole file without a range.
 TKByteRange ApplyCueRange(const TStreamSet& set, const std::optional<TKCueRange>& cue);
-// The play mode is on and no quit after play waits: a cue track may run on.
-bool RunsOnAllowed();
+// The play mode is on and neither a quit after play nor a stop after the
+// playing track waits: a cue track may run on.
+bool RunsOnAllowed(const TKPlayState& state);
 
 // The entry the play mode picks after the playing file, opened while that
 // nears its end and started by the mixer at the frame after its last, so
@@ -172,9 +173,10 @@ private:
     TKByteRange range_;
     // The play mode's next index after the entry at playing.
     static int PickNext(int playing, const std::function<int(int)>& random);
-    // The settings and the play mode let a next track join; with cross-fade
-    // on only one the album rule lets.
-    static bool MayJoin();
+    // The settings and the play mode let a next track join, and no stop
+    // after the playing track waits; with cross-fade on only one the album
+    // rule lets.
+    bool MayJoin();
     // Asks for the tags of fileName: the ticket of the read.
     uint64_t ReadLevelTags(const std::u16string& fileName);
     // Waits a moment for the tags of that read: what came (ticket then 0),

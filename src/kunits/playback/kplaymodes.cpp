@@ -75,6 +75,20 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
     Log(proc, "Leave");
 }
 
+void TKSystem::SetStopAfterCurrent(bool on)
+{
+    if (state_->StopAfterCurrent == on)
+        return;
+    state_->StopAfterCurrent = on;
+    // A next track opened ahead is given up, and a fade's sync gives way to
+    // the end's; unchecked, both come back.
+    SetEndSyncs();
+    players_->File.PrepareNext();
+    events_.StopAfterCurrentChanged.Emit(on);
+}
+
+bool TKSystem::StopAfterCurrent() const { return state_->StopAfterCurrent; }
+
 void TKSystem::SetPlayMode(bool enabled, int mode)
 {
     if (Config) {

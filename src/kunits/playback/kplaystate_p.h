@@ -36,6 +36,9 @@ struct TKPlayState {
     // MediumStarted has told it; the tag read whose result it waits for (0 none).
     bool MediumAnnounced = false;
     uint64_t TagTicket = 0;
+    // The playing track is the last: at its end nothing follows, and the
+    // flag clears.
+    bool StopAfterCurrent = false;
     std::vector<TKStreamInfo> StreamInfos;
 
     // The running audio-library channel, whatever player runs it.

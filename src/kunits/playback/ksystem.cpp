@@ -68,12 +68,12 @@ TKSystem::TKSystem()
     if (Config)
         toldPlayMode_ = {Config->PlayMode.Enabled, Config->PlayMode.Mode};
     // An edit may change the entry that plays next, which may be open already.
-    TKPlaylist::Hooks().Changed = [this] { players_->File.CheckNext(); };
+    playlistChanged_ = TKPlaylist::Hooks().Changed.Connect([this] { players_->File.CheckNext(); });
 }
 
 TKSystem::~TKSystem()
 {
-    TKPlaylist::Hooks().Changed = nullptr;
+    playlistChanged_.Disconnect();
     // The download callbacks point into the players: no stream may outlive
     // them, nor a stream list on its way.
     Current().CancelStart();
@@ -344,6 +344,7 @@ void TKSystem::MediumEnded(bool checkQuit)
     const int index = PlaylistPlayingIndex();
     TKStatusBatch batch(*this);
     Log("TKSystem.MediumEnded", "Playlist play index: " + std::to_string(index));
+    const bool stopHere = state_->StopAfterCurrent;
     LastPlayedIndex = index;
     const int64_t playedMs = PositionMs();
     // What ended had played: its stop fades it out.
@@ -352,7 +353,16 @@ void TKSystem::MediumEnded(bool checkQuit)
     // trim takes milliseconds that would let the output mix a period without it.
     changingTrack_ = true;
     Stop(false);
-    if (Config && Config->PlayMode.Enabled && RunOfQuickEndsTooLong(*state_, playedMs)) {
+    if (stopHere) {
+        Log("TKSystem.MediumEnded", "Stop after the current track");
+        SetStopAfterCurrent(false);
+        const int next = ChooseNextIndex(false, true, index, false, Config ? Config->PlayMode.Mode : 0, PlaylistCount(),
+                                         -1, [](int n) { return std::rand() % n; });
+        if (Config && Config->PlayMode.Enabled && next >= 0 && next < PlaylistCount()) {
+            PlaylistItemIndex = next;
+            view_->RefreshPlaylist();
+        }
+    } else if (Config && Config->PlayMode.Enabled && RunOfQuickEndsTooLong(*state_, playedMs)) {
         Log("TKSystem.MediumEnded", kNoEntryPlayable);
     } else if (Config && Config->PlayMode.Enabled) {
         Log("TKSystem.MediumEnded", "Execute playmode...");

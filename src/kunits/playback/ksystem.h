@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/signal.h"
 #include "core/playlist/kplaylist.h"
 #include "core/settings/ksystemtypes.h"
 #include "core/system/kerrors.h"
 #include "playback/kbass.h"
 #include "playback/kplayerview.h"
-#include "playback/ksignal.h"
 #include "playback/kstreamset.h"
 #include "playback/ktagcaption.h"
 #include "playback/kvideoside.h"
@@ -107,6 +107,8 @@ struct TKPlayEvents {
     TKSignal<int> SpeedChanged;
     // The play mode: on or off, and the mode 1..4 it keeps.
     TKSignal<bool, int> PlayModeChanged;
+    // Playback stops at the end of the playing track, or no longer does.
+    TKSignal<bool> StopAfterCurrentChanged;
 };
 
 struct TKPlayState;
@@ -187,6 +189,11 @@ public:
     // The play mode on or off and the mode it keeps (1 to 4); the settings
     // keep them.
     void SetPlayMode(bool enabled, int mode);
+    // Playback stops at the end of the playing track: the next one is
+    // neither opened ahead nor joined, and the play mode's next entry is
+    // left focused for a play. Clears once it has stopped playback.
+    void SetStopAfterCurrent(bool on);
+    bool StopAfterCurrent() const;
 
     // --- the medium's time in milliseconds -----------------------------------
     TKPlayStatus Status() const;
@@ -356,6 +363,7 @@ private:
     TKPlayerView* view_;
     TKVideoSide* video_;
     std::unique_ptr<TKPlayers> players_;
+    TKConnection playlistChanged_;
 
     // The channel whose sync fired and whose timer is pending; 0 none.
     std::atomic<DWORD> pendingFadeSync_{0};

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "base/signal.h"
 #include "core/settings/kconfig.h"
-#include "playback/ksignal.h"
 #include "playback/ksystem.h"
 #include "scrobble/kplaytracker.h"
 #include "scrobble/kscrobblequeue.h"

@@ -24,7 +24,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "playback/ksignal.h"
+#include "base/signal.h"
 #include "video/videoshots.h"
 
 namespace kolvarin::dsp {

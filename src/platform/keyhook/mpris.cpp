@@ -16,64 +16,6 @@ const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kRoot = QLatin1String(kMprisRoot);
 const QString kPlayer = QLatin1String(kMprisPlayer);
 const QString kProperties = QLatin1String(kDBusProperties);
-// The track id MPRIS reserves for "nothing plays".
-const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
-
-QVariantMap RootProperties(const TMprisState& s, bool player)
-{
-    return {
-        {QStringLiteral("CanQuit"), player},
-        {QStringLiteral("CanRaise"), player},
-        {QStringLiteral("HasTrackList"), false},
-        {QStringLiteral("Identity"), s.Identity},
-        {QStringLiteral("DesktopEntry"), s.DesktopEntry},
-        {QStringLiteral("SupportedUriSchemes"), s.UriSchemes},
-        {QStringLiteral("SupportedMimeTypes"), s.MimeTypes},
-    };
-}
-
-// xesam and mpris keys with the types MPRIS gives them: the id an object
-// path, the length 64-bit, the artists a list.
-QVariantMap Metadata(const TMprisTrack& t)
-{
-    if (t.Id.isEmpty())
-        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
-    QVariantMap m{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(t.Id))}};
-    const std::pair<const char*, const QString*> texts[] = {
-        {"xesam:title", &t.Title}, {"xesam:album", &t.Album}, {"xesam:url", &t.Url}, {"mpris:artUrl", &t.ArtUrl}};
-    for (const auto& [key, text] : texts)
-        if (!text->isEmpty())
-            m.insert(QString::fromLatin1(key), *text);
-    if (!t.Artist.isEmpty())
-        m.insert(QStringLiteral("xesam:artist"), QStringList{t.Artist});
-    if (t.LengthUs > 0)
-        m.insert(QStringLiteral("mpris:length"), t.LengthUs);
-    if (t.Number > 0)
-        m.insert(QStringLiteral("xesam:trackNumber"), t.Number);
-    return m;
-}
-
-// Position is left out: clients ask for it, and hear jumps through Seeked.
-QVariantMap PlayerProperties(const TMprisState& s)
-{
-    return {
-        {QStringLiteral("PlaybackStatus"), s.PlaybackStatus},
-        {QStringLiteral("LoopStatus"), s.LoopStatus},
-        {QStringLiteral("Shuffle"), s.Shuffle},
-        {QStringLiteral("Rate"), s.Rate},
-        {QStringLiteral("MinimumRate"), s.MinimumRate},
-        {QStringLiteral("MaximumRate"), s.MaximumRate},
-        {QStringLiteral("Metadata"), Metadata(s.Track)},
-        {QStringLiteral("Volume"), s.Volume},
-        {QStringLiteral("CanGoNext"), s.CanGoNext},
-        {QStringLiteral("CanGoPrevious"), s.CanGoPrevious},
-        {QStringLiteral("CanPlay"), s.CanPlay},
-        {QStringLiteral("CanPause"), s.CanPause},
-        {QStringLiteral("CanSeek"), s.CanSeek},
-        {QStringLiteral("CanControl"), true},
-    };
-}
-
 // The properties that differ, by interface.
 QVariantMap Differences(const QVariantMap& before, const QVariantMap& now)
 {
@@ -96,8 +38,8 @@ void TMprisObject::Changed(const QDBusConnection& connection)
 {
     const TMprisState now = State();
     const std::pair<QString, QVariantMap> changes[] = {
-        {kRoot, Differences(RootProperties(told_, player_), RootProperties(now, player_))},
-        {kPlayer, Differences(PlayerProperties(told_), PlayerProperties(now))},
+        {kRoot, Differences(MprisProperties(kRoot, told_, player_), MprisProperties(kRoot, now, player_))},
+        {kPlayer, Differences(MprisProperties(kPlayer, told_, player_), MprisProperties(kPlayer, now, player_))},
     };
     told_ = now;
     for (const auto& [interface, changed] : changes) {
@@ -113,13 +55,9 @@ QVariant TMprisObject::Run(const TMprisCall& call, const TMprisState& state)
 {
     using enum TMprisOp;
     if (call.Op == Get || call.Op == GetAll) {
-        QVariantMap properties;
-        if (call.Interface == kRoot)
-            properties = RootProperties(state, player_);
-        else if (call.Interface == kPlayer) {
-            properties = PlayerProperties(state);
+        QVariantMap properties = MprisProperties(call.Interface, state, player_);
+        if (call.Interface == kPlayer)
             properties.insert(QStringLiteral("Position"), player_ ? player_->PositionUs() : qint64(0));
-        }
         if (call.Op == GetAll)
             return properties;
         return QVariant::fromValue(QDBusVariant(properties.value(call.Text)));

@@ -44,37 +44,68 @@ constexpr TMethod kMethods[] = {
     {kDBusProperties, "Set", Refused, "ssv"}, // what it sets is the property's
 };
 
-// A property; Set is what a write makes of it, Refused for read-only ones.
+// The track id MPRIS reserves for "nothing plays".
+constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+// xesam and mpris keys with the types MPRIS gives them: the id an object
+// path, the length 64-bit, the artists a list.
+QVariantMap Metadata(const TMprisTrack& t)
+{
+    QVariantMap m{{QStringLiteral("mpris:trackid"),
+                   QVariant::fromValue(QDBusObjectPath(t.Id.isEmpty() ? QLatin1String(kNoTrack) : t.Id))}};
+    if (t.Id.isEmpty())
+        return m;
+    const std::pair<const char*, const QString*> texts[] = {
+        {"xesam:title", &t.Title}, {"xesam:album", &t.Album}, {"xesam:url", &t.Url}, {"mpris:artUrl", &t.ArtUrl}};
+    for (const auto& [key, text] : texts)
+        if (!text->isEmpty())
+            m.insert(QString::fromLatin1(key), *text);
+    if (!t.Artist.isEmpty())
+        m.insert(QStringLiteral("xesam:artist"), QStringList{t.Artist});
+    if (t.LengthUs > 0)
+        m.insert(QStringLiteral("mpris:length"), t.LengthUs);
+    if (t.Number > 0)
+        m.insert(QStringLiteral("xesam:trackNumber"), t.Number);
+    return m;
+}
+
+// A property: its D-Bus type, what a write makes of it (Refused for
+// read-only ones) and its value in the state (the root's Can* answer
+// whether a player is set). Position has none: the player is asked for it
+// when it is read, and clients hear its jumps through Seeked.
 struct TProperty {
     const char* Interface;
     const char* Name;
     const char* Type;
     TMprisOp Set = Refused;
+    QVariant (*Value)(const TMprisState& state, bool player) = nullptr;
 };
 
+using S = const TMprisState&;
+
 constexpr TProperty kProperties[] = {
-    {kMprisRoot, "CanQuit", "b"},
-    {kMprisRoot, "CanRaise", "b"},
-    {kMprisRoot, "HasTrackList", "b"},
-    {kMprisRoot, "Identity", "s"},
-    {kMprisRoot, "DesktopEntry", "s"},
-    {kMprisRoot, "SupportedUriSchemes", "as"},
-    {kMprisRoot, "SupportedMimeTypes", "as"},
-    {kMprisPlayer, "PlaybackStatus", "s"},
-    {kMprisPlayer, "LoopStatus", "s", SetLoopStatus},
-    {kMprisPlayer, "Rate", "d", SetRate},
-    {kMprisPlayer, "Shuffle", "b", SetShuffle},
-    {kMprisPlayer, "Metadata", "a{sv}"},
-    {kMprisPlayer, "Volume", "d", SetVolume},
+    {kMprisRoot, "CanQuit", "b", Refused, [](S, bool player) { return QVariant(player); }},
+    {kMprisRoot, "CanRaise", "b", Refused, [](S, bool player) { return QVariant(player); }},
+    {kMprisRoot, "HasTrackList", "b", Refused, [](S, bool) { return QVariant(false); }},
+    {kMprisRoot, "Identity", "s", Refused, [](S s, bool) { return QVariant(s.Identity); }},
+    {kMprisRoot, "DesktopEntry", "s", Refused, [](S s, bool) { return QVariant(s.DesktopEntry); }},
+    {kMprisRoot, "SupportedUriSchemes", "as", Refused, [](S s, bool) { return QVariant(s.UriSchemes); }},
+    {kMprisRoot, "SupportedMimeTypes", "as", Refused, [](S s, bool) { return QVariant(s.MimeTypes); }},
+    {kMprisPlayer, "PlaybackStatus", "s", Refused, [](S s, bool) { return QVariant(s.PlaybackStatus); }},
+    {kMprisPlayer, "LoopStatus", "s", SetLoopStatus, [](S s, bool) { return QVariant(s.LoopStatus); }},
+    {kMprisPlayer, "Rate", "d", SetRate, [](S s, bool) { return QVariant(s.Rate); }},
+    {kMprisPlayer, "Shuffle", "b", SetShuffle, [](S s, bool) { return QVariant(s.Shuffle); }},
+    {kMprisPlayer, "Metadata", "a{sv}", Refused, [](S s, bool) { return QVariant(Metadata(s.Track)); }},
+    {kMprisPlayer, "Volume", "d", SetVolume, [](S s, bool) { return QVariant(s.Volume); }},
     {kMprisPlayer, "Position", "x"},
-    {kMprisPlayer, "MinimumRate", "d"},
-    {kMprisPlayer, "MaximumRate", "d"},
-    {kMprisPlayer, "CanGoNext", "b"},
-    {kMprisPlayer, "CanGoPrevious", "b"},
-    {kMprisPlayer, "CanPlay", "b"},
-    {kMprisPlayer, "CanPause", "b"},
-    {kMprisPlayer, "CanSeek", "b"},
-    {kMprisPlayer, "CanControl", "b"},
+    {kMprisPlayer, "MinimumRate", "d", Refused, [](S s, bool) { return QVariant(s.MinimumRate); }},
+    {kMprisPlayer, "MaximumRate", "d", Refused, [](S s, bool) { return QVariant(s.MaximumRate); }},
+    {kMprisPlayer, "CanGoNext", "b", Refused, [](S s, bool) { return QVariant(s.CanGoNext); }},
+    {kMprisPlayer, "CanGoPrevious", "b", Refused, [](S s, bool) { return QVariant(s.CanGoPrevious); }},
+    {kMprisPlayer, "CanPlay", "b", Refused, [](S s, bool) { return QVariant(s.CanPlay); }},
+    {kMprisPlayer, "CanPause", "b", Refused, [](S s, bool) { return QVariant(s.CanPause); }},
+    {kMprisPlayer, "CanSeek", "b", Refused, [](S s, bool) { return QVariant(s.CanSeek); }},
+    {kMprisPlayer, "CanControl", "b", Refused, [](S, bool) { return QVariant(true); }},
 };
 
 constexpr const char* kLoopStatuses[] = {"None", "Track", "Playlist"};
@@ -249,6 +280,15 @@ TMprisCall ReadMprisCall(const QString& interface, const QString& member, const 
     default: break;
     }
     return call;
+}
+
+QVariantMap MprisProperties(const QString& interface, const TMprisState& state, bool player)
+{
+    QVariantMap properties;
+    for (const TProperty& p : kProperties)
+        if (p.Value && IsInterface(interface, p.Interface))
+            properties.insert(QLatin1String(p.Name), p.Value(state, player));
+    return properties;
 }
 
 QString MprisIntrospection()

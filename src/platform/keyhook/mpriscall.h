@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "keyhook/mpris.h"
+
 namespace kolvarin::keyhook {
 
 inline constexpr char kMprisRoot[] = "org.mpris.MediaPlayer2";
@@ -66,6 +68,10 @@ struct TMprisCall {
 TMprisCall ReadMprisCall(const QString& interface, const QString& member, const QList<QVariant>& arguments,
                          double minimumRate, double maximumRate);
 
+// The properties of the interface (by its full name) with their values in
+// the state, as Get, GetAll and PropertiesChanged give them; player: a
+// player is set. Position, which the state does not hold, is left out.
+QVariantMap MprisProperties(const QString& interface, const TMprisState& state, bool player);
 // The interfaces of the object as introspection shows them, without the
 // ones the bus library adds itself (properties, introspection, peer).
 QString MprisIntrospection();

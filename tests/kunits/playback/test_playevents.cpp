@@ -8,10 +8,10 @@
 #include <gmock/gmock.h>
 
 #include "audio_fixtures.h"
+#include "base/signal.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
-#include "playback/ksignal.h"
 #include "playsystem_fixture.h"
 #include "tagbytes.h"
 

@@ -59,7 +59,7 @@ void sortByKey(std::vector<Entry>& items, KeyOf keyOf)
 
 TKPlaylist::Services& TKPlaylist::Hooks()
 {
-    static Services services{defaultSystemType, nullptr, nullptr};
+    static Services services{defaultSystemType, nullptr, {}};
     return services;
 }
 
@@ -82,11 +82,7 @@ int64_t TrackNumber(const std::string& track)
     return negative ? -value : value;
 }
 
-void TKPlaylist::Changed()
-{
-    if (Hooks().Changed)
-        Hooks().Changed();
-}
+void TKPlaylist::Changed() { Hooks().Changed.Emit(); }
 
 void TKPlaylist::Clear()
 {

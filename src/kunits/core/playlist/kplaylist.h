@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "core/settings/ksystemtypes.h"
 
 namespace kolvarin {
@@ -47,12 +48,13 @@ public:
     // SystemType decides by the settings' accepted-extension rules (or accepts
     // every file when there is no settings object); RecycleFile is empty, so
     // files stay where they are until the program installs the trash.
-    // Changed is told after every change of the entries or their order (the
-    // play system, which may have opened the entry that plays next).
+    // Changed is told after every change of the entries or their order, to
+    // every listener (the play system, which may have opened the entry that
+    // plays next).
     struct Services {
         std::function<TSystemType(const std::u16string& fileName)> SystemType;
         std::function<bool(const std::u16string& fileName)> RecycleFile;
-        std::function<void()> Changed;
+        TKSignal<> Changed;
     };
     static Services& Hooks();
 

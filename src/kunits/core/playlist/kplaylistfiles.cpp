@@ -112,8 +112,7 @@ void writeShort(ByteWriter<std::string>& writer, const std::string& text, size_t
 void afterLoad(bool play)
 {
     auto& hooks = PlaylistHooks();
-    if (hooks.RefreshPlaylist)
-        hooks.RefreshPlaylist();
+    hooks.RefreshPlaylist.Emit();
     if (play && !SysPlayed && !SysPaused && hooks.StartPlay)
         hooks.StartPlay();
 }

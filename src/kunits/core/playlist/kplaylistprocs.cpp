@@ -142,7 +142,7 @@ void PlaylistDeleteSelected(bool deleteFiles)
     PlaylistTopLine = std::max<int64_t>(PlaylistTopLine - (before - Playlist->Count()), 0);
     PlaylistAnchorFirst = -1;
     PlaylistAnchorSecond = -1;
-    call(hooks.RefreshPlaylist);
+    hooks.RefreshPlaylist.Emit();
     call(hooks.EndDeleteStatus);
 }
 

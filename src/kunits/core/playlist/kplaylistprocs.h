@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/signal.h"
 #include "core/playlist/kplaylist.h"
 #include "core/system/kerrors.h"
 
@@ -24,8 +25,9 @@ extern int64_t PlaylistTopLine; // the playlist window's first visible line
 // What the procedures and the playlist files need of the windows and the play
 // system. Every hook may be empty; the defaults do nothing, except
 // ShowMediaProblem, which shows the error box when the settings ask for it.
+// RefreshPlaylist is told to every listener that connected.
 struct TKPlaylistHooks {
-    std::function<void()> RefreshPlaylist; // repaint and re-place the scroll bar
+    TKSignal<> RefreshPlaylist; // repaint and re-place the scroll bar
     std::function<void()> BeginDeleteStatus; // keep the status text, show "Deleting items..."
     std::function<void()> EndDeleteStatus; // show the kept status text again
     std::function<void()> StartPlay; // the play system's start, with nothing playing

@@ -1,11 +1,10 @@
 #include "core/settings/khotkeys.h"
 
-#include <array>
 #include <stdexcept>
 
 #include "base/bytereader.h"
+#include "core/commands/kcommandspec.h"
 #include "core/system/kfilesave.h"
-#include "core/text/klanguage.h"
 
 namespace kolvarin {
 
@@ -44,12 +43,6 @@ constexpr THotKeyEntry kDefaults[] = {
     {0x59, hkShift | hkCtrl, 51, 1, 0},
     {0x41, hkShift | hkCtrl, 52, 1, 0},
     {0x55, hkCtrl, 53, 0, 0},
-};
-
-// The ShortCuts text number of each action: the order differs for a few.
-constexpr std::array<uint8_t, kHotKeyActionCount> kActionText = {
-    1,  2,  3,  6,  4,  5,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 47, 48, 19, 20, 21, 22, 23, 24, 25, 26,
-    27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 49, 50, 51, 46, 52, 53, 54, 55,
 };
 
 // Keys a focused control of a skinned window keeps for itself: Space and
@@ -174,21 +167,16 @@ void TKHotKeys::HandleKey(uint16_t key, uint8_t shift) const
 void TKHotKeys::Run(uint8_t action) const
 {
     // The whole byte counts: 0x81 is no action, not action 1.
-    if (action == 0 || action >= kHotKeyActionCount || !OnAction)
+    if (action == 0 || action >= HotKeyActionCount() || !OnAction)
         return;
     OnAction(action);
 }
 
-std::u16string TKHotKeys::ActionName(int action)
-{
-    if (action < 0 || action >= kHotKeyActionCount)
-        return {};
-    return Language.Text(TLanguageSection::ShortCuts, kActionText[static_cast<size_t>(action)]);
-}
+std::u16string TKHotKeys::ActionName(int action) { return action >= 0 ? HotKeyActionText(action) : std::u16string(); }
 
 int TKHotKeys::ActionFromName(const std::u16string& name)
 {
-    for (int action = 0; action < kHotKeyActionCount; ++action)
+    for (int action = 0; action < HotKeyActionCount(); ++action)
         if (ActionName(action) == name)
             return action;
     return 0;
@@ -197,7 +185,7 @@ int TKHotKeys::ActionFromName(const std::u16string& name)
 std::vector<std::u16string> TKHotKeys::GetActionNames()
 {
     std::vector<std::u16string> names;
-    for (int action = 0; action < kHotKeyActionCount; ++action)
+    for (int action = 0; action < HotKeyActionCount(); ++action)
         names.push_back(ActionName(action));
     return names;
 }

@@ -7,20 +7,19 @@
 
 namespace kolvarin {
 
-// One binding: a key with a modifier set runs one of the 55 player actions.
+// One binding: a key with a modifier set runs one of the player's hot-key
+// actions (core/commands/kcommandspec.h numbers them).
 // Six bytes in hotkeys.kkeys: Key (16 bits, little-endian), Shift, Action,
 // Global, Reserved.
 struct THotKeyEntry {
     uint16_t Key = 0; // Windows virtual-key code
     uint8_t Shift = 0; // 1 Shift, 2 Alt, 4 Ctrl
-    uint8_t Action = 0; // 0 .. 54; larger values are kept but do nothing
+    uint8_t Action = 0; // 0 none; numbers without a command are kept but do nothing
     uint8_t Global = 0; // 1 works whichever program is in front
     uint8_t Reserved = 0; // 0 in records the program makes
 };
 
 enum : uint8_t { hkShift = 1, hkAlt = 2, hkCtrl = 4 };
-
-constexpr int kHotKeyActionCount = 55;
 
 // Where the keyboard focus is when a key arrives; the windows answer it.
 struct TKKeyFocus {
@@ -36,7 +35,7 @@ struct TKKeyFocus {
 // The table of keyboard shortcuts. Owned by the main thread.
 class TKHotKeys {
 public:
-    // Runs one action (1 .. 54); the play system and the windows connect it.
+    // Runs one action; the program connects it to the commands.
     std::function<void(int action)> OnAction;
     // Asked for every non-global match; without it such keys do nothing.
     std::function<TKKeyFocus()> KeyFocus;
@@ -62,7 +61,7 @@ public:
     // takes.
     void HandleKey(uint16_t key, uint8_t shift) const;
 
-    // The ShortCuts text of the action; empty for 55 and above.
+    // The hot-key list's text of the action; empty for a number without a command.
     static std::u16string ActionName(int action);
     // The action whose text equals Name exactly; 0 when none does.
     static int ActionFromName(const std::u16string& name);

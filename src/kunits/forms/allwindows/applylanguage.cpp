@@ -321,6 +321,10 @@ void ApplyLanguage(const TKLanguage& texts)
         if (QObject* target = FindNamed(*window, QLatin1String(t.Component)))
             SetText(*target, text);
     }
+    // Menu items without a design caption show their command's own text.
+    for (const TKCommandSpec& spec : CommandSpecs())
+        if (QAction* item = spec.OwnText ? Action(spec.Id) : nullptr)
+            item->setText(QString::fromStdU16String(texts.Text(*spec.OwnText)));
     ApplyHints(texts, "frmMain", S::MainHints, kMainHinted);
     ApplyHints(texts, "frmMediaControls", S::MediaControlsHints, kMediaControlsHinted);
 }

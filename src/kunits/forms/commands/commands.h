@@ -1,10 +1,12 @@
 #pragma once
 
-// The player's user commands, each once: what a hot key, a menu item of
-// any window (the tray's is the main menu), a button, a media key, the
-// desktop's media-player interface and the command line run. A command is
-// an id and, for commands that take one (a speed step, a sort mode, a ratio,
-// a monitor), an argument; RunCommand is the one way to run one.
+// The player's user commands: what a hot key, a menu item of any window
+// (the tray's is the main menu), a button, a media key, the desktop's
+// media-player interface and the command line run. Each command is one row
+// of core/commands/kcommandspec.h (its id, texts, hot key, check mark);
+// what runs it is a handler that a window registers for it in its
+// constructor, or that the program keeps for the commands no window owns
+// (commands.cpp). RunCommand is the one way to run one.
 //
 // Each command that shows in menus has one QAction per argument
 // (CommandAction), shared by every menu that shows it, so its check mark
@@ -13,6 +15,13 @@
 // refused command ticks nothing. Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <vector>
+
+#include <QPointer>
+
+#include "core/commands/kcommandspec.h"
 
 class QAction;
 class QObject;
@@ -21,110 +30,57 @@ class QWidget;
 
 namespace kolvarin {
 
-enum class TKCommand : uint8_t {
-    None,
-    // --- playing ------------------------------------------------------------
-    Next,
-    Previous,
-    Stop,
-    Pause, // pause or resume
-    Play, // the focused entry, else the first
-    PlayPause, // pause or resume, else play
-    Resume, // the video menu's "Play": pause or resume
-    VideoClose, // the video menu's "Close": stop
-    PreviousChapter,
-    NextChapter,
-    DvdForwardSpeed, // argument: item 0..9 of the speed menus
-    DvdBackwardSpeed,
-    DvdMenu, // argument: the disc's menu (DVD_MENU_ID)
-    ToggleSubtitles,
-    RecordStream,
-    StopRecording,
-    // --- volume, position, speed, picture -------------------------------------
-    VolumeUp,
-    VolumeDown,
-    ToggleMute,
-    SeekForward,
-    SeekBackward,
-    Speed, // argument: step 1..10
-    BrightnessUp,
-    BrightnessDown,
-    ToggleFullscreen,
-    VideoMode, // argument: 1 window, 2 full screen, 3 desktop
-    Ratio, // argument: the stored ratio mode
-    WindowZoom, // argument: percent
-    DigitalZoom, // argument: the display's zoom 0..99
-    Screenshot, // argument: TKScreenshotMode
-    NextAspectRatio,
-    NextAudioStream,
-    NextSubtitleStream,
-    NextMonitorOutput,
-    // --- playlist --------------------------------------------------------------
-    AddFiles,
-    AddDirectory,
-    AddMedium,
-    AddURL,
-    FindItem,
-    Sort, // argument: sort mode 0..7
-    RefreshTags,
-    EditItem,
-    RemoveItems,
-    RemoveFiles,
-    CropItems,
-    SelectAll,
-    SelectNone,
-    InvertSelection,
-    ClearPlaylist,
-    LoadPlaylist,
-    SavePlaylist,
-    StressTest,
-    // --- equalizer presets -------------------------------------------------------
-    DefaultPreset,
-    LoadPreset,
-    SavePreset,
-    // --- windows and the program ---------------------------------------------
-    PlayMode, // argument: 0 off, 1..4 the mode
-    ToggleMainWindow,
-    ToggleMediaControls,
-    TogglePlaylistWindow,
-    ToFront, // every window back from the task bar, the main window in front
-    Minimize,
-    Close, // ends the program as the close button does
-    Configuration,
-    About,
-    News,
-    TellAFriend,
-    Homepage,
-    OnlineFAQ,
-    OnlineFeedback,
-    LiveUpdate,
-    AutoLiveUpdate,
-    // --- the command line's options that act at once -----------------------------
-    Register,
-    Unregister,
-    SetAsDefault,
-    AutoFullscreenOn,
-    FullscreenMonitor, // argument: monitor number, 255 automatic
+// The handlers of the commands. A handler registered with an owner runs
+// while the owner lives: once it is destroyed the command does nothing
+// (until another registers). A later registration replaces the earlier one.
+class TKCommands {
+public:
+    using THandler = std::function<void(int argument)>;
+
+    void Handle(TKCommand id, const QObject* owner, THandler handler);
+    // A method of the owner, without the argument or with it.
+    template <class Owner, class Result>
+    void Handle(TKCommand id, Owner* owner, Result (Owner::*method)())
+    {
+        Handle(id, owner, [owner, method](int) { (owner->*method)(); });
+    }
+    template <class Owner, class Result, class Argument>
+    void Handle(TKCommand id, Owner* owner, Result (Owner::*method)(Argument))
+    {
+        Handle(id, owner, [owner, method](int argument) {
+            (owner->*method)(static_cast<std::remove_cvref_t<Argument>>(argument));
+        });
+    }
+    // Whether a living handler runs the command.
+    bool Handled(TKCommand id) const;
+    // Runs it; a command without a living handler does nothing.
+    void Run(TKCommand id, int argument) const;
+
+private:
+    struct TKHandlerRow {
+        TKCommand Id;
+        bool Owned;
+        QPointer<const QObject> Owner;
+        THandler Handler;
+    };
+    const TKHandlerRow* RowOf(TKCommand id) const;
+    std::vector<TKHandlerRow> rows_;
 };
+
+// The process-wide handlers; the program's own (the commands no window
+// owns) are there from the first call.
+TKCommands& Commands();
 
 // Runs the command; a command whose window, medium or setting is missing
 // does nothing.
 void RunCommand(TKCommand command, int argument = 0);
-// The command of a hot-key action (1 .. 54) run; other numbers do nothing.
+// The command of a hot-key action run; numbers without one do nothing.
 void RunHotKeyAction(int action);
 // The command of a command-line option (core/system/kcmdparameter.h) run.
 void RunOptionCommand(uint8_t option, int argument);
-// A command and the argument it runs with.
-struct TKCommandCall {
-    TKCommand Command = TKCommand::None;
-    int Argument = 0;
-    bool operator==(const TKCommandCall&) const = default;
-};
-// What a hot-key action runs; None for 0 and numbers without an action.
-TKCommandCall HotKeyCommand(int action);
 
 // The command's action for a menu of window: made (with the name, owned by
-// window) the first time; afterwards the same action, which then belongs to
+// window; checkable as its command is) the first time; afterwards the same action, which then belongs to
 // the window that asked last, so it outlives every menu showing it (windows
 // go in the order they came). The window also knows it by this name.
 QAction* CommandAction(TKCommand command, int argument, QWidget& window, const char* name);

@@ -40,8 +40,7 @@ TKMenu BuildMenu(QMenu& menu, QWidget& window, std::span<const TKMenuItem> items
         }
         case TKMenuKind::Item:
             action = CommandAction(row.Command, row.Argument, window, row.Name);
-            action->setText(QString::fromStdU16String(row.Text));
-            action->setCheckable(row.Checkable);
+            action->setText(QString::fromStdU16String(*row.Text ? std::u16string(row.Text) : CommandText(row.Command)));
             parent->addAction(action);
             break;
         }

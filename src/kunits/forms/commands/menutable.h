@@ -2,8 +2,10 @@
 
 // Menus built from a table: each row an item (a user command, see
 // commands.h), a submenu or a separator, by the design's name, in the menu
-// it sits in, with its design caption (the language texts replace it), its
-// check box and picture. Main thread only.
+// it sits in, with its design caption (the language texts replace it) and
+// picture; a command's item has its check box when the command is
+// checkable, and a row without a caption shows the command's own text.
+// Main thread only.
 
 #include <span>
 #include <string_view>
@@ -29,18 +31,17 @@ struct TKMenuItem {
     const char16_t* Text = u"";
     TKCommand Command = TKCommand::None;
     int Argument = 0; // the command's argument, and the item's tag
-    bool Checkable = false;
     int Image = -1; // index into the window's menu pictures; -1 none
 };
 
 constexpr TKMenuItem MenuItem(const char* name, const char* parent, const char16_t* text, TKCommand command,
-                              int argument = 0, bool checkable = false, int image = -1)
+                              int argument = 0, int image = -1)
 {
-    return {TKMenuKind::Item, name, parent, text, command, argument, checkable, image};
+    return {TKMenuKind::Item, name, parent, text, command, argument, image};
 }
 constexpr TKMenuItem Submenu(const char* name, const char* parent, const char16_t* text, int tag = 0, int image = -1)
 {
-    return {TKMenuKind::Submenu, name, parent, text, TKCommand::None, tag, false, image};
+    return {TKMenuKind::Submenu, name, parent, text, TKCommand::None, tag, image};
 }
 constexpr TKMenuItem Separator(const char* parent, const char* name = nullptr)
 {

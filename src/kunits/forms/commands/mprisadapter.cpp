@@ -229,6 +229,14 @@ void TKMprisAdapter::Next() { RunCommand(TKCommand::Next); }
 
 void TKMprisAdapter::Previous() { RunCommand(TKCommand::Previous); }
 
+namespace {
+
+// The seek command's argument: a medium of more than 24 days is sought
+// within them.
+void SeekTo(int64_t ms) { RunCommand(TKCommand::SeekTo, static_cast<int>(std::clamp<int64_t>(ms, 0, INT32_MAX))); }
+
+} // namespace
+
 void TKMprisAdapter::Seek(qint64 offsetUs)
 {
     if (!State().CanSeek)
@@ -238,7 +246,7 @@ void TKMprisAdapter::Seek(qint64 offsetUs)
     if (target >= PlaySystem->Medium().LengthMs)
         RunCommand(TKCommand::Next);
     else
-        PlaySystem->SeekTo(target);
+        SeekTo(target);
 }
 
 void TKMprisAdapter::SetPosition(const QString& trackId, qint64 positionUs)
@@ -247,7 +255,7 @@ void TKMprisAdapter::SetPosition(const QString& trackId, qint64 positionUs)
     if (!State().CanSeek || trackId != Track().Id || positionUs < 0 ||
         positionUs > PlaySystem->Medium().LengthMs * 1000)
         return;
-    PlaySystem->SeekTo(positionUs / 1000);
+    SeekTo(positionUs / 1000);
 }
 
 bool TKMprisAdapter::OpenUri(const QString& uri)
@@ -255,8 +263,7 @@ bool TKMprisAdapter::OpenUri(const QString& uri)
     const std::optional<std::u16string> name = MprisEntryOfUri(uri);
     if (!name || !PlaySystem || !PlaySystem->AddFileToPlaylist(*name))
         return false;
-    if (PlaylistHooks().RefreshPlaylist)
-        PlaylistHooks().RefreshPlaylist();
+    PlaylistHooks().RefreshPlaylist.Emit();
     PlaylistItemIndex = PlaylistCount() - 1;
     RunCommand(TKCommand::Play);
     return true;

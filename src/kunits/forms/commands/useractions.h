@@ -76,8 +76,6 @@ struct TKUserActionHooks {
     std::function<void(int mode)> SetVideoWindowMode;
     std::function<void(int brightness)> SetBrightness;
     std::function<void()> RepaintVideoBackground;
-    // The configuration dialog, built when first shown (the program's).
-    std::function<void()> ShowConfiguration;
 };
 TKUserActionHooks& UserActionHooks();
 

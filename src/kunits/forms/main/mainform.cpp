@@ -54,6 +54,15 @@ TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
     for (const auto& [timer, handler] : handlers)
         QObject::connect(timer, &QTimer::timeout, this, handler);
     CreateMenus();
+    TKCommands& commands = Commands();
+    commands.Handle(TKCommand::AddFiles, this, &TfrmMain::AddFromPlaylistExecute);
+    commands.Handle(TKCommand::AddDirectory, this, &TfrmMain::AddDirExecute);
+    commands.Handle(TKCommand::RecordStream, this, &TfrmMain::AudioLiveStreamRecordClick);
+    commands.Handle(TKCommand::StopRecording, this, &TfrmMain::AudioLiveStreamStopClick);
+    commands.Handle(TKCommand::PlayMode, this, &TfrmMain::SetPlayMode);
+    commands.Handle(TKCommand::ToggleMainWindow, this, &TfrmMain::Main1Click);
+    commands.Handle(TKCommand::ToggleMediaControls, this, &TfrmMain::Mediacontrols1Click);
+    commands.Handle(TKCommand::TogglePlaylistWindow, this, &TfrmMain::Playlistwindow1Click);
     BindTimeAndAnalyzer();
     setAcceptDrops(true);
     TKWindowEvents& events = WindowEvents();
@@ -62,6 +71,14 @@ TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
     // The status text (and with it the title) is read when shown: it shows
     // in the new language at once.
     QObject::connect(&events, &TKWindowEvents::LanguageApplied, this, [] { ResetStatus(); });
+}
+
+void TfrmMain::FollowPlaySystem(TKSystem& system)
+{
+    stopAfterCurrent_ = system.Events().StopAfterCurrentChanged.Connect([](bool on) {
+        if (QAction* item = Action(TKCommand::StopAfterCurrent))
+            item->setChecked(on);
+    });
 }
 
 void TfrmMain::ConfigurationApplied(TConfigArea area)

@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 
+#include "base/signal.h"
 #include "core/settings/configarea.h"
 #include "forms/commands/menutable.h"
 #include "forms/commands/useractions.h"
@@ -33,6 +34,8 @@ TKCommand MediaKeyCommand(int64_t appCommand);
 // system's view (TKPlayerView), keeping its timers (TKPlayTimers), and the
 // user actions' (TKActionView). Created first among the windows; the guarded
 // handlers wait for AppInitialized and stop at AppKilled. Main thread only.
+class TKSystem;
+
 class TfrmMain : public TKSkinnedMain, public TKPlayerView, public TKActionView {
 public:
     explicit TfrmMain(TKGUI& skin = GUI);
@@ -98,6 +101,9 @@ public:
     // The play mode kept in the settings through the play system, whose
     // listeners hear it.
     void StorePlayMode(bool enabled, int mode);
+    // The check marks of what the play system changes by itself follow it
+    // (a stop after the playing track clears once it stopped).
+    void FollowPlaySystem(TKSystem& system);
     // The address the tell-a-friend item opens.
     static std::u16string TellAFriendLink();
     // The main window is being activated: its caption active, the others
@@ -193,6 +199,7 @@ private:
     TKFileAdder adder_;
     QString addFilesFilter_;
     TKMenu mainMenu_;
+    TKConnection stopAfterCurrent_;
     QMenu* popmPlaymode_ = nullptr;
     std::u16string statusText_;
     // The status text saved while the adder shows its progress.

@@ -10,6 +10,7 @@
 #include "core/system/kpaths.h"
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
+#include "forms/commands/commands.h"
 #include "forms/commands/menutable.h"
 #include "forms/commands/useractions.h"
 #include "forms/video/videoform.h"
@@ -47,6 +48,9 @@ constexpr TKMenuItem kMediaControlsMenu[] = {
 TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
 {
     const TKMenu menu = BuildMenu(*popmMediaControls, *this, kMediaControlsMenu);
+    Commands().Handle(TKCommand::DefaultPreset, this, &TfrmMediaControls::DefaultPreset1Click);
+    Commands().Handle(TKCommand::LoadPreset, this, &TfrmMediaControls::LoadPreset1Click);
+    Commands().Handle(TKCommand::SavePreset, this, &TfrmMediaControls::SavePreset1Click);
     DefaultPreset1 = menu.Item("DefaultPreset1");
     LoadPreset1 = menu.Item("LoadPreset1");
     SavePreset1 = menu.Item("SavePreset1");

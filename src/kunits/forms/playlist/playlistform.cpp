@@ -18,6 +18,7 @@
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
 #include "forms/allwindows/appstates.h"
+#include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "playback/ksystem.h"
@@ -63,6 +64,28 @@ private:
 TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
 {
     setAcceptDrops(true);
+    using C = TKCommand;
+    using P = TfrmPlaylist;
+    const std::pair<C, void (P::*)()> commands[] = {
+        {C::FindItem, &P::Finditem1Click},
+        {C::AddMedium, &P::AddDVD1Click},
+        {C::AddURL, &P::AddURL1Click},
+        {C::RefreshTags, &P::RefreshID3Tag1Click},
+        {C::EditItem, &P::Edititem1Click},
+        {C::RemoveItems, &P::RemoveItems1Click},
+        {C::RemoveFiles, &P::Removefilesfromharddisk1Click},
+        {C::CropItems, &P::CropItems1Click},
+        {C::SelectAll, &P::Selectall1Click},
+        {C::SelectNone, &P::Selectnone1Click},
+        {C::InvertSelection, &P::Invertselection1Click},
+        {C::ClearPlaylist, &P::Clearplaylist1Click},
+        {C::LoadPlaylist, &P::Loadplaylist1Click},
+        {C::SavePlaylist, &P::Saveplaylist1Click},
+        {C::StressTest, &P::Stresstest1Click},
+    };
+    for (const auto& [command, method] : commands)
+        Commands().Handle(command, this, method);
+    Commands().Handle(C::Sort, this, &P::SortPlaylist);
     // The list is the window's Tab stop; its keys go on to the window.
     imgPlaylist->SetAccess({.Role = TKRole::List,
                             .Name = [this] { return windowTitle().toStdU16String(); },
@@ -87,8 +110,8 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
         ListMouseUp(button, shift, y);
     };
     imgPlaylist->OnDblClick = [](TKControl&) {
-        if (PlaylistItemIndex >= 0 && PlaySystem)
-            PlaySystem->StartPlay();
+        if (PlaylistItemIndex >= 0)
+            RunCommand(TKCommand::Play);
     };
     imgCaptionBar->OnDblClick = [this](TKControl&) { DockUnderMain(); };
     BuildPopupMenu();

@@ -14,6 +14,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/text/klanguage.h"
+#include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
 #include "playback/ksystem.h"
 #include "skin/kcontrol.h"
@@ -132,8 +133,7 @@ void TfrmSearch::SelectResult()
     PlaylistItemIndex = index;
     if (UserActionHooks().ScrollPlaylistTo)
         UserActionHooks().ScrollPlaylistTo(index);
-    if (PlaySystem)
-        PlaySystem->StartPlay();
+    RunCommand(TKCommand::Play);
     if (Config && Config->SearchHideOnPlay)
         hide();
 }

@@ -13,6 +13,7 @@
 #include "core/settings/kconfig.h"
 #include "core/settings/khotkeys.h"
 #include "core/system/kglobals.h"
+#include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
 #include "forms/video/fullscreencontrol.h"
 #include "forms/video/videoosd.h"
@@ -20,12 +21,39 @@
 #include "skin/kskinelements.h"
 #include "skin/windowevents.h"
 #include "video/dskitvideowindow.h"
+#include "video/videocontroller.h"
 
 namespace kolvarin {
 
 using video::vdmDesktop;
 using video::vdmFullscreen;
 using video::vdmWindow;
+
+void TfrmVideo::RegisterCommands()
+{
+    using C = TKCommand;
+    using video::TKVideoController;
+    TKCommands& commands = Commands();
+    commands.Handle(C::NextAspectRatio, this, &TfrmVideo::NextAspectRatio);
+    commands.Handle(C::NextMonitorOutput, this, &TfrmVideo::NextMonitorOutput);
+    // The controller's, which lives as long as the window.
+    const std::pair<C, void (*)(TKVideoController&, int)> controller[] = {
+        {C::Screenshot, [](TKVideoController& c, int mode) { c.Screenshot(video::TKScreenshotMode(mode)); }},
+        {C::DigitalZoom, [](TKVideoController& c, int zoom) { c.SetDigitalZoom(zoom); }},
+        {C::NextAudioStream, [](TKVideoController& c, int) { c.NextTrack(video::TKTrackMenu::Audio); }},
+        {C::NextSubtitleStream, [](TKVideoController& c, int) { c.NextTrack(video::TKTrackMenu::Subtitles); }},
+        {C::PreviousChapter, [](TKVideoController& c, int) { c.DvdPlayChapter(false); }},
+        {C::NextChapter, [](TKVideoController& c, int) { c.DvdPlayChapter(true); }},
+        {C::DvdForwardSpeed, [](TKVideoController& c, int item) { c.SetDvdSpeed(true, item); }},
+        {C::DvdBackwardSpeed, [](TKVideoController& c, int item) { c.SetDvdSpeed(false, item); }},
+        {C::DvdMenu, [](TKVideoController& c, int menu) { c.DvdShowMenu(menu); }},
+        {C::ToggleSubtitles, [](TKVideoController& c, int) { c.ToggleDvdSubtitles(); }},
+        {C::Ratio, [](TKVideoController& c, int mode) { c.SetRatio(static_cast<uint8_t>(mode)); }},
+        {C::WindowZoom, [](TKVideoController& c, int percent) { c.SetWindowZoom(percent, true); }},
+    };
+    for (const auto& [command, act] : controller)
+        commands.Handle(command, this, [this, act](int argument) { act(*controller_, argument); });
+}
 
 TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
 {
@@ -42,6 +70,7 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
     controller_ = std::make_unique<video::TKVideoController>(*display_, static_cast<video::TKVideoView&>(*this));
 
     menu_.Build(*this);
+    RegisterCommands();
     QObject::connect(menu_.popmVideo, &QMenu::aboutToShow, this, [this] { PopupOpens(); });
     display_->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(display_, &QWidget::customContextMenuRequested, menu_.popmVideo,

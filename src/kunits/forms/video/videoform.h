@@ -19,9 +19,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "base/signal.h"
 #include "forms/video/screensaver.h"
 #include "forms/video/videomenus.h"
-#include "playback/ksignal.h"
 #include "skin/kskinnedvideo.h"
 #include "video/kvideohost.h"
 #include "video/videocontroller.h"
@@ -97,6 +97,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The commands the window and its controller run.
+    void RegisterCommands();
     // What the controller asks of the window (TKVideoView).
     void ShowMode(uint8_t mode) override;
     void SizeClient(QSize size) override;

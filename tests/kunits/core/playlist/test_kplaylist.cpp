@@ -198,7 +198,7 @@ TEST_F(PlaylistTest, DeleteSelectedKeepsTheWindowConsistent)
     auto& hooks = PlaylistHooks();
     const auto saved = hooks;
     hooks.BeginDeleteStatus = [&] { calls.push_back("begin"); };
-    hooks.RefreshPlaylist = [&] { calls.push_back("refresh"); };
+    const TKConnection refresh = hooks.RefreshPlaylist.Connect([&] { calls.push_back("refresh"); });
     hooks.EndDeleteStatus = [&] { calls.push_back("end"); };
     for (int i = 0; i < 10; ++i)
         PlaylistAdd(u"x", u"/f", "", i >= 4, "");

@@ -135,7 +135,7 @@ TEST_F(PlaylistFilesTest, KplFieldPaddingIsNotText)
 TEST_F(PlaylistFilesTest, ALoadTellsTheListChangedWithEveryEntryIn)
 {
     std::vector<int> told;
-    TKPlaylist::Hooks().Changed = [&] { told.push_back(PlaylistCount()); };
+    const TKConnection listening = TKPlaylist::Hooks().Changed.Connect([&] { told.push_back(PlaylistCount()); });
     addOld(2);
     told.clear();
 

@@ -1,8 +1,10 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/commands/kcommandspec.h"
 #include "core/settings/khotkeys.h"
 #include "core/text/klanguage.h"
 #include "temphome.h"
@@ -96,11 +98,13 @@ TEST_F(HotKeyTest, EveryMatchRunsInOrderAndBadActionsDoNothing)
     focus = {false, true};
     keys.Add(0x58, 0, 17, 0);
     EXPECT_EQ(Press(0x58, 0), (std::vector<int>{5, 17}));
-    keys.Add(0x4B, 0, 55, 1);
+    // The first number without a command: a later version's action is kept.
+    const auto unknown = static_cast<uint8_t>(HotKeyActionCount());
+    keys.Add(0x4B, 0, unknown, 1);
     keys.Add(0x4B, 0, 0x81, 1); // not action 1: the byte counts whole
     keys.Add(0x4B, 0, 0, 1);
     EXPECT_EQ(Press(0x4B, 0), std::vector<int>{});
-    EXPECT_EQ(keys.GetItem(keys.Count() - 3).Action, 55);
+    EXPECT_EQ(keys.GetItem(keys.Count() - 3).Action, unknown);
 }
 
 TEST_F(HotKeyTest, EditingTheTable)
@@ -173,12 +177,27 @@ TEST(HotKeyNames, KeysModifiersAndActions)
     EXPECT_EQ(TKHotKeys::ActionName(47), u"Audio Livestream Record");
     EXPECT_EQ(TKHotKeys::ActionName(50), u"Close Kolvarin");
     EXPECT_EQ(TKHotKeys::ActionName(54), u"Change monitor output");
-    EXPECT_EQ(TKHotKeys::ActionName(55), u"");
+    EXPECT_EQ(TKHotKeys::ActionName(55), u"Stop after current track") << "the first action after the design's";
+    EXPECT_EQ(TKHotKeys::ActionName(56), u"");
     EXPECT_EQ(TKHotKeys::ActionFromName(u"Toggle mute"), 17);
     EXPECT_EQ(TKHotKeys::ActionFromName(u"toggle mute"), 0);
     const auto names = TKHotKeys::GetActionNames();
-    ASSERT_EQ(names.size(), 55u);
+    ASSERT_EQ(names.size(), 56u);
     EXPECT_EQ(names[20], u"Playlist caption sort");
+}
+
+// Every design action is named by the ShortCuts text the design gives it: a
+// few stand out of order there (stop, the screenshots, close).
+TEST(HotKeyNames, EachDesignActionHasItsShortCutsText)
+{
+    constexpr int kShortCutsText[] = {
+        1,  2,  3,  6,  4,  5,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 47, 48, 19, 20, 21, 22, 23, 24, 25, 26,
+        27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 49, 50, 51, 46, 52, 53, 54, 55,
+    };
+    SetDefaultLanguage(Language);
+    for (int action = 0; action < static_cast<int>(std::size(kShortCutsText)); ++action)
+        EXPECT_EQ(TKHotKeys::ActionName(action), Language.Text(TLanguageSection::ShortCuts, kShortCutsText[action]))
+            << "action " << action;
 }
 
 } // namespace

@@ -2,10 +2,16 @@
 // real windows.
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
+#include <cmath>
+#include <functional>
 #include <iterator>
 
+#include "audio/offline.h"
+#include "audio_fixtures.h"
 #include "core/playlist/kplaylistprocs.h"
+#include "core/settings/khotkeys.h"
 #include "core/system/kcmdparameter.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
@@ -83,9 +89,10 @@ TEST(CommandTable, EveryHotKeyActionRunsItsCommand)
         {C::NextAudioStream},
         {C::NextSubtitleStream},
         {C::NextMonitorOutput},
+        {C::StopAfterCurrent}, // 55: the first after the design's
     };
-    static_assert(std::size(actions) == 55);
-    for (int action = 0; action < 55; ++action)
+    ASSERT_EQ(HotKeyActionCount(), std::ssize(actions));
+    for (int action = 0; action < HotKeyActionCount(); ++action)
         EXPECT_EQ(HotKeyCommand(action), actions[action]) << "action " << action;
     for (int none : {-1, 255})
         EXPECT_EQ(HotKeyCommand(none).Command, C::None) << none;
@@ -171,6 +178,83 @@ TEST_F(CommandsTest, TheCommandLinesOptionsRunTheirCommands)
     RunOptionCommand(optVolumeUp, 0);
     EXPECT_EQ(main->ShownVolume().Value, 5100);
     RunOptionCommand(optNone, 0);
+}
+
+// A menu's item of the command, by its design name; null when it shows none.
+QAction* MenuAction(const QMenu& menu, const char* name)
+{
+    for (QAction* item : menu.actions())
+        if (item->objectName() == QLatin1String(name))
+            return item;
+    return nullptr;
+}
+
+// "Stop after current track", checked from the main (and tray) menu or by a
+// hot key bound to it while the first of two entries plays: that track
+// sounds to its end, nothing of the next one sounds, the player stops with
+// the next entry waiting for a play, and the check clears.
+TEST_F(CommandsTest, StopAfterCurrentTrackStopsAtTheEndOfThePlayingTrack)
+{
+    namespace media = ktest::audio;
+    constexpr int kRate = 44100, kFirstFrames = kRate * 3 / 2;
+    Config->Fader.Enabled = false;
+    Config->PlayMode.Enabled = true;
+    Config->PlayMode.Mode = 3;
+    const auto level = [](const char* name, double value, int frames) {
+        const std::filesystem::path file = media::mediaDir() / name;
+        media::writeWav(file, kRate, 2, media::makeSamples(frames, 2, [value](int, int) { return value; }));
+        return file.u16string();
+    };
+    PlaylistAdd(u"first", level("stop-first.wav", 0.5, kFirstFrames), "00:00:02", false, "01");
+    PlaylistAdd(u"second", level("stop-second.wav", -0.5, 2 * kRate), "00:00:02", false, "02");
+
+    QAction* item = MenuAction(*main->MainMenu(), "StopAfterCurrent1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdU16String(), u"Stop after current track");
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_EQ(MenuAction(*video->Menus().popmVideo, "StopAfterCurrent1"), item) << "the video menu's is the same";
+    HotKeys = new TKHotKeys();
+    HotKeys->OnAction = RunHotKeyAction;
+    HotKeys->Add(0x4B, hkCtrl, 55, 1); // Ctrl+K, global
+    const struct {
+        const char* Way;
+        std::function<void()> Check;
+    } ways[] = {
+        {"menu", [item] { item->trigger(); }},
+        {"hot key", [this] { main->HookMessage(keyhook::kHookKeyMessage, 0x4B, 0, hkCtrl); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        PlaylistItemIndex = 0;
+        system->StartPlay();
+        ASSERT_EQ(system->Status(), TKPlayStatus::Playing);
+        std::vector<float> out;
+        const auto play = [&](int ms) {
+            for (int step = 0; step < ms / 10; ++step) {
+                const std::vector<float> part = kolvarin::audio::offlineRender(kRate / 100);
+                out.insert(out.end(), part.begin(), part.end());
+                kolvarin::audio::waitForSyncs();
+                QTest::qWait(2);
+            }
+        };
+        play(500);
+        way.Check();
+        EXPECT_TRUE(item->isChecked());
+        play(2000);
+        EXPECT_EQ(system->Status(), TKPlayStatus::Stopped);
+        EXPECT_FALSE(SysActive);
+        EXPECT_FALSE(item->isChecked()) << "the check clears once it stopped";
+        EXPECT_FALSE(system->StopAfterCurrent());
+        EXPECT_EQ(PlaylistItemIndex, 1) << "a play starts the next entry";
+        size_t sounding = 0;
+        for (size_t frame = 0; frame < out.size() / 2; ++frame) {
+            ASSERT_GE(out[2 * frame], -1e-4) << "frame " << frame << " sounds of the next entry";
+            sounding += out[2 * frame] > 1e-4;
+        }
+        EXPECT_NEAR(static_cast<double>(sounding), kFirstFrames, kRate / 50.0) << "the first track to its end";
+    }
+    delete HotKeys;
+    HotKeys = nullptr;
 }
 
 TEST_F(CommandsTest, TheTrayIconsLeftClickBringsThePlayerBack)

@@ -43,6 +43,7 @@ void MainFormTest::SetUp()
     system = new TKSystem();
     PlaySystem = system;
     system->SetView(main.get());
+    main->FollowPlaySystem(*system);
     AppInitialized = true;
 }
 
