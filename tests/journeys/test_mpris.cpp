@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include <QColor>
 #include <QImage>
 
+#include "core/settings/khotkeys.h"
 #include "core/text/kstrings.h"
 #include "journey.h"
 
@@ -337,6 +339,56 @@ TEST_F(MprisJourney, ATrackChangeIsOneSignalWithTheNewTrack)
     EXPECT_NE(changes[1].find("'xesam:title': <'Drei'>"), std::string::npos) << changes[1];
     EXPECT_EQ(changes[1].find("artUrl"), std::string::npos) << "the third has no cover: " << changes[1];
     EXPECT_NE(Ctl("metadata mpris:trackid"), firstId);
+}
+
+// "Stop after current track", chosen from the main menu and by a hot key the
+// user bound to it (a key of the stored hot-key file), while the first of
+// two tracks plays: the first plays to its end, the player stops there and
+// the second never starts; the choice holds for one stop only.
+TEST_F(MprisJourney, StopAfterCurrentTrackFromTheMenuAndByItsHotKey)
+{
+    const auto first = Tagged("first.mp3", "-metadata title='Eins'", {}, 5);
+    const auto second = Tagged("second.mp3", "-metadata title='Zwei'", {}, 5);
+    std::vector<kolvarin::THotKeyEntry> keys = kolvarin::TKHotKeys().Items();
+    keys.push_back({.Key = 0x4B, .Shift = kolvarin::hkCtrl, .Action = 55}); // Ctrl+K
+    std::filesystem::create_directories(Home());
+    std::ofstream(Home() / "hotkeys.kkeys", std::ios::binary) << kolvarin::TKHotKeys::Encode(keys);
+    const kolvarin::TKSMain& skin = BuiltinSkin().Main;
+    const std::function<void()> ways[] = {
+        [&] {
+            ASSERT_TRUE(OpenMenu(Main().Id, skin.CaptionBar.FormPos.X + 8,
+                                 skin.CaptionBar.FormPos.Y + skin.CaptionBar.Size.Height / 2));
+            // Above "Minimize" and "Close", the menu's last items ("Restore"
+            // between them is disabled while the windows show).
+            for (int i = 0; i < 3; ++i)
+                X().Press("Up");
+            Shot("menu");
+            X().Press("Return");
+        },
+        [&] {
+            ASSERT_TRUE(X().Activate(Main().Id));
+            X().Press("ctrl+k");
+        },
+    };
+    for (const auto& choose : ways) {
+        ASSERT_TRUE(Start(Arguments({first, second}), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+        ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+        const auto titles = Home().parent_path() / "stop-titles.txt";
+        FollowTitles(titles);
+        ASSERT_TRUE(WaitUntil([&] { return Read(titles).find("Eins") != std::string::npos; })) << Read(titles);
+        choose();
+        EXPECT_TRUE(WaitUntil([&] { return LogCount("Stop after the current track") == 1; })) << "the end";
+        EXPECT_TRUE(StatusIs("Stopped")) << Ctl("status");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(Read(titles).find("Zwei"), std::string::npos) << Read(titles);
+        EXPECT_EQ(Ctl("status"), "Stopped");
+        // A play now starts the second, and it plays on to its end.
+        Ctl("play");
+        EXPECT_TRUE(WaitUntil([&] { return Read(titles).find("Zwei") != std::string::npos; })) << Read(titles);
+        ::kill(followPid_, SIGTERM);
+        followPid_ = 0;
+        ASSERT_EQ(Terminate(), 0);
+    }
 }
 
 // Every settable property given what no client should send: refused with
