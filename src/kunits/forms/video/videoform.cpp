@@ -51,8 +51,8 @@ void TfrmVideo::RegisterCommands()
         {C::Ratio, [](TKVideoController& c, int mode) { c.SetRatio(static_cast<uint8_t>(mode)); }},
         {C::WindowZoom, [](TKVideoController& c, int percent) { c.SetWindowZoom(percent, true); }},
     };
-    for (const auto& [command, act] : controller)
-        commands.Handle(command, this, [this, act](int argument) { act(*controller_, argument); });
+    for (const auto& row : controller)
+        commands.Handle(row.first, this, [this, act = row.second](int argument) { act(*controller_, argument); });
 }
 
 TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
