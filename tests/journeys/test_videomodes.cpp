@@ -71,11 +71,12 @@ protected:
     // desktop video at that point): "Mode", then its item of that many steps
     // down ("Fullscreen" 0, "Desktop" 1, "Window" 2). Above "Mode": the
     // chapter and transport steps ("Play" greyed while playing, which the
-    // keys pass over) and the two speed submenus.
+    // keys pass over), the stop after the current track and the two speed
+    // submenus.
     void ChooseDiscMode(XWindow window, int x, int y, int item)
     {
         ASSERT_TRUE(OpenMenu(window, x, y));
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             X().Press("Down");
         X().Press("Right");
         for (int i = 0; i < item; ++i)
