@@ -98,8 +98,6 @@ std::string Hex(uint64_t value)
     return text;
 }
 
-std::string FileUrl(const std::string& path) { return "file://" + PercentEncoded(path); }
-
 // Removes the oldest pictures of the cache beyond the bound, never `kept`
 // (the one just written: a coarse clock gives several the same time).
 void TrimCache(const std::filesystem::path& folder, const std::filesystem::path& kept)
@@ -134,12 +132,12 @@ std::optional<std::string> CachedPicture(const TagLib::ByteVector& picture, cons
     if (tagfile::IsRegularFile(name, &size) && static_cast<size_t>(size) == bytes.size()) {
         // Used again: the newest for the cache's bound.
         ::utimensat(AT_FDCWD, name.c_str(), nullptr, 0);
-        return FileUrl(name);
+        return name;
     }
     if (!tagfile::WriteFileAtomically(Utf8ToUtf16(name), bytes))
         return std::nullopt;
     TrimCache(folder, name);
-    return FileUrl(name);
+    return name;
 }
 
 std::optional<std::string> EmbeddedCover(const std::string& path, const std::string& cacheFolder)
@@ -163,18 +161,23 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-// cover.* before folder.*, JPEG before PNG, in any letter case.
+// cover.* before folder.*, front.* and album.*, JPEG before PNG, in any
+// letter case.
 std::optional<std::string> CoverBeside(const std::string& path)
 {
-    static constexpr std::array<std::string_view, 6> kNames = {"cover.jpg",  "cover.jpeg",  "cover.png",
-                                                               "folder.jpg", "folder.jpeg", "folder.png"};
+    static constexpr std::array<std::string_view, 12> kNames = {"cover.jpg",   "cover.jpeg", "cover.png",  "folder.jpg",
+                                                                "folder.jpeg", "folder.png", "front.jpg",  "front.jpeg",
+                                                                "front.png",   "album.jpg",  "album.jpeg", "album.png"};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return std::nullopt;
     std::optional<std::string> best;
     size_t bestRank = kNames.size();
+    size_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > kMaxFolderEntries)
+            break;
         const std::string lower = LowerAscii(entry->d_name);
         const auto rank = static_cast<size_t>(std::find(kNames.begin(), kNames.end(), lower) - kNames.begin());
         int64_t size = 0;
@@ -185,12 +188,41 @@ std::optional<std::string> CoverBeside(const std::string& path)
         }
     }
     ::closedir(dir);
-    return best ? std::optional(FileUrl(*best)) : std::nullopt;
+    return best;
+}
+
+// The album's first track: the file of the folder whose name sorts first
+// among those with the medium's extension (any letter case); none when
+// that is the medium itself.
+std::optional<std::string> FirstTrackBeside(const std::string& path)
+{
+    const std::filesystem::path medium(path);
+    const std::string extension = LowerAscii(medium.extension().string());
+    if (extension.empty())
+        return std::nullopt;
+    const std::filesystem::path folder = medium.parent_path();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> first;
+    size_t seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > kMaxFolderEntries)
+            break;
+        const std::string name = entry->d_name;
+        if (LowerAscii(std::filesystem::path(name).extension().string()) == extension && (!first || name < *first))
+            first = name;
+    }
+    ::closedir(dir);
+    if (!first || *first == medium.filename().string())
+        return std::nullopt;
+    const std::string track = (folder / *first).string();
+    return tagfile::IsRegularFile(track) ? std::optional(track) : std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std::string& cacheFolder)
+std::optional<std::string> CoverArtFile(const std::u16string& fileName, const std::string& cacheFolder)
 {
     std::error_code error;
     const std::string path = std::filesystem::absolute(Utf16ToFileName(fileName), error).string();
@@ -198,7 +230,17 @@ std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std
         return std::nullopt;
     if (auto embedded = EmbeddedCover(path, cacheFolder))
         return embedded;
-    return CoverBeside(path);
+    if (auto beside = CoverBeside(path))
+        return beside;
+    if (auto first = FirstTrackBeside(path))
+        return EmbeddedCover(*first, cacheFolder);
+    return std::nullopt;
+}
+
+std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std::string& cacheFolder)
+{
+    const std::optional<std::string> file = CoverArtFile(fileName, cacheFolder);
+    return file ? std::optional("file://" + PercentEncoded(*file)) : std::nullopt;
 }
 
 } // namespace kolvarin

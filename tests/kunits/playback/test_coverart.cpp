@@ -158,6 +158,28 @@ TEST_F(CoverArt, APictureFileBesideTheMediumInAnyLetterCase)
     EXPECT_EQ(cached(), 0u);
 }
 
+TEST_F(CoverArt, FrontAndAlbumPicturesThenTheAlbumsFirstTrack)
+{
+    const auto second = copy(".flac", "02 second");
+    EXPECT_FALSE(url(second));
+    // The first track's picture (by name, the same extension) serves the others.
+    const auto first = copy(".flac", "01 first");
+    Embed(first, ".flac", Png("album"));
+    const auto found = url(second);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(ktest::readFile(found->substr(7)), Png("album"));
+    std::filesystem::copy_file(first, first.parent_path() / "00 other.ogg");
+    EXPECT_EQ(url(second), found);
+    // A picture beside comes first: album, then front.
+    const std::string folder = "file://" + second.parent_path().string() + "/";
+    std::filesystem::copy_file(ka::referenceWav(), second.parent_path() / "Album.PNG");
+    EXPECT_EQ(url(second), folder + "Album.PNG");
+    std::filesystem::copy_file(ka::referenceWav(), second.parent_path() / "front.jpg");
+    EXPECT_EQ(url(second), folder + "front.jpg");
+    EXPECT_EQ(CoverArtFile(Utf8ToUtf16(second.string()), cache().string()),
+              (second.parent_path() / "front.jpg").string());
+}
+
 TEST_F(CoverArt, AnEmbeddedPictureThatIsNoneOrTooLargeGivesWayToTheFileBeside)
 {
     const auto file = copy(".flac");
