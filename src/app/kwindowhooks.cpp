@@ -13,6 +13,7 @@
 #include "forms/main/debugmenu.h"
 #include "forms/main/mainform.h"
 #include "forms/mediacontrols/mediacontrolsform.h"
+#include "forms/nowplaying/nowplayingform.h"
 #include "forms/playlist/playlistform.h"
 #include "forms/playlistdialogs/adddiscform.h"
 #include "forms/playlistdialogs/addurlform.h"
@@ -37,6 +38,7 @@ void TKForms::ConnectPlaySystem(TKSystem& system)
     system.SetView(&Main());
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);
+    NowPlaying().Follow(system);
 }
 
 void TKForms::InstallHooks()
@@ -64,6 +66,8 @@ void TKForms::InstallHooks()
     controls.OnShowHide =
         While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
     controls.OpenOnCaption(main.MainMenu());
+    TfrmNowPlaying& nowPlaying = NowPlaying();
+    nowPlaying.OpenOnCaption(main.MainMenu());
     video.SetFullscreenBar(&FullscreenBar());
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };
 
