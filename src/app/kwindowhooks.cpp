@@ -67,6 +67,8 @@ void TKForms::InstallHooks()
         While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
     controls.OpenOnCaption(main.MainMenu());
     TfrmNowPlaying& nowPlaying = NowPlaying();
+    nowPlaying.OnShowHide =
+        While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleNowPlaying)->setChecked(visible); });
     nowPlaying.OpenOnCaption(main.MainMenu());
     video.SetFullscreenBar(&FullscreenBar());
     PlaylistHooks().RefreshPlaylist = [] { emit WindowEvents().PlaylistChanged(); };

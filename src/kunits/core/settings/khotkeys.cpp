@@ -47,7 +47,7 @@ constexpr THotKeyEntry kDefaults[] = {
 };
 
 // The ShortCuts text number of each action: the order differs for a few.
-constexpr std::array<uint8_t, kHotKeyActionCount> kActionText = {
+constexpr std::array<uint8_t, kShortCutActionCount> kActionText = {
     1,  2,  3,  6,  4,  5,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 47, 48, 19, 20, 21, 22, 23, 24, 25, 26,
     27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 49, 50, 51, 46, 52, 53, 54, 55,
 };
@@ -183,6 +183,8 @@ std::u16string TKHotKeys::ActionName(int action)
 {
     if (action < 0 || action >= kHotKeyActionCount)
         return {};
+    if (action == kNowPlayingAction)
+        return Language.Text(TOwnText::NowPlayingWindow);
     return Language.Text(TLanguageSection::ShortCuts, kActionText[static_cast<size_t>(action)]);
 }
 

@@ -7,20 +7,24 @@
 
 namespace kolvarin {
 
-// One binding: a key with a modifier set runs one of the 55 player actions.
+// One binding: a key with a modifier set runs one of the 56 player actions.
 // Six bytes in hotkeys.kkeys: Key (16 bits, little-endian), Shift, Action,
 // Global, Reserved.
 struct THotKeyEntry {
     uint16_t Key = 0; // Windows virtual-key code
     uint8_t Shift = 0; // 1 Shift, 2 Alt, 4 Ctrl
-    uint8_t Action = 0; // 0 .. 54; larger values are kept but do nothing
+    uint8_t Action = 0; // 0 .. 55; larger values are kept but do nothing
     uint8_t Global = 0; // 1 works whichever program is in front
     uint8_t Reserved = 0; // 0 in records the program makes
 };
 
 enum : uint8_t { hkShift = 1, hkAlt = 2, hkCtrl = 4 };
 
-constexpr int kHotKeyActionCount = 55;
+// The actions of the ShortCuts texts (0 .. 54), then those of the player's
+// own windows, appended so that a stored table keeps its meaning.
+constexpr int kShortCutActionCount = 55;
+constexpr int kNowPlayingAction = 55;
+constexpr int kHotKeyActionCount = 56;
 
 // Where the keyboard focus is when a key arrives; the windows answer it.
 struct TKKeyFocus {
@@ -36,7 +40,7 @@ struct TKKeyFocus {
 // The table of keyboard shortcuts. Owned by the main thread.
 class TKHotKeys {
 public:
-    // Runs one action (1 .. 54); the play system and the windows connect it.
+    // Runs one action (1 .. 55); the play system and the windows connect it.
     std::function<void(int action)> OnAction;
     // Asked for every non-global match; without it such keys do nothing.
     std::function<TKKeyFocus()> KeyFocus;
@@ -62,7 +66,8 @@ public:
     // takes.
     void HandleKey(uint16_t key, uint8_t shift) const;
 
-    // The ShortCuts text of the action; empty for 55 and above.
+    // The ShortCuts text of the action, the own text of those after them;
+    // empty for 56 and above.
     static std::u16string ActionName(int action);
     // The action whose text equals Name exactly; 0 when none does.
     static int ActionFromName(const std::u16string& name);

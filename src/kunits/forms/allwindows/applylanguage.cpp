@@ -324,6 +324,8 @@ void ApplyLanguage(const TKLanguage& texts)
     }
     ApplyHints(texts, "frmMain", S::MainHints, kMainHinted);
     ApplyHints(texts, "frmMediaControls", S::MediaControlsHints, kMediaControlsHinted);
+    if (QAction* item = Action(TKCommand::ToggleNowPlaying))
+        item->setText(QString::fromStdU16String(texts.Text(TOwnText::NowPlayingWindow)));
     if (auto* nowPlaying = PlayerWindowAs<TfrmNowPlaying>("frmNowPlaying"))
         nowPlaying->ApplyLanguage();
 }

@@ -245,6 +245,7 @@ void ArrangeWindows(const TKPlayerWindows& w)
         {TKCommand::ToggleMainWindow, Config->MainVis},
         {TKCommand::ToggleMediaControls, Config->MediaConVis},
         {TKCommand::TogglePlaylistWindow, Config->PlaylistVis},
+        {TKCommand::ToggleNowPlaying, Config->NowPlayingVis},
     };
     for (const auto& [command, visible] : windows)
         if (QAction* item = Action(command)) {

@@ -18,6 +18,7 @@
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "forms/mediacontrols/mediacontrolsform.h"
+#include "forms/nowplaying/nowplayingform.h"
 #include "forms/playlist/playlistform.h"
 #include "forms/video/videoform.h"
 #include "forms/video/videomenus.h"
@@ -45,6 +46,8 @@ template <>
 constexpr const char* kWindowName<TfrmVideo> = "frmVideo";
 template <>
 constexpr const char* kWindowName<TfrmMediaControls> = "frmMediaControls";
+template <>
+constexpr const char* kWindowName<TfrmNowPlaying> = "frmNowPlaying";
 template <>
 constexpr const char* kWindowName<TfrmAbout> = "frmAbout";
 template <>
@@ -163,6 +166,8 @@ const TKCommandRow kCommands[] = {
     {C::NextSubtitleStream, 0, 53, optNone,
      [](int) { OnVideo([](video::TKVideoController& c) { c.NextTrack(video::TKTrackMenu::Subtitles); }); }},
     {C::NextMonitorOutput, 0, 54, optNone, [](int) { On<TfrmVideo>([](TfrmVideo& v) { v.NextMonitorOutput(); }); }},
+    // The player's own windows, after the actions of the ShortCuts texts.
+    {C::ToggleNowPlaying, 0, 55, optNone, [](int) { On<TfrmNowPlaying>([](TfrmNowPlaying& w) { w.Toggle(); }); }},
 
     // Without a hot key: media keys, menus, buttons, the desktop.
     {C::PlayPause, 0, 0, optNone, [](int) { PlayPause(); }},

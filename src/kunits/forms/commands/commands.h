@@ -87,6 +87,7 @@ enum class TKCommand : uint8_t {
     ToggleMainWindow,
     ToggleMediaControls,
     TogglePlaylistWindow,
+    ToggleNowPlaying,
     ToFront, // every window back from the task bar, the main window in front
     Minimize,
     Close, // ends the program as the close button does
@@ -110,7 +111,7 @@ enum class TKCommand : uint8_t {
 // Runs the command; a command whose window, medium or setting is missing
 // does nothing.
 void RunCommand(TKCommand command, int argument = 0);
-// The command of a hot-key action (1 .. 54) run; other numbers do nothing.
+// The command of a hot-key action (1 .. 55) run; other numbers do nothing.
 void RunHotKeyAction(int action);
 // The command of a command-line option (core/system/kcmdparameter.h) run.
 void RunOptionCommand(uint8_t option, int argument);

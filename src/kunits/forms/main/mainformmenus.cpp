@@ -54,6 +54,7 @@ constexpr TKMenuItem kMainMenu[] = {
     MenuItem("Main1", nullptr, u"Main window", C::ToggleMainWindow, 0, true),
     MenuItem("Mediacontrols1", nullptr, u"Mediacontrols window", C::ToggleMediaControls, 0, true),
     MenuItem("Playlistwindow1", nullptr, u"Playlist window", C::TogglePlaylistWindow, 0, true),
+    MenuItem("NowPlaying1", nullptr, u"Now playing window", C::ToggleNowPlaying, 0, true),
     Separator(nullptr),
     Submenu("Video1", nullptr, u"Video"),
     Submenu("Mode1", "Video1", u"Mode"),

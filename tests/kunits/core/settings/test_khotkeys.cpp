@@ -96,11 +96,14 @@ TEST_F(HotKeyTest, EveryMatchRunsInOrderAndBadActionsDoNothing)
     focus = {false, true};
     keys.Add(0x58, 0, 17, 0);
     EXPECT_EQ(Press(0x58, 0), (std::vector<int>{5, 17}));
-    keys.Add(0x4B, 0, 55, 1);
+    keys.Add(0x4B, 0, 56, 1);
     keys.Add(0x4B, 0, 0x81, 1); // not action 1: the byte counts whole
     keys.Add(0x4B, 0, 0, 1);
     EXPECT_EQ(Press(0x4B, 0), std::vector<int>{});
-    EXPECT_EQ(keys.GetItem(keys.Count() - 3).Action, 55);
+    EXPECT_EQ(keys.GetItem(keys.Count() - 3).Action, 56);
+    // The actions of the player's own windows follow the ShortCuts texts' ones.
+    keys.Add(0x4B, 0, kNowPlayingAction, 1);
+    EXPECT_EQ(Press(0x4B, 0), std::vector<int>{kNowPlayingAction});
 }
 
 TEST_F(HotKeyTest, EditingTheTable)
@@ -173,11 +176,12 @@ TEST(HotKeyNames, KeysModifiersAndActions)
     EXPECT_EQ(TKHotKeys::ActionName(47), u"Audio Livestream Record");
     EXPECT_EQ(TKHotKeys::ActionName(50), u"Close Kolvarin");
     EXPECT_EQ(TKHotKeys::ActionName(54), u"Change monitor output");
-    EXPECT_EQ(TKHotKeys::ActionName(55), u"");
+    EXPECT_EQ(TKHotKeys::ActionName(55), u"Now playing window");
+    EXPECT_EQ(TKHotKeys::ActionName(56), u"");
     EXPECT_EQ(TKHotKeys::ActionFromName(u"Toggle mute"), 17);
     EXPECT_EQ(TKHotKeys::ActionFromName(u"toggle mute"), 0);
     const auto names = TKHotKeys::GetActionNames();
-    ASSERT_EQ(names.size(), 55u);
+    ASSERT_EQ(names.size(), 56u);
     EXPECT_EQ(names[20], u"Playlist caption sort");
 }
 

@@ -83,9 +83,10 @@ TEST(CommandTable, EveryHotKeyActionRunsItsCommand)
         {C::NextAudioStream},
         {C::NextSubtitleStream},
         {C::NextMonitorOutput},
+        {C::ToggleNowPlaying}, // 55: the player's own, after the ShortCuts texts' actions
     };
-    static_assert(std::size(actions) == 55);
-    for (int action = 0; action < 55; ++action)
+    static_assert(std::size(actions) == 56);
+    for (int action = 0; action < 56; ++action)
         EXPECT_EQ(HotKeyCommand(action), actions[action]) << "action " << action;
     for (int none : {-1, 255})
         EXPECT_EQ(HotKeyCommand(none).Command, C::None) << none;
