@@ -220,6 +220,13 @@ TEST_F(NowPlayingJourney, CoversLyricsAndARestartDocked)
     EXPECT_TRUE(Shown(false));
     X().Press("ctrl+alt+n");
     EXPECT_TRUE(Shown(true));
+    // With the window itself in front the key reaches the player too.
+    ASSERT_TRUE(X().Activate(Window()));
+    X().Press("ctrl+alt+n");
+    EXPECT_TRUE(Shown(false));
+    ASSERT_TRUE(X().Activate(main));
+    X().Press("ctrl+alt+n");
+    EXPECT_TRUE(Shown(true));
 
     // A folder's picture beside the track; no lyrics.
     Ctl("open 'file://" + album.string() + "'");
