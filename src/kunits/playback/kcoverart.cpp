@@ -16,6 +16,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tag.h>
 #include <taglib/xiphcomment.h>
 
 #include "core/text/kstrings.h"
@@ -191,33 +192,48 @@ std::optional<std::string> CoverBeside(const std::string& path)
     return best;
 }
 
-// The album's first track: the file of the folder whose name sorts first
-// among those with the medium's extension (any letter case); none when
-// that is the medium itself.
-std::optional<std::string> FirstTrackBeside(const std::string& path)
+// The album tag of a file; empty when it has none or cannot be read.
+TagLib::String AlbumOf(const std::string& path)
+{
+    taglibfile::TKTagLibFile opened(path, path, false);
+    TagLib::File* file = opened.File();
+    return file && file->tag() ? file->tag()->album() : TagLib::String();
+}
+
+// The album's first track: of the files of the folder with the medium's
+// extension (any letter case), in name order, the first whose album tag is
+// the medium's; none when that is the medium itself or the medium names no
+// album. At most kMaxAlbumCandidates files before it are read.
+std::optional<std::string> FirstTrackOfAlbum(const std::string& path)
 {
     const std::filesystem::path medium(path);
     const std::string extension = LowerAscii(medium.extension().string());
-    if (extension.empty())
+    const TagLib::String album = AlbumOf(path);
+    if (extension.empty() || album.isEmpty())
         return std::nullopt;
     const std::filesystem::path folder = medium.parent_path();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return std::nullopt;
-    std::optional<std::string> first;
+    std::vector<std::string> names;
     size_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (++seen > kMaxFolderEntries)
             break;
         const std::string name = entry->d_name;
-        if (LowerAscii(std::filesystem::path(name).extension().string()) == extension && (!first || name < *first))
-            first = name;
+        if (LowerAscii(std::filesystem::path(name).extension().string()) == extension &&
+            name < medium.filename().string())
+            names.push_back(name);
     }
     ::closedir(dir);
-    if (!first || *first == medium.filename().string())
-        return std::nullopt;
-    const std::string track = (folder / *first).string();
-    return tagfile::IsRegularFile(track) ? std::optional(track) : std::nullopt;
+    std::sort(names.begin(), names.end());
+    names.resize(std::min(names.size(), kMaxAlbumCandidates));
+    for (const std::string& name : names) {
+        const std::string track = (folder / name).string();
+        if (tagfile::IsRegularFile(track) && AlbumOf(track) == album)
+            return track;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -232,7 +248,7 @@ std::optional<std::string> CoverArtFile(const std::u16string& fileName, const st
         return embedded;
     if (auto beside = CoverBeside(path))
         return beside;
-    if (auto first = FirstTrackBeside(path))
+    if (auto first = FirstTrackOfAlbum(path))
         return EmbeddedCover(*first, cacheFolder);
     return std::nullopt;
 }

@@ -17,13 +17,16 @@ namespace kolvarin {
 // BMP and WebP pictures of at most kMaxCoverBytes count. Without one, a
 // cover, folder, front or album picture (.jpg, .jpeg or .png, in that order
 // of names, any letter case) beside the file is the cover; without that,
-// the embedded picture of the album's first track (the file of the folder
-// with the same extension whose name sorts first). The cache keeps at most
-// kMaxCachedCovers pictures: writing a new one removes the oldest beyond
-// that. A folder is looked at for its first kMaxFolderEntries entries only.
+// the embedded picture of the album's first track (of the files of the
+// folder with the same extension and album tag, the one whose name sorts
+// first). The cache keeps at most kMaxCachedCovers pictures: writing a new
+// one removes the oldest beyond that. A folder is looked at for its first
+// kMaxFolderEntries entries only, and the tags of at most
+// kMaxAlbumCandidates files before the medium are read for its album.
 inline constexpr size_t kMaxCoverBytes = 8u << 20;
 inline constexpr size_t kMaxCachedCovers = 100;
 inline constexpr size_t kMaxFolderEntries = 10000;
+inline constexpr size_t kMaxAlbumCandidates = 32;
 
 // The cache is `cacheFolder` (created when missing; the play system's is
 // "covers/" in the user folder, which the playlist's covers share). Any

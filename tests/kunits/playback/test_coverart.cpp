@@ -160,16 +160,28 @@ TEST_F(CoverArt, APictureFileBesideTheMediumInAnyLetterCase)
 
 TEST_F(CoverArt, FrontAndAlbumPicturesThenTheAlbumsFirstTrack)
 {
+    const auto album = [](const std::filesystem::path& file, const char* name) {
+        TagLib::FLAC::File f(file.c_str());
+        f.tag()->setAlbum(name);
+        ASSERT_TRUE(f.save());
+    };
     const auto second = copy(".flac", "02 second");
+    album(second, "Album");
     EXPECT_FALSE(url(second));
-    // The first track's picture (by name, the same extension) serves the others.
+    // The first track of the album (by name, the same extension and album
+    // tag) serves the others; a loose track of no album takes none.
     const auto first = copy(".flac", "01 first");
     Embed(first, ".flac", Png("album"));
+    album(first, "Album");
+    const auto other = copy(".flac", "00 other");
+    Embed(other, ".flac", Png("other"));
+    album(other, "Other");
+    std::filesystem::copy_file(first, first.parent_path() / "00 same album.ogg");
     const auto found = url(second);
     ASSERT_TRUE(found);
     EXPECT_EQ(ktest::readFile(found->substr(7)), Png("album"));
-    std::filesystem::copy_file(first, first.parent_path() / "00 other.ogg");
-    EXPECT_EQ(url(second), found);
+    const auto loose = copy(".flac", "03 loose");
+    EXPECT_FALSE(url(loose));
     // A picture beside comes first: album, then front.
     const std::string folder = "file://" + second.parent_path().string() + "/";
     std::filesystem::copy_file(ka::referenceWav(), second.parent_path() / "Album.PNG");
