@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QObject>
 
+#include "base/takepending.h"
 #include "core/text/kstrings.h"
 #include "playback/kcoverart.h"
 #include "playback/klyricsfile.h"
@@ -58,14 +59,10 @@ uint64_t TKNowPlayingReader::Read(const std::u16string& fileName, const std::str
 void TKNowPlayingReader::Run(std::stop_token stop)
 {
     for (;;) {
-        TRequest request;
-        {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return pending_.has_value(); }))
-                return;
-            request = std::move(*pending_);
-            pending_.reset();
-        }
+        std::optional<TRequest> taken = TakePending(mutex_, wake_, stop, pending_);
+        if (!taken)
+            return;
+        TRequest& request = *taken;
         TKNowPlayingContent content;
         content.Ticket = request.Ticket;
         content.Lyrics = ReadLyrics(request.FileName);
