@@ -22,6 +22,7 @@
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "forms/mediacontrols/mediacontrolsform.h"
+#include "forms/nowplaying/nowplayingform.h"
 #include "forms/playlist/playlistform.h"
 #include "forms/playlistdialogs/adddiscform.h"
 #include "forms/playlistdialogs/addurlform.h"
@@ -53,9 +54,9 @@ TKForms::~TKForms()
 const char* TKForms::Name(Form form)
 {
     static constexpr const char* names[Count] = {
-        "frmMain",           "frmVideo",  "frmPlaylist",  "frmConfig",   "frmMediaControls",          "frmSearch",
-        "frmAbout",          "frmAddURL", "frmAddDVDVCD", "frmEditItem", "frmVideoFullscreenControl", "frmNews",
-        "frmTemplateEditor",
+        "frmMain",           "frmVideo",      "frmPlaylist",  "frmConfig",   "frmMediaControls",          "frmSearch",
+        "frmAbout",          "frmAddURL",     "frmAddDVDVCD", "frmEditItem", "frmVideoFullscreenControl", "frmNews",
+        "frmTemplateEditor", "frmNowPlaying",
     };
     return names[form];
 }
@@ -73,6 +74,7 @@ std::unique_ptr<QWidget> CreateForm(TKForms::Form form)
     case TKForms::frmAddDVDVCD: return std::make_unique<TfrmAddDVDVCD>();
     case TKForms::frmEditItem: return std::make_unique<TfrmEditItem>();
     case TKForms::frmMediaControls: return std::make_unique<TfrmMediaControls>();
+    case TKForms::frmNowPlaying: return std::make_unique<TfrmNowPlaying>();
     case TKForms::frmVideoFullscreenControl: return std::make_unique<TfrmVideoFullscreenControl>();
     case TKForms::frmAbout: return std::make_unique<TfrmAbout>();
     case TKForms::frmNews: return std::make_unique<TfrmNews>();
@@ -92,7 +94,8 @@ namespace {
 bool IsSkinned(TKForms::Form form)
 {
     return form == TKForms::frmMain || form == TKForms::frmVideo || form == TKForms::frmPlaylist ||
-           form == TKForms::frmMediaControls || form == TKForms::frmVideoFullscreenControl;
+           form == TKForms::frmMediaControls || form == TKForms::frmVideoFullscreenControl ||
+           form == TKForms::frmNowPlaying;
 }
 
 } // namespace
@@ -152,6 +155,7 @@ TfrmMain& TKForms::Main() const { return static_cast<TfrmMain&>(*forms_[frmMain]
 TfrmVideo& TKForms::Video() const { return static_cast<TfrmVideo&>(*forms_[frmVideo]); }
 TfrmPlaylist& TKForms::Playlist() const { return static_cast<TfrmPlaylist&>(*forms_[frmPlaylist]); }
 TfrmMediaControls& TKForms::MediaControls() const { return static_cast<TfrmMediaControls&>(*forms_[frmMediaControls]); }
+TfrmNowPlaying& TKForms::NowPlaying() const { return static_cast<TfrmNowPlaying&>(*forms_[frmNowPlaying]); }
 TfrmVideoFullscreenControl& TKForms::FullscreenBar() const
 {
     return static_cast<TfrmVideoFullscreenControl&>(*forms_[frmVideoFullscreenControl]);
@@ -178,7 +182,7 @@ bool TKForms::SkinnedWindowsOverlap() const
     return false;
 }
 
-TKPlayerWindows TKForms::Windows() const { return {Main(), Video(), Playlist(), MediaControls()}; }
+TKPlayerWindows TKForms::Windows() const { return {Main(), Video(), Playlist(), MediaControls(), &NowPlaying()}; }
 
 void TKForms::SetApplicationState(const std::string& state)
 {

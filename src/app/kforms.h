@@ -21,6 +21,7 @@ class TfrmConfig;
 class TfrmMain;
 class TfrmMediaControls;
 class TfrmNews;
+class TfrmNowPlaying;
 class TfrmPlaylist;
 class TfrmVideo;
 class TfrmVideoFullscreenControl;
@@ -42,11 +43,12 @@ enum Form {
     frmVideoFullscreenControl,
     frmNews,
     frmTemplateEditor,
+    frmNowPlaying,
     Count
 };
 } // namespace forms
 
-// The program's thirteen windows, created once at start-up in this order and
+// The program's fourteen windows, created once at start-up in this order and
 // destroyed at the end in the same order. Start-up creates the five skinned
 // windows first (the skin engine's skeletons) and the dialogs, which nobody
 // sees yet, once the main window is on the screen; the configuration dialog
@@ -86,6 +88,7 @@ public:
     TfrmVideo& Video() const;
     TfrmPlaylist& Playlist() const;
     TfrmMediaControls& MediaControls() const;
+    TfrmNowPlaying& NowPlaying() const;
     TfrmVideoFullscreenControl& FullscreenBar() const;
     // The play system's one wiring to the windows: the main window is its
     // view, and the windows that follow it listen to it (the playlist's

@@ -15,6 +15,7 @@
 #include "forms/main/debugmenu.h"
 #include "forms/main/mainform.h"
 #include "forms/mediacontrols/mediacontrolsform.h"
+#include "forms/nowplaying/nowplayingform.h"
 #include "forms/playlist/playlistform.h"
 #include "forms/playlistdialogs/adddiscform.h"
 #include "forms/playlistdialogs/addurlform.h"
@@ -47,6 +48,7 @@ void TKForms::ConnectPlaySystem(TKSystem& system)
     Main().FollowPlaySystem(system);
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);
+    NowPlaying().Follow(system);
 }
 
 void TKForms::InstallHooks()
@@ -74,6 +76,10 @@ void TKForms::InstallHooks()
     controls.OnShowHide =
         While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleMediaControls)->setChecked(visible); });
     controls.OpenOnCaption(main.MainMenu());
+    TfrmNowPlaying& nowPlaying = NowPlaying();
+    nowPlaying.OnShowHide =
+        While(main, [](TfrmMain&, bool visible) { Action(TKCommand::ToggleNowPlaying)->setChecked(visible); });
+    nowPlaying.OpenOnCaption(main.MainMenu());
     video.SetFullscreenBar(&FullscreenBar());
     playlistRefresh_ = PlaylistHooks().RefreshPlaylist.Connect([] { emit WindowEvents().PlaylistChanged(); });
 

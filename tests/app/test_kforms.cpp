@@ -27,8 +27,12 @@ TEST(KFormsTest, TheSkinnedWindowsComeFirstAndTheDialogsOnceLater)
 {
     TKForms forms;
     forms.CreateSkinnedWindows();
-    const TKForms::Form skinned[] = {TKForms::frmMain, TKForms::frmVideo, TKForms::frmPlaylist,
-                                     TKForms::frmMediaControls, TKForms::frmVideoFullscreenControl};
+    const TKForms::Form skinned[] = {TKForms::frmMain,
+                                     TKForms::frmVideo,
+                                     TKForms::frmPlaylist,
+                                     TKForms::frmMediaControls,
+                                     TKForms::frmVideoFullscreenControl,
+                                     TKForms::frmNowPlaying};
     for (int i = 0; i < TKForms::Count; ++i) {
         const auto form = static_cast<TKForms::Form>(i);
         const bool isSkinned = std::find(std::begin(skinned), std::end(skinned), form) != std::end(skinned);

@@ -116,6 +116,7 @@ void BuildPlaylist(TSimplePage& p)
     p.AddCheck(g, "cbPLDrawNumbers", 191, A::PlaylistDrawing, FIELD(PLDrawNumbers));
     p.AddCheck(g, "cbPLDrawTime", 192, A::PlaylistDrawing, FIELD(PLDrawTime));
     p.AddCheck(g, "cbPLDrawFileTypeIcons", 193, A::PlaylistDrawing, FIELD(PLDrawFileTypeIcons));
+    p.AddCheck(g, "cbPLDrawCovers", p.Text(TOwnText::PlaylistCovers), A::PlaylistDrawing, FIELD(PLDrawCovers));
     p.AddCheck(g, "cbPLEnableDirectMove", 206, A::DirectMove, FIELD(PLEnableDirectMove));
     // The setting counts 0 none, 1 left, 2 right, 3 centre; the choice lists centre before right.
     static constexpr int alignToIndex[4] = {0, 1, 3, 2};

@@ -16,6 +16,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tag.h>
 #include <taglib/xiphcomment.h>
 
 #include "core/text/kstrings.h"
@@ -98,8 +99,6 @@ std::string Hex(uint64_t value)
     return text;
 }
 
-std::string FileUrl(const std::string& path) { return "file://" + PercentEncoded(path); }
-
 // Removes the oldest pictures of the cache beyond the bound, never `kept`
 // (the one just written: a coarse clock gives several the same time).
 void TrimCache(const std::filesystem::path& folder, const std::filesystem::path& kept)
@@ -134,12 +133,12 @@ std::optional<std::string> CachedPicture(const TagLib::ByteVector& picture, cons
     if (tagfile::IsRegularFile(name, &size) && static_cast<size_t>(size) == bytes.size()) {
         // Used again: the newest for the cache's bound.
         ::utimensat(AT_FDCWD, name.c_str(), nullptr, 0);
-        return FileUrl(name);
+        return name;
     }
     if (!tagfile::WriteFileAtomically(Utf8ToUtf16(name), bytes))
         return std::nullopt;
     TrimCache(folder, name);
-    return FileUrl(name);
+    return name;
 }
 
 std::optional<std::string> EmbeddedCover(const std::string& path, const std::string& cacheFolder)
@@ -163,18 +162,23 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-// cover.* before folder.*, JPEG before PNG, in any letter case.
+// cover.* before folder.*, front.* and album.*, JPEG before PNG, in any
+// letter case.
 std::optional<std::string> CoverBeside(const std::string& path)
 {
-    static constexpr std::array<std::string_view, 6> kNames = {"cover.jpg",  "cover.jpeg",  "cover.png",
-                                                               "folder.jpg", "folder.jpeg", "folder.png"};
+    static constexpr std::array<std::string_view, 12> kNames = {"cover.jpg",   "cover.jpeg", "cover.png",  "folder.jpg",
+                                                                "folder.jpeg", "folder.png", "front.jpg",  "front.jpeg",
+                                                                "front.png",   "album.jpg",  "album.jpeg", "album.png"};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return std::nullopt;
     std::optional<std::string> best;
     size_t bestRank = kNames.size();
+    size_t seen = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > kMaxFolderEntries)
+            break;
         const std::string lower = LowerAscii(entry->d_name);
         const auto rank = static_cast<size_t>(std::find(kNames.begin(), kNames.end(), lower) - kNames.begin());
         int64_t size = 0;
@@ -185,12 +189,56 @@ std::optional<std::string> CoverBeside(const std::string& path)
         }
     }
     ::closedir(dir);
-    return best ? std::optional(FileUrl(*best)) : std::nullopt;
+    return best;
+}
+
+// The album tag of a file; empty when it has none or cannot be read.
+TagLib::String AlbumOf(const std::string& path)
+{
+    taglibfile::TKTagLibFile opened(path, path, false);
+    TagLib::File* file = opened.File();
+    return file && file->tag() ? file->tag()->album() : TagLib::String();
+}
+
+// The album's first track: of the files of the folder with the medium's
+// extension (any letter case), in name order, the first whose album tag is
+// the medium's; none when that is the medium itself or the medium names no
+// album. At most kMaxAlbumCandidates files before it are read.
+std::optional<std::string> FirstTrackOfAlbum(const std::string& path)
+{
+    const std::filesystem::path medium(path);
+    const std::string extension = LowerAscii(medium.extension().string());
+    const TagLib::String album = AlbumOf(path);
+    if (extension.empty() || album.isEmpty())
+        return std::nullopt;
+    const std::filesystem::path folder = medium.parent_path();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::vector<std::string> names;
+    size_t seen = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > kMaxFolderEntries)
+            break;
+        const std::string name = entry->d_name;
+        if (LowerAscii(std::filesystem::path(name).extension().string()) == extension &&
+            name < medium.filename().string())
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    names.resize(std::min(names.size(), kMaxAlbumCandidates));
+    for (const std::string& name : names) {
+        const std::string track = (folder / name).string();
+        if (tagfile::IsRegularFile(track) && AlbumOf(track) == album)
+            return track;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std::string& cacheFolder)
+std::optional<std::string> CoverArtFile(const std::u16string& fileName, const std::string& cacheFolder)
 {
     std::error_code error;
     const std::string path = std::filesystem::absolute(Utf16ToFileName(fileName), error).string();
@@ -198,7 +246,17 @@ std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std
         return std::nullopt;
     if (auto embedded = EmbeddedCover(path, cacheFolder))
         return embedded;
-    return CoverBeside(path);
+    if (auto beside = CoverBeside(path))
+        return beside;
+    if (auto first = FirstTrackOfAlbum(path))
+        return EmbeddedCover(*first, cacheFolder);
+    return std::nullopt;
+}
+
+std::optional<std::string> CoverArtUrl(const std::u16string& fileName, const std::string& cacheFolder)
+{
+    const std::optional<std::string> file = CoverArtFile(fileName, cacheFolder);
+    return file ? std::optional("file://" + PercentEncoded(*file)) : std::nullopt;
 }
 
 } // namespace kolvarin

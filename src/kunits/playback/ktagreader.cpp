@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/takepending.h"
+
 #include "playback/kcoverart.h"
 
 namespace kolvarin {
@@ -47,14 +49,10 @@ std::optional<TKTags> TKTagReader::WaitTags(uint64_t ticket, std::chrono::millis
 void TKTagReader::Run(std::stop_token stop)
 {
     for (;;) {
-        TRequest request;
-        {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return pending_.has_value(); }))
-                return;
-            request = std::move(*pending_);
-            pending_.reset();
-        }
+        std::optional<TRequest> taken = TakePending(mutex_, wake_, stop, pending_);
+        if (!taken)
+            return;
+        TRequest& request = *taken;
         TKReadTags result;
         result.Ticket = request.Ticket;
         result.TagsRead = request.ReadTags;

@@ -158,6 +158,40 @@ TEST_F(CoverArt, APictureFileBesideTheMediumInAnyLetterCase)
     EXPECT_EQ(cached(), 0u);
 }
 
+TEST_F(CoverArt, FrontAndAlbumPicturesThenTheAlbumsFirstTrack)
+{
+    const auto album = [](const std::filesystem::path& file, const char* name) {
+        TagLib::FLAC::File f(file.c_str());
+        f.tag()->setAlbum(name);
+        ASSERT_TRUE(f.save());
+    };
+    const auto second = copy(".flac", "02 second");
+    album(second, "Album");
+    EXPECT_FALSE(url(second));
+    // The first track of the album (by name, the same extension and album
+    // tag) serves the others; a loose track of no album takes none.
+    const auto first = copy(".flac", "01 first");
+    Embed(first, ".flac", Png("album"));
+    album(first, "Album");
+    const auto other = copy(".flac", "00 other");
+    Embed(other, ".flac", Png("other"));
+    album(other, "Other");
+    std::filesystem::copy_file(first, first.parent_path() / "00 same album.ogg");
+    const auto found = url(second);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(ktest::readFile(found->substr(7)), Png("album"));
+    const auto loose = copy(".flac", "03 loose");
+    EXPECT_FALSE(url(loose));
+    // A picture beside comes first: album, then front.
+    const std::string folder = "file://" + second.parent_path().string() + "/";
+    std::filesystem::copy_file(ka::referenceWav(), second.parent_path() / "Album.PNG");
+    EXPECT_EQ(url(second), folder + "Album.PNG");
+    std::filesystem::copy_file(ka::referenceWav(), second.parent_path() / "front.jpg");
+    EXPECT_EQ(url(second), folder + "front.jpg");
+    EXPECT_EQ(CoverArtFile(Utf8ToUtf16(second.string()), cache().string()),
+              (second.parent_path() / "front.jpg").string());
+}
+
 TEST_F(CoverArt, AnEmbeddedPictureThatIsNoneOrTooLargeGivesWayToTheFileBeside)
 {
     const auto file = copy(".flac");

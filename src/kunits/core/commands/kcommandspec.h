@@ -89,6 +89,7 @@ enum class TKCommand : uint8_t {
     ToggleMainWindow,
     ToggleMediaControls,
     TogglePlaylistWindow,
+    ToggleNowPlaying,
     ToFront, // every window back from the task bar, the main window in front
     Minimize,
     Close, // ends the program as the close button does

@@ -210,6 +210,14 @@ const Key kKeys[] = {
     {"ReplayGain", nullptr, "PreAmp", FIELD(ReplayGain.PreAmp), "0", "0", {}, 0, InRangeOr<-15, 15, 0>},
     {"ReplayGain", nullptr, "UntaggedPreAmp", FIELD(ReplayGain.UntaggedPreAmp), "0", "0", {}, 0, InRangeOr<-15, 15, 0>},
     {"ReplayGain", nullptr, "PreventClipping", FIELD(ReplayGain.PreventClipping), "true", "true"},
+    // The "Now playing" window, kept like the others; hidden in a file of
+    // before it.
+    {"NowPlayingPos", nullptr, "X", FIELD(NowPlayingPos.X), "0", "0", {}, 0, BoundedPosition},
+    {"NowPlayingPos", nullptr, "Y", FIELD(NowPlayingPos.Y), "0", "0", {}, 0, BoundedPosition},
+    {"NowPlayingSize", nullptr, "Width", FIELD(NowPlayingSize.Width), "320", "320", {}, 0, BoundedExtent},
+    {"NowPlayingSize", nullptr, "Height", FIELD(NowPlayingSize.Height), "232", "232", {}, 0, BoundedExtent},
+    {"NowPlayingVis", nullptr, "Value", FIELD(NowPlayingVis), "false", "false"},
+    {"PLDrawCovers", nullptr, "Value", FIELD(PLDrawCovers), "false", "false"},
     {"SplashScreen", nullptr, "Show", FIELD(SplashScreen), "true", "true"},
 };
 

@@ -234,6 +234,16 @@ public:
     } Logging;
     bool SplashScreen = false; // SplashScreen/Show
 
+    // The "Now playing" window: where it stands, its size, whether it shows;
+    // and whether the playlist shows an album's cover beside its first entry.
+    TPosition NowPlayingPos;
+    struct {
+        int32_t Width = 0;
+        int32_t Height = 0;
+    } NowPlayingSize;
+    bool NowPlayingVis = false;
+    bool PLDrawCovers = false;
+
     // ReplayGain: the level each audio file of the audio library plays at.
     struct {
         uint8_t Mode = 0; // 0 "Off", 1 "Track", 2 "Album", 3 "Automatic"

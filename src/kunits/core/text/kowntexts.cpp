@@ -57,6 +57,10 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
      u"play mode plays in order and the track's at random; a file without the chosen gain takes the other one."},
     {T::SoundServerLost, "SoundServerLost", u"The sound server was lost; reconnecting"},
     {T::CueSheetProblem, "CueSheetProblem", u"Cue sheet \"%s\": %s"},
+    {T::NowPlaying, "NowPlaying", u"Now playing"},
+    {T::NoLyrics, "NoLyrics", u"No lyrics"},
+    {T::NowPlayingWindow, "NowPlayingWindow", u"Now playing window"},
+    {T::PlaylistCovers, "PlaylistCovers", u"Show the album's cover beside its first entry"},
 }};
 
 constexpr bool InIdOrder()

@@ -62,6 +62,13 @@ enum class TOwnText : uint16_t {
     // Cue sheets: what a sheet held that was passed over
     CueSheetProblem,
 
+    // The "Now playing" window: its caption, menu item and hot-key action,
+    // and the playlist's covers
+    NowPlaying,
+    NoLyrics,
+    NowPlayingWindow,
+    PlaylistCovers,
+
     Count
 };
 

@@ -16,6 +16,7 @@
 #include "forms/commands/commands.h"
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
+#include "forms/nowplaying/nowplayingform.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {
@@ -327,6 +328,8 @@ void ApplyLanguage(const TKLanguage& texts)
             item->setText(QString::fromStdU16String(texts.Text(*spec.OwnText)));
     ApplyHints(texts, "frmMain", S::MainHints, kMainHinted);
     ApplyHints(texts, "frmMediaControls", S::MediaControlsHints, kMediaControlsHinted);
+    if (auto* nowPlaying = PlayerWindowAs<TfrmNowPlaying>("frmNowPlaying"))
+        nowPlaying->ApplyLanguage();
 }
 
 } // namespace kolvarin

@@ -21,6 +21,7 @@
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
 #include "forms/mediacontrols/mediacontrolsform.h"
+#include "forms/nowplaying/nowplayingform.h"
 #include "forms/playlist/playlistform.h"
 #include "forms/video/videoform.h"
 #include "skin/kdocking.h"
@@ -173,6 +174,11 @@ void ProgramEnd(const TKPlayerWindows& w)
     // Placed by its client area (setGeometry), so stored by it too.
     Config->PlaylistPos = {w.Playlist.geometry().x(), w.Playlist.geometry().y()};
     Config->MediaControlsPos = {w.MediaControls.x(), w.MediaControls.y()};
+    if (w.NowPlaying) {
+        Config->NowPlayingPos = {w.NowPlaying->x(), w.NowPlaying->y()};
+        Config->NowPlayingSize.Width = w.NowPlaying->width();
+        Config->NowPlayingSize.Height = w.NowPlaying->height();
+    }
 }
 
 void SkinChange(const TKPlayerWindows& w)
@@ -184,6 +190,8 @@ void SkinChange(const TKPlayerWindows& w)
     }
     RepaintLabelsAndTime(w.Main, !SysPlayed && !SysPaused);
     PlaceBars(w);
+    if (w.NowPlaying)
+        w.NowPlaying->ApplySkin();
     // The windows stay where the user has them: the settings take their
     // places first (they hold those of the last end otherwise).
     ProgramEnd(w);
@@ -237,6 +245,7 @@ void ArrangeWindows(const TKPlayerWindows& w)
         {TKCommand::ToggleMainWindow, Config->MainVis},
         {TKCommand::ToggleMediaControls, Config->MediaConVis},
         {TKCommand::TogglePlaylistWindow, Config->PlaylistVis},
+        {TKCommand::ToggleNowPlaying, Config->NowPlayingVis},
     };
     for (const auto& [command, visible] : windows)
         if (QAction* item = Action(command)) {
@@ -252,6 +261,12 @@ void ArrangeWindows(const TKPlayerWindows& w)
     main.setVisible(Config->MainVis);
     w.Playlist.setVisible(Config->PlaylistVis);
     w.MediaControls.setVisible(Config->MediaConVis);
+    if (TfrmNowPlaying* nowPlaying = w.NowPlaying) {
+        const QSize shown(std::max(Config->NowPlayingSize.Width, nowPlaying->minimumWidth()),
+                          std::max(Config->NowPlayingSize.Height, nowPlaying->minimumHeight()));
+        nowPlaying->setGeometry(QRect(OnScreen({Config->NowPlayingPos.X, Config->NowPlayingPos.Y}, shown), shown));
+        nowPlaying->setVisible(Config->NowPlayingVis);
+    }
     main.SetTrayMode();
     const int prog = Config->SLMoveProg;
     if (prog >= 0 && prog <= 2) {

@@ -19,6 +19,7 @@ namespace kolvarin {
 
 class TfrmMain;
 class TfrmMediaControls;
+class TfrmNowPlaying;
 class TfrmPlaylist;
 class TfrmVideo;
 
@@ -29,6 +30,7 @@ struct TKPlayerWindows {
     TfrmVideo& Video;
     TfrmPlaylist& Playlist;
     TfrmMediaControls& MediaControls;
+    TfrmNowPlaying* NowPlaying; // null: none
 };
 
 // "PROGRAMMSTART" (end of start-up), "SKINCHANGE" (a new skin was applied)
@@ -44,8 +46,8 @@ void ShowStartStates(const TKPlayerWindows& windows);
 // still label starts again at its beginning.
 void ApplyScrollSetting(TKSScrollLabel& label);
 
-// Visibility, positions and element states of the main, playlist and
-// media-controls windows from the settings.
+// Visibility, positions and element states of the main, playlist,
+// media-controls and "Now playing" windows from the settings.
 void ArrangeWindows(const TKPlayerWindows& windows);
 
 // The add-files dialog's filter: every extension the player knows, then

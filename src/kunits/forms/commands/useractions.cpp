@@ -337,9 +337,14 @@ struct TKPlayerWindow {
     int Bit;
 };
 constexpr TKPlayerWindow kPlayerWindows[] = {
-    {"frmMain", 1},    {"frmMediaControls", 2},          {"frmPlaylist", 4},
-    {"frmVideo", 8},   {"frmVideoFullscreenControl", 8}, {video::kFullScreenWindowName, 8},
+    {"frmMain", 1},
+    {"frmMediaControls", 2},
+    {"frmPlaylist", 4},
+    {"frmVideo", 8},
+    {"frmVideoFullscreenControl", 8},
+    {video::kFullScreenWindowName, 8},
     {"frmConfig", 16},
+    {"frmNowPlaying", 32},
 };
 
 int PlayerWindowBit(const QWidget* window)

@@ -165,7 +165,7 @@ void ShowCaptionsActive(TKGUI& skin, const QWidget* active);
 // A player window is in front and the main window is not minimised. A bit
 // of exclude makes the answer false while that window has the focus: 1
 // main, 2 media controls, 4 playlist, 8 video and full-screen bar, 16
-// configuration dialog.
+// configuration dialog, 32 "Now playing".
 bool IsPlayerForeground(int exclude);
 // The playlist window has the keyboard focus.
 bool PlaylistFocused();

@@ -54,6 +54,7 @@ constexpr TKMenuItem kMainMenu[] = {
     MenuItem("Main1", nullptr, u"Main window", C::ToggleMainWindow, 0),
     MenuItem("Mediacontrols1", nullptr, u"Mediacontrols window", C::ToggleMediaControls, 0),
     MenuItem("Playlistwindow1", nullptr, u"Playlist window", C::TogglePlaylistWindow, 0),
+    MenuItem("NowPlaying1", nullptr, u"", C::ToggleNowPlaying, 0),
     Separator(nullptr),
     Submenu("Video1", nullptr, u"Video"),
     Submenu("Mode1", "Video1", u"Mode"),

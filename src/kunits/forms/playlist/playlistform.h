@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/settings/ksystemtypes.h"
 #include "forms/main/mainformadder.h"
+#include "forms/playlist/playlistcovers.h"
 #include "forms/playlist/stresstest.h"
 #include "playback/ksystem.h"
 #include "skin/kskinnedplaylist.h"
@@ -168,6 +170,8 @@ private:
     int clickedIndex_ = -1;
     QAction* stresstestSeparator_ = nullptr;
     TKConnection mediumStarted_;
+    // The albums' covers, once the setting first shows them.
+    std::unique_ptr<TKPlaylistCovers> covers_;
 };
 
 // The number column's text: index + 1 padded on the left with "_" to the

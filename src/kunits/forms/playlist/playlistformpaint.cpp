@@ -2,6 +2,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
 #include "forms/playlist/playlistform.h"
 #include "gdi/canvas.h"
@@ -56,6 +57,10 @@ struct TRowPainter {
     bool times;
     bool icons;
     int digitWidth;
+    // With the albums' covers: each album's first entry (one of another
+    // folder than the entry above) shows its folder's cover in a column of
+    // its own.
+    TKPlaylistCovers* covers;
 
     // Where the caption starts after the number text: its width, but never
     // on the parenthesis, which stands in the slot after the point. Where
@@ -82,12 +87,20 @@ struct TRowPainter {
     void Row(const TKPlaylistEntry& entry, int index, int y, bool dropRow)
     {
         const TKSPlaylistEditor& e = skin.Playlist.PlaylistEditor;
-        int iconWidth = 0;
+        const int coverWidth = covers ? lineHeight : 0;
+        const gdi::Bitmap* cover = nullptr;
+        if (covers) {
+            const TKPlaylistEntry* above = index > 0 ? PlaylistGetItem(index - 1) : nullptr;
+            if (!IsURL(entry.FileName) &&
+                (!above || TKPlaylistCovers::Folder(above->FileName) != TKPlaylistCovers::Folder(entry.FileName)))
+                cover = covers->Thumbnail(entry.FileName);
+        }
+        int iconWidth = coverWidth;
         int icon = -1;
         if (icons) {
             icon = FileTypeIconIndex(PlaySystem ? PlaySystem->GetSystemTypFromFileName(entry.FileName)
                                                 : TSystemType::None);
-            iconWidth = lineHeight;
+            iconWidth += lineHeight;
         }
         const std::u16string number = numbers ? PlaylistNumberText(index, count) : std::u16string();
         const std::u16string time = times ? std::u16string(entry.Time.begin(), entry.Time.end()) : std::u16string();
@@ -112,8 +125,10 @@ struct TRowPainter {
             canvas.textOut(width - canvas.textWidth(time), y, time);
         if (icon >= 0) {
             const gdi::Bitmap& picture = skin.Playlist.FileTypeIcons.Bitmaps[static_cast<size_t>(icon)];
-            canvas.stretchDraw({0, y, lineHeight, y + lineHeight}, picture);
+            canvas.stretchDraw({coverWidth, y, coverWidth + lineHeight, y + lineHeight}, picture);
         }
+        if (cover)
+            canvas.stretchDraw({0, y, lineHeight, y + lineHeight}, *cover);
     }
 };
 
@@ -143,7 +158,13 @@ void TfrmPlaylist::PaintList(TKPaintbox& box)
                      Config && Config->PLDrawNumbers,
                      Config && Config->PLDrawTime,
                      Config && Config->PLDrawFileTypeIcons,
-                     canvas.textWidth(u"9")};
+                     canvas.textWidth(u"9"),
+                     nullptr};
+    if (Config && Config->PLDrawCovers) {
+        if (!covers_)
+            covers_ = std::make_unique<TKPlaylistCovers>(*this, [this] { RefreshPlaylist(); });
+        rows.covers = covers_.get();
+    }
     if (count == 0) {
         rows.SetRowStyle(false);
         canvas.rectangle({0, 0, width, lineHeight_});

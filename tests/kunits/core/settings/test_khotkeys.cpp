@@ -178,11 +178,12 @@ TEST(HotKeyNames, KeysModifiersAndActions)
     EXPECT_EQ(TKHotKeys::ActionName(50), u"Close Kolvarin");
     EXPECT_EQ(TKHotKeys::ActionName(54), u"Change monitor output");
     EXPECT_EQ(TKHotKeys::ActionName(55), u"Stop after current track") << "the first action after the design's";
-    EXPECT_EQ(TKHotKeys::ActionName(56), u"");
+    EXPECT_EQ(TKHotKeys::ActionName(56), u"Now playing window");
+    EXPECT_EQ(TKHotKeys::ActionName(57), u"");
     EXPECT_EQ(TKHotKeys::ActionFromName(u"Toggle mute"), 17);
     EXPECT_EQ(TKHotKeys::ActionFromName(u"toggle mute"), 0);
     const auto names = TKHotKeys::GetActionNames();
-    ASSERT_EQ(names.size(), 56u);
+    ASSERT_EQ(names.size(), 57u);
     EXPECT_EQ(names[20], u"Playlist caption sort");
 }
 

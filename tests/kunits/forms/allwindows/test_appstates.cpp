@@ -60,7 +60,7 @@ protected:
         video.reset();
         MainFormTest::TearDown();
     }
-    TKPlayerWindows windows() const { return {*main, *video, *playlist, *controls}; }
+    TKPlayerWindows windows() const { return {*main, *video, *playlist, *controls, nullptr}; }
     std::unique_ptr<TfrmVideo> video;
     std::unique_ptr<TfrmPlaylist> playlist;
     std::unique_ptr<TfrmMediaControls> controls;

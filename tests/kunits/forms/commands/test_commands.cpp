@@ -90,6 +90,7 @@ TEST(CommandTable, EveryHotKeyActionRunsItsCommand)
         {C::NextSubtitleStream},
         {C::NextMonitorOutput},
         {C::StopAfterCurrent}, // 55: the first after the design's
+        {C::ToggleNowPlaying},
     };
     ASSERT_EQ(HotKeyActionCount(), std::ssize(actions));
     for (int action = 0; action < HotKeyActionCount(); ++action)
