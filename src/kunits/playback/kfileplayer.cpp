@@ -252,6 +252,8 @@ void TKSystem::SetEndSyncs()
 
 void TKSystem::ApplyReplayGain() { players_->File.ApplyGain(); }
 
+void TKSystem::ReloadReplayGain(const std::vector<std::u16string>& files) { players_->File.ReloadGain(files); }
+
 void TKSystem::ApplySpeakers()
 {
     if (SysActive && state_->SystemType == TSystemType::BassFile)

@@ -239,6 +239,9 @@ public:
     void ApplySpeakers();
     // Its level (and the next track's) again for the ReplayGain settings.
     void ApplyReplayGain();
+    // The files' tags were written: the playing file and the next track,
+    // when among them, read their gains again and take their level anew.
+    void ReloadReplayGain(const std::vector<std::u16string>& files);
 
     // --- internet streams -----------------------------------------------------
     void AudioLiveStreamRecord();

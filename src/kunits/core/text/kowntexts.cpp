@@ -57,6 +57,21 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
      u"play mode plays in order and the track's at random; a file without the chosen gain takes the other one."},
     {T::SoundServerLost, "SoundServerLost", u"The sound server was lost; reconnecting"},
     {T::CueSheetProblem, "CueSheetProblem", u"Cue sheet \"%s\": %s"},
+    {T::CalculateReplayGain, "CalculateReplayGain", u"Calculate ReplayGain"},
+    {T::GainScanRunning, "GainScanRunning", u"Measuring the loudness of %d file(s)..."},
+    {T::GainScanDone, "GainScanDone", u"ReplayGain written to %d file(s)."},
+    {T::GainScanCancelled, "GainScanCancelled",
+     u"Cancelled: ReplayGain written to %d file(s), the others are as they were."},
+    {T::GainScanLeft, "GainScanLeft", u"These files keep their tags:"},
+    {T::GainScanCancel, "GainScanCancel", u"Cancel"},
+    {T::GainScanClose, "GainScanClose", u"Close"},
+    {T::GainFaultMissing, "GainFaultMissing", u"not found"},
+    {T::GainFaultReadOnly, "GainFaultReadOnly", u"read-only"},
+    {T::GainFaultUnsupported, "GainFaultUnsupported", u"its format keeps no ReplayGain tags"},
+    {T::GainFaultNotDecoded, "GainFaultNotDecoded", u"cannot be decoded"},
+    {T::GainFaultSilent, "GainFaultSilent", u"no sound to measure"},
+    {T::GainFaultNotWritten, "GainFaultNotWritten", u"cannot be written"},
+    {T::GainFaultCueTrack, "GainFaultCueTrack", u"a cue track: its sheet keeps its gains"},
 }};
 
 constexpr bool InIdOrder()

@@ -62,6 +62,22 @@ enum class TOwnText : uint16_t {
     // Cue sheets: what a sheet held that was passed over
     CueSheetProblem,
 
+    // ReplayGain scans of the playlist's entries
+    CalculateReplayGain,
+    GainScanRunning,
+    GainScanDone,
+    GainScanCancelled,
+    GainScanLeft,
+    GainScanCancel,
+    GainScanClose,
+    GainFaultMissing,
+    GainFaultReadOnly,
+    GainFaultUnsupported,
+    GainFaultNotDecoded,
+    GainFaultSilent,
+    GainFaultNotWritten,
+    GainFaultCueTrack,
+
     Count
 };
 
