@@ -85,6 +85,7 @@ struct TKMedium {
     std::u16string Station;
     std::string CoverUrl; // file:// URL of its cover picture; empty: none (yet)
     int64_t LengthMs = -1; // -1: no known length (streams)
+    std::u16string Date, Genre; // a cue track's, from its sheet; empty: none
     bool Stream = false;
 };
 
