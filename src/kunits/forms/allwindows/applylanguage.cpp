@@ -321,6 +321,9 @@ void ApplyLanguage(const TKLanguage& texts)
         if (QObject* target = FindNamed(*window, QLatin1String(t.Component)))
             SetText(*target, text);
     }
+    if (QWidget* playlist = PlayerWindow("frmPlaylist"))
+        if (QObject* item = FindNamed(*playlist, QStringLiteral("CalculateReplayGain1")))
+            SetText(*item, QString::fromStdU16String(texts.Text(TOwnText::CalculateReplayGain)));
     ApplyHints(texts, "frmMain", S::MainHints, kMainHinted);
     ApplyHints(texts, "frmMediaControls", S::MediaControlsHints, kMediaControlsHinted);
 }

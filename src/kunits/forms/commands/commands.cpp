@@ -195,6 +195,8 @@ const TKCommandRow kCommands[] = {
     {C::LoadPlaylist, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Loadplaylist1Click(); }); }},
     {C::SavePlaylist, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Saveplaylist1Click(); }); }},
     {C::StressTest, 0, 0, optNone, [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.Stresstest1Click(); }); }},
+    {C::CalculateReplayGain, 0, 0, optNone,
+     [](int) { On<TfrmPlaylist>([](TfrmPlaylist& p) { p.CalculateReplayGain1Click(); }); }},
     {C::DefaultPreset, 0, 0, optNone,
      [](int) { On<TfrmMediaControls>([](TfrmMediaControls& m) { m.DefaultPreset1Click(); }); }},
     {C::LoadPreset, 0, 0, optNone, [](int) { On<TfrmMediaControls>([](TfrmMediaControls& m) { m.LoadPreset1Click(); }); }},

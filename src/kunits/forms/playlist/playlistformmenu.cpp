@@ -59,6 +59,7 @@ constexpr TKMenuItem kPlaylistMenu[] = {
     Separator(nullptr),
     MenuItem("Playitems1", nullptr, u"Play item(s)", C::Play),
     MenuItem("RefreshID3Tag1", nullptr, u"Refresh ID3 Tag(s)", C::RefreshTags),
+    MenuItem("CalculateReplayGain1", nullptr, u"Calculate ReplayGain", C::CalculateReplayGain),
     Separator(nullptr),
     MenuItem("Edititem1", nullptr, u"Fileinformation", C::EditItem),
     MenuItem("RemoveItems1", nullptr, u"Remove selected item(s)", C::RemoveItems),
