@@ -1,5 +1,7 @@
 #include "playback/kcuetags.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/playlist/kplaylistfiles.h"
@@ -57,10 +59,15 @@ std::optional<TKCueTags> ReadCueTrackTags(const TKCueRange& range)
     ScanDirectoryW(range.File.substr(0, cut + 1), u"*.cue", false, sheets);
     if (sheets.size() > kMostCueSheetsBeside)
         sheets.resize(kMostCueSheetsBeside);
-    for (const std::u16string& name : sheets)
+    for (const std::u16string& name : sheets) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(Utf16ToFileName(name), error);
+        if (error || size > static_cast<uintmax_t>(kMostCueSheetBesideBytes))
+            continue;
         if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(name))
             if (const TKCueTrack* track = TrackOf(*sheet, name, range))
                 return TagsOf(*sheet, *track, name);
+    }
     return std::nullopt;
 }
 

@@ -14,6 +14,9 @@ namespace kolvarin {
 // The sheets beside a file looked at, at most: a folder of a few albums
 // has a few, and each is read whole.
 inline constexpr size_t kMostCueSheetsBeside = 32;
+// Nor is a larger one: a sheet of 99 tracks takes a few kilobytes, and the
+// sheets are read as a track starts.
+inline constexpr int64_t kMostCueSheetBesideBytes = 1 << 20;
 
 struct TKCueTags {
     // The track's TITLE and PERFORMER as title and artist, the sheet's TITLE

@@ -62,17 +62,17 @@ TKGainScan::~TKGainScan()
 void TKGainScan::Fail(size_t index, TGainScanFault fault)
 {
     std::lock_guard lock(mutex_);
-    failures_.push_back({names_[index], fault});
+    failures_.emplace_back(index, fault);
 }
 
 std::vector<TKGainScanFailure> TKGainScan::Failures() const
 {
     std::lock_guard lock(mutex_);
+    std::vector<std::pair<size_t, TGainScanFault>> sorted = failures_;
+    std::sort(sorted.begin(), sorted.end());
     std::vector<TKGainScanFailure> ordered;
-    for (const auto& name : names_)
-        for (const auto& failure : failures_)
-            if (failure.FileName == name)
-                ordered.push_back(failure);
+    for (const auto& [index, fault] : sorted)
+        ordered.push_back({names_[index], fault});
     return ordered;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kolvarin {
@@ -60,9 +61,8 @@ private:
     std::atomic<int> done_{0};
     int steps_ = 0;
     mutable std::mutex mutex_;
-    std::vector<TKGainScanFailure> failures_; // guarded by mutex_
+    std::vector<std::pair<size_t, TGainScanFault>> failures_; // by index of names_; guarded by mutex_
     std::vector<std::u16string> written_; // guarded by mutex_
-    std::vector<TGainScanFault> faults_;
     std::jthread runner_;
 };
 
