@@ -143,7 +143,7 @@ void TKGainScan::Run(int threads)
 
     std::atomic<size_t> next{0};
     const auto work = [&] {
-        for (size_t k; !cancel_ && (k = next++) < queue.size();) {
+        for (size_t k = 0; !cancel_ && (k = next++) < queue.size();) {
             const size_t i = queue[k];
             const TMeasureFault fault = files[i].Loudness.Measure(names_[i], cancel_);
             if (fault == TMeasureFault::Cancelled)

@@ -71,7 +71,6 @@ TEST_F(GainScanWindow, TheSelectedFilesAreScannedAndWhatCouldNotBeWrittenIsListe
     ASSERT_NE(scan, nullptr);
     EXPECT_TRUE(scan->isVisible());
     EXPECT_EQ(scan->ProgressBar1->maximum(), 4) << "two files, each measured and written";
-    EXPECT_EQ(scan->Button1->text().toStdU16String(), Language.Text(TOwnText::GainScanCancel));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scan->Running(); }, 60000));
     EXPECT_EQ(scan->ProgressBar1->value(), 4);
     EXPECT_EQ(scan->Label1->text().toStdU16String(), Language.Format(TOwnText::GainScanDone, 1));
@@ -93,13 +92,16 @@ TEST_F(GainScanWindow, CancelStopsTheScanAndLeavesTheFilesAsTheyWere)
     std::vector<fs::path> files;
     std::vector<std::string> bytes;
     for (int i = 0; i < 3; ++i) {
-        files.push_back(Noise(dir, "long" + std::to_string(i) + ".flac", 90));
+        files.push_back(Noise(dir, "long" + std::to_string(i) + ".flac", 240));
         bytes.push_back(ktest::readFile(files.back()));
     }
     Select(files, {true, true, true});
     CalculateReplayGain(menu());
     TfrmGainScan* scan = form_->GainScan();
     ASSERT_NE(scan, nullptr);
+    EXPECT_TRUE(scan->isVisible());
+    // Four minutes of sound each: the scan still measures.
+    EXPECT_EQ(scan->Button1->text().toStdU16String(), Language.Text(TOwnText::GainScanCancel));
     scan->Button1->click();
     EXPECT_TRUE(scan->isVisible()) << "Cancel stays to say what it left";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scan->Running(); }, 60000));
