@@ -301,7 +301,7 @@ TEST_F(FilesJourney, AFileWhoseNameIsNotUtf8GoesToTheTrash)
         shown.push_back(w.Id);
     // The menu of the entry (a right click chooses it): "Remove file(s) from harddisk".
     ASSERT_TRUE(OpenMenu(playlist->Id, 60, 31));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         X().Press("Down");
     X().Press("Return");
     // The question, in a window of its own: yes.

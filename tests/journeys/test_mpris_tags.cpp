@@ -2,6 +2,7 @@
 // on a private session bus from the running program: sounds of every kind
 // of tag, the audio library's and the video side's alike.
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,28 @@ TEST_F(MprisTagsJourney, EveryKindOfTagFillsTheDesktopsMetadata)
         EXPECT_TRUE(WaitUntil([&] { return metadata() == "file://" + file.string() + "|Песня|Группа|Альбом|4"; }))
             << metadata();
     }
+}
+
+// A cue track is the sheet's: its title, performer, number and length, the
+// sheet's title as album, its genre and date, not the file's tags.
+TEST_F(MprisTagsJourney, ACueTrackShowsItsSheetsTags)
+{
+    ASSERT_FALSE(bus_.Address().empty()) << "no session bus (Debian package dbus)";
+    const auto file = Tagged("sheet.flac", "-c:a flac");
+    const auto sheet = Home().parent_path() / "sheet.cue";
+    std::ofstream(sheet) << "REM GENRE Jazz\nREM DATE 1959\nPERFORMER \"Quintet\"\nTITLE \"Blue\"\n"
+                            "FILE \"sheet.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"Opening\"\nINDEX 01 00:00:00\n"
+                            "TRACK 02 AUDIO\nTITLE \"Closing\"\nINDEX 01 00:12:00\n";
+    ASSERT_TRUE(Start(Arguments({sheet}), {"DBUS_SESSION_BUS_ADDRESS=" + bus_.Address()}));
+    const auto metadata = [&] {
+        return Ctl("metadata --format '{{xesam:title}}|{{artist}}|{{album}}|{{xesam:trackNumber}}|{{mpris:length}}|"
+                   "{{xesam:genre}}|{{xesam:contentCreated}}'");
+    };
+    // Play starts the first track once the sheet's tracks are in the list.
+    EXPECT_TRUE(WaitUntil([&] {
+        Ctl("play");
+        return metadata() == "Opening|Quintet|Blue|1|12000000|Jazz|1959";
+    })) << metadata();
 }
 
 } // namespace

@@ -252,7 +252,7 @@ TEST_F(PlaylistMenuJourney, EscClosesTheInformationWindow)
     ASSERT_TRUE(Start(Arguments(MakeTracks({"Amber"}, 30))));
     const kolvarin::TKSPlaylist& skin = BuiltinSkin().Playlist;
     OpenPlaylistMenu(skin.ResizeForm.Edges[kolvarin::eTop].Height + skin.PlaylistEditor.Borders.Top + 5);
-    Choose("Down", 7); // "Fileinformation", on the first entry
+    Choose("Down", 8); // "Fileinformation", on the first entry
     ASSERT_TRUE(Dialog("Information"));
     X().Press("Escape");
     EXPECT_TRUE(DialogGone("Information"));

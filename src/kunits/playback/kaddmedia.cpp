@@ -204,6 +204,7 @@ void TKSystem::AddFilesToPlaylist(const std::vector<std::u16string>& names, bool
         } else if (KDirectoryExists(name)) {
             std::vector<std::u16string> files;
             ScanMediaFolder(name, files);
+            LeaveOutFilesOfCueSheets(files);
             for (const auto& file : files)
                 AddFileToPlaylist(file);
         }

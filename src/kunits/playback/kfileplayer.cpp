@@ -150,6 +150,9 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         ApplyEqualizer();
         ApplyStartAttributes(slot, true);
         tags_ = WaitLevelTags(tagTicket_);
+        // A cue track plays at its sheet's gains where the sheet gives any.
+        if (const TKReplayGain& sheet = State().Medium.Tags.Gain; cue_ && !(sheet == TKReplayGain()))
+            tags_.Gain = sheet;
         StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
     } else {
         ApplyEqualizer();
@@ -252,6 +255,8 @@ void TKSystem::SetEndSyncs()
 }
 
 void TKSystem::ApplyReplayGain() { players_->File.ApplyGain(); }
+
+void TKSystem::ReloadReplayGain(const std::vector<std::u16string>& files) { players_->File.ReloadGain(files); }
 
 void TKSystem::ApplySpeakers()
 {

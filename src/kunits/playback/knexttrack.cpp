@@ -63,6 +63,19 @@ void TKFilePlayer::ApplyGain()
     StreamSetSetGain(next_.Set, ReplayGainFactor(next_.Tags.Gain, ConfigOrDefaults()));
 }
 
+void TKFilePlayer::ReloadGain(const std::vector<std::u16string>& files)
+{
+    const auto reread = [&](const std::u16string& entryName, TKTags& tags) {
+        const std::u16string media = MediaFileOfEntryName(entryName);
+        if (std::find(files.begin(), files.end(), media) != files.end())
+            tags.Gain = ReadTags(media, TTagReader::ID3).Gain;
+    };
+    if (SysActive && State().SystemType == TSystemType::BassFile)
+        reread(State().CurrentEntry.FileName, tags_);
+    reread(next_.FileName, next_.Tags);
+    ApplyGain();
+}
+
 void TKFilePlayer::TakeLateTags()
 {
     if (tagTicket_ == 0)

@@ -140,6 +140,9 @@ public:
     // The ReplayGain settings or the play mode changed: the playing file and
     // the next track take their level anew.
     void ApplyGain();
+    // The gains of the playing file and the next track read again where
+    // their files are among those given, then ApplyGain.
+    void ReloadGain(const std::vector<std::u16string>& files);
     // The fade sync one fade time before the end, or the end sync: by the
     // settings now in force and never at a point already passed.
     void SetEndSyncs();

@@ -14,6 +14,7 @@
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
 #include "core/text/kwideformat.h"
+#include "playback/kcuetags.h"
 #include "playback/kplayers_p.h"
 #include "playback/ktagreader.h"
 
@@ -454,9 +455,18 @@ void TKSystem::StartTagRead(const std::u16string& fileName, TSystemType type)
 {
     TKPlayState& state = *state_;
     state.TagTicket = 0;
-    // A cue track's caption is the sheet's: the file's tags name the album.
-    if (state.Medium.Stream || ParseCueTrackFileName(fileName))
+    if (state.Medium.Stream)
         return;
+    // A cue track's tags are its sheet's: the file's name the album. A
+    // sheet is small, and read at once.
+    if (const std::optional<TKCueRange> cue = ParseCueTrackFileName(fileName)) {
+        if (std::optional<TKCueTags> tags = ReadCueTrackTags(*cue)) {
+            state.Medium.Tags = std::move(tags->Tags);
+            state.Medium.Date = std::move(tags->Date);
+            state.Medium.Genre = std::move(tags->Genre);
+        }
+        return;
+    }
     // Tags of audio files only, as adding reads them; the audio library's
     // files are looked at for an ID3 tag when their extension names none.
     const bool readTags =

@@ -85,6 +85,7 @@ struct TKMedium {
     std::u16string Station;
     std::string CoverUrl; // file:// URL of its cover picture; empty: none (yet)
     int64_t LengthMs = -1; // -1: no known length (streams)
+    std::u16string Date, Genre; // a cue track's, from its sheet; empty: none
     bool Stream = false;
 };
 
@@ -246,6 +247,9 @@ public:
     void ApplySpeakers();
     // Its level (and the next track's) again for the ReplayGain settings.
     void ApplyReplayGain();
+    // The files' tags were written: the playing file and the next track,
+    // when among them, read their gains again and take their level anew.
+    void ReloadReplayGain(const std::vector<std::u16string>& files);
 
     // --- internet streams -----------------------------------------------------
     void AudioLiveStreamRecord();

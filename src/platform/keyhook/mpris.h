@@ -20,6 +20,8 @@ struct TMprisTrack {
     QString Artist;
     QString Album;
     int Number = 0; // 0: not known
+    QString Genre; // empty: not known
+    QString Date; // when it was made, as ISO 8601 ("1994", "1994-05-12"); empty: not known
     QString Url;
     QString ArtUrl; // a file:// URL of its cover picture; empty: none
     bool operator==(const TMprisTrack&) const = default;

@@ -62,6 +62,10 @@ QVariantMap Metadata(const TMprisTrack& t)
             m.insert(QString::fromLatin1(key), *text);
     if (!t.Artist.isEmpty())
         m.insert(QStringLiteral("xesam:artist"), QStringList{t.Artist});
+    if (!t.Genre.isEmpty())
+        m.insert(QStringLiteral("xesam:genre"), QStringList{t.Genre});
+    if (!t.Date.isEmpty())
+        m.insert(QStringLiteral("xesam:contentCreated"), t.Date);
     if (t.LengthUs > 0)
         m.insert(QStringLiteral("mpris:length"), t.LengthUs);
     if (t.Number > 0)

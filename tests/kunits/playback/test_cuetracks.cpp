@@ -1,6 +1,7 @@
 // Cue tracks on the offline clock: each plays its range of the file, shows
 // its own time, seeks inside itself, and the next track of the same file
 // goes on on the very stream that plays, even with cross-fade on.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,73 @@ TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
                 << file << " frame " << i;
         system->Stop(true);
     }
+}
+
+// An added folder's cue sheets stand for the audio files they name: the
+// sheet's tracks are added, not the file again as a whole; a file no
+// readable sheet names is added as ever.
+TEST_F(CueTrackTest, AFoldersSheetStandsForTheFileItNames)
+{
+    const auto folder = media::mediaDir() / "cue-folder";
+    std::filesystem::create_directories(folder / "disc");
+    for (const char* name : {"album.flac", "other.flac", "disc/side.flac", "unnamed.flac"})
+        std::filesystem::copy_file(flac, folder / name, std::filesystem::copy_options::overwrite_existing);
+    const auto write = [&](const char* name, const std::string& text) { std::ofstream(folder / name) << text; };
+    write("album.cue", "FILE \"album.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                       "TRACK 02 AUDIO\nINDEX 01 00:01:07\nFILE \"disc\\side.flac\" WAVE\n"
+                       "TRACK 03 AUDIO\nINDEX 01 00:00:00\n");
+    write("broken.cue", "REM nothing but remarks\n");
+    Playlist->Clear();
+    system->AddFilesToPlaylist({Utf8ToUtf16(folder.string())}, false);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < PlaylistCount(); ++i)
+        names.push_back(MediaFileOfEntryName(PlaylistGetItem(i)->FileName) +
+                        (ParseCueTrackFileName(PlaylistGetItem(i)->FileName) ? u" (track)" : u""));
+    std::sort(names.begin(), names.end());
+    const auto name = [&](const char* file, const char16_t* kind) {
+        return Utf8ToUtf16((folder / file).string()) + kind;
+    };
+    EXPECT_EQ(names, (std::vector<std::u16string>{name("album.flac", u" (track)"), name("album.flac", u" (track)"),
+                                                  name("disc/side.flac", u" (track)"), name("other.flac", u""),
+                                                  name("unnamed.flac", u"")}));
+}
+
+// A cue track takes its sheet's tags: its own title and performer, the
+// sheet's title as album, date and genre, and plays at the sheet's gains as
+// a file plays at its tags' (track gain -6.02 dB: half the level).
+TEST_F(CueTrackTest, ATrackTakesItsSheetsTagsAndGains)
+{
+    Config->PlayMode.Enabled = false;
+    Config->Fader.Enabled = false;
+    Config->ReplayGain.Mode = 1;
+    const auto folder = media::mediaDir() / "cue-tags";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "album.flac";
+    std::filesystem::copy_file(flac, file, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / "album.cue") << "REM GENRE \"Art Rock\"\nREM DATE 1994\nPERFORMER \"Band\"\n"
+                                           "TITLE \"Album\"\nREM REPLAYGAIN_ALBUM_GAIN -3.00 dB\n"
+                                           "FILE \"album.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                           "TRACK 02 AUDIO\nTITLE \"Second\"\nPERFORMER \"Singer\"\n"
+                                           "REM REPLAYGAIN_TRACK_GAIN -6.02 dB\nINDEX 01 00:01:07\n";
+    Playlist->Clear();
+    PlaylistAdd(u"Singer - Second", CueTrackFileName({Utf8ToUtf16(file.string()), 2, kStarts[1], kStarts[2]}),
+                "00:00:01", false, "02");
+    system->Play(0);
+    const std::vector<float> out = advance(200);
+    for (int i = 0; i < kRate / 10; ++i)
+        ASSERT_NEAR(out[2 * static_cast<size_t>(i)], 0.5 * sine(static_cast<int>(kStarts[1] * kFrame) + i), 2.0 / 32768)
+            << "frame " << i;
+    const TKMedium& medium = system->Medium();
+    EXPECT_EQ(medium.Tags.Title, u"Second");
+    EXPECT_EQ(medium.Tags.Artist, u"Singer");
+    EXPECT_EQ(medium.Tags.Album, u"Album");
+    EXPECT_EQ(medium.Tags.AlbumArtist, u"Band");
+    EXPECT_EQ(medium.Tags.Track, 2);
+    EXPECT_EQ(medium.Date, u"1994");
+    EXPECT_EQ(medium.Genre, u"Art Rock");
+    EXPECT_EQ(medium.Tags.Gain.AlbumGain, -3.0);
+    EXPECT_NEAR(static_cast<double>(medium.LengthMs), (kStarts[2] - kStarts[1]) * 1000.0 / kCueFramesPerSecond, 1);
+    system->Stop(true);
 }
 
 } // namespace

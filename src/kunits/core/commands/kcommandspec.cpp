@@ -118,6 +118,7 @@ constexpr TKCommandSpec kSpecs[] = {
     {.Id = C::LoadPlaylist, .Name = "LoadPlaylist"},
     {.Id = C::SavePlaylist, .Name = "SavePlaylist"},
     {.Id = C::StressTest, .Name = "StressTest"},
+    {.Id = C::CalculateReplayGain, .Name = "CalculateReplayGain", .OwnText = TOwnText::CalculateReplayGain},
 
     {.Id = C::DefaultPreset, .Name = "DefaultPreset"},
     {.Id = C::LoadPreset, .Name = "LoadPreset"},

@@ -80,6 +80,7 @@ enum class TKCommand : uint8_t {
     LoadPlaylist,
     SavePlaylist,
     StressTest,
+    CalculateReplayGain, // of the selected entries
     // --- equalizer presets -------------------------------------------------------
     DefaultPreset,
     LoadPreset,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "base/bytereader.h"
@@ -482,14 +483,10 @@ std::string timeTextOfFrames(int64_t frames)
 void cueSheetEntries(const TKCueSheet& sheet, const std::u16string& sheetName, TKPlaylistEntries& entries,
                      std::vector<std::u16string>& problems)
 {
-    const std::u16string folder = folderOf(sheetName);
     std::u16string lastFile, refused;
     int64_t lengthFrames = -1;
     for (const TKCueTrack& track : sheet.Tracks) {
-        std::u16string file = track.File;
-        std::replace(file.begin(), file.end(), u'\\', u'/');
-        if (!file.starts_with(u'/') && !folder.empty())
-            file = folder + u'/' + file;
+        const std::u16string file = CueAudioFile(sheetName, track.File);
         if (file != lastFile) {
             lastFile = file;
             refused.clear();
@@ -546,15 +543,11 @@ TKPlaylistEntries readCueSheet(const std::u16string& sheetName)
 {
     TKPlaylistEntries entries;
     std::vector<std::u16string> problems;
-    std::u16string text;
-    bool ansi = false;
-    if (FileKindOf(sheetName) != TFileKind::Regular ||
-        !readListText(Utf16ToFileName(sheetName), text, ansi, kMostCueSheetBytes))
+    if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(sheetName)) {
+        problems = sheet->Problems;
+        cueSheetEntries(*sheet, sheetName, entries, problems);
+    } else {
         problems.push_back(u"it cannot be read, or is larger than 16 MB");
-    else {
-        const TKCueSheet sheet = ParseCueSheet(text);
-        problems = sheet.Problems;
-        cueSheetEntries(sheet, sheetName, entries, problems);
     }
     reportCueProblems(sheetName, problems);
     return entries;
@@ -589,6 +582,36 @@ bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName)
         return false;
     takeEntries(entries, false);
     return true;
+}
+
+std::optional<TKCueSheet> ReadCueSheetFile(const std::u16string& sheetName)
+{
+    std::u16string text;
+    bool ansi = false;
+    if (FileKindOf(sheetName) != TFileKind::Regular ||
+        !readListText(Utf16ToFileName(sheetName), text, ansi, kMostCueSheetBytes))
+        return std::nullopt;
+    return ParseCueSheet(text);
+}
+
+std::u16string CueAudioFile(const std::u16string& sheetName, std::u16string file)
+{
+    std::replace(file.begin(), file.end(), u'\\', u'/');
+    const std::u16string folder = folderOf(sheetName);
+    if (!file.starts_with(u'/') && !folder.empty())
+        file = folder + u'/' + file;
+    return file;
+}
+
+void LeaveOutFilesOfCueSheets(std::vector<std::u16string>& files)
+{
+    std::set<std::u16string> named;
+    for (const std::u16string& name : files)
+        if (isCueSheetName(name))
+            if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(name))
+                for (const TKCueTrack& track : sheet->Tracks)
+                    named.insert(CueAudioFile(name, track.File));
+    std::erase_if(files, [&named](const std::u16string& name) { return named.contains(name); });
 }
 
 bool LoadCueFile(const std::string& fileName, bool play, bool clear)

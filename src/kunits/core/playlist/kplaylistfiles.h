@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +76,16 @@ bool LoadCueFile(const std::string& fileName, bool play, bool clear);
 // Appends the tracks of a sheet read already (one an audio file carries),
 // reported under sheetName as a sheet file's are; false when none was added.
 bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName);
+// Leaves out of a folder's files the audio files that a cue sheet among
+// them names: the sheet's tracks stand for those files, which are then not
+// added a second time as a whole. A sheet that cannot be read names none.
+// Nothing is reported: adding the sheet reports its problems.
+void LeaveOutFilesOfCueSheets(std::vector<std::u16string>& files);
+// A sheet file read and parsed, its problems kept and not reported; none
+// when it cannot be read or is larger than kMostCueSheetBytes.
+std::optional<TKCueSheet> ReadCueSheetFile(const std::u16string& sheetName);
+// The audio file a FILE line of the sheet names: relative to the sheet's
+// folder, with backslashes as slashes.
+std::u16string CueAudioFile(const std::u16string& sheetName, std::u16string file);
 
 } // namespace kolvarin

@@ -61,6 +61,21 @@ constexpr std::array<TOwnTextInfo, kOwnTextCount> kTexts{{
     {T::NoLyrics, "NoLyrics", u"No lyrics"},
     {T::NowPlayingWindow, "NowPlayingWindow", u"Now playing window"},
     {T::PlaylistCovers, "PlaylistCovers", u"Show the album's cover beside its first entry"},
+    {T::CalculateReplayGain, "CalculateReplayGain", u"Calculate ReplayGain"},
+    {T::GainScanRunning, "GainScanRunning", u"Measuring the loudness of %d file(s)..."},
+    {T::GainScanDone, "GainScanDone", u"ReplayGain written to %d file(s)."},
+    {T::GainScanCancelled, "GainScanCancelled",
+     u"Cancelled: ReplayGain written to %d file(s), the others are as they were."},
+    {T::GainScanLeft, "GainScanLeft", u"These files keep their tags:"},
+    {T::GainScanCancel, "GainScanCancel", u"Cancel"},
+    {T::GainScanClose, "GainScanClose", u"Close"},
+    {T::GainFaultMissing, "GainFaultMissing", u"not found"},
+    {T::GainFaultReadOnly, "GainFaultReadOnly", u"read-only"},
+    {T::GainFaultUnsupported, "GainFaultUnsupported", u"its format keeps no ReplayGain tags"},
+    {T::GainFaultNotDecoded, "GainFaultNotDecoded", u"cannot be decoded"},
+    {T::GainFaultSilent, "GainFaultSilent", u"no sound to measure"},
+    {T::GainFaultNotWritten, "GainFaultNotWritten", u"cannot be written"},
+    {T::GainFaultCueTrack, "GainFaultCueTrack", u"a cue track: its sheet keeps its gains"},
 }};
 
 constexpr bool InIdOrder()

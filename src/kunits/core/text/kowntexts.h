@@ -69,6 +69,22 @@ enum class TOwnText : uint16_t {
     NowPlayingWindow,
     PlaylistCovers,
 
+    // ReplayGain scans of the playlist's entries
+    CalculateReplayGain,
+    GainScanRunning,
+    GainScanDone,
+    GainScanCancelled,
+    GainScanLeft,
+    GainScanCancel,
+    GainScanClose,
+    GainFaultMissing,
+    GainFaultReadOnly,
+    GainFaultUnsupported,
+    GainFaultNotDecoded,
+    GainFaultSilent,
+    GainFaultNotWritten,
+    GainFaultCueTrack,
+
     Count
 };
 

@@ -164,6 +164,8 @@ keyhook::TMprisTrack TKMprisAdapter::Track() const
     t.Artist = Q(m.Tags.Artist);
     t.Album = Q(m.Stream ? m.Station : m.Tags.Album);
     t.Number = m.Tags.Track;
+    t.Genre = Q(m.Genre);
+    t.Date = Q(m.Date);
     // A file's URL carries its name's bytes, whatever their encoding.
     t.Url = m.Stream ? Q(m.FileName) : shell::UrlOfLocalFile(m.FileName).toString(QUrl::FullyEncoded);
     t.ArtUrl = QString::fromStdString(m.CoverUrl);

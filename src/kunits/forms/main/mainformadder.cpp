@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "core/playlist/kplaylistfiles.h"
 #include "core/system/kerrors.h"
 #include "core/system/kfiles.h"
 #include "core/text/kstrings.h"
@@ -49,10 +50,14 @@ std::vector<std::u16string> ExpandFolders(const std::vector<std::u16string>& nam
     std::vector<std::u16string> files;
     files.reserve(names.size());
     for (const std::u16string& name : names) {
-        if (IsFolder(name))
-            ScanMediaFolder(name, files);
-        else
+        if (IsFolder(name)) {
+            std::vector<std::u16string> found;
+            ScanMediaFolder(name, found);
+            LeaveOutFilesOfCueSheets(found);
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
             files.push_back(name);
+        }
     }
     return files;
 }

@@ -58,7 +58,8 @@ private:
 };
 
 // The names with every folder replaced by what ScanMediaFolder finds below
-// it (in the scan's order) and every other name kept; safe on any thread.
+// it (in the scan's order) less the audio files its cue sheets name (see
+// LeaveOutFilesOfCueSheets), and every other name kept; safe on any thread.
 std::vector<std::u16string> ExpandFolders(const std::vector<std::u16string>& names);
 
 // Names in the order the chosen files take: alphabetical, letter case

@@ -82,6 +82,7 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
         {C::LoadPlaylist, &P::Loadplaylist1Click},
         {C::SavePlaylist, &P::Saveplaylist1Click},
         {C::StressTest, &P::Stresstest1Click},
+        {C::CalculateReplayGain, &P::CalculateReplayGain1Click},
     };
     for (const auto& [command, method] : commands)
         Commands().Handle(command, this, method);

@@ -21,6 +21,7 @@ namespace kolvarin {
 class TfrmAddDVDVCD;
 class TfrmAddURL;
 class TfrmEditItem;
+class TfrmGainScan;
 class TfrmSearch;
 
 // The playlist window: the one playlist as an owner-drawn list (file-type
@@ -92,6 +93,10 @@ public:
     void Finditem1Click();
     void Edititem1Click();
     void RefreshID3Tag1Click();
+    // Scans the selected entries' files for ReplayGain in a tool window of
+    // its own; the playing file and the next take the new gains after it.
+    void CalculateReplayGain1Click();
+    TfrmGainScan* GainScan() const { return gainScan_; }
     void RemoveItems1Click();
     void Removefilesfromharddisk1Click();
     void CropItems1Click();
@@ -130,6 +135,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    TfrmGainScan* gainScan_ = nullptr; // made on first use, a child of this window
     TKSScrollBar& Scroll() const { return Skin().Playlist.Scrollbar; }
     void PlaceThumb();
     // The setting and the main menu's check mark follow the window (after

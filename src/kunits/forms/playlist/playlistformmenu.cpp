@@ -18,6 +18,7 @@
 #include "forms/playlistdialogs/adddiscform.h"
 #include "forms/playlistdialogs/addurlform.h"
 #include "forms/playlistdialogs/edititemform.h"
+#include "forms/playlistdialogs/gainscanform.h"
 #include "forms/playlistdialogs/searchform.h"
 #include "playback/ksystem.h"
 #include "shell/dialogs.h"
@@ -58,6 +59,7 @@ constexpr TKMenuItem kPlaylistMenu[] = {
     Separator(nullptr),
     MenuItem("Playitems1", nullptr, u"Play item(s)", C::Play),
     MenuItem("RefreshID3Tag1", nullptr, u"Refresh ID3 Tag(s)", C::RefreshTags),
+    MenuItem("CalculateReplayGain1", nullptr, u"", C::CalculateReplayGain),
     Separator(nullptr),
     MenuItem("Edititem1", nullptr, u"Fileinformation", C::EditItem),
     MenuItem("RemoveItems1", nullptr, u"Remove selected item(s)", C::RemoveItems),
@@ -167,6 +169,24 @@ void TfrmPlaylist::RefreshID3Tag1Click()
         PlaySystem->ReadPlaylistItemTag(i);
     RefreshPlaylist();
     view.SetStatusText(kept);
+}
+
+void TfrmPlaylist::CalculateReplayGain1Click()
+{
+    std::vector<std::u16string> files;
+    for (int i = 0, count = PlaylistCount(); i < count; ++i)
+        if (const TKPlaylistEntry* entry = PlaylistGetItem(i); entry && entry->Selected)
+            files.push_back(entry->FileName);
+    if (!gainScan_) {
+        gainScan_ = new TfrmGainScan(this);
+        gainScan_->OnFinished = [this](const std::vector<std::u16string>& written) {
+            if (PlaySystem)
+                PlaySystem->ReloadReplayGain(written);
+            RefreshPlaylist();
+        };
+    }
+    if (!files.empty() || gainScan_->Running())
+        gainScan_->Start(std::move(files));
 }
 
 void TfrmPlaylist::Removefilesfromharddisk1Click()
