@@ -327,13 +327,15 @@ std::int64_t Decoder::scanLength(bool keepIndex)
     // Frames are counted from each packet's own header where the codec
     // allows it: rescaled timestamps would round at every packet. What the
     // packets say the decoder drops at the start and the end (the encoder's
-    // delay and padding) is not sound. Where timestamps are coarser than a
-    // frame, each packet's first frame is kept by its timestamp, as long as
-    // every packet tells its frames.
+    // delay and padding) is not sound. Where Matroska's timestamps are
+    // coarser than a frame, each packet's first frame is kept by its
+    // timestamp, as long as every packet tells its frames.
     std::int64_t total = 0, skipped = 0, trimmed = 0;
     AVStream* stream = fmt_->streams[streamIndex_];
     const AVRational frames{1, rate_};
-    const bool coarse = av_cmp_q(stream->time_base, frames) > 0;
+    // Matroska's packets are the codec's frames; other containers' (ASF's)
+    // may hold several or parts of one.
+    const bool coarse = av_cmp_q(stream->time_base, frames) > 0 && demuxerMatches(fmt_->iformat->name, "matroska");
     const std::unique_ptr<AVVorbisParseContext, void (*)(AVVorbisParseContext*)> vorbis(
         coarse && stream->codecpar->codec_id == AV_CODEC_ID_VORBIS
             ? av_vorbis_parse_init(stream->codecpar->extradata, stream->codecpar->extradata_size)
