@@ -63,25 +63,27 @@ TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
 {
     constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 2 * kRate, kFadeMs = 500;
     constexpr int kFade = kRate * kFadeMs / 1000;
-    const std::string first = albumTags("Album", "Band", 1);
     const struct {
         const char* name;
+        int firstTrack;
         std::string second;
         bool keepAlbums;
         bool joins;
     } cases[] = {
-        {"next track", albumTags("Album", "Band", 2), true, true},
-        {"albums not kept", albumTags("Album", "Band", 2), false, false},
-        {"another album", albumTags("Other", "Band", 2), true, false},
-        {"another artist", albumTags("Album", "Other", 2), true, false},
-        {"a track left out", albumTags("Album", "Band", 3), true, false},
+        {"next track", 1, albumTags("Album", "Band", 2), true, true},
+        {"albums not kept", 1, albumTags("Album", "Band", 2), false, false},
+        {"another album", 1, albumTags("Other", "Band", 2), true, false},
+        {"another artist", 1, albumTags("Album", "Other", 2), true, false},
+        {"a track left out", 1, albumTags("Album", "Band", 3), true, false},
+        {"a first track without a number", 0, albumTags("Album", "Band", 1), true, false},
     };
     Config->Fader.Enabled = true;
     Config->Fader.Count = kFadeMs;
     for (const auto& c : cases) {
         Playlist->Clear();
         Config->Fader.KeepAlbums = c.keepAlbums;
-        add(taggedSine("album-first", 0, kCut, first));
+        add(taggedSine("album-first-" + std::to_string(c.firstTrack), 0, kCut,
+                       albumTags("Album", "Band", c.firstTrack)));
         add(taggedSine(std::string("album-second-") + c.name, kCut, kTotal, c.second));
         system->Play(0);
         const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
@@ -147,8 +149,12 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
         {"automatic in order", tags, 3, 0, 0, true, false, 0.25},
         {"automatic random", tags, 3, 0, 0, true, true, 0.5},
         {"album missing", trackOnly, 2, 0, 0, true, false, 0.5},
+        {"album missing, track peak bounds", loud, 2, 0, 0, true, false, 1 / 0.9},
         {"pre-amp", tags, 1, 6, -6, true, false, 0.5 * std::pow(10.0, 0.3)},
         {"untagged pre-amp", "", 1, 6, -6, true, false, std::pow(10.0, -0.3)},
+        // Pre-amps beyond the dialog's scale play at its ends.
+        {"pre-amp beyond the scale", tags, 2, 20, 0, false, false, 0.25 * std::pow(10.0, 0.75)},
+        {"untagged pre-amp beyond the scale", "", 1, 0, -20, true, false, std::pow(10.0, -0.75)},
         {"clipping prevented", loud, 1, 0, 0, true, false, 1 / 0.9},
         {"clipping allowed", loud, 1, 0, 0, false, false, std::pow(10.0, 0.3)},
         {"hostile values", hostile, 3, 0, -6, true, false, std::pow(10.0, -0.3)},
