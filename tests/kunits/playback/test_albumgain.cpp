@@ -61,7 +61,9 @@ protected:
 // shift of the second half's sine after the join.
 TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
 {
-    constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 2 * kRate, kFadeMs = 500;
+    // A fade time that is no whole number of the sine's periods: a join
+    // cannot pass for a fade whose shift fits the sine again.
+    constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 2 * kRate, kFadeMs = 510;
     constexpr int kFade = kRate * kFadeMs / 1000;
     const struct {
         const char* name;
