@@ -52,8 +52,9 @@ OPERATORS = [
     ("0", r"(?<![\w.])([1-9][0-9]*)(?![\w.])", "0"),
     ("min", r"\bstd::min\b", "std::max"),
     ("max", r"\bstd::max\b", "std::min"),
-    # An early way out dropped: the code after it runs where it should not.
-    ("drop exit", r"^(\s*(?:if\s*\(.*\)\s*)?)(return|break|continue);\s*$", r"\1;"),
+    # An early way out dropped: the code after it runs where it should not
+    # (an empty block, since an empty statement under an if does not build).
+    ("drop exit", r"^(\s*(?:if\s*\(.*\)\s*)?)(return|break|continue);\s*$", r"\1{}"),
 ]
 
 # Statements dropped whole: a call or an assignment on a line of its own,
