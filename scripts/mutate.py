@@ -7,10 +7,12 @@ as a place where a fault could hide unseen.
 Usage:
   scripts/mutate.py --build DIR --target T [--target T...] (--tests REGEX | --command CMD) FILE...
 Options:
-  --lines A-B      mutate only these lines (1-based, inclusive) of each file
+  --lines A-B[,C-D...]
+                   mutate only these lines (1-based, inclusive) of each file
   --limit N        stop after N mutants (0: all)
   --timeout S      seconds one test run may take (default 300)
   --list           print the mutants without building them
+  --jobs N         build jobs (default 1: the machine is shared)
   --command CMD    run CMD (through the shell, in DIR) instead of ctest, e.g. one
                    test program with a --gtest_filter: far quicker than a
                    process per test
@@ -46,13 +48,19 @@ OPERATORS = [
     ("false", r"\bfalse\b", "true"),
     ("!", r"(?<![!=<>])!(?!=)", ""),
     ("+1", r"(?<![\w.])([1-9][0-9]*)(?![\w.])", lambda m: str(int(m.group(1)) + 1)),
+    ("-1", r"(?<![\w.])([2-9]|[1-9][0-9]+)(?![\w.])", lambda m: str(int(m.group(1)) - 1)),
     ("0", r"(?<![\w.])([1-9][0-9]*)(?![\w.])", "0"),
+    ("min", r"\bstd::min\b", "std::max"),
+    ("max", r"\bstd::max\b", "std::min"),
+    # An early way out dropped: the code after it runs where it should not
+    # (an empty block, since an empty statement under an if does not build).
+    ("drop exit", r"^(\s*(?:if\s*\(.*\)\s*)?)(return|break|continue);\s*$", r"\1{}"),
 ]
 
 # Statements dropped whole: a call or an assignment on a line of its own,
 # not a declaration (whose drop would not build).
 STATEMENT = re.compile(r"^\s*[\w:]+(\s*(\.|->|\[|\()|\s*[-+*/|&]?=[^=]|\+\+|--).*;\s*$")
-SKIP = re.compile(r"^\s*(//|#|\*|/\*|Log\(|DebugLog)|static_assert|\bcase\b.*:|\b(return|break|continue);|^\s*[{}]\s*$")
+SKIP = re.compile(r"^\s*(//|#|\*|/\*|Log\(|DebugLog)|static_assert|\bcase\b.*:|^\s*[{}]\s*$")
 
 
 def strings_mask(line):
@@ -82,10 +90,10 @@ def strings_mask(line):
     return inside
 
 
-def mutants(path, first, last):
+def mutants(path, ranges):
     lines = path.read_text(encoding="utf-8").split("\n")
     for number, line in enumerate(lines, 1):
-        if number < first or number > last or SKIP.search(line):
+        if not any(first <= number <= last for first, last in ranges) or SKIP.search(line):
             continue
         mask = strings_mask(line)
         for name, pattern, replacement in OPERATORS:
@@ -118,16 +126,19 @@ def main():
     parser.add_argument("--timeout", type=int, default=300)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--command")
+    parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("files", nargs="+", type=Path)
     args = parser.parse_args()
     if not args.tests and not args.command:
         parser.error("name the tests: --tests REGEX or --command CMD")
     try:
-        first, last = (int(x) for x in args.lines.split("-"))
+        ranges = [tuple(int(x) for x in span.split("-")) for span in args.lines.split(",")]
+        if any(len(span) != 2 for span in ranges):
+            raise ValueError
     except ValueError:
-        parser.error("--lines takes A-B")
+        parser.error("--lines takes A-B[,C-D...]")
 
-    build = ["cmake", "--build", args.build, "--target", *args.target]
+    build = ["cmake", "--build", args.build, "-j", str(args.jobs), "--target", *args.target]
     test = ["ctest", "--test-dir", args.build, "-R", args.tests, "-j4", "--timeout", str(args.timeout)]
     if args.command:
         test = ["sh", "-c", f"cd '{args.build}' && {args.command}"]
@@ -144,7 +155,7 @@ def main():
         for path in args.files:
             original[path] = path.read_text(encoding="utf-8")
             lines = original[path].split("\n")
-            for number, name, old, new in mutants(path, first, last):
+            for number, name, old, new in mutants(path, ranges):
                 if args.limit and count >= args.limit:
                     break
                 count += 1

@@ -1,11 +1,14 @@
 #include "audio/decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
@@ -68,6 +71,73 @@ bool holdsVideo(const AVFormatContext* fmt)
             return true;
     }
     return false;
+}
+
+// Frames of an Opus packet at 48 kHz by its table of contents; 0 when the
+// packet is malformed.
+int opusPacketFrames(const std::uint8_t* data, int size)
+{
+    if (size < 1)
+        return 0;
+    const int config = data[0] >> 3;
+    int frame = 0;
+    if (config < 12)
+        frame = std::array{480, 960, 1920, 2880}[config & 3]; // 10 to 60 ms
+    else if (config < 16)
+        frame = (config & 1) ? 960 : 480;
+    else
+        frame = 120 << (config & 3); // 2.5 to 20 ms
+    int count = 1;
+    if ((data[0] & 3) == 1 || (data[0] & 3) == 2)
+        count = 2;
+    else if ((data[0] & 3) == 3) {
+        if (size < 2)
+            return 0;
+        count = data[1] & 0x3F;
+    }
+    // A packet holds at most 120 ms.
+    return frame * count <= 5760 ? frame * count : 0;
+}
+
+// Frames of a FLAC frame by its header; 0 when it is not one.
+int flacPacketFrames(const std::uint8_t* data, int size)
+{
+    if (size < 5 || data[0] != 0xFF || (data[1] & 0xFE) != 0xF8)
+        return 0;
+    const int code = data[2] >> 4;
+    if (code == 1)
+        return 192;
+    if (code >= 2 && code <= 5)
+        return 576 << (code - 2);
+    if (code >= 8)
+        return 256 << (code - 8);
+    if (code != 6 && code != 7)
+        return 0;
+    // The block size follows the frame or sample number, coded like UTF-8.
+    int at = 4;
+    for (std::uint8_t lead = data[4]; lead & 0x80; lead = static_cast<std::uint8_t>(lead << 1))
+        ++at;
+    if (at > 4)
+        --at;
+    const int field = code == 6 ? 1 : 2;
+    if (at + field >= size || at > 10)
+        return 0;
+    return (code == 6 ? data[at + 1] : data[at + 1] << 8 | data[at + 2]) + 1;
+}
+
+// Frames a packet decodes to, read from its headers; -1 when they do not
+// tell. A Vorbis packet after the first decodes to the halves of two blocks.
+int packetFrames(const AVCodecParameters* par, const AVPacket* packet, AVVorbisParseContext* vorbis)
+{
+    int frames = 0;
+    switch (par->codec_id) {
+    case AV_CODEC_ID_OPUS: frames = par->sample_rate == 48000 ? opusPacketFrames(packet->data, packet->size) : 0; break;
+    case AV_CODEC_ID_FLAC: frames = flacPacketFrames(packet->data, packet->size); break;
+    case AV_CODEC_ID_VORBIS:
+        return vorbis ? std::max(av_vorbis_parse_frame(vorbis, packet->data, packet->size), -1) : -1;
+    default: frames = av_get_audio_frame_duration2(const_cast<AVCodecParameters*>(par), packet->size); break;
+    }
+    return frames > 0 ? frames : -1;
 }
 
 } // namespace
@@ -257,18 +327,41 @@ std::int64_t Decoder::scanLength(bool keepIndex)
     // Frames are counted from each packet's own header where the codec
     // allows it: rescaled timestamps would round at every packet. What the
     // packets say the decoder drops at the start and the end (the encoder's
-    // delay and padding) is not sound.
+    // delay and padding) is not sound. Where Matroska's timestamps are
+    // coarser than a frame, each packet's first frame is kept by its
+    // timestamp, as long as every packet tells its frames.
     std::int64_t total = 0, skipped = 0, trimmed = 0;
     AVStream* stream = fmt_->streams[streamIndex_];
     const AVRational frames{1, rate_};
+    // Matroska's packets are the codec's frames; other containers' (ASF's)
+    // may hold several or parts of one.
+    const bool coarse = av_cmp_q(stream->time_base, frames) > 0 && demuxerMatches(fmt_->iformat->name, "matroska");
+    const std::unique_ptr<AVVorbisParseContext, void (*)(AVVorbisParseContext*)> vorbis(
+        coarse && stream->codecpar->codec_id == AV_CODEC_ID_VORBIS
+            ? av_vorbis_parse_init(stream->codecpar->extradata, stream->codecpar->extradata_size)
+            : nullptr,
+        [](AVVorbisParseContext* context) { av_vorbis_parse_free(&context); });
+    bool timed = coarse, firstPacket = true;
     while (av_read_frame(fmt_, packet_) >= 0) {
         if (packet_->stream_index == streamIndex_) {
             if (keepIndex && packet_->pos >= 0)
                 index_.push_back({packet_->pos, total});
-            const int samples = av_get_audio_frame_duration2(stream->codecpar, packet_->size);
-            total += std::clamp<std::int64_t>(samples > 0 ? samples
-                                                          : av_rescale_q(packet_->duration, stream->time_base, frames),
-                                              0, kMostPacketFrames);
+            int samples = coarse ? packetFrames(stream->codecpar, packet_, vorbis.get()) : -1;
+            // A Vorbis decoder gives nothing for the first packet: it only
+            // starts the overlap.
+            if (vorbis && std::exchange(firstPacket, false))
+                samples = std::min(samples, 0);
+            if (samples >= 0 && timed && packet_->pts != AV_NOPTS_VALUE &&
+                (times_.empty() || packet_->pts > times_.back().pts))
+                times_.push_back({packet_->pts, total});
+            else
+                timed = false;
+            if (samples < 0)
+                samples = av_get_audio_frame_duration2(stream->codecpar, packet_->size);
+            if (samples <= 0 && !timed)
+                samples = static_cast<int>(std::clamp<std::int64_t>(
+                    av_rescale_q(packet_->duration, stream->time_base, frames), 0, kMostPacketFrames));
+            total += std::clamp<std::int64_t>(samples, 0, kMostPacketFrames);
             std::size_t size = 0;
             if (const std::uint8_t* skip = av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &size);
                 skip && size >= 8) {
@@ -288,12 +381,23 @@ std::int64_t Decoder::scanLength(bool keepIndex)
     if (av_seek_frame(fmt_, streamIndex_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
         avformat_seek_file(fmt_, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
         return -1;
-    total -= std::max<std::int64_t>(skipped, std::max(stream->codecpar->initial_padding, 0)) + trimmed;
+    const std::int64_t delay = std::max<std::int64_t>(skipped, std::max(stream->codecpar->initial_padding, 0));
+    if (!timed)
+        times_.clear();
+    // The decoder drops the delay only at the opening: a packet before its
+    // end decodes to frames before the first.
+    for (TimeEntry& entry : times_)
+        entry.frame -= delay;
+    total -= delay + trimmed;
     return total > 0 && total <= kMostFrames ? total : -1;
 }
 
 std::int64_t Decoder::frameIndex(std::int64_t pts) const
 {
+    const auto it = std::lower_bound(times_.begin(), times_.end(), pts,
+                                     [](const TimeEntry& e, std::int64_t p) { return e.pts < p; });
+    if (it != times_.end() && it->pts == pts)
+        return it->frame;
     return av_rescale_q(pts - startPts_, fmt_->streams[streamIndex_]->time_base, AVRational{1, rate_});
 }
 
@@ -424,7 +528,9 @@ bool Decoder::rewind()
 {
     if (!seekable_)
         return false;
-    if (av_seek_frame(fmt_, streamIndex_, startPts_, AVSEEK_FLAG_BACKWARD) < 0 &&
+    // The first packet may decode to nothing but the overlap of the next.
+    const std::int64_t first = times_.empty() ? startPts_ : std::min(startPts_, times_.front().pts);
+    if (av_seek_frame(fmt_, streamIndex_, first, AVSEEK_FLAG_BACKWARD) < 0 &&
         avformat_seek_file(fmt_, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
         return false;
     avcodec_flush_buffers(codec_);

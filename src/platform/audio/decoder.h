@@ -102,6 +102,15 @@ private:
         std::int64_t frame;
     };
     std::vector<IndexEntry> index_;
+    // The first frame of each packet by its timestamp, for containers whose
+    // timestamps are coarser than a frame (Matroska's milliseconds): a seek
+    // by timestamp lands at a packet, this tells its frame exactly. Sorted
+    // by pts; empty when the packets do not tell their frame counts.
+    struct TimeEntry {
+        std::int64_t pts;
+        std::int64_t frame;
+    };
+    std::vector<TimeEntry> times_;
 };
 
 } // namespace kolvarin::audio

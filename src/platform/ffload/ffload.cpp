@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
@@ -92,6 +93,11 @@ KOLVARIN_FORWARD(avformat, AVIOContext*, avio_alloc_context,
 KOLVARIN_FORWARD(avformat, void, avio_context_free, (AVIOContext * *s), (s))
 KOLVARIN_FORWARD(avcodec, int, av_get_audio_frame_duration2, (AVCodecParameters * par, int frame_bytes),
                  (par, frame_bytes))
+KOLVARIN_FORWARD(avcodec, AVVorbisParseContext*, av_vorbis_parse_init, (const uint8_t* extradata, int extradata_size),
+                 (extradata, extradata_size))
+KOLVARIN_FORWARD(avcodec, int, av_vorbis_parse_frame, (AVVorbisParseContext * s, const uint8_t* buf, int buf_size),
+                 (s, buf, buf_size))
+KOLVARIN_FORWARD(avcodec, void, av_vorbis_parse_free, (AVVorbisParseContext * *s), (s))
 KOLVARIN_FORWARD(avcodec, int, av_new_packet, (AVPacket * pkt, int size), (pkt, size))
 KOLVARIN_FORWARD(avcodec, AVPacket*, av_packet_alloc, (), ())
 KOLVARIN_FORWARD(avcodec, uint8_t*, av_packet_get_side_data,

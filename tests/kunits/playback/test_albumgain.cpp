@@ -147,8 +147,12 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
         {"automatic in order", tags, 3, 0, 0, true, false, 0.25},
         {"automatic random", tags, 3, 0, 0, true, true, 0.5},
         {"album missing", trackOnly, 2, 0, 0, true, false, 0.5},
+        {"album missing, track peak bounds", loud, 2, 0, 0, true, false, 1 / 0.9},
         {"pre-amp", tags, 1, 6, -6, true, false, 0.5 * std::pow(10.0, 0.3)},
         {"untagged pre-amp", "", 1, 6, -6, true, false, std::pow(10.0, -0.3)},
+        // Pre-amps beyond the dialog's scale play at its ends.
+        {"pre-amp beyond the scale", tags, 2, 20, 0, false, false, 0.25 * std::pow(10.0, 0.75)},
+        {"untagged pre-amp beyond the scale", "", 1, 0, -20, true, false, std::pow(10.0, -0.75)},
         {"clipping prevented", loud, 1, 0, 0, true, false, 1 / 0.9},
         {"clipping allowed", loud, 1, 0, 0, false, false, std::pow(10.0, 0.3)},
         {"hostile values", hostile, 3, 0, -6, true, false, std::pow(10.0, -0.3)},

@@ -57,6 +57,7 @@ TEST_F(CrossFadeTest, TheOldTrackFadesOrEndsAndItsSlotIsFreedWhateverComesFirst)
         SCOPED_TRACE(c.name);
         system->Play(kOld);
         const int oldSlot = system->ChannelSlotIndex();
+        ASSERT_TRUE(oldSlot == 0 || oldSlot == 1) << "slot " << oldSlot << " of two";
         const int newSlot = 1 - oldSlot;
         advance(kFadeMs + 100);
         c.act(*system);
@@ -74,6 +75,40 @@ TEST_F(CrossFadeTest, TheOldTrackFadesOrEndsAndItsSlotIsFreedWhateverComesFirst)
         system->Stop(true);
         system->FadeOutStopTimerTimer();
     }
+}
+
+// The cross-fader switched off while a fade runs: the next track takes the
+// fading slot, ends that fade there and then, and plays on past the fade time.
+TEST_F(CrossFadeTest, ATrackOnTheFadingSlotEndsTheFadeAndPlaysOn)
+{
+    system->Play(kOld);
+    advance(kFadeMs + 100);
+    system->Play(kNew);
+    const int fading = system->FadingSlot();
+    ASSERT_NE(fading, -1);
+    Config->Fader.Enabled = false;
+    system->Play(kOld);
+    EXPECT_EQ(system->ChannelSlotIndex(), fading);
+    EXPECT_EQ(system->FadingSlot(), -1);
+    advance(2 * kFadeMs);
+    EXPECT_TRUE(StreamSetAssigned(system->ChannelSlots()[fading]));
+    EXPECT_GT(level(advance(30), 0, 0, 1323), 0.4);
+}
+
+// Three tracks in a row, each after the last one's fade: the third takes the
+// slot of the first again and is heard.
+TEST_F(CrossFadeTest, TracksInARowTakeTheTwoSlotsInTurn)
+{
+    system->Play(kOld);
+    advance(kFadeMs + 100);
+    system->Play(kNew);
+    advance(2 * kFadeMs);
+    ASSERT_EQ(system->FadingSlot(), -1);
+    system->Play(kOld);
+    ASSERT_EQ(system->ChannelSlotIndex(), 0);
+    EXPECT_EQ(system->FadingSlot(), 1);
+    advance(kFadeMs + 100);
+    EXPECT_GT(level(advance(30), 0, 0, 1323), 0.4);
 }
 
 } // namespace

@@ -165,7 +165,8 @@ TEST_F(OfflineAudioTest, EncoderDelayAndPaddingAreLeftOut)
 // trimming, from the Ogg header or the Matroska packets; an MP4 edit list):
 // where it states the sound's length to the frame, that length is known from
 // the start and is what decoding to the end finds, and a seek lands at the
-// frame.
+// frame, also where the container's timestamps are milliseconds (Matroska)
+// and a millisecond is no whole number of frames.
 TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
 {
     const struct {
@@ -174,11 +175,14 @@ TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
         int codec;
         int rate;
         bool exact;
-        bool seeksExactly; // Matroska's timestamps are milliseconds
+        bool seeksExactly;
     } cases[] = {
         {"any.opus", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true, true},
-        {"any-opus.mka", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true, false},
-        {"any.weba", "-c:a libopus -f webm", AV_CODEC_ID_OPUS, 48000, true, false},
+        {"any-opus.mka", "-c:a libopus", AV_CODEC_ID_OPUS, 48000, true, true},
+        {"any.weba", "-c:a libopus -f webm", AV_CODEC_ID_OPUS, 48000, true, true},
+        {"any-flac.mka", "-c:a flac", AV_CODEC_ID_FLAC, 44100, true, true},
+        {"any-vorbis.mka", "-c:a libvorbis", AV_CODEC_ID_VORBIS, 44100, false, true},
+        {"any-vorbis.weba", "-c:a libvorbis -f webm", AV_CODEC_ID_VORBIS, 44100, false, true},
         {"any.m4b", "-c:a aac -f mp4", AV_CODEC_ID_AAC, 44100, true, true},
         {"any.w64", "-c:a pcm_s24le", AV_CODEC_ID_PCM_S24LE, 44100, true, true},
         {"any.aiff", "-c:a pcm_s16be", AV_CODEC_ID_PCM_S16BE, 44100, true, true},
@@ -202,10 +206,12 @@ TEST_F(OfflineAudioTest, TheAnyFormatCallOpensEverySoundFfmpegDecodes)
         const QWORD played = BASS_ChannelGetPosition(stream, bass::kPosByte);
         EXPECT_EQ(BASS_ChannelGetLength(stream, bass::kPosByte), played) << c.file;
         BASS_StreamFree(stream);
-        if (!c.exact)
+        if (c.exact) {
+            EXPECT_EQ(played, static_cast<QWORD>(c.rate) * 3 / 2 * 4) << c.file;
+            EXPECT_EQ(atOpen, played) << c.file;
+        } else if (!c.seeksExactly) {
             continue;
-        EXPECT_EQ(played, static_cast<QWORD>(c.rate) * 3 / 2 * 4) << c.file;
-        EXPECT_EQ(atOpen, played) << c.file;
+        }
         // A seek lands at the frame: what plays from there is what the run
         // from the start played there, as close as a decoder run in from a
         // little before gives it (a frame off would differ by 0.05 on the

@@ -23,10 +23,12 @@ constexpr int64_t kMinute = 60 * kCueFramesPerSecond;
 
 // A sheet as real rippers write them: the album's performer and date,
 // a pre-gap, a second FILE whose first track's pre-gap lies in the first
-// file, a data track, quoted and unquoted names, commands in any case.
+// file, a data track, quoted and unquoted names, commands in any case, blanks
+// left at the ends of lines.
 constexpr char16_t kAlbum[] = uR"(REM GENRE "Progressive Rock"
-REM DATE 1973
-REM REPLAYGAIN_ALBUM_GAIN -7.89 dB
+)"
+                              u"REM DATE 1973 \n"
+                              uR"(REM REPLAYGAIN_ALBUM_GAIN -7.89 dB
 REM REPLAYGAIN_ALBUM_PEAK 0.988
 PERFORMER "The Band"
 TITLE "The Album"
@@ -34,6 +36,8 @@ FILE "one.flac" WAVE
   TRACK 01 AUDIO
     TITLE "Opening"
     REM REPLAYGAIN_TRACK_GAIN -6.50 dB
+    REM REPLAYGAIN_TRACK_PEAK 0.977
+    REM COMMENT "ripped twice"
     INDEX 01 00:00:00
   TRACK 02 AUDIO
     TITLE "Second"
@@ -43,8 +47,9 @@ FILE "one.flac" WAVE
   track 03 audio
     title "Third"
     INDEX 00 09:59:00
-file two parts.wav WAVE
-    index 01 00:00:00
+)"
+                              u"file two parts.wav WAVE \t\n"
+                              uR"(    index 01 00:00:00
   TRACK 04 MODE1/2352
     INDEX 01 05:00:00
 )";
@@ -79,12 +84,20 @@ TEST(CueSheet, ReadsTracksRangesAndTheAlbumsFields)
         EXPECT_EQ(t.End, want[i].end) << i;
     }
     EXPECT_EQ(sheet.Tracks[0].TrackGain, u"-6.50 dB");
+    EXPECT_EQ(sheet.Tracks[0].TrackPeak, u"0.977");
+    // The last two tracks in one file: the first ends where the last starts.
+    const TKCueSheet two = ParseCueSheet(u"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                         u"TRACK 02 AUDIO\nINDEX 01 01:00:00\n");
+    ASSERT_EQ(two.Tracks.size(), 2u);
+    EXPECT_EQ(two.Tracks[0].End, kMinute);
 }
 
 // Each fault passes over what it spoils, says where, and keeps the rest.
 TEST(CueSheet, BadSheetsKeepTheTracksThatMakeSense)
 {
     const std::u16string longLine = u"TITLE \"" + std::u16string(3 * 1024 * 1024, u'x') + u"\"\n";
+    // Nothing of a line too long is read, not even a command before its blanks.
+    const std::u16string longIndex = u"INDEX 01 00:00:00" + std::u16string(kMostCueLine, u' ') + u"\n";
     std::u16string hundred = u"FILE \"a.wav\" WAVE\n";
     // Numbers repeat; the hundredth track is one too many all the same.
     for (int i = 1; i <= 100; ++i)
@@ -126,6 +139,7 @@ TEST(CueSheet, BadSheetsKeepTheTracksThatMakeSense)
          {1},
          u"line 2: is too long"},
         {"over 99 tracks", hundred, {}, u"line 200: track 1 is one more than 99"},
+        {"INDEX line too long", u"FILE a.wav WAVE\nTRACK 01 AUDIO\n" + longIndex, {}, u"line 3: is too long"},
     };
     for (const auto& c : cases) {
         const TKCueSheet sheet = ParseCueSheet(c.text);

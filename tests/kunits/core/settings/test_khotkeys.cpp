@@ -81,12 +81,18 @@ TEST_F(HotKeyTest, HandleKeyByFocusAndModifiers)
         {"Space pauses in the main window", player, 0x20, 0, {4}},
         {"Space stays with a focused button", button, 0x20, 0, {}},
         {"Right stays with a focused slider", slider, 0x27, 0, {}},
+        {"Down stays with a focused slider", slider, 0x28, 0, {}},
+        {"PageUp stays with a focused slider", slider, 0x21, 0, {}},
+        {"PageUp works in the main window", player, 0x21, 0, {13}},
+        {"Ctrl+B works in the playlist", playlist, 0x42, hkCtrl, {2}},
+        {"Alt+S works in the playlist", playlist, 0x53, hkAlt, {20}},
         {"Up raises the volume with a button focused", button, 0x26, 0, {6}},
         {"Space pauses with a slider focused", slider, 0x20, 0, {4}},
         {"Shift+Y is not Y", player, 0x59, hkShift, {}},
         {"Ctrl+Shift+Y is global action 51", elsewhere, 0x59, hkShift | hkCtrl, {51}},
         {"Alt+F4 closes", player, 0x73, hkAlt, {50}},
     };
+    keys.Add(0x21, 0, 13, 0); // PageUp, bound by the user
     for (const Case& c : cases) {
         focus = c.focus;
         EXPECT_EQ(Press(c.key, c.shift), c.actions) << c.what;
