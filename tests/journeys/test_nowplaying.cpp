@@ -45,7 +45,8 @@ protected:
         Journey::SetUp();
         // Hot keys of our own beside the defaults: the window's own action.
         kolvarin::TKHotKeys keys;
-        keys.Add(0x4E, kolvarin::hkCtrl | kolvarin::hkAlt, kolvarin::CommandSpec(kolvarin::TKCommand::ToggleNowPlaying)->HotKeyAction, 0); // Ctrl+Alt+N
+        keys.Add(0x4E, kolvarin::hkCtrl | kolvarin::hkAlt,
+                 kolvarin::CommandSpec(kolvarin::TKCommand::ToggleNowPlaying)->HotKeyAction, 0); // Ctrl+Alt+N
         keys.SaveToFile((Home() / "hotkeys.kkeys").string());
         kolvarin::TKConfig config = StoredConfig();
         config.PlayMode.Enabled = false;

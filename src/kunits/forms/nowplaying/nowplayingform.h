@@ -9,8 +9,8 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "playback/klyrics.h"
 #include "base/signal.h"
+#include "playback/klyrics.h"
 #include "skin/kform.h"
 #include "skin/kgui.h"
 
