@@ -152,8 +152,11 @@ TEST_F(ScrobblerTest, APlayedTrackReachesBothServicesWithItsTags)
     EXPECT_EQ(scrobble.at("timestamp[0]"), "1700000000");
     EXPECT_EQ(scrobble.at("api_sig").size(), 32u);
 
-    EXPECT_TRUE(waitFor([&] { return scrobbler->Status(TKScrobbleService::LastFm).Sent == 1; }));
-    EXPECT_EQ(scrobbler->Status(TKScrobbleService::ListenBrainz).Sent, 1u);
+    // The servers have the requests; their answers may still be on the way.
+    EXPECT_TRUE(waitFor([&] {
+        return scrobbler->Status(TKScrobbleService::LastFm).Sent == 1 &&
+               scrobbler->Status(TKScrobbleService::ListenBrainz).Sent == 1;
+    }));
     EXPECT_EQ(waiting(TKScrobbleService::ListenBrainz) + waiting(TKScrobbleService::LastFm), 0u);
     EXPECT_EQ(scrobbler->StatusText(TKScrobbleService::ListenBrainz), u"1 plays sent since the start, none waiting");
     // Heard to its end, the track is not sent again.
