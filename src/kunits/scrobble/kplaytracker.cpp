@@ -36,6 +36,7 @@ TKPlayTracker::TKPlayTracker(TKSystem& system, TKHandlers handlers, Clock clock,
     QObject::connect(&poll_, &QTimer::timeout, &context_, [this] { Poll(); });
     TKPlayEvents& events = system_.Events();
     started_ = events.MediumStarted.Connect([this](const TKMedium& medium) { Started(medium); });
+    tags_ = events.TagsChanged.Connect([this](const TKMedium& medium) { TagsKnown(medium); });
     status_ = events.StatusChanged.Connect([this](TKPlayStatus status) { StatusChanged(status); });
     seeked_ = events.Seeked.Connect([this](int64_t ms) { lastPositionMs_ = ms; });
 }
@@ -50,6 +51,19 @@ void TKPlayTracker::Started(const TKMedium& medium)
     lastPositionMs_ = std::max<int64_t>(system_.PositionMs(), 0);
     UpdateTimer();
     if (track_ && handlers_.NowPlaying)
+        handlers_.NowPlaying(*track_);
+}
+
+void TKPlayTracker::TagsKnown(const TKMedium& medium)
+{
+    if (track_ || counted_ || system_.Status() == TKPlayStatus::Stopped)
+        return;
+    track_ = ScrobbleTrackOf(medium);
+    if (!track_)
+        return;
+    thresholdMs_ = ScrobbleThresholdMs(track_->DurationMs);
+    UpdateTimer();
+    if (handlers_.NowPlaying)
         handlers_.NowPlaying(*track_);
 }
 

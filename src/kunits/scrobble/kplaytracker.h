@@ -47,6 +47,9 @@ public:
 
 private:
     void Started(const TKMedium& medium);
+    // Tags read after the start (the tag reader runs off the window's
+    // thread) name a play that had none; what played before them counts.
+    void TagsKnown(const TKMedium& medium);
     void StatusChanged(TKPlayStatus status);
     // The timer runs while a play that can still count plays.
     void UpdateTimer();
@@ -62,7 +65,7 @@ private:
     bool counted_ = false;
     QObject context_;
     QTimer poll_;
-    TKConnection started_, status_, seeked_;
+    TKConnection started_, tags_, status_, seeked_;
 };
 
 } // namespace kolvarin

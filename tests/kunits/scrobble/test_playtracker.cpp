@@ -139,4 +139,26 @@ TEST_F(PlayTrackerTest, ShortTracksAreToldButNeverCount)
     EXPECT_TRUE(played.empty());
 }
 
+TEST_F(PlayTrackerTest, TagsReadAfterTheStartNameThePlayAndWhatPlayedBeforeCounts)
+{
+    add(ktest::dcWav("untagged.wav", 0.1, 0.1, 40000));
+    system->StartPlay();
+    EXPECT_TRUE(started.empty());
+    play(5000);
+    // The tag reader's answer, as the play system passes it on.
+    TKMedium tagged = system->Medium();
+    tagged.Tags.Artist = u"Late artist";
+    tagged.Tags.Title = u"Late title";
+    system->Events().TagsChanged.Emit(tagged);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Title, "Late title");
+    play(14000);
+    EXPECT_TRUE(played.empty()) << "19 s of 40 played";
+    play(2000);
+    ASSERT_EQ(played.size(), 1u) << "the 5 s before the tags count";
+    EXPECT_EQ(played[0].second, 1700000000) << "the time the play started";
+    system->Events().TagsChanged.Emit(tagged);
+    EXPECT_EQ(started.size(), 1u) << "tags told again are the same play";
+}
+
 } // namespace
