@@ -187,6 +187,23 @@ protected:
         return heard;
     }
 
+    // Waits until the recorded level has held for the last `time`: a change
+    // is measured against the 100 ms before it, which must not hold one of
+    // the tone's steps.
+    bool Steady(const std::filesystem::path& recording, std::chrono::milliseconds time)
+    {
+        const auto blocks = static_cast<std::ptrdiff_t>(time.count() * kRate / 1000 / kBlock);
+        return WaitUntil(
+            [&] {
+                const std::vector<double> levels = BlockLevels(ReadRecording(recording));
+                if (std::ssize(levels) < blocks)
+                    return false;
+                const auto [low, high] = std::minmax_element(levels.end() - blocks, levels.end());
+                return *low > 0 && *high - *low < *low / 50;
+            },
+            5s);
+    }
+
     // The streams the server plays now; -1 when it cannot be asked.
     int Streams() const
     {
@@ -364,12 +381,12 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
     ASSERT_TRUE(resume) << "the resume reached the sink";
     EXPECT_LT(*resume, kResumeMs) << "resume after a pause of 2 s";
     ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "resumed";
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Steady(recording, 300ms)) << "the tone holds before the volume step";
 
     const auto volume = Heard(recording, [&] { X().Press("Down"); });
     ASSERT_TRUE(volume) << "the volume step reached the sink";
     EXPECT_LT(*volume, kAtOnceMs) << "volume step";
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Steady(recording, 300ms)) << "the tone holds before the mute";
     const kolvarin::TKSCheckbox& mute = BuiltinSkin().Main.MuteCheckbox;
     const auto muted = Heard(recording, [&] {
         X().Click(main, mute.FormPos.X + mute.Size.Width / 2, mute.FormPos.Y + mute.Size.Height / 2);
@@ -377,11 +394,11 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
     ASSERT_TRUE(muted) << "mute reached the sink";
     EXPECT_LT(*muted, kAtOnceMs) << "mute";
     X().Click(main, mute.FormPos.X + mute.Size.Width / 2, mute.FormPos.Y + mute.Size.Height / 2);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Steady(recording, 300ms)) << "the tone holds before the jump";
     const auto jump = Heard(recording, [&] { X().Press("Right"); });
     ASSERT_TRUE(jump) << "the time jump reached the sink";
     EXPECT_LT(*jump, kAtOnceMs) << "time jump";
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Steady(recording, 300ms)) << "the tone holds before the equalizer";
     // The 1 kHz band's thumb from its middle (0 dB) to the top.
     const auto controls = X().WaitForWindow(kMediaControlsTitle);
     ASSERT_TRUE(controls);
