@@ -216,8 +216,7 @@ TEST(FileSave, AKilledUnitIsAllOldOrAllNewAfterTheCompletion)
     const std::string journal = (dir.path() / "saves.journal").string();
     // The playlist is large: saving it takes a while after the settings are written.
     const std::string padding(4 << 20, 'x');
-    int generation = 0, killedMidway = 0;
-    for (int run = 1; run <= 40; ++run) {
+    const auto startUnit = [&](int run) {
         const pid_t child = ::fork();
         if (child == 0) {
             TKDeferredSaves saves(nullptr, journal);
@@ -227,9 +226,20 @@ TEST(FileSave, AKilledUnitIsAllOldOrAllNewAfterTheCompletion)
             saves.Finish();
             ::_exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(run * run * 150));
+        return child;
+    };
+    // The kills are spread over twice the time a whole unit takes here (a busy
+    // or instrumented build takes far longer), denser at its start.
+    const auto begun = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(startUnit(1), &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - begun;
+    int generation = 1, killedMidway = 0;
+    constexpr int kRuns = 40;
+    for (int run = 2; run <= kRuns + 1; ++run) {
+        const pid_t child = startUnit(run);
+        std::this_thread::sleep_for(whole * 2 * (run - 1) * (run - 1) / (kRuns * kRuns));
         ::kill(child, SIGKILL);
-        int status = 0;
         ::waitpid(child, &status, 0);
         killedMidway += WIFSIGNALED(status);
         CompleteDeferredSaves(journal);
@@ -241,7 +251,7 @@ TEST(FileSave, AKilledUnitIsAllOldOrAllNewAfterTheCompletion)
         generation = seen[0];
     }
     EXPECT_GT(killedMidway, 0);
-    EXPECT_GT(generation, 0) << "no run got its saves in place";
+    EXPECT_GT(generation, 1) << "no killed run got its saves in place";
 }
 
 // A journal is outside bytes: one that does not read whole, or names a file
