@@ -43,27 +43,25 @@ TKPlayTracker::TKPlayTracker(TKSystem& system, TKHandlers handlers, Clock clock,
 
 void TKPlayTracker::Started(const TKMedium& medium)
 {
-    track_ = ScrobbleTrackOf(medium);
     listenedAt_ = clock_();
-    thresholdMs_ = track_ ? ScrobbleThresholdMs(track_->DurationMs) : 0;
     playedMs_ = 0;
     counted_ = false;
     lastPositionMs_ = std::max<int64_t>(system_.PositionMs(), 0);
-    UpdateTimer();
-    if (track_ && handlers_.NowPlaying)
-        handlers_.NowPlaying(*track_);
+    Name(medium);
 }
 
 void TKPlayTracker::TagsKnown(const TKMedium& medium)
 {
-    if (track_ || counted_ || system_.Status() == TKPlayStatus::Stopped)
-        return;
+    if (!track_ && !counted_ && system_.Status() != TKPlayStatus::Stopped)
+        Name(medium);
+}
+
+void TKPlayTracker::Name(const TKMedium& medium)
+{
     track_ = ScrobbleTrackOf(medium);
-    if (!track_)
-        return;
-    thresholdMs_ = ScrobbleThresholdMs(track_->DurationMs);
+    thresholdMs_ = track_ ? ScrobbleThresholdMs(track_->DurationMs) : 0;
     UpdateTimer();
-    if (handlers_.NowPlaying)
+    if (track_ && handlers_.NowPlaying)
         handlers_.NowPlaying(*track_);
 }
 

@@ -50,6 +50,9 @@ private:
     // Tags read after the start (the tag reader runs off the window's
     // thread) name a play that had none; what played before them counts.
     void TagsKnown(const TKMedium& medium);
+    // The play that runs is of this medium's track (none without its tags):
+    // told as playing now where there is one.
+    void Name(const TKMedium& medium);
     void StatusChanged(TKPlayStatus status);
     // The timer runs while a play that can still count plays.
     void UpdateTimer();
