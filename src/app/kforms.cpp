@@ -172,7 +172,7 @@ void TKForms::DestroyAll()
 bool TKForms::SkinnedWindowsOverlap() const
 {
     std::vector<QRect> shown;
-    for (Form form : {frmMain, frmPlaylist, frmMediaControls})
+    for (Form form : {frmMain, frmPlaylist, frmMediaControls, frmNowPlaying})
         if (const QWidget* w = forms_[form].get(); w && w->isVisible())
             shown.push_back(w->frameGeometry());
     for (size_t i = 0; i < shown.size(); ++i)
@@ -248,6 +248,9 @@ void TKForms::ShowSkinnedWindows()
         if (visible)
             y += window->height();
     }
+    // "Now playing" beside the main window, at its top.
+    if (QWidget* nowPlaying = forms_[frmNowPlaying].get())
+        nowPlaying->move(main->x() + main->width(), main->y());
 }
 
 } // namespace kolvarin

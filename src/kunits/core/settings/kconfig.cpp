@@ -211,8 +211,8 @@ const Key kKeys[] = {
     {"ReplayGain", nullptr, "UntaggedPreAmp", FIELD(ReplayGain.UntaggedPreAmp), "0", "0", {}, 0, InRangeOr<-15, 15, 0>},
     {"ReplayGain", nullptr, "PreventClipping", FIELD(ReplayGain.PreventClipping), "true", "true"},
     // The "Now playing" window, kept like the others; hidden in a file of
-    // before it, and first shown beside the playlist's first place.
-    {"NowPlayingPos", nullptr, "X", FIELD(NowPlayingPos.X), "600", "600", {}, 0, BoundedPosition},
+    // before it.
+    {"NowPlayingPos", nullptr, "X", FIELD(NowPlayingPos.X), "0", "0", {}, 0, BoundedPosition},
     {"NowPlayingPos", nullptr, "Y", FIELD(NowPlayingPos.Y), "0", "0", {}, 0, BoundedPosition},
     {"NowPlayingSize", nullptr, "Width", FIELD(NowPlayingSize.Width), "320", "320", {}, 0, BoundedExtent},
     {"NowPlayingSize", nullptr, "Height", FIELD(NowPlayingSize.Height), "232", "232", {}, 0, BoundedExtent},
