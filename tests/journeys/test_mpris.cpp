@@ -497,6 +497,7 @@ TEST_F(MprisJourney, OpenUriOpensThisMachinesFilesByTheirBytes)
     EXPECT_NE(open("file://otherhost" + tracks[0].string()).find("Error"), std::string::npos);
     EXPECT_NE(open("http://example.org/" + std::string(100000, 'a')).find("InvalidArgs"), std::string::npos);
     EXPECT_NE(open("file:relative.wav").find("Error"), std::string::npos);
+    EXPECT_NE(open("file://" + folder + "/missing.wav").find("Error"), std::string::npos);
     EXPECT_EQ(Ctl("status"), "Stopped");
 
     const std::string encoded = "file://" + folder + "/%E9t%E9.wav";

@@ -7,6 +7,7 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
+#include "core/system/kfiles.h"
 #include "core/system/kfiletypes.h"
 #include "core/system/kglobals.h"
 #include "forms/commands/commands.h"
@@ -263,7 +264,9 @@ void TKMprisAdapter::SetPosition(const QString& trackId, qint64 positionUs)
 bool TKMprisAdapter::OpenUri(const QString& uri)
 {
     const std::optional<std::u16string> name = MprisEntryOfUri(uri);
-    if (!name || !PlaySystem || !PlaySystem->AddFileToPlaylist(*name))
+    // A file that is not there would only leave a dead entry in the list.
+    if (!name || (name->starts_with(u'/') && !KFileExists(*name)) || !PlaySystem ||
+        !PlaySystem->AddFileToPlaylist(*name))
         return false;
     PlaylistHooks().RefreshPlaylist.Emit();
     PlaylistItemIndex = PlaylistCount() - 1;
