@@ -86,6 +86,7 @@ TEST_F(PlayTrackerTest, ATrackIsToldAtItsStartAndCountsOnceHalfOfItPlayed)
     ASSERT_FALSE(file.empty());
     add(file);
     system->StartPlay();
+    readTags();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].Artist, ka::kTaggedArtist);
     EXPECT_EQ(started[0].Title, ka::kTaggedTitle);
@@ -108,6 +109,7 @@ TEST_F(PlayTrackerTest, NeitherAPauseNorASeekAheadCountsAsListening)
 {
     add(ka::taggedTrack(40));
     system->StartPlay();
+    readTags();
     play(5000);
     system->Pause();
     play(20000);
@@ -118,6 +120,7 @@ TEST_F(PlayTrackerTest, NeitherAPauseNorASeekAheadCountsAsListening)
     // A stop ends the play: what played before it does not carry over.
     system->Stop(true);
     system->StartPlay();
+    readTags();
     EXPECT_EQ(started.size(), 2u);
     play(15000);
     EXPECT_TRUE(played.empty());
@@ -131,6 +134,7 @@ TEST_F(PlayTrackerTest, ShortTracksAreToldButNeverCount)
     add(ka::taggedTrack(20));
     add(ktest::dcWav("untagged.wav", 0.1, 0.1, 40000));
     system->StartPlay();
+    readTags();
     EXPECT_EQ(started.size(), 1u);
     play(20500);
     // The untagged file that follows has nothing to tell.
@@ -143,6 +147,7 @@ TEST_F(PlayTrackerTest, TagsReadAfterTheStartNameThePlayAndWhatPlayedBeforeCount
 {
     add(ktest::dcWav("untagged.wav", 0.1, 0.1, 40000));
     system->StartPlay();
+    readTags();
     EXPECT_TRUE(started.empty());
     play(5000);
     // The tag reader's answer, as the play system passes it on.
