@@ -35,6 +35,7 @@ using audio::BASS_ChannelRemoveSync;
 using audio::BASS_ChannelSeconds2Bytes;
 using audio::BASS_ChannelSetAttribute;
 using audio::BASS_ChannelSetFX;
+using audio::BASS_ChannelSetGainAt;
 using audio::BASS_ChannelSetPosition;
 using audio::BASS_ChannelSetSync;
 using audio::BASS_ChannelSlideAttribute;

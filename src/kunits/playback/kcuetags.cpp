@@ -1,7 +1,11 @@
 #include "playback/kcuetags.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "core/playlist/kplaylistfiles.h"
@@ -12,6 +16,70 @@
 namespace kolvarin {
 
 namespace {
+
+// The size and modification time of a regular file: while both stay, its
+// sheet does.
+struct TFileStamp {
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+std::optional<TFileStamp> StampOf(const std::u16string& fileName)
+{
+    struct stat st {};
+    if (::stat(Utf16ToFileName(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return TFileStamp{st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+// The sheets read, the last kMostCachedSheets looked at, each with the
+// stamp its file had (none: the file gave no sheet).
+class TSheetCache {
+public:
+    // The sheet of fileName, read again only when its stamp changed; none
+    // for a file larger than mostBytes (-1: any size).
+    std::optional<TKCueSheet> Sheet(const std::u16string& fileName, int64_t mostBytes,
+                                    const std::function<std::optional<TKCueSheet>()>& read)
+    {
+        const std::optional<TFileStamp> stamp = StampOf(fileName);
+        if (!stamp || (mostBytes >= 0 && stamp->Size > mostBytes))
+            return std::nullopt;
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto it = sheets_.find(fileName); it != sheets_.end() && it->second.Stamp == *stamp) {
+                it->second.Used = ++uses_;
+                return it->second.Sheet;
+            }
+        }
+        // Read outside the lock: another track's start need not wait for it.
+        std::optional<TKCueSheet> sheet = read();
+        std::lock_guard lock(mutex_);
+        if (sheets_.size() >= kMostCachedSheets && !sheets_.contains(fileName))
+            sheets_.erase(std::min_element(sheets_.begin(), sheets_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; }));
+        sheets_[fileName] = {*stamp, sheet, ++uses_};
+        return sheet;
+    }
+
+private:
+    // The sheets of a few folders of albums and their files.
+    static constexpr size_t kMostCachedSheets = 2 * kMostCueSheetsBeside;
+    struct TEntry {
+        TFileStamp Stamp;
+        std::optional<TKCueSheet> Sheet;
+        uint64_t Used = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::u16string, TEntry> sheets_;
+    uint64_t uses_ = 0;
+};
+
+TSheetCache& SheetCache()
+{
+    static TSheetCache cache;
+    return cache;
+}
 
 // The track of the sheet that plays the range's file from its start.
 const TKCueTrack* TrackOf(const TKCueSheet& sheet, const std::u16string& sheetName, const TKCueRange& range)
@@ -49,7 +117,8 @@ TKCueTags TagsOf(const TKCueSheet& sheet, const TKCueTrack& track, const std::u1
 
 std::optional<TKCueTags> ReadCueTrackTags(const TKCueRange& range)
 {
-    if (const std::optional<TKCueSheet> sheet = ReadEmbeddedCueSheet(range.File))
+    if (const std::optional<TKCueSheet> sheet =
+            SheetCache().Sheet(range.File, -1, [&] { return ReadEmbeddedCueSheet(range.File); }))
         if (const TKCueTrack* track = TrackOf(*sheet, {}, range))
             return TagsOf(*sheet, *track, range.File);
     const size_t cut = range.File.rfind(u'/');
@@ -59,15 +128,11 @@ std::optional<TKCueTags> ReadCueTrackTags(const TKCueRange& range)
     ScanDirectoryW(range.File.substr(0, cut + 1), u"*.cue", false, sheets);
     if (sheets.size() > kMostCueSheetsBeside)
         sheets.resize(kMostCueSheetsBeside);
-    for (const std::u16string& name : sheets) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(Utf16ToFileName(name), error);
-        if (error || size > static_cast<uintmax_t>(kMostCueSheetBesideBytes))
-            continue;
-        if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(name))
+    for (const std::u16string& name : sheets)
+        if (const std::optional<TKCueSheet> sheet =
+                SheetCache().Sheet(name, kMostCueSheetBesideBytes, [&] { return ReadCueSheetFile(name); }))
             if (const TKCueTrack* track = TrackOf(*sheet, name, range))
                 return TagsOf(*sheet, *track, name);
-    }
     return std::nullopt;
 }
 

@@ -14,8 +14,7 @@ namespace kolvarin {
 // The sheets beside a file looked at, at most: a folder of a few albums
 // has a few, and each is read whole.
 inline constexpr size_t kMostCueSheetsBeside = 32;
-// Nor is a larger one: a sheet of 99 tracks takes a few kilobytes, and the
-// sheets are read as a track starts.
+// Nor is a larger one: a sheet of 99 tracks takes a few kilobytes.
 inline constexpr int64_t kMostCueSheetBesideBytes = 1 << 20;
 
 struct TKCueTags {
@@ -27,7 +26,9 @@ struct TKCueTags {
     std::u16string Date, Genre; // the sheet's REM DATE and GENRE
 };
 
-// None when no sheet gives the track.
+// None when no sheet gives the track. A sheet is read again only once its
+// file's size or modification time changed (a few dozen sheets are kept),
+// as a track starts and again for the track after it.
 std::optional<TKCueTags> ReadCueTrackTags(const TKCueRange& range);
 
 } // namespace kolvarin

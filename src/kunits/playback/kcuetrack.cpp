@@ -4,6 +4,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/system/kdebug.h"
 #include "core/system/kglobals.h"
+#include "playback/kcuetags.h"
 #include "playback/kplayers_p.h"
 
 namespace kolvarin {
@@ -56,10 +57,13 @@ bool TKFilePlayer::PrepareRunOn()
         run.After = slot[0];
         run.BaseFrequency = state.BaseFrequency;
         run.Range = {range_.End, next->End >= 0 ? BytesOfCueFrames(slot, next->End) : -1};
-        run.Tags = tags_; // one file: its level goes on
+        run.Tags = tags_; // one file
+        if (const std::optional<TKCueTags> sheet = ReadCueTrackTags(*next))
+            run.SheetGain = sheet->Tags.Gain;
         run.RunsOn = true;
         next_ = std::move(run);
         StreamSetSetEnd(slot, next_.Range.End);
+        SetRunOnGain();
     }
     state.EndSyncHandle = StreamSetSetSync(slot, bass::kSyncPos | bass::kSyncOneTime, &TKSystem::SyncEndProc, &System(),
                                            next_.Range.Start);

@@ -150,10 +150,8 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         ApplyEqualizer();
         ApplyStartAttributes(slot, true);
         tags_ = WaitLevelTags(tagTicket_);
-        // A cue track plays at its sheet's gains where the sheet gives any.
-        if (const TKReplayGain& sheet = State().Medium.Tags.Gain; cue_ && !(sheet == TKReplayGain()))
-            tags_.Gain = sheet;
-        StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
+        sheetGain_ = cue_ ? State().Medium.Tags.Gain : TKReplayGain();
+        StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
     } else {
         ApplyEqualizer();
         System().SetSpeed(state.SpeedValue);
@@ -241,7 +239,8 @@ void TKFilePlayer::ReopenForSpeakers()
     // The attributes the player set, not the ones read: a fade-in may be
     // half-way, and the new set must not stay at that volume.
     StreamSetSetAttributes(slot, state.ChannelFrequency, kFullVolume, state.ChannelBalance);
-    StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
+    StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
+    SetRunOnGain();
     if (SysPlayed)
         StreamSetPlay(slot, false, 0);
     SetEndSyncs();

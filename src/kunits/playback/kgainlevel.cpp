@@ -39,6 +39,11 @@ float ReplayGainFactor(const TKReplayGain& gain, const TKConfig& config)
     return static_cast<float>(factor);
 }
 
+float ReplayGainFactor(const TKReplayGain& file, const TKReplayGain& sheet, const TKConfig& config)
+{
+    return ReplayGainFactor(sheet == TKReplayGain() ? file : sheet, config);
+}
+
 bool FollowsOnAlbum(const TKTags& playing, const TKTags& next)
 {
     const auto& artistOf = [](const TKTags& tags) -> const std::u16string& {

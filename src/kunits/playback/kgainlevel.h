@@ -19,6 +19,8 @@ enum class TGainMode : uint8_t { Off, Track, Album, Automatic };
 // by its peak when clipping is prevented; the untagged pre-amp for a file
 // without a gain. 1 when ReplayGain is off.
 float ReplayGainFactor(const TKReplayGain& gain, const TKConfig& config);
+// A cue track's: its sheet's gains where the sheet gives any, else its file's.
+float ReplayGainFactor(const TKReplayGain& file, const TKReplayGain& sheet, const TKConfig& config);
 
 // True when next is the track after playing on the same album: the same
 // album and album artist (the artist where no album artist is set), neither

@@ -9,6 +9,7 @@
 #include "core/system/kdebug.h"
 #include "core/system/kfiles.h"
 #include "core/system/kglobals.h"
+#include "playback/kcuetags.h"
 #include "playback/kequalizer.h"
 #include "playback/kgainlevel.h"
 #include "playback/kplayers_p.h"
@@ -59,8 +60,16 @@ TKTags TKFilePlayer::WaitLevelTags(uint64_t& ticket)
 void TKFilePlayer::ApplyGain()
 {
     if (SysActive && State().SystemType == TSystemType::BassFile)
-        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
-    StreamSetSetGain(next_.Set, ReplayGainFactor(next_.Tags.Gain, ConfigOrDefaults()));
+        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
+    StreamSetSetGain(next_.Set, ReplayGainFactor(next_.Tags.Gain, next_.SheetGain, ConfigOrDefaults()));
+    SetRunOnGain();
+}
+
+void TKFilePlayer::SetRunOnGain()
+{
+    if (next_.RunsOn && !next_.Set[0] && Slots().Current()[0] == next_.After)
+        StreamSetSetGainAt(Slots().Current(), ReplayGainFactor(next_.Tags.Gain, next_.SheetGain, ConfigOrDefaults()),
+                           next_.Range.Start);
 }
 
 void TKFilePlayer::ReloadGain(const std::vector<std::u16string>& files)
@@ -86,8 +95,12 @@ void TKFilePlayer::TakeLateTags()
     tagTicket_ = 0;
     tags_ = std::move(read->Tags);
     fadesTo_ = nullptr; // the album rule looks again with them
-    if (SysActive && State().SystemType == TSystemType::BassFile)
-        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, ConfigOrDefaults()));
+    if (next_.RunsOn)
+        next_.Tags = tags_; // one file
+    if (SysActive && State().SystemType == TSystemType::BassFile) {
+        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
+        SetRunOnGain();
+    }
 }
 
 int TKFilePlayer::PickNext(int playing, const std::function<int(int)>& random)
@@ -151,7 +164,10 @@ void TKFilePlayer::PrepareNext()
     StreamSetGetAttributes(next.Set, next.BaseFrequency, volume, pan);
     StreamSetSetAttributes(next.Set, SpeedFrequency(next.BaseFrequency, state.SpeedValue), kFullVolume,
                            state.ChannelBalance);
-    StreamSetSetGain(next.Set, ReplayGainFactor(next.Tags.Gain, *Config));
+    if (cue)
+        if (const std::optional<TKCueTags> sheet = ReadCueTrackTags(*cue))
+            next.SheetGain = sheet->Tags.Gain;
+    StreamSetSetGain(next.Set, ReplayGainFactor(next.Tags.Gain, next.SheetGain, *Config));
     for (size_t i = 0; i < next.Set.size(); ++i)
         if (next.Set[i] && current[i] && !BASS_ChannelPlayAfter(next.Set[i], current[i]) && i == 0) {
             // The playing file ended meanwhile: the track change runs as without it.
@@ -190,8 +206,11 @@ void TKFilePlayer::CheckNext()
 
 void TKFilePlayer::DropNext()
 {
-    if (next_.RunsOn && !next_.Set[0] && Slots().Current()[0] == next_.After)
+    if (next_.RunsOn && !next_.Set[0] && Slots().Current()[0] == next_.After) {
         StreamSetSetEnd(Slots().Current(), range_.End);
+        // Its level from its start is dropped with it.
+        StreamSetSetGain(Slots().Current(), ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
+    }
     StreamSetFree(next_.Set);
     next_ = {};
 }
@@ -205,6 +224,7 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
     range_ = next_.Range;
     slot = next_.Set;
     tags_ = std::move(next_.Tags);
+    sheetGain_ = next_.SheetGain;
     tagTicket_ = next_.TagTicket;
     Slots().EqualizerFX = next_.EqualizerFX;
     State().BaseFrequency = next_.BaseFrequency;

@@ -101,6 +101,7 @@ struct TKNextTrack {
     HSTREAM After = 0; // the lead stream it follows
     int BaseFrequency = 44100; // its own rate
     TKTags Tags; // its tags, as far as they came in time
+    TKReplayGain SheetGain; // a cue track's from its sheet
     uint64_t TagTicket = 0; // the read of its tags when they did not
     TKByteRange Range; // of a cue track
     // The next cue track of the playing file, which the playing stream runs
@@ -187,11 +188,17 @@ private:
     TKTags WaitLevelTags(uint64_t& ticket);
     // Tags of the playing file that came after its start: its level now.
     void TakeLateTags();
+    // The level of the next cue track the playing stream runs on into, from
+    // the frame where that track begins.
+    void SetRunOnGain();
 
     TKNextTrack next_;
     // The tags of the playing file; its read when they did not come in time.
     TKTags tags_;
     uint64_t tagTicket_ = 0;
+    // The playing cue track's gains from its sheet, which stand for the
+    // file's where it gives any.
+    TKReplayGain sheetGain_;
     // The entry the album rule left to the cross-fade, so that it is not
     // opened again at every tick: compared, never followed.
     const TKPlaylistEntry* fadesTo_ = nullptr;

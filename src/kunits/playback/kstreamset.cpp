@@ -136,6 +136,13 @@ void StreamSetSetGain(const TStreamSet& set, float factor)
             BASS_ChannelSetAttribute(h, bass::kAttribGain, factor);
 }
 
+void StreamSetSetGainAt(const TStreamSet& set, float factor, int64_t bytes)
+{
+    for (HSTREAM h : set)
+        if (h)
+            BASS_ChannelSetGainAt(h, factor, static_cast<QWORD>(std::max<int64_t>(bytes, 0)));
+}
+
 bool StreamSetSetAttributes(const TStreamSet& set, int frequency, int volume, int pan)
 {
     bool result = false;

@@ -47,6 +47,8 @@ void StreamSetSetFrequency(const TStreamSet& set, int hz);
 // The level the player gives the file (its ReplayGain), a linear factor
 // under the volume and the fades, on every copy.
 void StreamSetSetGain(const TStreamSet& set, float factor);
+// The gain from a byte position of the lead's format on, to the sample.
+void StreamSetSetGainAt(const TStreamSet& set, float factor, int64_t bytes);
 // A channel's own volume, under the output's (BASS_SetVolume): the player's
 // volume and mute are the output's, so a set's own is full but for fades.
 constexpr int kFullVolume = 100;

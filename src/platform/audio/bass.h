@@ -277,6 +277,10 @@ bool BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
 bool BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value);
 // Moves the attribute linearly to value over time ms of the output clock.
 bool BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time);
+// The gain (kAttribGain) factor from the frame at byte position pos on, to
+// the sample; the gain now stays for the frames before it. Setting or
+// sliding the gain drops it; a later call replaces it.
+bool BASS_ChannelSetGainAt(DWORD handle, float factor, QWORD pos);
 bool BASS_ChannelIsSliding(DWORD handle, DWORD attrib);
 // The callback runs on the sync thread once the output reaches the position
 // or the end: a device's latency after mixing, at once on the offline clock.

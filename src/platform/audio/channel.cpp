@@ -226,7 +226,7 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
                 r += (stage_[k + 3] - r) * t;
             }
             const float vol = (vs.active ? vs.at(std::min(vs.total, vs.done + j + 1)) : attrib[bass::kAttribVol]) *
-                              (gs.active ? gs.at(std::min(gs.total, gs.done + j + 1)) : attrib[bass::kAttribGain]);
+                              (gs.active ? gs.at(std::min(gs.total, gs.done + j + 1)) : gainAt(position_));
             const float pan = ps.active ? ps.at(std::min(ps.total, ps.done + j + 1)) : attrib[bass::kAttribPan];
             float* o = out + static_cast<std::size_t>(done + j) * outChannels + first;
             o[0] += l * vol * std::min(1.0f, 1.0f - pan);

@@ -94,6 +94,16 @@ public:
     std::array<float, 5> attrib{0, 0, 1, 0, 1};
     std::array<Slide, 5> slides{};
     void advanceSlides(std::int64_t frames);
+    // The gain from a source frame on (BASS_ChannelSetGainAt); frame -1 none.
+    struct GainFrom {
+        std::int64_t frame = -1;
+        float value = 1;
+    } gainFrom;
+    // The gain at the position, apart from a slide.
+    float gainAt(std::int64_t frame) const
+    {
+        return gainFrom.frame >= 0 && frame >= gainFrom.frame ? gainFrom.value : attrib[bass::kAttribGain];
+    }
 
     std::vector<FxEntry> fx;
     void sortFx();

@@ -27,6 +27,8 @@ float currentAttribute(const Channel& c, DWORD attrib)
 {
     if (attrib == bass::kAttribFreq && c.attrib[attrib] <= 0)
         return static_cast<float>(c.format().rate);
+    if (attrib == bass::kAttribGain && !c.slides[attrib].active)
+        return c.gainAt(c.position());
     return c.attrib[attrib];
 }
 
@@ -44,6 +46,15 @@ bool clampAttribute(DWORD attrib, float& value)
     case bass::kAttribGain: value = std::clamp(value, 0.0f, bass::kMaxGain); return true;
     default: return false;
     }
+}
+
+// Sets an attribute at once; a gain set drops the one waiting for its frame.
+void setNow(Channel& c, DWORD attrib, float value)
+{
+    c.slides[attrib].active = false;
+    c.attrib[attrib] = value;
+    if (attrib == bass::kAttribGain)
+        c.gainFrom = {};
 }
 
 // Runs body with the locked channel of handle; result on failure.
@@ -249,8 +260,20 @@ bool BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value)
     return withChannel(handle, false, [&](Channel& c, Engine&) {
         if (!clampAttribute(attrib, value))
             return fail(bass::kErrorIllType, false);
-        c.slides[attrib].active = false;
-        c.attrib[attrib] = value;
+        setNow(c, attrib, value);
+        return succeed(true);
+    });
+}
+
+bool BASS_ChannelSetGainAt(DWORD handle, float factor, QWORD pos)
+{
+    if (!clampAttribute(bass::kAttribGain, factor))
+        return fail(bass::kErrorIllParam, false);
+    return withChannel(handle, false, [&](Channel& c, Engine&) {
+        // One reached already is the gain now.
+        if (!c.slides[bass::kAttribGain].active)
+            c.attrib[bass::kAttribGain] = c.gainAt(c.position());
+        c.gainFrom = {static_cast<std::int64_t>(std::min<QWORD>(pos, 1ull << 62) / bytesPerFrame(c)), factor};
         return succeed(true);
     });
 }
@@ -283,11 +306,12 @@ bool BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
             value = static_cast<float>(c.format().rate);
         const std::int64_t frames = static_cast<std::int64_t>(time) * engine.outRate / 1000;
         if (frames <= 0) {
-            c.slides[attrib].active = false;
-            c.attrib[attrib] = value;
+            setNow(c, attrib, value);
             return succeed(true);
         }
         c.slides[attrib] = {true, currentAttribute(c, attrib), value, frames, 0};
+        if (attrib == bass::kAttribGain)
+            c.gainFrom = {};
         return succeed(true);
     });
 }

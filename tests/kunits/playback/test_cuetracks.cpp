@@ -2,12 +2,14 @@
 // its own time, seeks inside itself, and the next track of the same file
 // goes on on the very stream that plays, even with cross-fade on.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,6 +258,91 @@ TEST_F(CueTrackTest, ATrackTakesItsSheetsTagsAndGains)
     EXPECT_EQ(medium.Tags.Gain.AlbumGain, -3.0);
     EXPECT_NEAR(static_cast<double>(medium.LengthMs), (kStarts[2] - kStarts[1]) * 1000.0 / kCueFramesPerSecond, 1);
     system->Stop(true);
+}
+
+// Each track plays at its own gain from its first frame: on the stream that
+// runs on into it within one file (with cross-fade on too), and on the one
+// that joins it from the next file, with nothing but the gain's own step.
+TEST_F(CueTrackTest, EachTrackPlaysAtItsOwnGainFromItsFirstFrame)
+{
+    Config->ReplayGain.Mode = 1;
+    const auto folder = media::mediaDir() / "cue-gains";
+    std::filesystem::create_directories(folder);
+    const auto wav = media::mediaDir() / "cue-sine.wav";
+    for (const char* name : {"one.wav", "two.wav"})
+        std::filesystem::copy_file(wav, folder / name, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / "gains.cue") << "FILE \"one.wav\" WAVE\nTRACK 01 AUDIO\n"
+                                           "REM REPLAYGAIN_TRACK_GAIN -6.02 dB\nINDEX 01 00:00:00\n"
+                                           "TRACK 02 AUDIO\nREM REPLAYGAIN_TRACK_GAIN +0.00 dB\nINDEX 01 00:01:07\n"
+                                           "TRACK 03 AUDIO\nREM REPLAYGAIN_TRACK_GAIN -3.01 dB\nINDEX 01 00:02:11\n"
+                                           "FILE \"two.wav\" WAVE\nTRACK 04 AUDIO\n"
+                                           "REM REPLAYGAIN_TRACK_GAIN -12.04 dB\nINDEX 01 00:00:00\n";
+    Playlist->Clear();
+    for (const auto& [file, track, start, end] :
+         {std::tuple{"one.wav", 1, kStarts[0], kStarts[1]}, std::tuple{"one.wav", 2, kStarts[1], kStarts[2]},
+          std::tuple{"one.wav", 3, kStarts[2], int64_t{-1}}, std::tuple{"two.wav", 4, int64_t{0}, int64_t{-1}}})
+        PlaylistAdd(u"Track", CueTrackFileName({Utf8ToUtf16((folder / file).string()), track, start, end}), "", false,
+                    "0" + std::to_string(track));
+    const int second = static_cast<int>(kStarts[1] * kFrame), third = static_cast<int>(kStarts[2] * kFrame),
+              fourth = 3 * kRate;
+    // What frame i should sound like: the sine of its track at its gain.
+    const auto wanted = [&](int i) {
+        return i < second   ? 0.49997 * sine(i)
+               : i < third  ? sine(i)
+               : i < fourth ? 0.70719 * sine(i)
+                            : 0.25003 * sine(i - fourth);
+    };
+    for (const bool fade : {false, true}) {
+        Config->Fader.Enabled = fade;
+        Config->Fader.Count = 500;
+        system->Play(0);
+        const std::vector<float> out = advance(fade ? 2500 : 3500);
+        // With cross-fade on the next file's track comes in by a fade.
+        for (int i = second - kRate / 2; i < (fade ? fourth - kRate / 2 : fourth + kRate / 2); ++i)
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], wanted(i), 2.0 / 32768) << "fade " << fade << " frame " << i;
+        system->Stop(true);
+    }
+}
+
+// A sheet is read once while its file keeps its size and modification time:
+// a start of one of its tracks takes what was read; a sheet that changed
+// either is read again.
+TEST_F(CueTrackTest, ASheetIsReadAgainOnlyOnceItChanged)
+{
+    Config->PlayMode.Enabled = false;
+    const auto folder = media::mediaDir() / "cue-reread";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(flac, folder / "album.flac", std::filesystem::copy_options::overwrite_existing);
+    const auto sheet = folder / "album.cue";
+    const auto write = [&](const char* title) {
+        std::ofstream(sheet) << "FILE \"album.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"" << title
+                             << "\"\nINDEX 01 00:00:00\n";
+    };
+    write("Aaaa");
+    Playlist->Clear();
+    PlaylistAdd(u"Track", CueTrackFileName({Utf8ToUtf16((folder / "album.flac").string()), 1, 0, -1}), "", false, "01");
+    const auto titleAtStart = [&] {
+        system->Play(0);
+        const std::u16string title = system->Medium().Tags.Title;
+        system->Stop(true);
+        return title;
+    };
+    EXPECT_EQ(titleAtStart(), u"Aaaa");
+    const auto modified = std::filesystem::last_write_time(sheet);
+    const struct {
+        const char* title;
+        std::filesystem::file_time_type modified;
+        const char16_t* read;
+    } cases[] = {
+        {"Bbbb", modified, u"Aaaa"}, // the same size and time: not read again
+        {"Cccc", modified + std::chrono::seconds(1), u"Cccc"},
+        {"Longer", modified + std::chrono::seconds(1), u"Longer"},
+    };
+    for (const auto& c : cases) {
+        write(c.title);
+        std::filesystem::last_write_time(sheet, c.modified);
+        EXPECT_EQ(titleAtStart(), c.read) << c.title;
+    }
 }
 
 } // namespace
