@@ -440,22 +440,47 @@ double largestStep(const std::vector<float>& v, int64_t from, int64_t to)
     return step;
 }
 
+// Where the span of want at wantAt lies in out, looked for within reach of
+// around, and its mean squared error. The 440 Hz sine nearly repeats every
+// 100.23 frames, so a stretch that matches only fairly well (a lossy file
+// through a sound server) matches about as well whole periods away: a place
+// more than half a period from around is taken only where it matches ten
+// times better than the best one near around.
+int64_t placeOf(const std::vector<float>& out, int64_t around, int64_t reach, const std::vector<float>& want,
+                int64_t wantAt, double& error)
+{
+    constexpr int64_t kNear = 50;
+    double farError = 0;
+    const int64_t near = bestMatch(out, around, kNear, want, wantAt, error);
+    const int64_t far = bestMatch(out, around, reach, want, wantAt, farError);
+    if (near >= 0 && farError * 10 >= error)
+        return near;
+    error = farError;
+    return far;
+}
+
 // The halves' join in out against want, the whole as it should sound. The
-// sine repeats every 2205 frames, so the second half is looked for within
-// half of that around where the first one puts it; when it is not there
+// sine repeats every 2205 frames, so each half is looked for within half of
+// that around where the sound's first frame puts it; when one is not there
 // (a gap of more), the lengths of the two sounds tell the frames inserted.
+// Each half is placed by its middle: its first frames and those at the join
+// may differ from the whole's by a few frames or a codec's edge.
 Join measureJoin(const std::vector<float>& out, const std::vector<float>& want, int64_t cut)
 {
     constexpr int64_t kReach = 1100;
     const auto [outFirst, outLast] = soundSpan(out);
     const auto [wantFirst, wantLast] = soundSpan(want);
+    const int64_t firstMiddle = cut / 2, secondMiddle = (cut + wantLast) / 2;
     Join j;
-    double error = 0;
-    const int64_t start = bestMatch(out, outFirst - wantFirst, kReach, want, 0, error);
-    const int64_t second = bestMatch(out, start + cut, kReach, want, cut, error);
+    double error = 0, secondError = 0;
+    const int64_t start =
+        placeOf(out, outFirst - wantFirst + firstMiddle, kReach, want, firstMiddle, error) - firstMiddle;
+    const int64_t second =
+        placeOf(out, start + secondMiddle, kReach, want, secondMiddle, secondError) - (secondMiddle - cut);
+    if (start + firstMiddle < 0 || second + secondMiddle - cut < 0 || std::sqrt(std::max(error, secondError)) > 0.01)
+        return {(outLast - outFirst) - (wantLast - wantFirst), 0, 0, std::sqrt(std::max(error, secondError))};
+    bestMatch(out, second, 0, want, cut, error);
     j.error = std::sqrt(error);
-    if (start < 0 || second < 0 || j.error > 0.01)
-        return {(outLast - outFirst) - (wantLast - wantFirst), 0, 0, j.error};
     j.inserted = second - start - cut;
     const double atJoin = largestStep(out, start + cut - 8, second + 8);
     j.stepVsElsewhere = atJoin / largestStep(out, start + 1000, start + cut - 1000);

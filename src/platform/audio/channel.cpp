@@ -56,8 +56,11 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
     if (outFrames <= 0)
         return;
     const double rate = attrib[bass::kAttribFreq] > 0 ? attrib[bass::kAttribFreq] : format_.rate;
-    const std::int64_t target =
-        std::max<std::int64_t>(0, position_ - std::llround(static_cast<double>(outFrames) * rate / outRate));
+    // Back to the very point between two source frames it was at: at a rate
+    // other than the output's, a whole frame would shift what comes again.
+    const double at =
+        std::max(0.0, static_cast<double>(position_) + phase_ - static_cast<double>(outFrames) * rate / outRate);
+    const auto target = static_cast<std::int64_t>(std::floor(at));
     const std::int64_t back = position_ - target;
     if (target >= stageStart_) {
         position_ = target;
@@ -69,7 +72,7 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
         stageStart_ = position_ = target;
         sourceEnded_ = false;
     }
-    phase_ = 0;
+    phase_ = at - static_cast<double>(target);
     const std::size_t unplayed = static_cast<std::size_t>(std::min<std::int64_t>(back, kHistory));
     historyPos_ = (historyPos_ + kHistory - unplayed) % kHistory;
     for (std::size_t a = 1; a < slides.size(); ++a) {

@@ -710,4 +710,24 @@ TEST_F(TakeBackTest, EachChannelStepsBackOverWhatItPlayedOfTheStretchAlone)
     EXPECT_TRUE(BASS_ChannelIsSliding(early, bass::kAttribVol));
 }
 
+// At a rate other than the output's the stretch comes again from the very
+// point between two source frames that was heard, not from a whole frame
+// near it: the frames mixed again are those of a straight run.
+TEST_F(TakeBackTest, AtAnotherRateTheStretchComesAgainAsItWas)
+{
+    for (const float rate : {48000.0f, 32000.0f, 88200.0f}) {
+        const HSTREAM ramp = addRamp();
+        ASSERT_TRUE(BASS_ChannelSetAttribute(ramp, bass::kAttribFreq, rate));
+        ASSERT_TRUE(BASS_ChannelPlay(ramp, false));
+        const int played = 20000, dropped = 6000;
+        pull(played);
+        takeBack(dropped);
+        const std::vector<float> out = pull(dropped);
+        for (int k = 0; k < dropped; ++k)
+            ASSERT_NEAR(out[2 * static_cast<size_t>(k)] * 65536, (played - dropped + k) * rate / 44100, 0.01)
+                << rate << " at " << k;
+        ASSERT_TRUE(BASS_StreamFree(ramp));
+    }
+}
+
 } // namespace
