@@ -132,6 +132,11 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
     const std::string loud = "-metadata REPLAYGAIN_TRACK_GAIN='+6 dB' -metadata REPLAYGAIN_TRACK_PEAK=0.9";
     const std::string trackOnly = "-metadata REPLAYGAIN_TRACK_GAIN='-6.02 dB'";
     const std::string hostile = "-metadata REPLAYGAIN_TRACK_GAIN='nan dB' -metadata REPLAYGAIN_ALBUM_GAIN='+90 dB'";
+    // A gain with spaces about it under the lower-case key stands; peaks and
+    // gains that are no finite number within bounds are left out.
+    const std::string hostilePeaks = "-metadata replaygain_track_gain=' -6.02 dB ' -metadata REPLAYGAIN_TRACK_PEAK=inf "
+                                     "-metadata REPLAYGAIN_ALBUM_GAIN=1e308 -metadata REPLAYGAIN_ALBUM_PEAK=nan";
+    const std::string tinyPeak = "-metadata REPLAYGAIN_TRACK_GAIN='+6 dB' -metadata REPLAYGAIN_TRACK_PEAK=1e-300";
     const struct {
         const char* name;
         const std::string& tags; // empty: untagged
@@ -156,6 +161,8 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
         {"clipping prevented", loud, 1, 0, 0, true, false, 1 / 0.9},
         {"clipping allowed", loud, 1, 0, 0, false, false, std::pow(10.0, 0.3)},
         {"hostile values", hostile, 3, 0, -6, true, false, std::pow(10.0, -0.3)},
+        {"hostile peaks", hostilePeaks, 3, 0, 0, true, false, 0.5},
+        {"peak of almost nothing", tinyPeak, 1, 0, 0, true, false, std::pow(10.0, 0.3)},
     };
     const auto plain = taggedSine("gain-plain", 0, kRate, "");
     for (const auto& c : cases) {
