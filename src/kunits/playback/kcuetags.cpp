@@ -33,8 +33,21 @@ std::optional<TFileStamp> StampOf(const std::u16string& fileName)
     return TFileStamp{st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
-// The sheets read, the last kMostCachedSheets looked at, each with the
-// stamp its file had (none: the file gave no sheet).
+// The memory a sheet takes, near enough.
+size_t BytesOf(const std::optional<TKCueSheet>& sheet)
+{
+    if (!sheet)
+        return 0;
+    size_t chars = sheet->Title.size() + sheet->Performer.size() + sheet->Date.size() + sheet->Genre.size() +
+                   sheet->AlbumGain.size() + sheet->AlbumPeak.size();
+    for (const TKCueTrack& t : sheet->Tracks)
+        chars += t.File.size() + t.Title.size() + t.Performer.size() + t.TrackGain.size() + t.TrackPeak.size();
+    return sizeof(TKCueSheet) + sheet->Tracks.size() * sizeof(TKCueTrack) + chars * sizeof(char16_t);
+}
+
+// The sheets read, each with the stamp its file had (none: the file gave
+// no sheet), the ones looked at last while they take kMostCachedBytes at
+// most: hostile sheets of long lines do not pile up.
 class TSheetCache {
 public:
     // The sheet of fileName, read again only when its stamp changed; none
@@ -54,25 +67,42 @@ public:
         }
         // Read outside the lock: another track's start need not wait for it.
         std::optional<TKCueSheet> sheet = read();
+        if (sheet)
+            sheet->Problems = {}; // told when the sheet was added
+        const size_t bytes = BytesOf(sheet);
         std::lock_guard lock(mutex_);
-        if (sheets_.size() >= kMostCachedSheets && !sheets_.contains(fileName))
-            sheets_.erase(std::min_element(sheets_.begin(), sheets_.end(),
-                                           [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; }));
-        sheets_[fileName] = {*stamp, sheet, ++uses_};
+        if (const auto it = sheets_.find(fileName); it != sheets_.end())
+            Forget(it);
+        while (!sheets_.empty() && (bytes_ + bytes > kMostCachedBytes || sheets_.size() >= kMostCachedSheets))
+            Forget(std::min_element(sheets_.begin(), sheets_.end(),
+                                    [](const auto& a, const auto& b) { return a.second.Used < b.second.Used; }));
+        if (bytes <= kMostCachedBytes) {
+            sheets_[fileName] = {*stamp, sheet, ++uses_, bytes};
+            bytes_ += bytes;
+        }
         return sheet;
     }
 
 private:
     // The sheets of a few folders of albums and their files.
     static constexpr size_t kMostCachedSheets = 2 * kMostCueSheetsBeside;
+    static constexpr size_t kMostCachedBytes = 4 << 20;
     struct TEntry {
         TFileStamp Stamp;
         std::optional<TKCueSheet> Sheet;
         uint64_t Used = 0;
+        size_t Bytes = 0;
     };
+    using TEntries = std::map<std::u16string, TEntry>;
+    void Forget(TEntries::iterator it)
+    {
+        bytes_ -= it->second.Bytes;
+        sheets_.erase(it);
+    }
     std::mutex mutex_;
-    std::map<std::u16string, TEntry> sheets_;
+    TEntries sheets_;
     uint64_t uses_ = 0;
+    size_t bytes_ = 0;
 };
 
 TSheetCache& SheetCache()

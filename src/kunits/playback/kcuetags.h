@@ -27,8 +27,8 @@ struct TKCueTags {
 };
 
 // None when no sheet gives the track. A sheet is read again only once its
-// file's size or modification time changed (a few dozen sheets are kept),
-// as a track starts and again for the track after it.
+// file's size or modification time changed (a few dozen sheets of a few
+// MiB in all are kept), as a track starts and again for the track after it.
 std::optional<TKCueTags> ReadCueTrackTags(const TKCueRange& range);
 
 } // namespace kolvarin
