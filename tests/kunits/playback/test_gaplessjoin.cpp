@@ -340,8 +340,9 @@ TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
 }
 
 // The equalizer reaches the opened entry, whether its sliders were set
-// before it opened or while it waits: a 1 kHz tone with that band at +12 dB
-// sounds as loud after the join as before it.
+// before it opened (by the start, or by a tick near the end of a longer
+// track) or while it waits: a 1 kHz tone with that band at +12 dB sounds as
+// loud after the join as before it.
 TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
 {
     const auto tone = [](const std::string& name, int ms) {
@@ -353,20 +354,30 @@ TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
         return wav;
     };
     const double boosted = 0.1 * std::pow(10.0, 12.0 / 20) * 2 / std::numbers::pi; // mean of |sine|
-    for (const bool whileOpen : {false, true}) {
-        SCOPED_TRACE(whileOpen ? "set while the next entry is open" : "set before the start");
+    const struct {
+        const char* name;
+        int firstMs;
+        bool whileOpen;
+    } cases[] = {
+        {"set before the start opens it", 300, false},
+        {"set while it is open", 300, true},
+        {"set before a tick opens it", 2500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Playlist->Clear();
         system->ResetEqualizer();
-        add(tone("gapless-tone300.wav", 300));
+        add(tone("gapless-tone" + std::to_string(c.firstMs) + ".wav", c.firstMs));
         add(tone("gapless-tone1000.wav", 1000));
-        if (!whileOpen)
+        if (!c.whileOpen)
             system->SetEqualizerBandBass(4, 24);
-        system->Play(0); // shorter than the look-ahead: the next entry opens at once
-        if (whileOpen)
+        system->Play(0);
+        if (c.whileOpen)
             system->SetEqualizerBandBass(4, 24);
-        const auto out = advance(700);
-        EXPECT_NEAR(level(out, 0, 441 * 10, 441 * 29), boosted, boosted * 0.05) << "before the join";
-        EXPECT_NEAR(level(out, 0, 441 * 32, 441 * 60), boosted, boosted * 0.05) << "after the join";
+        const auto out = advance(c.firstMs + 400);
+        const size_t join = 441 * static_cast<size_t>(c.firstMs / 10);
+        EXPECT_NEAR(level(out, 0, join - 441 * 20, join - 441), boosted, boosted * 0.05) << "before the join";
+        EXPECT_NEAR(level(out, 0, join + 441 * 2, join + 441 * 30), boosted, boosted * 0.05) << "after the join";
         system->Stop(true);
     }
 }

@@ -283,40 +283,12 @@ TEST_F(PlayTest, ANewFadeEndsTheOldAndAReusedSlotIsNotFreedByALateTimer)
     EXPECT_NEAR(level(out, 1, 0, out.size() / 2), 0.5, 0.02);
 }
 
-// A silent 16-bit mono WAV of 8 kHz as a sparse file: a long one costs no
-// disk.
-std::filesystem::path silentWav(const std::string& name, int seconds)
-{
-    const auto file = ktest::audio::mediaDir() / name;
-    const uint32_t bytes = static_cast<uint32_t>(seconds) * 8000 * 2;
-    std::ofstream out(file, std::ios::binary);
-    const auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            out.put(static_cast<char>(value >> (8 * i)));
-    };
-    out << "RIFF";
-    put(36 + bytes, 4);
-    out << "WAVEfmt ";
-    put(16, 4);
-    put(1, 2); // PCM
-    put(1, 2); // mono
-    put(8000, 4);
-    put(16000, 4);
-    put(2, 2);
-    put(16, 2);
-    out << "data";
-    put(bytes, 4);
-    out.close();
-    std::filesystem::resize_file(file, 44 + bytes);
-    return file;
-}
-
 // The time shown is the hours, minutes and seconds where a long file plays,
 // or of what is left of it.
 TEST_F(PlayTest, TheTimeShowsHoursMinutesAndSeconds)
 {
     Config->Fader.Enabled = false;
-    add(silentWav("two-hours.wav", 2 * 3600));
+    add(ktest::audio::silentWav("two-hours.wav", 2 * 3600));
     system->Play(0);
     const struct {
         int64_t at; // ms
