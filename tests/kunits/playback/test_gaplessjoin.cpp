@@ -342,7 +342,7 @@ TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
 // The equalizer reaches the opened entry, whether its sliders were set
 // before it opened (by the start, or by a tick near the end of a longer
 // track) or while it waits: a 1 kHz tone with that band at +12 dB sounds as
-// loud after the join as before it.
+// loud from the join's first frames on as before it.
 TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
 {
     const auto tone = [](const std::string& name, int ms) {
@@ -359,9 +359,9 @@ TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
         int firstMs;
         bool whileOpen;
     } cases[] = {
-        {"set before the start opens it", 300, false},
-        {"set while it is open", 300, true},
-        {"set before a tick opens it", 2500, false},
+        {"set before the start opens it", 305, false},
+        {"set while it is open", 305, true},
+        {"set before a tick opens it", 2505, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,8 +375,11 @@ TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
         if (c.whileOpen)
             system->SetEqualizerBandBass(4, 24);
         const auto out = advance(c.firstMs + 400);
-        const size_t join = 441 * static_cast<size_t>(c.firstMs / 10);
+        // The join falls inside a 10 ms step: the mixer plays on into the
+        // opened entry before the track change runs after the step.
+        const size_t join = kRate * static_cast<size_t>(c.firstMs) / 1000;
         EXPECT_NEAR(level(out, 0, join - 441 * 20, join - 441), boosted, boosted * 0.05) << "before the join";
+        EXPECT_NEAR(level(out, 0, join + 44, join + 220), boosted, boosted * 0.05) << "at the join";
         EXPECT_NEAR(level(out, 0, join + 441 * 2, join + 441 * 30), boosted, boosted * 0.05) << "after the join";
         system->Stop(true);
     }
