@@ -66,20 +66,22 @@ protected:
 
 // A sweep cut in two, played as two entries with cross-fade on: the next
 // track of the same album joins sample for sample (no frame inserted, no
-// step); every other change overlaps the tracks by the fade time, found as
-// the shift of the second half after the join (a join has none).
+// step), also with a fade longer than the join's look-ahead; every other
+// change overlaps the tracks by the fade time, found as the shift of the
+// second half after the join (a join has none).
 TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
 {
-    constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 2 * kRate, kFadeMs = 500;
-    constexpr int kFade = kRate * kFadeMs / 1000;
+    constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 3 * kRate;
     const struct {
         const char* name;
         int firstTrack;
         std::string second;
         bool keepAlbums;
         bool joins;
+        int fadeMs = 500;
     } cases[] = {
         {"next track", 1, albumTags("Album", "Band", 2), true, true},
+        {"next track, a long fade", 1, albumTags("Album", "Band", 2), true, true, 2500},
         {"albums not kept", 1, albumTags("Album", "Band", 2), false, false},
         {"another album", 1, albumTags("Other", "Band", 2), true, false},
         {"another artist", 1, albumTags("Album", "Other", 2), true, false},
@@ -88,10 +90,11 @@ TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
         {"a track without a number", 0, albumTags("Album", "Band", 1), true, false},
     };
     Config->Fader.Enabled = true;
-    Config->Fader.Count = kFadeMs;
     for (const auto& c : cases) {
         Playlist->Clear();
         Config->Fader.KeepAlbums = c.keepAlbums;
+        Config->Fader.Count = c.fadeMs;
+        const int fade = kRate * c.fadeMs / 1000;
         const std::string first = "album-first-" + std::to_string(c.firstTrack);
         add(taggedSound(first, 0, kCut, albumTags("Album", "Band", c.firstTrack), sweep));
         add(taggedSound(std::string("album-second-") + c.name, kCut, kTotal, c.second, sweep));
@@ -99,20 +102,20 @@ TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
         const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
         if (c.joins) {
             // After the first track's fade-in, up to the last one's fade-out.
-            for (int i = kFade; i < kTotal - kFade; ++i)
+            for (int i = fade; i < kTotal - fade; ++i)
                 ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sweep(i), 1.5 / 32768) << c.name << " frame " << i;
         } else {
             // The second half plays from its start fade time early (its fade
             // sync is reached within one 10 ms step).
             int shift = -1;
-            for (int d = kFade - 882; d <= kFade + 441 && shift < 0; ++d) {
+            for (int d = fade - 882; d <= fade + 441 && shift < 0; ++d) {
                 bool match = true;
                 for (int i = kCut + 441; i < kCut + 4410 && match; ++i)
                     match = std::abs(out[2 * static_cast<size_t>(i)] - sweep(i + d)) < 1e-3;
                 if (match)
                     shift = d;
             }
-            EXPECT_GE(shift, kFade - 882) << c.name << ": no overlap of about the fade time";
+            EXPECT_GE(shift, fade - 882) << c.name << ": no overlap of about the fade time";
         }
         system->Stop(true);
     }
