@@ -29,6 +29,25 @@ void le32(std::string& out, std::uint32_t v)
     le16(out, v >> 16);
 }
 
+// A 16-bit PCM WAV file's header for dataBytes of samples.
+std::string wavHeader(int rate, int channels, std::uint32_t dataBytes)
+{
+    std::string data;
+    data += "RIFF";
+    le32(data, 36 + dataBytes);
+    data += "WAVEfmt ";
+    le32(data, 16);
+    le16(data, 1);
+    le16(data, static_cast<std::uint32_t>(channels));
+    le32(data, static_cast<std::uint32_t>(rate));
+    le32(data, static_cast<std::uint32_t>(rate * channels * 2));
+    le16(data, static_cast<std::uint32_t>(channels * 2));
+    le16(data, 16);
+    data += "data";
+    le32(data, dataBytes);
+    return data;
+}
+
 } // namespace
 
 const std::filesystem::path& mediaDir()
@@ -60,22 +79,20 @@ std::vector<std::int16_t> makeSamples(int frames, int channels, const std::funct
 
 void writeWav(const std::filesystem::path& file, int rate, int channels, const std::vector<std::int16_t>& samples)
 {
-    std::string data;
-    data += "RIFF";
-    le32(data, static_cast<std::uint32_t>(36 + samples.size() * 2));
-    data += "WAVEfmt ";
-    le32(data, 16);
-    le16(data, 1);
-    le16(data, static_cast<std::uint32_t>(channels));
-    le32(data, static_cast<std::uint32_t>(rate));
-    le32(data, static_cast<std::uint32_t>(rate * channels * 2));
-    le16(data, static_cast<std::uint32_t>(channels * 2));
-    le16(data, 16);
-    data += "data";
-    le32(data, static_cast<std::uint32_t>(samples.size() * 2));
+    std::string data = wavHeader(rate, channels, static_cast<std::uint32_t>(samples.size() * 2));
     for (const std::int16_t s : samples)
         le16(data, static_cast<std::uint16_t>(s));
     std::ofstream(file, std::ios::binary) << data;
+}
+
+std::filesystem::path silentWav(const std::string& name, int seconds)
+{
+    const auto file = mediaDir() / name;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(seconds) * 8000 * 2;
+    const std::string header = wavHeader(8000, 1, bytes);
+    std::ofstream(file, std::ios::binary) << header;
+    std::filesystem::resize_file(file, header.size() + bytes);
+    return file;
 }
 
 bool encode(const std::filesystem::path& input, const std::string& args, const std::filesystem::path& output)

@@ -22,6 +22,9 @@ const std::filesystem::path& mediaDir();
 std::vector<std::int16_t> makeSamples(int frames, int channels, const std::function<double(int, int)>& sample);
 // Writes a 16-bit PCM WAV file.
 void writeWav(const std::filesystem::path& file, int rate, int channels, const std::vector<std::int16_t>& samples);
+// A silent 16-bit mono WAV of 8 kHz lasting `seconds` (at most 37 hours),
+// as a sparse file: a long one costs no disk. Written into mediaDir().
+std::filesystem::path silentWav(const std::string& name, int seconds);
 // Runs ffmpeg -y -i input <args> output; true on success.
 bool encode(const std::filesystem::path& input, const std::string& args, const std::filesystem::path& output);
 

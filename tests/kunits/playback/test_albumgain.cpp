@@ -25,14 +25,23 @@ constexpr int kRate = 44100;
 
 double sine(int frame) { return 0.5 * std::sin(2 * std::numbers::pi * 440 * frame / kRate); }
 
-// Frames [from, to) of one sine as FLAC with the tags ("-metadata key=value"
-// arguments of ffmpeg), cached by name.
-std::filesystem::path taggedSine(const std::string& name, int from, int to, const std::string& tags)
+// A tone rising by 100 Hz a second from 220 Hz: unlike a sine, no shift of
+// it matches itself, so where a track starts is read off its samples.
+double sweep(int frame)
+{
+    const double t = static_cast<double>(frame) / kRate;
+    return 0.5 * std::sin(2 * std::numbers::pi * (220 * t + 50 * t * t));
+}
+
+// Frames [from, to) of the signal as FLAC with the tags ("-metadata
+// key=value" arguments of ffmpeg), cached by name.
+std::filesystem::path taggedSound(const std::string& name, int from, int to, const std::string& tags,
+                                  double (*signal)(int) = sine)
 {
     const auto wav = media::mediaDir() / (name + ".wav");
     const auto flac = media::mediaDir() / (name + ".flac");
     if (!std::filesystem::exists(flac)) {
-        media::writeWav(wav, kRate, 2, media::makeSamples(to - from, 2, [&](int i, int) { return sine(from + i); }));
+        media::writeWav(wav, kRate, 2, media::makeSamples(to - from, 2, [&](int i, int) { return signal(from + i); }));
         EXPECT_TRUE(media::encode(wav, "-c:a flac " + tags, flac)) << name;
     }
     return flac;
@@ -55,52 +64,58 @@ protected:
     }
 };
 
-// A sine cut in two, played as two entries with cross-fade on: the next track
-// of the same album joins sample for sample (no frame inserted, no step);
-// every other change overlaps the tracks by the fade time, found as the
-// shift of the second half's sine after the join.
+// A sweep cut in two, played as two entries with cross-fade on: the next
+// track of the same album joins sample for sample (no frame inserted, no
+// step), also with a fade longer than the join's look-ahead; every other
+// change overlaps the tracks by the fade time, found as the shift of the
+// second half after the join (a join has none).
 TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
 {
-    constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 2 * kRate, kFadeMs = 500;
-    constexpr int kFade = kRate * kFadeMs / 1000;
-    const std::string first = albumTags("Album", "Band", 1);
+    constexpr int kCut = 3 * kRate + 301, kTotal = kCut + 3 * kRate;
     const struct {
         const char* name;
+        int firstTrack;
         std::string second;
         bool keepAlbums;
         bool joins;
+        int fadeMs = 500;
     } cases[] = {
-        {"next track", albumTags("Album", "Band", 2), true, true},
-        {"albums not kept", albumTags("Album", "Band", 2), false, false},
-        {"another album", albumTags("Other", "Band", 2), true, false},
-        {"another artist", albumTags("Album", "Other", 2), true, false},
-        {"a track left out", albumTags("Album", "Band", 3), true, false},
+        {"next track", 1, albumTags("Album", "Band", 2), true, true},
+        {"next track, a long fade", 1, albumTags("Album", "Band", 2), true, true, 2500},
+        {"albums not kept", 1, albumTags("Album", "Band", 2), false, false},
+        {"another album", 1, albumTags("Other", "Band", 2), true, false},
+        {"another artist", 1, albumTags("Album", "Other", 2), true, false},
+        {"a track left out", 1, albumTags("Album", "Band", 3), true, false},
+        // No track number: nothing says which track comes next.
+        {"a track without a number", 0, albumTags("Album", "Band", 1), true, false},
     };
     Config->Fader.Enabled = true;
-    Config->Fader.Count = kFadeMs;
     for (const auto& c : cases) {
         Playlist->Clear();
         Config->Fader.KeepAlbums = c.keepAlbums;
-        add(taggedSine("album-first", 0, kCut, first));
-        add(taggedSine(std::string("album-second-") + c.name, kCut, kTotal, c.second));
+        Config->Fader.Count = c.fadeMs;
+        const int fade = kRate * c.fadeMs / 1000;
+        const std::string first = "album-first-" + std::to_string(c.firstTrack);
+        add(taggedSound(first, 0, kCut, albumTags("Album", "Band", c.firstTrack), sweep));
+        add(taggedSound(std::string("album-second-") + c.name, kCut, kTotal, c.second, sweep));
         system->Play(0);
         const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
         if (c.joins) {
             // After the first track's fade-in, up to the last one's fade-out.
-            for (int i = kFade; i < kTotal - kFade; ++i)
-                ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(i), 1.5 / 32768) << c.name << " frame " << i;
+            for (int i = fade; i < kTotal - fade; ++i)
+                ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sweep(i), 1.5 / 32768) << c.name << " frame " << i;
         } else {
             // The second half plays from its start fade time early (its fade
             // sync is reached within one 10 ms step).
             int shift = -1;
-            for (int d = kFade - 882; d <= kFade + 441 && shift < 0; ++d) {
+            for (int d = fade - 882; d <= fade + 441 && shift < 0; ++d) {
                 bool match = true;
                 for (int i = kCut + 441; i < kCut + 4410 && match; ++i)
-                    match = std::abs(out[2 * static_cast<size_t>(i)] - sine(i + d)) < 1e-3;
+                    match = std::abs(out[2 * static_cast<size_t>(i)] - sweep(i + d)) < 1e-3;
                 if (match)
                     shift = d;
             }
-            EXPECT_GE(shift, kFade - 882) << c.name << ": no overlap of about the fade time";
+            EXPECT_GE(shift, fade - 882) << c.name << ": no overlap of about the fade time";
         }
         system->Stop(true);
     }
@@ -113,8 +128,8 @@ TEST_F(AlbumGainTest, ACompilationJoinsByItsAlbumArtist)
     constexpr int kCut = kRate + 77, kTotal = kCut + kRate;
     Config->Fader.Enabled = true;
     Config->Fader.Count = 300;
-    add(taggedSine("various-first", 0, kCut, albumTags("Hits", "One", 4, "-metadata album_artist=Various")));
-    add(taggedSine("various-second", kCut, kTotal, albumTags("Hits", "Two", 5, "-metadata album_artist=Various")));
+    add(taggedSound("various-first", 0, kCut, albumTags("Hits", "One", 4, "-metadata album_artist=Various")));
+    add(taggedSound("various-second", kCut, kTotal, albumTags("Hits", "Two", 5, "-metadata album_artist=Various")));
     system->Play(0);
     const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
     // After the first track's fade-in, up to the last one's fade-out.
@@ -164,7 +179,7 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
         {"hostile peaks", hostilePeaks, 3, 0, 0, true, false, 0.5},
         {"peak of almost nothing", tinyPeak, 1, 0, 0, true, false, std::pow(10.0, 0.3)},
     };
-    const auto plain = taggedSine("gain-plain", 0, kRate, "");
+    const auto plain = taggedSound("gain-plain", 0, kRate, "");
     for (const auto& c : cases) {
         Playlist->Clear();
         Config->ReplayGain.Mode = c.mode;
@@ -172,7 +187,7 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
         Config->ReplayGain.UntaggedPreAmp = static_cast<int8_t>(c.untaggedPreAmp);
         Config->ReplayGain.PreventClipping = c.preventClipping;
         system->SetPlayMode(true, c.random ? 2 : 3);
-        add(c.tags.empty() ? plain : taggedSine(std::string("gain-") + c.name, 0, kRate, c.tags));
+        add(c.tags.empty() ? plain : taggedSound(std::string("gain-") + c.name, 0, kRate, c.tags));
         system->Play(0);
         const std::vector<float> out = advance(500);
         system->Stop(true);
@@ -193,8 +208,8 @@ TEST_F(AlbumGainTest, AlbumGainLeavesAJoinSampleExact)
     constexpr int kCut = kRate + 301, kTotal = kCut + kRate;
     Config->ReplayGain.Mode = 2;
     const std::string album = " -metadata REPLAYGAIN_ALBUM_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_PEAK=0.5";
-    add(taggedSine("gain-album-first", 0, kCut, "-metadata REPLAYGAIN_TRACK_GAIN='-2 dB'" + album));
-    add(taggedSine("gain-album-second", kCut, kTotal, "-metadata REPLAYGAIN_TRACK_GAIN='-9 dB'" + album));
+    add(taggedSound("gain-album-first", 0, kCut, "-metadata REPLAYGAIN_TRACK_GAIN='-2 dB'" + album));
+    add(taggedSound("gain-album-second", kCut, kTotal, "-metadata REPLAYGAIN_TRACK_GAIN='-9 dB'" + album));
     system->Play(0);
     const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
     const double factor = std::pow(10.0, -6.02 / 20);
@@ -206,8 +221,8 @@ TEST_F(AlbumGainTest, AlbumGainLeavesAJoinSampleExact)
 TEST_F(AlbumGainTest, ANewModeChangesThePlayingFilesLevel)
 {
     Config->ReplayGain.Mode = 3;
-    add(taggedSine("gain-live", 0, 2 * kRate,
-                   "-metadata REPLAYGAIN_TRACK_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_GAIN='-12.04 dB'"));
+    add(taggedSound("gain-live", 0, 2 * kRate,
+                    "-metadata REPLAYGAIN_TRACK_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_GAIN='-12.04 dB'"));
     system->Play(0);
     const auto peakOf = [&](const std::vector<float>& out) {
         float peak = 0;

@@ -118,6 +118,26 @@ TEST_F(CueTrackTest, ATrackPlaysItsRangeAndSeeksInsideIt)
     EXPECT_EQ(PlaylistPlayingIndex(), -1);
 }
 
+// A track of another file joins after a file without a gap: it starts at
+// its own start inside that file, not at the file's, and ends at its end.
+TEST_F(CueTrackTest, ATrackOfAnotherFileJoinsAtItsOwnStart)
+{
+    Config->Fader.Enabled = false;
+    Playlist->Clear();
+    add(ktest::dcWav("cue-before.wav", 0.25, 0.25, 300));
+    PlaylistAdd(u"Track 2", CueTrackFileName({Utf8ToUtf16(flac.string()), 2, kStarts[1], kStarts[2]}), "00:00:00",
+                false, "02");
+    system->Play(0); // shorter than the look-ahead: the track opens at once
+    const std::vector<float> out = advance(1600);
+    const int join = kRate * 300 / 1000, first = static_cast<int>(kStarts[1] * kFrame);
+    const int length = static_cast<int>((kStarts[2] - kStarts[1]) * kFrame);
+    EXPECT_NEAR(level(out, 0, 0, join), 0.25, 1e-3);
+    for (int i = 0; i < length; ++i)
+        ASSERT_NEAR(out[2 * static_cast<size_t>(join + i)], sine(first + i), 1.0 / 32768) << "frame " << i;
+    EXPECT_LT(level(out, 0, join + length, join + length + 4410), 1e-6) << "the next track sounded";
+    EXPECT_FALSE(SysActive);
+}
+
 // The FLAC file with a CUESHEET metadata block of two tracks (the second at
 // `second` cue frames) and the lead-out put in after its STREAMINFO.
 std::filesystem::path withCueBlock(const std::filesystem::path& flac, int64_t second, uint64_t samples)

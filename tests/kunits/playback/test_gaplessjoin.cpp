@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -301,6 +302,26 @@ TEST_F(GaplessTest, ARepickedEntryJoinsWithoutAGapToo)
     EXPECT_LT(level(out, 1, 0, end), 1e-3);
 }
 
+// An entry that cannot be opened ahead is reported when its turn comes,
+// not while the one before plays, and the play mode goes on past it.
+TEST_F(GaplessTest, AnEntryThatCannotOpenIsReportedAtItsTurn)
+{
+    Config->Notifications.ShowBalloonOnProblems = true;
+    const auto junk = media::mediaDir() / "gapless-junk.mp3";
+    std::ofstream(junk, std::ios::binary) << std::string(64 * 1024, 'x');
+    add(dcWav("gapless-left300.wav", 0.5, 0, 300));
+    add(junk);
+    add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
+    system->Play(0); // shorter than the look-ahead: the next entry is tried at once
+    advance(200);
+    EXPECT_TRUE(view.Balloons.empty());
+    advance(200); // runs the move-on its failed start posts
+    ASSERT_EQ(view.Balloons.size(), 1u);
+    EXPECT_EQ(view.Balloons[0], u"File \"gapless-junk.mp3\" could not be played!");
+    EXPECT_EQ(PlaylistPlayingIndex(), 2);
+    EXPECT_NEAR(level(advance(300), 0, 441, 441 * 20), 0.25, 1e-3);
+}
+
 // Volume, balance, speed and the equalizer reach the opened entry too, so
 // the join has the playing one's sound.
 TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
@@ -316,6 +337,52 @@ TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
     EXPECT_NEAR(level(out, 0, 0, 441 * 30), 0.25, 1e-3);
     EXPECT_NEAR(level(out, 0, 441 * 30, 441 * 60), 0.25, 1e-3);
     EXPECT_NEAR(level(out, 1, 441 * 30, 441 * 60), 0.125, 1e-3);
+}
+
+// The equalizer reaches the opened entry, whether its sliders were set
+// before it opened (by the start, or by a tick near the end of a longer
+// track) or while it waits: a 1 kHz tone with that band at +12 dB sounds as
+// loud from the join's first frames on as before it.
+TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
+{
+    const auto tone = [](const std::string& name, int ms) {
+        const auto wav = media::mediaDir() / name;
+        if (!std::filesystem::exists(wav))
+            media::writeWav(wav, kRate, 2, media::makeSamples(kRate * ms / 1000, 2, [](int i, int) {
+                                return 0.1 * std::sin(2 * std::numbers::pi * 1000 * i / kRate);
+                            }));
+        return wav;
+    };
+    const double boosted = 0.1 * std::pow(10.0, 12.0 / 20) * 2 / std::numbers::pi; // mean of |sine|
+    const struct {
+        const char* name;
+        int firstMs;
+        bool whileOpen;
+    } cases[] = {
+        {"set before the start opens it", 305, false},
+        {"set while it is open", 305, true},
+        {"set before a tick opens it", 2505, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playlist->Clear();
+        system->ResetEqualizer();
+        add(tone("gapless-tone" + std::to_string(c.firstMs) + ".wav", c.firstMs));
+        add(tone("gapless-tone1000.wav", 1000));
+        if (!c.whileOpen)
+            system->SetEqualizerBandBass(4, 24);
+        system->Play(0);
+        if (c.whileOpen)
+            system->SetEqualizerBandBass(4, 24);
+        const auto out = advance(c.firstMs + 400);
+        // The join falls inside a 10 ms step: the mixer plays on into the
+        // opened entry before the track change runs after the step.
+        const size_t join = kRate * static_cast<size_t>(c.firstMs) / 1000;
+        EXPECT_NEAR(level(out, 0, join - 441 * 20, join - 441), boosted, boosted * 0.05) << "before the join";
+        EXPECT_NEAR(level(out, 0, join + 44, join + 220), boosted, boosted * 0.05) << "at the join";
+        EXPECT_NEAR(level(out, 0, join + 441 * 2, join + 441 * 30), boosted, boosted * 0.05) << "after the join";
+        system->Stop(true);
+    }
 }
 
 // A random play mode picks the next entry when it opens it, and the end of

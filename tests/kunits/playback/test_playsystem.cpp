@@ -1,5 +1,6 @@
 // Playing, pausing, stopping and moving on, on the offline clock.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,30 @@ TEST_F(PlayTest, ANewFadeEndsTheOldAndAReusedSlotIsNotFreedByALateTimer)
     EXPECT_TRUE(StreamSetAssigned(system->ChannelSlots()[0]));
     const auto out = advance(50);
     EXPECT_NEAR(level(out, 1, 0, out.size() / 2), 0.5, 0.02);
+}
+
+// The time shown is the hours, minutes and seconds where a long file plays,
+// or of what is left of it.
+TEST_F(PlayTest, TheTimeShowsHoursMinutesAndSeconds)
+{
+    Config->Fader.Enabled = false;
+    add(ktest::audio::silentWav("two-hours.wav", 2 * 3600));
+    system->Play(0);
+    const struct {
+        int64_t at; // ms
+        uint8_t mode; // elapsed, remaining
+        std::array<int, 3> shown;
+    } cases[] = {
+        {3725400, 0, {1, 2, 5}}, {3725400, 1, {0, 57, 54}}, {3599999, 0, {0, 59, 59}},
+        {3600000, 0, {1, 0, 0}}, {59999, 1, {1, 59, 0}},
+    };
+    for (const auto& c : cases) {
+        Config->TimeMode = c.mode;
+        system->SeekTo(c.at);
+        system->RefreshTimeDisplay();
+        EXPECT_EQ(view.Time, c.shown) << c.at << " ms, mode " << int{c.mode};
+        EXPECT_EQ(view.TimeRemaining, c.mode == 1);
+    }
 }
 
 TEST_F(PlayTest, UpdateShowsElapsedAndRemainingTimeAndCatchesAMissedEnd)

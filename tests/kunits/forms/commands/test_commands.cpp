@@ -167,6 +167,25 @@ TEST_F(CommandsTest, HotKeysAndMenuItemsRunTheSameCommandOnTheirWindow)
     EXPECT_FALSE(video->Menus().N2001->isChecked());
 }
 
+// A command runs while the window that registered it lives: once it is
+// gone, its hot keys and options do nothing, and the program's own commands
+// still run.
+TEST_F(CommandsTest, TheCommandsOfAWindowThatIsGoneDoNothing)
+{
+    for (const char16_t* name : {u"b.mp3", u"a.mp3"})
+        PlaylistAdd(name, u"/m/" + std::u16string(name), "00:00:01", false, "00");
+    EXPECT_TRUE(Commands().Handled(C::Sort));
+    playlist.reset();
+    video.reset();
+    EXPECT_FALSE(Commands().Handled(C::Sort));
+    RunHotKeyAction(20); // sort by caption
+    RunHotKeyAction(46); // the video's zoom
+    EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"b.mp3", u"a.mp3"}));
+    main->ShowVolume({0, 10000, 5000});
+    RunHotKeyAction(6);
+    EXPECT_EQ(main->ShownVolume().Value, 5100);
+}
+
 TEST_F(CommandsTest, TheCommandLinesOptionsRunTheirCommands)
 {
     Config->AutoFullscreen = false;

@@ -11,6 +11,7 @@
 
 #include "audio/bass.h"
 #include "audio/offline.h"
+#include "audio_fixtures.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
 #include "dvd_fixture.h"
@@ -50,8 +51,8 @@ bool GlyphAt(const gdi::Bitmap& picture, const TKSTime& time, int x, int glyph, 
     return true;
 }
 
-// The seconds the main window's digits show ("-" for remaining time is
-// read as the same count); none when they show blanks or cannot be read.
+// The seconds the main window's digits show, negative after the "-" of
+// remaining time; none when they show blanks or cannot be read.
 std::optional<int> ShownSeconds(const TfrmMain& main)
 {
     const gdi::Bitmap& picture = NamedPart<TKImage>(main, "imgTime").Picture();
@@ -61,7 +62,8 @@ std::optional<int> ShownSeconds(const TfrmMain& main)
     const auto advance = [&](int glyph) {
         x += time.CharBitmaps[static_cast<size_t>(glyph)].width() + time.FormBorder;
     };
-    if (GlyphAt(picture, time, x, tcMinus, transparent))
+    const bool minus = GlyphAt(picture, time, x, tcMinus, transparent);
+    if (minus)
         advance(tcMinus);
     else if (GlyphAt(picture, time, x, tcMinusSpace, transparent))
         advance(tcMinusSpace);
@@ -85,7 +87,7 @@ std::optional<int> ShownSeconds(const TfrmMain& main)
         const int unit = place < 2 ? 3600 : place < 5 ? 60 : 1;
         seconds += digit * unit * (tens ? 10 : 1);
     }
-    return seconds;
+    return minus ? -seconds : seconds;
 }
 
 class TimeDisplayTest : public ktest::VideoPlayFixture {
@@ -161,10 +163,38 @@ TEST_F(TimeDisplayTest, AFileShowsTheTimeItPlaysAt)
         Config->TimeMode = 1;
         system->RefreshTimeDisplay();
         ASSERT_TRUE(ShownSeconds(*main));
-        EXPECT_NEAR(*ShownSeconds(*main), 12 - position / 1000.0, 1) << "the time left";
+        EXPECT_NEAR(*ShownSeconds(*main), position / 1000.0 - 12, 1) << "the time left";
         system->Stop(true);
         EXPECT_FALSE(ShownSeconds(*main)) << "blank once stopped";
     }
+}
+
+// Hours, minutes and seconds each in their two digits, where a long file
+// plays and what is left of it: a silent file of twelve hours.
+TEST_F(TimeDisplayTest, ALongFileShowsItsHoursAndMinutes)
+{
+    system->Play(Add(ktest::audio::silentWav("timed-twelve-hours.wav", 12 * 3600)));
+    ASSERT_EQ(system->SystemType(), TSystemType::BassFile);
+    system->Pause();
+    const auto hms = [](int h, int m, int s) { return (h * 60 + m) * 60 + s; };
+    const struct {
+        int64_t at; // ms
+        uint8_t mode; // elapsed, remaining
+        int shown;
+    } cases[] = {
+        {3725400, 0, hms(1, 2, 5)},
+        {3725400, 1, -hms(10, 57, 54)},
+        {hms(10, 59, 59) * 1000 + 999, 0, hms(10, 59, 59)},
+        {hms(0, 40, 0) * 1000, 0, hms(0, 40, 0)},
+        {hms(11, 0, 0) * 1000, 1, -hms(1, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        Config->TimeMode = c.mode;
+        system->SeekTo(c.at);
+        system->RefreshTimeDisplay();
+        EXPECT_EQ(ShownSeconds(*main), c.shown) << c.at << " ms, mode " << int{c.mode};
+    }
+    system->Stop(true);
 }
 
 TEST_F(TimeDisplayTest, ADiscShowsTheTimeOfItsTitle)
