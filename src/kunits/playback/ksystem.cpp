@@ -64,10 +64,11 @@ TKSystem::TKSystem()
     } else {
         state_->EqualizerSliders.fill(12);
     }
-    toldVolume_ = Volume();
-    toldSpeed_ = state_->SpeedValue;
+    properties_.Volume.Set(Volume());
+    properties_.Balance.Set(state_->BalanceValue);
+    properties_.Speed.Set(state_->SpeedValue);
     if (Config)
-        toldPlayMode_ = {Config->PlayMode.Enabled, Config->PlayMode.Mode};
+        properties_.PlayMode.Set({Config->PlayMode.Enabled, Config->PlayMode.Mode});
     // An edit may change the entry that plays next, which may be open already.
     playlistChanged_ = TKPlaylist::Hooks().Changed.Connect([this] { players_->File.CheckNext(); });
 }
@@ -543,8 +544,10 @@ void TKSystem::Update()
         return;
     Current().Update();
     // After the medium's own status (an internet stream's buffering).
-    if (SysActive)
-        WatchOutput();
+    if (!SysActive)
+        return;
+    properties_.PositionMs.Set(PositionMs());
+    WatchOutput();
 }
 
 // The audio library takes a lost device back by itself and plays on where
@@ -645,10 +648,13 @@ TKPlayStatus TKSystem::Status() const
 
 void TKSystem::NotifyStatus()
 {
-    if (statusBatch_ > 0 || Status() == toldStatus_)
+    if (statusBatch_ > 0)
         return;
-    toldStatus_ = Status();
-    events_.StatusChanged.Emit(toldStatus_);
+    if (Status() == TKPlayStatus::Stopped) {
+        properties_.PositionMs.Set(-1);
+        properties_.LengthMs.Set(-1);
+    }
+    properties_.Status.Set(Status());
 }
 
 void TKSystem::NotifyMediumStarted()
@@ -656,17 +662,26 @@ void TKSystem::NotifyMediumStarted()
     state_->MediumAnnounced = true;
     state_->Medium.Caption = state_->CurrentEntry.Caption;
     state_->Medium.LengthMs = Current().TimeOfPosition(Current().Length());
+    properties_.Medium.Set(state_->Medium);
+    properties_.LengthMs.Set(state_->Medium.LengthMs);
+    properties_.PositionMs.Set(PositionMs());
     events_.MediumStarted.Emit(state_->Medium);
     NotifyStatus();
 }
 
-void TKSystem::NotifyTagsChanged() { events_.TagsChanged.Emit(state_->Medium); }
+void TKSystem::NotifyTagsChanged()
+{
+    properties_.Medium.Set(state_->Medium);
+    events_.TagsChanged.Emit(state_->Medium);
+}
 
 void TKSystem::NotifySeeked(int64_t position)
 {
     const int64_t milliseconds = Current().TimeOfPosition(position);
-    if (milliseconds >= 0)
-        events_.Seeked.Emit(milliseconds);
+    if (milliseconds < 0)
+        return;
+    properties_.PositionMs.Set(milliseconds);
+    events_.Seeked.Emit(milliseconds);
 }
 
 int64_t TKSystem::PositionMs()

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/property.h"
 #include "base/signal.h"
 #include "core/playlist/kplaylist.h"
 #include "core/settings/ksystemtypes.h"
@@ -87,29 +88,55 @@ struct TKMedium {
     int64_t LengthMs = -1; // -1: no known length (streams)
     std::u16string Date, Genre; // a cue track's, from its sheet; empty: none
     bool Stream = false;
+    bool operator==(const TKMedium&) const = default;
 };
 
-// What the play system tells whoever listens, each fired where the state
-// really changes (a start over a playing medium is one change: no stop in
-// between is told). Listeners run on the main thread inside the play
-// system's call; they may call the play system's getters, and should leave
-// its operations to the event loop.
+// What happens in the play system, told to whoever listens, each where it
+// really happens. Listeners run on the main thread inside the play system's
+// call; they may call the play system's getters, and should leave its
+// operations to the event loop.
 struct TKPlayEvents {
-    TKSignal<TKPlayStatus> StatusChanged;
-    // A medium has started; its tags as far as they are known.
+    // A medium has started; its tags as far as they are known. A start of
+    // the medium that played is a start too.
     TKSignal<const TKMedium&> MediumStarted;
     // The tags of the playing medium changed (a stream's next title).
     TKSignal<const TKMedium&> TagsChanged;
     // The position jumped (a seek): the new time in milliseconds.
     TKSignal<int64_t> Seeked;
+};
+
+// The play mode: on or off, and the mode 1..4 it keeps.
+struct TKPlayModeValue {
+    bool Enabled = false;
+    int Mode = 0;
+    bool operator==(const TKPlayModeValue&) const = default;
+};
+
+class TKSystem;
+
+// The play system's state as values with listeners (see TKProperty): only
+// the play system sets them, and each tells a real change once. A start
+// over a playing medium is one change: no stop in between is told.
+struct TKPlayProperties {
+    template <class T>
+    using Property = TKProperty<T, TKSystem>;
+
+    Property<TKPlayStatus> Status{TKPlayStatus::Stopped};
+    // Where the medium plays, as the last update or seek found it, and its
+    // length; -1 when it tells no time (nothing plays, a stream).
+    Property<int64_t> PositionMs{-1};
+    Property<int64_t> LengthMs{-1};
     // The volume the user set, 0..1 (mute leaves it as it is).
-    TKSignal<double> VolumeChanged;
+    Property<double> Volume{0.0};
+    // The balance 0..200, 100 the middle.
+    Property<int> Balance{100};
     // The speed step 1..12 (4 the normal rate).
-    TKSignal<int> SpeedChanged;
-    // The play mode: on or off, and the mode 1..4 it keeps.
-    TKSignal<bool, int> PlayModeChanged;
-    // Playback stops at the end of the playing track, or no longer does.
-    TKSignal<bool> StopAfterCurrentChanged;
+    Property<int> Speed{4};
+    Property<TKPlayModeValue> PlayMode;
+    // Playback stops at the end of the playing track.
+    Property<bool> StopAfterCurrent{false};
+    // The medium that plays or played last, with its tags.
+    Property<TKMedium> Medium;
 };
 
 struct TKPlayState;
@@ -129,8 +156,9 @@ public:
     void SetView(TKPlayerView* view);
     void SetVideoSide(TKVideoSide* video);
     TKPlayerView& View() { return *view_; }
-    // Listeners of what changes (see TKPlayEvents).
+    // Listeners of what happens (see TKPlayEvents) and of its state.
     TKPlayEvents& Events() { return events_; }
+    TKPlayProperties& Properties() { return properties_; }
     // Asks the program to end (quit after play); empty does nothing.
     void SetTerminateRequest(std::function<void()> terminate);
     // What the opened output reported (BassInfo's speakers).
@@ -357,11 +385,8 @@ private:
 
     std::unique_ptr<TKPlayState> state_;
     TKPlayEvents events_;
+    TKPlayProperties properties_;
     int statusBatch_ = 0;
-    TKPlayStatus toldStatus_ = TKPlayStatus::Stopped;
-    double toldVolume_ = -1;
-    int toldSpeed_ = 0;
-    std::pair<bool, int> toldPlayMode_{false, 0};
     TKPlayerView nullView_;
     TKVideoSide nullVideo_;
     TKPlayerView* view_;

@@ -75,7 +75,7 @@ TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
 
 void TfrmMain::FollowPlaySystem(TKSystem& system)
 {
-    stopAfterCurrent_ = system.Events().StopAfterCurrentChanged.Connect([](bool on) {
+    stopAfterCurrent_ = system.Properties().StopAfterCurrent.Observe([](bool on) {
         if (QAction* item = Action(TKCommand::StopAfterCurrent))
             item->setChecked(on);
     });
