@@ -44,7 +44,6 @@ void TKForms::InstallDialogHooks()
 
 void TKForms::ConnectPlaySystem(TKSystem& system)
 {
-    system.SetView(&Main());
     Main().FollowPlaySystem(system);
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);

@@ -55,7 +55,7 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
             Stop(true);
         if (count > 0) {
             Play(0);
-            view_->RefreshPlaylist();
+            PlaylistHooks().RefreshPlaylist.Emit();
             Log(proc, "Leave");
             return;
         }
@@ -70,7 +70,7 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
         Stop(true);
     } else if (next >= 0 && next < count) {
         Play(next);
-        view_->RefreshPlaylist();
+        PlaylistHooks().RefreshPlaylist.Emit();
     }
     Log(proc, "Leave");
 }

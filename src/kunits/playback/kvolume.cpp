@@ -41,6 +41,7 @@ double TKSystem::Volume() const
 void TKSystem::SetPosition(const TKBar& bar)
 {
     Current().SetPosition(bar.Position);
+    ShowProgressPosition(bar.Position);
     // The play timer rests while paused: the time shows the new place now.
     if (SysPaused)
         Current().RefreshTime();
