@@ -81,6 +81,8 @@ void TKForms::InstallHooks()
     nowPlaying.OpenOnCaption(main.MainMenu());
     video.SetFullscreenBar(&FullscreenBar());
     playlistRefresh_ = PlaylistHooks().RefreshPlaylist.Connect([] { emit WindowEvents().PlaylistChanged(); });
+    playlistStatus_ = PlaylistHooks().ShowStatus.Connect(
+        While(main, [](TfrmMain& m, const std::u16string& text) { m.SetStatusText(text); }));
 
     SetActionView(&main);
     mpris_ = std::make_unique<TKMprisAdapter>();
