@@ -64,7 +64,7 @@ double residentKiB()
 }
 
 // The main window's timers, run between 10 ms periods as the event loop would.
-class LoopView : public TKPlayerView {
+class LoopView : public TKPlayTimerHost {
 public:
     bool fade = false, end = false, playTimer = false;
     int fadeStopMs = -1;
@@ -103,7 +103,7 @@ void BM_LongRun(benchmark::State& state)
         {
             LoopView view;
             TKSystem system;
-            system.SetView(&view);
+            system.SetTimerHost(&view);
             system.Play(0);
             int sincePlayTimer = 0, sinceFadeStop = 0, playing = 0;
             for (long period = 0; period < kMinutes * 6000L; ++period) {

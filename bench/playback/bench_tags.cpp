@@ -267,7 +267,7 @@ std::filesystem::path OggWithComment(const std::filesystem::path& folder, const 
 
 // Counts what the play system's helpers hand to the main thread, so the
 // peak is taken once the tags of a start are read.
-class CountingView : public kolvarin::TKPlayerView {
+class CountingView : public kolvarin::TKPlayTimerHost {
 public:
     void StartTimerFromSync(kolvarin::TKPlayTimer) override { ++told; }
     std::atomic<int> told{0};
@@ -293,7 +293,7 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
     audio::BASS_Init(0, 44100, 0, nullptr, nullptr);
     auto* system = new TKSystem();
     CountingView view;
-    system->SetView(&view);
+    system->SetTimerHost(&view);
     PlaylistAdd(u"huge", Utf8ToUtf16(huge.string()), "", false, "00");
     PlaylistAdd(u"plain", Utf8ToUtf16(plain.string()), "", false, "00");
     using Clock = std::chrono::steady_clock;

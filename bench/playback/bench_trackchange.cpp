@@ -113,7 +113,7 @@ std::vector<float> runOutput(Clock clock, int ms, const std::function<void()>& s
     return out; // read from the capture once the device is closed
 }
 
-class LoopView : public TKPlayerView {
+class LoopView : public TKPlayTimerHost {
 public:
     std::atomic<bool> fade{false}, end{false};
     bool playTimer = false;
@@ -180,7 +180,7 @@ std::vector<float> playSystemRun(Clock clock, bool crossFade, int fadeMs)
     PlaylistAdd(u"b", Utf8ToUtf16(dcWav("b.wav", 0, 0.5, secondMs(fadeMs))), "", false, "00");
     LoopView view;
     TKSystem system;
-    system.SetView(&view);
+    system.SetTimerHost(&view);
     system.VolumeBar() = {10000, 10000};
     system.Play(0);
     auto out = runOutput(clock, runMs(fadeMs), EventLoop(system, view, clock));
@@ -543,7 +543,7 @@ void BM_SineJoin(benchmark::State& state)
         std::vector<float> pulled;
         {
             TKSystem system;
-            system.SetView(&view);
+            system.SetTimerHost(&view);
             system.VolumeBar() = {10000, 10000};
             system.Play(0);
             pulled = runOutput(clock, kSineFrames * 10 / 441 + 700, EventLoop(system, view, clock));

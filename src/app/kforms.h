@@ -140,6 +140,7 @@ private:
     std::unique_ptr<TKMprisAdapter> mpris_;
     QMetaObject::Connection languageTexts_;
     TKConnection playlistRefresh_;
+    TKConnection playlistStatus_;
 };
 
 } // namespace kolvarin

@@ -447,7 +447,6 @@ void CreatePlaySystem(TKForms& forms)
     PlaylistHooks().ShowMediaProblem = [](TKErrorCode code, const std::u16string& fileName) {
         PlaySystem->ShowMediaProblem(code, fileName, 0);
     };
-    PlaylistHooks().ShowStatus = [&forms](const std::u16string& text) { forms.Main().SetStatusText(text); };
     PlaylistHooks().MediaLengthMs = &GetMediaLengthMs;
 }
 

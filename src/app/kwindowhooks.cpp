@@ -44,7 +44,6 @@ void TKForms::InstallDialogHooks()
 
 void TKForms::ConnectPlaySystem(TKSystem& system)
 {
-    system.SetView(&Main());
     Main().FollowPlaySystem(system);
     Playlist().FollowPlaySystem(system);
     mpris_->Follow(system);
@@ -82,6 +81,8 @@ void TKForms::InstallHooks()
     nowPlaying.OpenOnCaption(main.MainMenu());
     video.SetFullscreenBar(&FullscreenBar());
     playlistRefresh_ = PlaylistHooks().RefreshPlaylist.Connect([] { emit WindowEvents().PlaylistChanged(); });
+    playlistStatus_ = PlaylistHooks().ShowStatus.Connect(
+        While(main, [](TfrmMain& m, const std::u16string& text) { m.SetStatusText(text); }));
 
     SetActionView(&main);
     mpris_ = std::make_unique<TKMprisAdapter>();

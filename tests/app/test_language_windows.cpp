@@ -391,7 +391,7 @@ protected:
         Playlist = new TKPlaylist();
         system_ = std::make_unique<TKSystem>();
         PlaySystem = system_.get();
-        system_->SetView(&forms_.Main());
+        forms_.Main().FollowPlaySystem(*system_);
         ApplyPlayTexts(Language);
         return *system_;
     }

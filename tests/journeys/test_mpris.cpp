@@ -341,6 +341,53 @@ TEST_F(MprisJourney, ATrackChangeIsOneSignalWithTheNewTrack)
     EXPECT_NE(Ctl("metadata mpris:trackid"), firstId);
 }
 
+// A pause, a jump and volume changes the user makes in the window, by keys
+// and on the volume bar, reach a client as changes of the player: it hears
+// each and reads the new values.
+TEST_F(MprisJourney, WhatTheUserDoesInTheWindowAClientHears)
+{
+    const auto first = Tagged("first.mp3", "-metadata title='Eins'");
+    const auto monitored = Home().parent_path() / "signals.txt";
+    ASSERT_TRUE(Start(Arguments({first}), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+    Monitor(monitored);
+    ASSERT_TRUE(WaitUntil([&] { return Read(monitored).find("is owned by") != std::string::npos; })) << Read(monitored);
+    const auto heard = [&](const std::string& what) {
+        return WaitUntil([&] {
+            const std::vector<std::string> changes = PlayerChanges(monitored);
+            return std::any_of(changes.begin(), changes.end(),
+                               [&](const std::string& change) { return change.find(what) != std::string::npos; });
+        });
+    };
+    ASSERT_TRUE(X().Activate(Main().Id));
+
+    X().Press("space"); // the pause key
+    EXPECT_TRUE(StatusIs("Paused"));
+    EXPECT_TRUE(heard("'PlaybackStatus': <'Paused'>")) << Read(monitored);
+
+    X().Press("Right"); // a jump forward, paused
+    EXPECT_TRUE(WaitUntil([&] { return std::atof(Ctl("position").c_str()) >= 4; })) << Ctl("position");
+    EXPECT_TRUE(WaitUntil([&] { return Read(monitored).find("Seeked") != std::string::npos; })) << Read(monitored);
+
+    const double before = std::atof(Ctl("volume").c_str());
+    X().Press("Up"); // the volume a step up
+    EXPECT_TRUE(WaitUntil([&] { return std::atof(Ctl("volume").c_str()) > before; })) << Ctl("volume");
+    EXPECT_TRUE(heard("'Volume': <")) << Read(monitored);
+
+    // The volume bar (the built-in skin's is a bar), clicked near its low end.
+    const kolvarin::TKSBar& bar = BuiltinSkin().Main.Volume;
+    X().Click(Main().Id, bar.FormPos.X + bar.Size.Width / 10, bar.FormPos.Y + bar.Size.Height / 2);
+    EXPECT_TRUE(WaitUntil([&] { return std::atof(Ctl("volume").c_str()) < 0.3; })) << Ctl("volume");
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string text = Read(monitored);
+        size_t volumes = 0;
+        for (size_t at = text.find("'Volume': <"); at != std::string::npos; at = text.find("'Volume': <", at + 1))
+            ++volumes;
+        return volumes >= 2;
+    })) << Read(monitored);
+    Shot("volume-bar");
+}
+
 // "Stop after current track", chosen from the main menu and by a hot key the
 // user bound to it (a key of the stored hot-key file), while the first of
 // two tracks plays: the first plays to its end, the player stops there and

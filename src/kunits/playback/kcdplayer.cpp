@@ -61,8 +61,7 @@ void TKCDPlayer::Play(const std::u16string& fileName)
         FailStart(TKErrorCode::CDTrackNotPlayed, fileName, -1);
         return;
     }
-    View().HideVideoWindow();
-    View().SetAudioMenu(true, false);
+    ShowMenus({.Audio = true});
     state.ChannelLength = ChannelGetLength(channel_);
     RemoveSyncs(channel_);
     state.EndSyncHandle =

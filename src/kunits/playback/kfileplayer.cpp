@@ -166,8 +166,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         return;
     }
     Log(proc, "Play stream ok");
-    View().HideVideoWindow();
-    View().SetAudioMenu(true, false);
+    ShowMenus({.Audio = true});
     state.ChannelLength = (range_.End >= 0 ? range_.End : StreamSetGetLength(slot)) - range_.Start;
     if (Config && Config->OFPReadTime && state.CurrentItem) {
         // The stream that plays measured it: the file is not opened again.

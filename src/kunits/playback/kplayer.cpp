@@ -18,37 +18,37 @@ int TKPlayerBase::FadeTime() { return Config ? std::max<int>(Config->Fader.Count
 void TKPlayerBase::SaveScrollLabel()
 {
     Log("TKSystem.Play", "Save scrolllabel");
-    State().SavedStatusText = View().StatusText();
-    State().SavedStatusIcon = View().StatusIcon();
+    State().SavedStatusText = StatusText();
+    State().SavedStatusIcon = system_.properties_.StatusIcon.Value();
 }
 
 void TKPlayerBase::RestoreScrollLabel()
 {
     Log("TKSystem.Play", "Restore scrolllabel");
-    View().SetStatusIcon(State().SavedStatusIcon);
-    View().SetStatusText(State().SavedStatusText);
+    system_.ShowStatusIcon(State().SavedStatusIcon);
+    ShowStatusText(State().SavedStatusText);
 }
 
 void TKPlayerBase::ChangeStatusWait()
 {
     Log("TKSystem.Play", "Change to wait icon");
-    View().SetStatusIcon(TKStatusIcon::Wait);
+    system_.ShowStatusIcon(TKStatusIcon::Wait);
     Log("TKSystem.Play", "Change to wait status");
-    View().SetStatusText(State().Texts.Loading);
+    ShowStatusText(State().Texts.Loading);
 }
 
 void TKPlayerBase::ChangeStatusReady()
 {
     Log("TKSystem.Play", "Change to ready icon");
-    View().SetStatusIcon(TKStatusIcon::Stopped);
+    system_.ShowStatusIcon(TKStatusIcon::Stopped);
 }
 
 void TKPlayerBase::ChangeStatusConnecting()
 {
     Log("TKSystem.Play", "Change to connecting icon");
-    View().SetStatusIcon(TKStatusIcon::Wait);
+    system_.ShowStatusIcon(TKStatusIcon::Wait);
     Log("TKSystem.Play", "Change to connecting status");
-    View().SetStatusText(State().Texts.Connecting);
+    ShowStatusText(State().Texts.Connecting);
 }
 
 void TKPlayerBase::BeginStart()
@@ -63,7 +63,6 @@ void TKPlayerBase::EnterPlaying(const std::u16string& historyName)
 {
     State().FailedStarts = 0;
     State().StartedAt = std::chrono::steady_clock::now();
-    View().ClearAnalyzer();
     SysActive = true;
     SysPlayed = true;
     SysPaused = false;
@@ -77,12 +76,10 @@ void TKPlayerBase::FinishStart(bool seekable)
     // Tags read while the medium started are shown with it.
     system_.ApplyReadTags();
     MarkPlaying();
-    View().SetProgressBar(seekable ? 0 : -1, seekable, seekable ? state.ChannelLength : 100, 0);
-    View().SetVolumeBarState(state.VolumeBar.Position, true);
+    system_.ShowProgress({seekable ? 0 : -1, seekable, seekable ? state.ChannelLength : 100, 0});
     System().SetBalance(state.BalanceValue);
     ShowPlaying();
     state.Seekable = seekable;
-    View().MediumStarted();
     system_.NotifyMediumStarted();
 }
 
@@ -119,17 +116,16 @@ void TKPlayerBase::MarkPlaying()
     PlaylistClearPlayed();
     if (State().CurrentItem)
         State().CurrentItem->PlayState = true;
-    View().RefreshPlaylist();
+    PlaylistHooks().RefreshPlaylist.Emit();
 }
 
 void TKPlayerBase::ShowPlaying()
 {
     TKPlayState& state = State();
-    View().SetTimer(TKPlayTimer::PlayTimer, true, 333);
-    View().SetStatusIcon(TKStatusIcon::Play);
+    Timers().SetTimer(TKPlayTimer::PlayTimer, true, 333);
+    system_.ShowStatusIcon(TKStatusIcon::Play);
     state.PlayingTitle = WideFormat(state.Texts.IsPlaying, state.CurrentEntry.Caption);
-    View().SetStatusText(state.PlayingTitle);
-    View().RestartScrollLabels();
+    ShowStatusText(state.PlayingTitle);
 }
 
 void TKAudioPlayer::ApplyStartAttributes(const TStreamSet& set, bool honourMute)
@@ -182,7 +178,7 @@ void TKPlayerBase::ShowTimeOf(int64_t milliseconds)
     const int seconds = static_cast<int>(milliseconds / 1000 % 60);
     const int minutes = static_cast<int>(milliseconds / 60000 % 60);
     const int hours = static_cast<int>(milliseconds / 3600000 % 24);
-    View().ShowTime(hours, minutes, seconds, mode == 1);
+    system_.ShowTime({hours, minutes, seconds, mode == 1});
 }
 
 std::u16string TKPlayerBase::SecondsText(int64_t seconds)
@@ -194,8 +190,8 @@ void TKAudioPlayer::ShowProgress(const TStreamSet& set, bool poll, int64_t origi
 {
     const bool remaining = Config && Config->TimeMode == 1;
     const int64_t position = std::max<int64_t>(StreamSetGetPosition(set) - origin, 0);
-    if (poll && !View().SeekBarDragging())
-        View().SetProgressPosition(true, position);
+    if (poll)
+        ShowProgressPosition(position);
     ShowTimeOf(StreamSetBytesToMilliseconds(set, remaining ? State().ChannelLength - position : position));
 }
 

@@ -73,7 +73,14 @@ public:
 protected:
     TKSystem& System() { return system_; }
     TKPlayState& State() { return *system_.state_; }
-    TKPlayerView& View() { return system_.View(); }
+    // What the player shows, through the play system's properties.
+    void ShowStatusText(const std::u16string& text) { system_.ShowStatusText(text); }
+    const std::u16string& StatusText() const { return system_.properties_.StatusText.Value(); }
+    void ShowMenus(const TKMediumMenus& menus) { system_.ShowMenus(menus); }
+    void ShowRecording(bool on) { system_.ShowRecording(on); }
+    void ShowProblem(const std::u16string& text) { system_.ShowProblem(text); }
+    void ShowProgressPosition(int64_t position) { system_.ShowProgressPosition(position); }
+    TKPlayTimerHost& Timers() { return *system_.timers_; }
     TKVideoSide& Video() { return *system_.video_; }
     // The stream-set slots of the file and stream players.
     TKChannelSlots& Slots() const;

@@ -55,7 +55,7 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
             Stop(true);
         if (count > 0) {
             Play(0);
-            view_->RefreshPlaylist();
+            PlaylistHooks().RefreshPlaylist.Emit();
             Log(proc, "Leave");
             return;
         }
@@ -70,7 +70,7 @@ void TKSystem::PlayNextOrPrevious(bool back, bool forward, int index, bool force
         Stop(true);
     } else if (next >= 0 && next < count) {
         Play(next);
-        view_->RefreshPlaylist();
+        PlaylistHooks().RefreshPlaylist.Emit();
     }
     Log(proc, "Leave");
 }
@@ -84,7 +84,7 @@ void TKSystem::SetStopAfterCurrent(bool on)
     // the end's; unchecked, both come back.
     SetEndSyncs();
     players_->File.PrepareNext();
-    events_.StopAfterCurrentChanged.Emit(on);
+    properties_.StopAfterCurrent.Set(on);
 }
 
 bool TKSystem::StopAfterCurrent() const { return state_->StopAfterCurrent; }
@@ -95,15 +95,14 @@ void TKSystem::SetPlayMode(bool enabled, int mode)
         Config->PlayMode.Enabled = enabled;
         Config->PlayMode.Mode = mode;
     }
-    if (std::pair(enabled, mode) == toldPlayMode_)
+    if (properties_.PlayMode.Value() == TKPlayModeValue{enabled, mode})
         return;
-    toldPlayMode_ = {enabled, mode};
     // A next track opened ahead for a join without a gap may no longer be
     // the one the mode picks.
     players_->File.CheckNext();
     // Automatic ReplayGain takes the album's or the track's by the mode.
     players_->File.ApplyGain();
-    events_.PlayModeChanged.Emit(enabled, mode);
+    properties_.PlayMode.Set({enabled, mode});
 }
 
 void TKSystem::PlayNext(bool force)

@@ -13,7 +13,6 @@
 
 #include "core/playlist/kplaylist.h"
 #include "core/settings/ksystemtypes.h"
-#include "playback/kplayerview.h"
 #include "playback/ksystem.h"
 
 namespace kolvarin {

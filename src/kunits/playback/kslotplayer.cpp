@@ -13,7 +13,7 @@ void TKSlotPlayer::SelectChannelSlot()
     TKChannelSlots& s = Slots();
     s.Index = s.Fade.NextSlot(s.Index, Config && Config->Fader.Enabled);
     if (s.Fade.Take(s.Index))
-        View().SetTimer(TKPlayTimer::FadeOutStopTimer, false);
+        Timers().SetTimer(TKPlayTimer::FadeOutStopTimer, false);
     StreamSetFree(s.Current());
 }
 
@@ -42,7 +42,7 @@ void TKSlotPlayer::FadeOutSlot()
     const TKChannelSlots& s = Slots();
     const TKPlayState& state = State();
     StreamSetSlideAttributes(s.Sets[s.Fade.FadingSlot()], state.ChannelFrequency, 0, FadeTime(), state.ChannelBalance);
-    View().SetTimer(TKPlayTimer::FadeOutStopTimer, true, std::max(FadeTime(), 1));
+    Timers().SetTimer(TKPlayTimer::FadeOutStopTimer, true, std::max(FadeTime(), 1));
 }
 
 void TKSlotPlayer::Pause() { StreamSetPause(Slots().Current()); }

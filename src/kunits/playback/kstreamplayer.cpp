@@ -183,7 +183,7 @@ void TKStreamPlayer::Play(const std::u16string& url)
         // only the certificate's owner or the user's trust can solve. What
         // matters comes first: the label shows some thirty characters.
         if (error == bass::kErrorCertificate)
-            View().SetStatusText(u"Certificate not trusted: " + Utf8ToUtf16(reason));
+            ShowStatusText(u"Certificate not trusted: " + Utf8ToUtf16(reason));
         return;
     }
     {
@@ -201,8 +201,7 @@ void TKStreamPlayer::Play(const std::u16string& url)
         FailStart(TKErrorCode::StreamPlay, url, -1);
         return;
     }
-    View().HideVideoWindow();
-    View().SetAudioMenu(true, true);
+    ShowMenus({.Audio = true, .LiveStream = true});
     state.ChannelLength = 0;
     EnterPlaying(url);
 
@@ -219,7 +218,6 @@ void TKStreamPlayer::Play(const std::u16string& url)
         stationName = u"unknown";
     if (Config && Config->LSASAutoRecord) {
         RecordOn();
-        View().SetRecordChecked(true);
     }
     StartRecorder(stationName);
     FinishStart(false);
@@ -281,7 +279,7 @@ void TKStreamPlayer::Update()
                                        flags != static_cast<DWORD>(-1) && (flags & bass::kStreamBlock));
     if (active != bass::kActivePlaying) {
         state.PlayingTitle = WideFormat(state.Texts.Buffering, bufferPercent_, u"%");
-        View().SetStatusText(state.PlayingTitle);
+        ShowStatusText(state.PlayingTitle);
         return;
     }
     const int64_t position = StreamSetGetPosition(slot);
@@ -290,11 +288,11 @@ void TKStreamPlayer::Update()
     const std::u16string streamTitle = TrimWide(DecodeEightBitText(title.Value));
     const std::u16string titleText = streamTitle.empty() ? state.CurrentEntry.Caption : streamTitle;
     const std::u16string text = WideFormat(state.Texts.IsPlaying, titleText);
-    if (text != View().StatusText() && !titleText.empty()) {
+    if (text != StatusText() && !titleText.empty()) {
         if (Config && Config->LSAS.AutoChangeTitle)
             SetRecordName(RecordNameOf(Config->LSAS.FormatMask, titleText), true);
         state.PlayingTitle = text;
-        View().SetStatusText(text);
+        ShowStatusText(text);
     }
     if (streamTitle != state.Medium.Tags.Title) {
         state.Medium.Tags.Title = streamTitle;
@@ -319,17 +317,23 @@ TKSystem::TKRecorder TKStreamPlayer::RecorderState() const
 
 void TKStreamPlayer::RecordOn()
 {
-    MutexLock lock(recordMutex_);
-    recorder_.Enabled = true;
-    recorder_.Failed = false; // the user may have made room meanwhile
+    {
+        MutexLock lock(recordMutex_);
+        recorder_.Enabled = true;
+        recorder_.Failed = false; // the user may have made room meanwhile
+    }
+    ShowRecording(true);
 }
 
 void TKStreamPlayer::RecordOff()
 {
-    MutexLock lock(recordMutex_);
-    recorder_.Enabled = false;
-    recorder_.Playing = false;
-    CloseRecording();
+    {
+        MutexLock lock(recordMutex_);
+        recorder_.Enabled = false;
+        recorder_.Playing = false;
+        CloseRecording();
+    }
+    ShowRecording(false);
 }
 
 void TKStreamPlayer::SetRecordPlaying(bool playing)
@@ -412,7 +416,7 @@ void TKStreamPlayer::ReportRecordingFailure()
         return;
     Log("TKStreamPlayer.ReportRecordingFailure", failure);
     if (Config && Config->Notifications.ShowBalloonOnProblems)
-        View().ShowBalloon(u"Kolvarin Media Player", Utf8ToUtf16(failure), 10, true);
+        ShowProblem(Utf8ToUtf16(failure));
 }
 
 } // namespace kolvarin

@@ -50,10 +50,10 @@ bool RunOfQuickEndsTooLong(TKPlayState& state, int64_t playedMs)
 
 TKSystem::TKSystem()
     : state_(std::make_unique<TKPlayState>()),
-      view_(&nullView_),
+      timers_(&nullTimers_),
       video_(&nullVideo_),
       players_(std::make_unique<TKPlayers>(*this)),
-      tagReader_(std::make_unique<TKTagReader>([this] { view_->StartTimerFromSync(TKPlayTimer::TagsReadTimer); }))
+      tagReader_(std::make_unique<TKTagReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::TagsReadTimer); }))
 {
     if (Config) {
         for (int i = 0; i < 10; ++i)
@@ -64,10 +64,12 @@ TKSystem::TKSystem()
     } else {
         state_->EqualizerSliders.fill(12);
     }
-    toldVolume_ = Volume();
-    toldSpeed_ = state_->SpeedValue;
+    properties_.StatusText.Set(state_->Texts.Ready);
+    properties_.Volume.Set(Volume());
+    properties_.Balance.Set(state_->BalanceValue);
+    properties_.Speed.Set(state_->SpeedValue);
     if (Config)
-        toldPlayMode_ = {Config->PlayMode.Enabled, Config->PlayMode.Mode};
+        properties_.PlayMode.Set({Config->PlayMode.Enabled, Config->PlayMode.Mode});
     // An edit may change the entry that plays next, which may be open already.
     playlistChanged_ = TKPlaylist::Hooks().Changed.Connect([this] { players_->File.CheckNext(); });
 }
@@ -83,7 +85,7 @@ TKSystem::~TKSystem()
         players_->CD.Free();
 }
 
-void TKSystem::SetView(TKPlayerView* view) { view_ = view ? view : &nullView_; }
+void TKSystem::SetTimerHost(TKPlayTimerHost* timers) { timers_ = timers ? timers : &nullTimers_; }
 void TKSystem::SetVideoSide(TKVideoSide* video) { video_ = video ? video : &nullVideo_; }
 void TKSystem::SetTerminateRequest(std::function<void()> terminate) { state_->Terminate = std::move(terminate); }
 void TKSystem::SetDeviceSpeakers(int speakers) { state_->DeviceSpeakers = speakers; }
@@ -162,7 +164,7 @@ void TKSystem::Play(int index)
     state_->Medium.Stream = IsURL(fileName);
     state_->MediumAnnounced = false;
     StartTagRead(fileName, type);
-    view_->SetTimer(TKPlayTimer::PlayTimer, false);
+    timers_->SetTimer(TKPlayTimer::PlayTimer, false);
     Log(proc, "Play system type...");
     Current().Play(fileName);
     // A next track opened for the medium that was stopped goes with it.
@@ -201,8 +203,8 @@ void TKSystem::CancelPendingSyncs()
 {
     pendingFadeSync_ = 0;
     pendingEndSync_ = 0;
-    view_->SetTimer(TKPlayTimer::SyncFadeOutProcStartTimer, false);
-    view_->SetTimer(TKPlayTimer::SyncEndProcStartTimer, false);
+    timers_->SetTimer(TKPlayTimer::SyncFadeOutProcStartTimer, false);
+    timers_->SetTimer(TKPlayTimer::SyncEndProcStartTimer, false);
 }
 
 void TKSystem::Stop(bool fullStop)
@@ -235,14 +237,13 @@ void TKSystem::Stop(bool fullStop)
     SysPlayed = false;
     SysPaused = false;
     PlaylistClearPlayed();
-    view_->RefreshPlaylist();
+    PlaylistHooks().RefreshPlaylist.Emit();
 
-    view_->SetProgressBar(0, false, 100, 0);
-    view_->SetTimer(TKPlayTimer::PlayTimer, false);
-    view_->SetStatusIcon(TKStatusIcon::Stopped);
-    view_->SetStatusText(state.Texts.Ready);
-    view_->ClearAnalyzer();
-    view_->ShowTime(-1, -1, -1, false);
+    ShowProgress({});
+    timers_->SetTimer(TKPlayTimer::PlayTimer, false);
+    ShowStatusIcon(TKStatusIcon::Stopped);
+    ShowStatusText(state.Texts.Ready);
+    ShowTime({});
     if (!changingTrack_)
         SwapMemory();
     NotifyStatus();
@@ -259,21 +260,20 @@ void TKSystem::Pause()
         Current().Resume();
         SysPaused = false;
         SysPlayed = true;
-        view_->SetTimer(TKPlayTimer::PlayTimer, true, 333);
+        timers_->SetTimer(TKPlayTimer::PlayTimer, true, 333);
         video_->UpdateVideoMenu();
         state_->PlayingTitle = WideFormat(state_->Texts.IsPlaying, state_->CurrentEntry.Caption);
-        view_->SetStatusText(state_->PlayingTitle);
-        view_->SetStatusIcon(TKStatusIcon::Play);
+        ShowStatusText(state_->PlayingTitle);
+        ShowStatusIcon(TKStatusIcon::Play);
     } else {
         Current().Pause();
         SysPlayed = false;
         SysPaused = true;
-        view_->SetTimer(TKPlayTimer::PlayTimer, false);
+        timers_->SetTimer(TKPlayTimer::PlayTimer, false);
         video_->UpdateVideoMenu();
-        view_->SetStatusText(state_->Texts.Paused);
-        view_->SetStatusIcon(TKStatusIcon::Paused);
+        ShowStatusText(state_->Texts.Paused);
+        ShowStatusIcon(TKStatusIcon::Paused);
     }
-    view_->ClearAnalyzer();
     NotifyStatus();
     Log(proc, "Leave");
 }
@@ -297,7 +297,7 @@ void TKSystem::ShowMediaProblem(TKErrorCode code, const std::u16string& fileName
     if (Config->Notifications.ShowBalloonOnProblems) {
         const std::u16string text = GetErrorText(code, fileName);
         if (!text.empty())
-            view_->ShowBalloon(u"Kolvarin Media Player", text, 10, true);
+            ShowProblem(text);
     }
 }
 
@@ -361,7 +361,7 @@ void TKSystem::MediumEnded(bool checkQuit)
                                          -1, [](int n) { return std::rand() % n; });
         if (Config && Config->PlayMode.Enabled && next >= 0 && next < PlaylistCount()) {
             PlaylistItemIndex = next;
-            view_->RefreshPlaylist();
+            PlaylistHooks().RefreshPlaylist.Emit();
         }
     } else if (Config && Config->PlayMode.Enabled && RunOfQuickEndsTooLong(*state_, playedMs)) {
         Log("TKSystem.MediumEnded", kNoEntryPlayable);
@@ -382,14 +382,14 @@ void TKSystem::SyncFadeOutProc(HSYNC, DWORD channel, DWORD, void* user)
 {
     auto* system = static_cast<TKSystem*>(user);
     system->pendingFadeSync_ = channel;
-    system->view_->StartTimerFromSync(TKPlayTimer::SyncFadeOutProcStartTimer);
+    system->timers_->StartTimerFromSync(TKPlayTimer::SyncFadeOutProcStartTimer);
 }
 
 void TKSystem::SyncEndProc(HSYNC, DWORD channel, DWORD, void* user)
 {
     auto* system = static_cast<TKSystem*>(user);
     system->pendingEndSync_ = channel;
-    system->view_->StartTimerFromSync(TKPlayTimer::SyncEndProcStartTimer);
+    system->timers_->StartTimerFromSync(TKPlayTimer::SyncEndProcStartTimer);
 }
 
 // True when the sync belongs to what plays now; a sync of a stopped medium
@@ -402,7 +402,7 @@ bool TKSystem::TakePendingSync(std::atomic<DWORD>& pending)
 
 void TKSystem::RunSyncTimer(TKPlayTimer timer, std::atomic<DWORD>& pending, const char* what)
 {
-    view_->SetTimer(timer, false);
+    timers_->SetTimer(timer, false);
     if (!TakePendingSync(pending))
         return;
     Log("TKSystem.SyncTimer", what);
@@ -428,7 +428,7 @@ void TKSystem::EndOfTrack()
 void TKSystem::PostMoveOn(int index)
 {
     pendingMoveOn_ = index;
-    view_->SetTimer(TKPlayTimer::MoveOnTimer, true, 1);
+    timers_->SetTimer(TKPlayTimer::MoveOnTimer, true, 1);
 }
 
 void TKSystem::CancelMoveOn()
@@ -437,12 +437,12 @@ void TKSystem::CancelMoveOn()
         return;
     pendingMoveOn_ = -1;
     state_->FailedStarts = 0;
-    view_->SetTimer(TKPlayTimer::MoveOnTimer, false);
+    timers_->SetTimer(TKPlayTimer::MoveOnTimer, false);
 }
 
 void TKSystem::MoveOnTimerTimer()
 {
-    view_->SetTimer(TKPlayTimer::MoveOnTimer, false);
+    timers_->SetTimer(TKPlayTimer::MoveOnTimer, false);
     const int index = std::exchange(pendingMoveOn_, -1);
     if (index < 0)
         return;
@@ -498,10 +498,10 @@ void TKSystem::ApplyReadTags()
             state.Medium.Caption = entry->Caption;
             changed = true;
             if (state.MediumAnnounced) {
-                view_->RefreshPlaylist();
+                PlaylistHooks().RefreshPlaylist.Emit();
                 if (!SysPaused) {
                     state.PlayingTitle = WideFormat(state.Texts.IsPlaying, state.CurrentEntry.Caption);
-                    view_->SetStatusText(state.PlayingTitle);
+                    ShowStatusText(state.PlayingTitle);
                 }
             }
         }
@@ -512,7 +512,7 @@ void TKSystem::ApplyReadTags()
 
 void TKSystem::TagsReadTimerTimer()
 {
-    view_->SetTimer(TKPlayTimer::TagsReadTimer, false);
+    timers_->SetTimer(TKPlayTimer::TagsReadTimer, false);
     // Before the start has told the medium, its end takes the result.
     if (SysActive && state_->MediumAnnounced)
         ApplyReadTags();
@@ -520,7 +520,7 @@ void TKSystem::TagsReadTimerTimer()
 
 void TKSystem::FadeOutStopTimerTimer()
 {
-    view_->SetTimer(TKPlayTimer::FadeOutStopTimer, false);
+    timers_->SetTimer(TKPlayTimer::FadeOutStopTimer, false);
     // The fading slot is the slots' own, whatever played or stopped since.
     TKChannelSlots& slots = players_->Slots;
     const int fading = slots.Fade.Finish();
@@ -543,8 +543,10 @@ void TKSystem::Update()
         return;
     Current().Update();
     // After the medium's own status (an internet stream's buffering).
-    if (SysActive)
-        WatchOutput();
+    if (!SysActive)
+        return;
+    properties_.PositionMs.Set(PositionMs());
+    WatchOutput();
 }
 
 // The audio library takes a lost device back by itself and plays on where
@@ -552,20 +554,20 @@ void TKSystem::Update()
 void TKSystem::WatchOutput()
 {
     const bool lost = BASS_IsOutputLost();
-    if (lost && view_->StatusText() != state_->Texts.OutputLost)
-        view_->SetStatusText(state_->Texts.OutputLost);
+    if (lost)
+        ShowStatusText(state_->Texts.OutputLost);
     if (lost == outputLost_)
         return;
     outputLost_ = lost;
     const char* proc = "TKSystem.Update";
     if (!lost) {
         Log(proc, "The sound server is back; playing on");
-        view_->SetStatusText(SysPaused ? state_->Texts.Paused : state_->PlayingTitle);
+        ShowStatusText(SysPaused ? state_->Texts.Paused : state_->PlayingTitle);
         return;
     }
     Log(proc, Utf16ToUtf8(state_->Texts.OutputLost));
     if (Config && Config->Notifications.ShowBalloonOnProblems)
-        view_->ShowBalloon(u"Kolvarin Media Player", state_->Texts.OutputLost, 10, true);
+        ShowProblem(state_->Texts.OutputLost);
 }
 
 void TKSystem::RefreshTimeDisplay()
@@ -618,6 +620,31 @@ void TKSystem::SetVideoSeekable(bool seekable)
         state_->Seekable = seekable;
 }
 
+void TKSystem::ShowVideoTime(const TKTimeShown& time, const TKProgress& progress)
+{
+    ShowTime(time);
+    ShowProgress(progress);
+}
+
+void TKSystem::ShowVideoMenus(const TKMediumMenus& menus) { ShowMenus(menus); }
+
+void TKSystem::ShowStatusText(const std::u16string& text) { properties_.StatusText.Set(text); }
+void TKSystem::ShowStatusIcon(TKStatusIcon icon) { properties_.StatusIcon.Set(icon); }
+void TKSystem::ShowProgress(const TKProgress& progress) { properties_.Progress.Set(progress); }
+
+void TKSystem::ShowProgressPosition(int64_t position)
+{
+    TKProgress progress = properties_.Progress.Value();
+    progress.Enabled = true;
+    progress.Position = position;
+    properties_.Progress.Set(progress);
+}
+
+void TKSystem::ShowTime(const TKTimeShown& time) { properties_.Time.Set(time); }
+void TKSystem::ShowMenus(const TKMediumMenus& menus) { properties_.Menus.Set(menus); }
+void TKSystem::ShowRecording(bool on) { properties_.Recording.Set(on); }
+void TKSystem::ShowProblem(const std::u16string& text) { events_.Problem.Emit(text); }
+
 int64_t TKSystem::ChannelLength() const { return state_->ChannelLength; }
 int TKSystem::ChannelVolume() const { return state_->ChannelVolume; }
 int TKSystem::ChannelBalance() const { return state_->ChannelBalance; }
@@ -645,10 +672,13 @@ TKPlayStatus TKSystem::Status() const
 
 void TKSystem::NotifyStatus()
 {
-    if (statusBatch_ > 0 || Status() == toldStatus_)
+    if (statusBatch_ > 0)
         return;
-    toldStatus_ = Status();
-    events_.StatusChanged.Emit(toldStatus_);
+    if (Status() == TKPlayStatus::Stopped) {
+        properties_.PositionMs.Set(-1);
+        properties_.LengthMs.Set(-1);
+    }
+    properties_.Status.Set(Status());
 }
 
 void TKSystem::NotifyMediumStarted()
@@ -656,17 +686,26 @@ void TKSystem::NotifyMediumStarted()
     state_->MediumAnnounced = true;
     state_->Medium.Caption = state_->CurrentEntry.Caption;
     state_->Medium.LengthMs = Current().TimeOfPosition(Current().Length());
+    properties_.Medium.Set(state_->Medium);
+    properties_.LengthMs.Set(state_->Medium.LengthMs);
+    properties_.PositionMs.Set(PositionMs());
     events_.MediumStarted.Emit(state_->Medium);
     NotifyStatus();
 }
 
-void TKSystem::NotifyTagsChanged() { events_.TagsChanged.Emit(state_->Medium); }
+void TKSystem::NotifyTagsChanged()
+{
+    properties_.Medium.Set(state_->Medium);
+    events_.TagsChanged.Emit(state_->Medium);
+}
 
 void TKSystem::NotifySeeked(int64_t position)
 {
     const int64_t milliseconds = Current().TimeOfPosition(position);
-    if (milliseconds >= 0)
-        events_.Seeked.Emit(milliseconds);
+    if (milliseconds < 0)
+        return;
+    properties_.PositionMs.Set(milliseconds);
+    events_.Seeked.Emit(milliseconds);
 }
 
 int64_t TKSystem::PositionMs()
@@ -684,7 +723,6 @@ void TKSystem::SeekTo(int64_t milliseconds)
     if (!SysActive || !state_->Seekable || length < 0 || lengthMs < 0)
         return;
     const int64_t position = std::min(Current().PositionOfTime(std::clamp<int64_t>(milliseconds, 0, lengthMs)), length);
-    view_->SetProgressPosition(true, position);
     SetPosition(TKBar{length, position});
     RefreshTimeDisplay();
 }
@@ -693,9 +731,19 @@ void TKSystem::SetTexts(const TKPlayTexts& texts)
 {
     // A stream's own title comes back with its next update.
     const std::u16string& caption = state_->CurrentEntry.Caption;
+    const bool titleShown = properties_.StatusText.Value() == state_->PlayingTitle;
     if (state_->PlayingTitle == WideFormat(state_->Texts.IsPlaying, caption))
         state_->PlayingTitle = WideFormat(texts.IsPlaying, caption);
+    // The status line's own texts show in the new language.
+    std::u16string shown = properties_.StatusText.Value();
+    if (shown == state_->Texts.Ready)
+        shown = texts.Ready;
+    else if (shown == state_->Texts.Paused)
+        shown = texts.Paused;
+    else if (titleShown)
+        shown = state_->PlayingTitle;
     state_->Texts = texts;
+    ShowStatusText(shown);
 }
 
 } // namespace kolvarin

@@ -20,12 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/property.h"
 #include "base/signal.h"
 #include "core/playlist/kplaylist.h"
 #include "core/settings/ksystemtypes.h"
 #include "core/system/kerrors.h"
 #include "playback/kbass.h"
-#include "playback/kplayerview.h"
+#include "playback/kplaytimerhost.h"
 #include "playback/kstreamset.h"
 #include "playback/ktagcaption.h"
 #include "playback/kvideoside.h"
@@ -87,29 +88,111 @@ struct TKMedium {
     int64_t LengthMs = -1; // -1: no known length (streams)
     std::u16string Date, Genre; // a cue track's, from its sheet; empty: none
     bool Stream = false;
+    bool operator==(const TKMedium&) const = default;
 };
 
-// What the play system tells whoever listens, each fired where the state
-// really changes (a start over a playing medium is one change: no stop in
-// between is told). Listeners run on the main thread inside the play
-// system's call; they may call the play system's getters, and should leave
-// its operations to the event loop.
+// The user-interface texts the play system shows (English defaults until
+// the language texts exist).
+struct TKPlayTexts {
+    std::u16string Loading = u"Loading...";
+    std::u16string Connecting = u"Connecting...";
+    std::u16string Ready = u"Ready";
+    std::u16string Paused = u"Paused";
+    std::u16string IsPlaying = u"[ %s is playing ]";
+    std::u16string Buffering = u"[ Buffering %3.1f %s ]";
+    std::u16string OutputLost = u"The sound server was lost; reconnecting";
+};
+
+// What happens in the play system, told to whoever listens, each where it
+// really happens. Listeners run on the main thread inside the play system's
+// call; they may call the play system's getters, and should leave its
+// operations to the event loop.
 struct TKPlayEvents {
-    TKSignal<TKPlayStatus> StatusChanged;
-    // A medium has started; its tags as far as they are known.
+    // A medium has started; its tags as far as they are known. A start of
+    // the medium that played is a start too.
     TKSignal<const TKMedium&> MediumStarted;
     // The tags of the playing medium changed (a stream's next title).
     TKSignal<const TKMedium&> TagsChanged;
     // The position jumped (a seek): the new time in milliseconds.
     TKSignal<int64_t> Seeked;
+    // A problem the user should hear of at once (a medium that did not
+    // start, a lost output, a failed recording), when the settings ask for
+    // balloons: its text.
+    TKSignal<const std::u16string&> Problem;
+};
+
+// The icon of the status line. Ready: nothing plays after a step of the
+// playlist (adding, sorting).
+enum class TKStatusIcon { Stopped, Wait, Play, Paused, Ready };
+
+// The progress bar in the running medium's unit (bytes, a video's time, a
+// disc title's seconds). Tag -1 marks a medium without known length.
+struct TKProgress {
+    int Tag = 0;
+    bool Enabled = false;
+    int64_t Max = 100;
+    int64_t Position = 0;
+    bool operator==(const TKProgress&) const = default;
+};
+
+// The time digits: hours, minutes, seconds, counting down when Remaining;
+// -1 each shows blank digits.
+struct TKTimeShown {
+    int Hours = -1, Minutes = -1, Seconds = -1;
+    bool Remaining = false;
+    bool operator==(const TKTimeShown&) const = default;
+};
+
+// Which of the main menu's submenus the running medium takes: audio,
+// live stream (recording) and video; none before the first start.
+struct TKMediumMenus {
+    bool Audio = false;
+    bool LiveStream = false;
+    bool Video = false;
+    bool operator==(const TKMediumMenus&) const = default;
+};
+
+// The play mode: on or off, and the mode 1..4 it keeps.
+struct TKPlayModeValue {
+    bool Enabled = false;
+    int Mode = 0;
+    bool operator==(const TKPlayModeValue&) const = default;
+};
+
+class TKSystem;
+
+// The play system's state as values with listeners (see TKProperty): only
+// the play system sets them, and each tells a real change once. A start
+// over a playing medium is one change: no stop in between is told.
+struct TKPlayProperties {
+    template <class T>
+    using Property = TKProperty<T, TKSystem>;
+
+    Property<TKPlayStatus> Status{TKPlayStatus::Stopped};
+    // Where the medium plays, as the last update or seek found it, and its
+    // length; -1 when it tells no time (nothing plays, a stream).
+    Property<int64_t> PositionMs{-1};
+    Property<int64_t> LengthMs{-1};
     // The volume the user set, 0..1 (mute leaves it as it is).
-    TKSignal<double> VolumeChanged;
+    Property<double> Volume{0.0};
+    // The balance 0..200, 100 the middle.
+    Property<int> Balance{100};
     // The speed step 1..12 (4 the normal rate).
-    TKSignal<int> SpeedChanged;
-    // The play mode: on or off, and the mode 1..4 it keeps.
-    TKSignal<bool, int> PlayModeChanged;
-    // Playback stops at the end of the playing track, or no longer does.
-    TKSignal<bool> StopAfterCurrentChanged;
+    Property<int> Speed{4};
+    Property<TKPlayModeValue> PlayMode;
+    // Playback stops at the end of the playing track.
+    Property<bool> StopAfterCurrent{false};
+    // The medium that plays or played last, with its tags.
+    Property<TKMedium> Medium;
+    // What the status line shows of the play: "Loading...", the title of
+    // what plays (an internet stream's current one), "Paused", "Ready" ...
+    Property<std::u16string> StatusText;
+    Property<TKStatusIcon> StatusIcon{TKStatusIcon::Stopped};
+    Property<TKProgress> Progress;
+    Property<TKTimeShown> Time;
+    Property<TKMediumMenus> Menus;
+    // An internet stream is being recorded.
+    Property<bool> Recording{false};
 };
 
 struct TKPlayState;
@@ -126,11 +209,11 @@ public:
     TKSystem& operator=(const TKSystem&) = delete;
 
     // Neither is owned; null restores the do-nothing default.
-    void SetView(TKPlayerView* view);
+    void SetTimerHost(TKPlayTimerHost* timers);
     void SetVideoSide(TKVideoSide* video);
-    TKPlayerView& View() { return *view_; }
-    // Listeners of what changes (see TKPlayEvents).
+    // Listeners of what happens (see TKPlayEvents) and of its state.
     TKPlayEvents& Events() { return events_; }
+    TKPlayProperties& Properties() { return properties_; }
     // Asks the program to end (quit after play); empty does nothing.
     void SetTerminateRequest(std::function<void()> terminate);
     // What the opened output reported (BassInfo's speakers).
@@ -301,6 +384,10 @@ public:
     // A DVD title's length became known (or unknown again): the seek bar
     // and the time jumps move the disc within its title while it is known.
     void SetVideoSeekable(bool seekable);
+    // What the video side shows: a disc title's time and progress, and the
+    // menus a graph's medium takes.
+    void ShowVideoTime(const TKTimeShown& time, const TKProgress& progress);
+    void ShowVideoMenus(const TKMediumMenus& menus);
     // The running audio-library channel: its length in bytes, volume 0..100
     // and pan -100..100.
     int64_t ChannelLength() const;
@@ -355,16 +442,23 @@ private:
     // sets them, the medium's tags and cover; told when already started.
     void ApplyReadTags();
 
+    // What the players show, through the properties.
+    void ShowStatusText(const std::u16string& text);
+    void ShowStatusIcon(TKStatusIcon icon);
+    void ShowProgress(const TKProgress& progress);
+    void ShowProgressPosition(int64_t position);
+    void ShowTime(const TKTimeShown& time);
+    void ShowMenus(const TKMediumMenus& menus);
+    void ShowRecording(bool on);
+    void ShowProblem(const std::u16string& text);
+
     std::unique_ptr<TKPlayState> state_;
     TKPlayEvents events_;
+    TKPlayProperties properties_;
     int statusBatch_ = 0;
-    TKPlayStatus toldStatus_ = TKPlayStatus::Stopped;
-    double toldVolume_ = -1;
-    int toldSpeed_ = 0;
-    std::pair<bool, int> toldPlayMode_{false, 0};
-    TKPlayerView nullView_;
+    TKPlayTimerHost nullTimers_;
     TKVideoSide nullVideo_;
-    TKPlayerView* view_;
+    TKPlayTimerHost* timers_;
     TKVideoSide* video_;
     std::unique_ptr<TKPlayers> players_;
     TKConnection playlistChanged_;

@@ -206,8 +206,11 @@ void TKVideoPlayer::Stop(bool fullStop)
     System().StopDirectX();
     // DirectShow audio has no video window to leave.
     System().ResetDirectX(kind_ != Kind::Audio && fullStop);
-    if (kind_ == Kind::Audio || kind_ == Kind::DVD)
-        View().DisableVideoMenu();
+    if (kind_ == Kind::Audio || kind_ == Kind::DVD) {
+        TKMediumMenus menus = System().Properties().Menus.Value();
+        menus.Video = false;
+        ShowMenus(menus);
+    }
 }
 
 void TKVideoPlayer::Pause() { Video().Pause(); }
@@ -227,8 +230,7 @@ void TKVideoPlayer::Update()
         Log("TKSystem.Update", "Get current position failed!");
     if (state.VideoPosition <= 0)
         return;
-    if (!View().SeekBarDragging())
-        View().SetProgressPosition(true, state.VideoPosition);
+    ShowProgressPosition(state.VideoPosition);
     ShowVideoTime(state.VideoPosition);
 }
 

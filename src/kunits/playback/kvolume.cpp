@@ -29,11 +29,7 @@ void TKSystem::SetVolume(bool noApply, TKBar& bar)
     if (Config)
         Config->Volume = static_cast<int32_t>(bar.Position);
     Current().SetVolume(noApply, bar, Config && Config->Mute);
-    const double volume = bar.Max > 0 ? static_cast<double>(bar.Position) / static_cast<double>(bar.Max) : 0;
-    if (volume != toldVolume_) {
-        toldVolume_ = volume;
-        events_.VolumeChanged.Emit(volume);
-    }
+    properties_.Volume.Set(bar.Max > 0 ? static_cast<double>(bar.Position) / static_cast<double>(bar.Max) : 0);
 }
 
 double TKSystem::Volume() const
@@ -45,6 +41,7 @@ double TKSystem::Volume() const
 void TKSystem::SetPosition(const TKBar& bar)
 {
     Current().SetPosition(bar.Position);
+    ShowProgressPosition(bar.Position);
     // The play timer rests while paused: the time shows the new place now.
     if (SysPaused)
         Current().RefreshTime();
@@ -66,10 +63,7 @@ void TKSystem::SetSpeed(int speed)
     if (Config)
         Config->Speed = speed;
     Current().SetSpeed(speed);
-    if (speed != toldSpeed_) {
-        toldSpeed_ = speed;
-        events_.SpeedChanged.Emit(speed);
-    }
+    properties_.Speed.Set(speed);
 }
 
 int TKSystem::Speed() const { return state_->SpeedValue; }
@@ -78,6 +72,7 @@ void TKSystem::SetBalance(int value, int64_t max)
 {
     state_->BalanceValue = value;
     Current().SetBalance(value, max);
+    properties_.Balance.Set(value);
 }
 
 void TKAudioPlayer::SetVolume(bool noApply, const TKBar& bar, bool mute)

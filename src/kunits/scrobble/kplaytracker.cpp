@@ -37,7 +37,7 @@ TKPlayTracker::TKPlayTracker(TKSystem& system, TKHandlers handlers, Clock clock,
     TKPlayEvents& events = system_.Events();
     started_ = events.MediumStarted.Connect([this](const TKMedium& medium) { Started(medium); });
     tags_ = events.TagsChanged.Connect([this](const TKMedium& medium) { TagsKnown(medium); });
-    status_ = events.StatusChanged.Connect([this](TKPlayStatus status) { StatusChanged(status); });
+    status_ = system_.Properties().Status.Observe([this](TKPlayStatus status) { StatusChanged(status); });
     seeked_ = events.Seeked.Connect([this](int64_t ms) { lastPositionMs_ = ms; });
 }
 

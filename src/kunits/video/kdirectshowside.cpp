@@ -240,14 +240,14 @@ bool TKDirectShowSide::Prepare(TKSystem& system, bool dvd, int index)
             break;
         }
     if (host_) {
-        host_->VideoPrepared(system.View(), hasVideo, dvd);
+        host_->VideoPrepared(system, hasVideo, dvd);
     } else {
-        DisablePlayerMenus(system.View());
+        DisablePlayerMenus(system);
         Log(proc, "Check if video is present...");
         if (hasVideo) {
             Log(proc, "Show video window...");
             ownDisplay_->show();
-            EnablePlayerVideoMenu(system.View());
+            EnablePlayerVideoMenu(system);
             Log(proc, "-- Video enabled");
         } else {
             Log(proc, "Check if video is present failed!");

@@ -16,7 +16,7 @@
 #include <QObject>
 
 #include "media/core/filterif.h"
-#include "playback/kplayerview.h"
+#include "playback/ksystem.h"
 #include "playback/kvideoside.h"
 
 namespace kolvarin::dsp {

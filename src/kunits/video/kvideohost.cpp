@@ -1,24 +1,25 @@
 #include "video/kvideohost.h"
 
 #include "core/system/kdebug.h"
-#include "playback/kplayerview.h"
+#include "playback/ksystem.h"
 
 namespace kolvarin::video {
 
-void DisablePlayerMenus(TKPlayerView& view)
+void DisablePlayerMenus(TKSystem& system)
 {
     const char* proc = "TKSystem.PrepareVideo";
     Log(proc, "Disable video menu");
-    view.DisableVideoMenu();
     Log(proc, "Disable audio menu");
     Log(proc, "Disable audio livestream menu");
-    view.SetAudioMenu(false, false);
+    system.ShowVideoMenus({.Audio = false, .LiveStream = false, .Video = false});
 }
 
-void EnablePlayerVideoMenu(TKPlayerView& view)
+void EnablePlayerVideoMenu(TKSystem& system)
 {
     Log("TKSystem.PrepareVideo", "Enable video menu");
-    view.UpdateVideoMenu();
+    TKMediumMenus menus = system.Properties().Menus.Value();
+    menus.Video = true;
+    system.ShowVideoMenus(menus);
 }
 
 } // namespace kolvarin::video

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace kolvarin {
-class TKPlayerView;
+class TKSystem;
 }
 
 namespace kolvarin::dsp {
@@ -23,11 +23,11 @@ namespace kolvarin::video {
 
 class TDSVideoWindowEx2;
 
-// Steps of a start, logged, for the host's preparation: the player's main
-// window turns its video and audio menus off for the medium, and its video
-// menu on for a picture.
-void DisablePlayerMenus(TKPlayerView& view);
-void EnablePlayerVideoMenu(TKPlayerView& view);
+// Steps of a start, logged, for the host's preparation: the play system's
+// menus (which the main window shows) turn video and audio off for the
+// medium, and video on for a picture.
+void DisablePlayerMenus(TKSystem& system);
+void EnablePlayerVideoMenu(TKSystem& system);
 
 class TKVideoHost {
 public:
@@ -37,9 +37,9 @@ public:
     virtual TDSVideoWindowEx2& VideoDisplay() = 0;
     // A graph was built: with video the window shows in its display mode
     // and fills its stream, filter and monitor menus; without it hides.
-    // The player's main window (view) turns its menus off for the medium,
-    // and its video menu on again for a picture, at their steps in between.
-    virtual void VideoPrepared(TKPlayerView& /*view*/, bool /*hasVideo*/, bool /*dvd*/) {}
+    // The play system's menus go off for the medium, and video on again
+    // for a picture, at their steps in between.
+    virtual void VideoPrepared(TKSystem& /*system*/, bool /*hasVideo*/, bool /*dvd*/) {}
     // A graph was built, or failed to be: its filters and connections go
     // to the trace log.
     virtual void WriteFilterGraphToLog() {}

@@ -83,16 +83,15 @@ const TDvdMenuItem* DvdItem(const TDvdMenu& tree, int id, int& next)
 }
 
 // What a time event of the disc shows: the time digits and the progress bar
-// of the play system's view.
+// of the play system (a drag's value is where the disc goes on release: the
+// windows keep a dragged bar where the user holds it).
 void ShowDvdTime(TDvdState& state, media::DVD_HMSF_TIMECODE time)
 {
     const TDvdTimeDisplay d = DvdCurrentTime(state, time, Config ? Config->TimeMode : 0);
     if (!PlaySystem)
         return;
-    PlaySystem->View().ShowTime(d.Hours, d.Minutes, d.Seconds, d.Remaining);
-    // A drag's value is where the disc goes on release: the time must not move it.
-    if (!PlaySystem->View().SeekBarDragging())
-        PlaySystem->View().SetProgressBar(d.ProgressTag, d.ProgressEnabled, d.ProgressMax, d.ProgressPosition);
+    PlaySystem->ShowVideoTime({d.Hours, d.Minutes, d.Seconds, d.Remaining},
+                              {d.ProgressTag, d.ProgressEnabled, d.ProgressMax, d.ProgressPosition});
     PlaySystem->SetVideoSeekable(d.ProgressEnabled);
 }
 

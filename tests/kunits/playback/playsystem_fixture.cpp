@@ -17,7 +17,7 @@ namespace ktest {
 
 using namespace kolvarin;
 
-void FakeView::SetTimer(TKPlayTimer t, bool enabled, int interval)
+void PlayWatch::SetTimer(TKPlayTimer t, bool enabled, int interval)
 {
     TimerState& state = Timer(t);
     if (interval > 0)
@@ -27,23 +27,29 @@ void FakeView::SetTimer(TKPlayTimer t, bool enabled, int interval)
     state.Enabled = enabled;
 }
 
-void FakeView::SetProgressBar(int, bool enabled, int64_t max, int64_t position)
+void PlayWatch::Follow(TKSystem& system)
 {
-    ProgressEnabled = enabled;
-    ProgressMax = max;
-    ProgressPosition = position;
-}
-
-void FakeView::SetProgressPosition(bool enabled, int64_t position)
-{
-    ProgressEnabled = enabled;
-    ProgressPosition = position;
-}
-
-void FakeView::ShowTime(int h, int m, int s, bool remaining)
-{
-    Time = {h, m, s};
-    TimeRemaining = remaining;
+    system.SetTimerHost(this);
+    TKPlayProperties& p = system.Properties();
+    connections_.clear();
+    connections_.push_back(p.StatusText.Follow([this](const std::u16string& text) { Status = text; }));
+    connections_.push_back(p.StatusIcon.Observe([this](TKStatusIcon icon) { Icon = icon; }));
+    connections_.push_back(p.Progress.Observe([this](const TKProgress& progress) {
+        ProgressEnabled = progress.Enabled;
+        ProgressMax = progress.Max;
+        ProgressPosition = progress.Position;
+    }));
+    connections_.push_back(p.Time.Observe([this](const TKTimeShown& t) {
+        Time = {t.Hours, t.Minutes, t.Seconds};
+        TimeRemaining = t.Remaining;
+    }));
+    connections_.push_back(p.Menus.Observe([this](const TKMediumMenus& menus) { Menus = menus; }));
+    connections_.push_back(
+        system.Events().Problem.Connect([this](const std::u16string& text) { Balloons.push_back(text); }));
+    connections_.push_back(PlaylistHooks().RefreshPlaylist.Connect([this] {
+        if (WhileStarting)
+            WhileStarting();
+    }));
 }
 
 void PlaySystemTest::SetUp()
@@ -64,7 +70,7 @@ void PlaySystemTest::SetUp()
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     system = new TKSystem();
     PlaySystem = system;
-    system->SetView(&view);
+    view.Follow(*system);
     system->VolumeBar() = {10000, 10000};
 }
 

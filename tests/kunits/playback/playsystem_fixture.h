@@ -1,8 +1,8 @@
 #pragma once
 
-// The play system on the audio layer's offline clock, with a view that
+// The play system on the audio layer's offline clock, with a watch that
 // records what the main window would show and a small event loop that runs
-// the main window's timers in offline time.
+// the play system's timers in offline time.
 
 #include <array>
 #include <atomic>
@@ -16,7 +16,10 @@
 
 namespace ktest {
 
-class FakeView : public kolvarin::TKPlayerView {
+// What the windows would show of the play system, recorded from its
+// properties and events, and its timers, which the fixture's offline event
+// loop runs.
+class PlayWatch : public kolvarin::TKPlayTimerHost {
 public:
     struct TimerState {
         bool Enabled = false;
@@ -33,38 +36,19 @@ public:
     std::array<int, 3> Time{-1, -1, -1};
     bool TimeRemaining = false;
     std::vector<std::u16string> Balloons;
-    int VideoMenuDisabled = 0;
-    bool VideoMenuEnabled = false, AudioMenuEnabled = true;
+    kolvarin::TKMediumMenus Menus;
+    // Runs where a start tells the playlist of the playing entry: its
+    // channel plays already, what the device's thread could mix at that moment.
+    std::function<void()> WhileStarting;
 
+    // Listens to the system and runs its timers.
+    void Follow(kolvarin::TKSystem& system);
     TimerState& Timer(kolvarin::TKPlayTimer t) { return Timers[static_cast<size_t>(t)]; }
     void SetTimer(kolvarin::TKPlayTimer t, bool enabled, int interval) override;
     void StartTimerFromSync(kolvarin::TKPlayTimer t) override { ++SyncStarts[static_cast<size_t>(t)]; }
-    std::u16string StatusText() const override { return Status; }
-    void SetStatusText(const std::u16string& text) override { Status = text; }
-    kolvarin::TKStatusIcon StatusIcon() const override { return Icon; }
-    void SetStatusIcon(kolvarin::TKStatusIcon icon) override { Icon = icon; }
-    void SetProgressBar(int, bool enabled, int64_t max, int64_t position) override;
-    void SetProgressPosition(bool enabled, int64_t position) override;
-    void ShowTime(int h, int m, int s, bool remaining) override;
-    void ShowBalloon(const std::u16string&, const std::u16string& text, int, bool) override
-    {
-        Balloons.push_back(text);
-    }
-    void DisableVideoMenu() override
-    {
-        ++VideoMenuDisabled;
-        VideoMenuEnabled = false;
-    }
-    void UpdateVideoMenu() override { VideoMenuEnabled = true; }
-    void SetAudioMenu(bool audioEnabled, bool) override
-    {
-        AudioMenuEnabled = audioEnabled;
-        if (WhileStarting)
-            WhileStarting();
-    }
-    // Runs where a starting player has its channel playing and shows its
-    // menus: what the device's thread could do at that moment.
-    std::function<void()> WhileStarting;
+
+private:
+    std::vector<kolvarin::TKConnection> connections_;
 };
 
 class PlaySystemTest : public TempHomeTest {
@@ -86,7 +70,7 @@ protected:
     // none is left; how many ran.
     int moveOn();
 
-    FakeView view;
+    PlayWatch view;
     kolvarin::TKSystem* system = nullptr;
 };
 

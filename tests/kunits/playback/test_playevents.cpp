@@ -1,6 +1,7 @@
 // What the play system tells its listeners, and the listener list itself.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,13 +80,15 @@ protected:
         PlaySystemTest::SetUp();
         Config->Fader.Enabled = false;
         TKPlayEvents& e = system->Events();
-        connections_.push_back(e.StatusChanged.Connect([this](TKPlayStatus s) { statuses.push_back(s); }));
+        TKPlayProperties& p = system->Properties();
+        connections_.push_back(p.Status.Observe([this](TKPlayStatus s) { statuses.push_back(s); }));
         connections_.push_back(e.MediumStarted.Connect([this](const TKMedium& m) { media.push_back(m); }));
         connections_.push_back(e.TagsChanged.Connect([this](const TKMedium& m) { tags.push_back(m); }));
         connections_.push_back(e.Seeked.Connect([this](int64_t ms) { seeks.push_back(ms); }));
-        connections_.push_back(e.VolumeChanged.Connect([this](double v) { volumes.push_back(v); }));
-        connections_.push_back(e.SpeedChanged.Connect([this](int s) { speeds.push_back(s); }));
-        connections_.push_back(e.PlayModeChanged.Connect([this](bool on, int mode) { modes.emplace_back(on, mode); }));
+        connections_.push_back(p.Volume.Observe([this](double v) { volumes.push_back(v); }));
+        connections_.push_back(p.Speed.Observe([this](int s) { speeds.push_back(s); }));
+        connections_.push_back(
+            p.PlayMode.Observe([this](const TKPlayModeValue& m) { modes.emplace_back(m.Enabled, m.Mode); }));
     }
 
     std::vector<TKPlayStatus> statuses;
@@ -212,5 +215,117 @@ TEST_F(PlayEventsTest, AMediumWithoutTimeTellsNoneAndCannotBeMoved)
     system->SeekTo(1000);
     EXPECT_TRUE(seeks.empty());
 }
+
+// Each property of the play system, its listener counting, and steps that
+// set it: some to the value it has, which tell nothing.
+struct PropertyCase {
+    const char* Name;
+    std::function<TKConnection(TKPlayProperties&, std::function<void()>)> Observe;
+    std::function<void(TKSystem&)> Steps;
+    int Told;
+};
+
+template <auto Member>
+std::function<TKConnection(TKPlayProperties&, std::function<void()>)> Counting()
+{
+    return [](TKPlayProperties& p, std::function<void()> count) {
+        return (p.*Member).Observe([count](const auto&) { count(); });
+    };
+}
+
+class PlayPropertyTest : public ktest::PlaySystemTest, public ::testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(PlayPropertyTest, EachRealChangeIsToldOnceAndAnEqualValueNotAtAll)
+{
+    Config->Fader.Enabled = false;
+    add(dcWav("long.wav", 0.5, 0, 3000));
+    add(dcWav("short.wav", 0, 0.5, 1000));
+    int told = 0;
+    TKConnection listening = GetParam().Observe(system->Properties(), [&] { ++told; });
+    GetParam().Steps(*system);
+    EXPECT_EQ(told, GetParam().Told);
+}
+
+const PropertyCase kPropertyCases[] = {
+    // Playing, paused, playing, stopped: a start over a playing medium and
+    // a second stop are no change.
+    {"Status", Counting<&TKPlayProperties::Status>(),
+     [](TKSystem& s) {
+         s.Play(0);
+         s.Play(1);
+         s.Pause();
+         s.Pause();
+         s.Stop(true);
+         s.Stop(true);
+     },
+     4},
+    // The start's place, a seek (twice to the same place), the stop's -1.
+    {"PositionMs", Counting<&TKPlayProperties::PositionMs>(),
+     [](TKSystem& s) {
+         s.Play(0);
+         s.SeekTo(1000);
+         s.SeekTo(1000);
+         s.Stop(true);
+     },
+     3},
+    // 3000, the same medium again, the other's 1000, the stop's -1.
+    {"LengthMs", Counting<&TKPlayProperties::LengthMs>(),
+     [](TKSystem& s) {
+         s.Play(0);
+         s.Play(0);
+         s.Play(1);
+         s.Stop(true);
+     },
+     3},
+    {"Volume", Counting<&TKPlayProperties::Volume>(),
+     [](TKSystem& s) {
+         TKBar bar{10000, 2500};
+         s.SetVolume(false, bar);
+         s.SetVolume(false, bar);
+         bar.Position = 2599; // the same step of the bar
+         s.SetVolume(false, bar);
+     },
+     1},
+    {"Balance", Counting<&TKPlayProperties::Balance>(),
+     [](TKSystem& s) {
+         s.SetBalance(150);
+         s.SetBalance(150);
+         s.SetBalance(100);
+     },
+     2},
+    // A step beyond the last is the last.
+    {"Speed", Counting<&TKPlayProperties::Speed>(),
+     [](TKSystem& s) {
+         s.SetSpeed(12);
+         s.SetSpeed(99);
+         s.SetSpeed(6);
+     },
+     2},
+    {"PlayMode", Counting<&TKPlayProperties::PlayMode>(),
+     [](TKSystem& s) {
+         s.SetPlayMode(true, 4);
+         s.SetPlayMode(true, 4);
+         s.SetPlayMode(false, 4);
+     },
+     2},
+    {"StopAfterCurrent", Counting<&TKPlayProperties::StopAfterCurrent>(),
+     [](TKSystem& s) {
+         s.SetStopAfterCurrent(true);
+         s.SetStopAfterCurrent(true);
+         s.SetStopAfterCurrent(false);
+     },
+     2},
+    // The same entry started again is the same medium.
+    {"Medium", Counting<&TKPlayProperties::Medium>(),
+     [](TKSystem& s) {
+         s.Play(0);
+         s.Play(0);
+         s.Play(1);
+     },
+     2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, PlayPropertyTest, ::testing::ValuesIn(kPropertyCases),
+                         [](const ::testing::TestParamInfo<PropertyCase>& row) { return row.param.Name; });
 
 } // namespace

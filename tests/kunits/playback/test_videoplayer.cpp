@@ -39,7 +39,12 @@ public:
         message = "no clock";
         return graphRuns;
     }
-    bool Prepare(TKSystem&, bool, int) override { return showsVideo; }
+    // The medium takes the video menu, whatever it shows.
+    bool Prepare(TKSystem& system, bool, int) override
+    {
+        system.ShowVideoMenus({.Video = true});
+        return showsVideo;
+    }
     void Stop() override { calls.push_back("stop"); }
     void Reset(bool fullStop) override { calls.push_back(fullStop ? "reset full" : "reset"); }
     bool Pause() override { return calls.push_back("pause"), true; }
@@ -82,19 +87,18 @@ TEST_F(VideoPlayerTest, EachKindPlaysStopsAndPausesThroughTheVideoSide)
         const char* duration;
         const char* fullReset; // what Stop(true) resets
         bool picture;
-        int menusDisabled; // at the stop of sound and discs (the video side's start sets the menus)
+        bool videoMenuStays; // the stop of sound and discs takes it away (the video side's start gave it)
     } cases[] = {
-        {u"/v/clip.avi", TSystemType::DirectXVideo, "play /v/clip.avi", "duration", "reset full", true, 0},
-        {u"/v/song.wma", TSystemType::DirectXAudio, "play /v/song.wma", "duration", "reset", false, 1},
+        {u"/v/clip.avi", TSystemType::DirectXVideo, "play /v/clip.avi", "duration", "reset full", true, true},
+        {u"/v/song.wma", TSystemType::DirectXAudio, "play /v/song.wma", "duration", "reset", false, false},
         // A stream has no length to ask for, a DVD none yet.
         {u"http://host/live.wmv", TSystemType::DirectXStream, "play http://host/live.wmv", nullptr, "reset full", true,
-         0},
-        {u"/v/VIDEO_TS.IFO", TSystemType::DVD, "play /v/VIDEO_TS.IFO dvd", nullptr, "reset full", true, 1},
+         true},
+        {u"/v/VIDEO_TS.IFO", TSystemType::DVD, "play /v/VIDEO_TS.IFO dvd", nullptr, "reset full", true, false},
     };
     for (const Case& c : cases) {
         video.calls.clear();
         video.showsVideo = c.picture;
-        view.VideoMenuDisabled = 0;
         const int index = PlaylistAdd(u"x", c.name, "00:00:00", false, "00");
         system->Play(index);
         EXPECT_EQ(system->SystemType(), c.type) << c.play;
@@ -111,7 +115,7 @@ TEST_F(VideoPlayerTest, EachKindPlaysStopsAndPausesThroughTheVideoSide)
                    call.starts_with("band0");
         });
         EXPECT_EQ(video.calls, expected) << c.play;
-        EXPECT_EQ(view.VideoMenuDisabled, c.menusDisabled) << c.play;
+        EXPECT_EQ(view.Menus.Video, c.videoMenuStays) << c.play;
         EXPECT_FALSE(SysActive);
     }
 }

@@ -46,7 +46,9 @@ namespace fx = ktest::media;
 
 namespace {
 
-class RecordingView : public TKPlayerView {
+// What the main window would show of the play system, from its properties
+// and events, and its move-on timer, which runs from the event loop.
+class RecordingView : public TKPlayTimerHost {
 public:
     // The main window's timer: the move-on a failed start posts runs from
     // the event loop.
@@ -58,27 +60,34 @@ public:
                     System->MoveOnTimerTimer();
             });
     }
-    void ShowBalloon(const std::u16string&, const std::u16string& text, int, bool) override
+    void Follow(TKSystem& system)
     {
-        Balloons.push_back(Utf16ToUtf8(text));
+        System = &system;
+        system.SetTimerHost(this);
+        TKPlayProperties& p = system.Properties();
+        connections_.push_back(system.Events().Problem.Connect(
+            [this](const std::u16string& text) { Balloons.push_back(Utf16ToUtf8(text)); }));
+        connections_.push_back(p.Progress.Observe([this](const TKProgress& progress) {
+            ProgressTag = progress.Tag;
+            ProgressMax = progress.Max;
+            ProgressPosition = progress.Position;
+        }));
+        // The main window's menus: its video menu serves a picture, its audio
+        // menus are not for a video side's medium.
+        connections_.push_back(p.Menus.Follow([this](const TKMediumMenus& menus) {
+            AudioMenus = menus.Audio || menus.LiveStream;
+            VideoMenu = menus.Video;
+        }));
     }
-    void SetProgressBar(int tag, bool, int64_t max, int64_t) override
-    {
-        ProgressTag = tag;
-        ProgressMax = max;
-    }
-    void SetProgressPosition(bool, int64_t position) override { ProgressPosition = position; }
-    // The main window's menus: its video menu serves a picture, its audio
-    // menus are not for a video side's medium.
-    void SetAudioMenu(bool audio, bool liveStream) override { AudioMenus = audio || liveStream; }
-    void DisableVideoMenu() override { VideoMenu = false; }
-    void UpdateVideoMenu() override { VideoMenu = true; }
     TKSystem* System = nullptr;
     bool AudioMenus = true;
     bool VideoMenu = false;
     std::vector<std::string> Balloons;
     int ProgressTag = 0;
     int64_t ProgressMax = 0, ProgressPosition = 0;
+
+private:
+    std::vector<TKConnection> connections_;
 };
 
 class ErrorRecorder : public TErrorDialog {
@@ -96,8 +105,7 @@ protected:
         Config->SetDefaultFilters();
         Config->Notifications.ShowBalloonOnProblems = true;
         StartSystem();
-        system->SetView(&view);
-        view.System = system.get();
+        view.Follow(*system);
         SetErrorDialog(&errors);
     }
     void TearDown() override

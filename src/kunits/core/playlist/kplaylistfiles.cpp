@@ -530,9 +530,9 @@ void reportCueProblems(const std::u16string& sheetName, const std::vector<std::u
 {
     for (const auto& problem : problems)
         Log("TKGlobal", u"Cue sheet \"" + sheetName + u"\": " + problem);
-    if (problems.empty() || !PlaylistHooks().ShowStatus)
+    if (problems.empty())
         return;
-    PlaylistHooks().ShowStatus(
+    PlaylistHooks().ShowStatus.Emit(
         Language.Format(TOwnText::CueSheetProblem, std::u16string(lastPart(sheetName)), problems.front()));
 }
 

@@ -15,12 +15,6 @@ int64_t PlaylistTopLine = 0;
 
 namespace {
 
-void call(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
-
 void defaultMediaProblem(TKErrorCode code, const std::u16string& fileName)
 {
     if (Config && Config->Notifications.ShowMsgBoxOnProblems)
@@ -38,7 +32,11 @@ void forEachEntry(Action&& action)
 
 TKPlaylistHooks& PlaylistHooks()
 {
-    static TKPlaylistHooks hooks{{}, {}, {}, {}, defaultMediaProblem, {}, {}};
+    static TKPlaylistHooks hooks = [] {
+        TKPlaylistHooks made;
+        made.ShowMediaProblem = defaultMediaProblem;
+        return made;
+    }();
     return hooks;
 }
 
@@ -136,14 +134,14 @@ void PlaylistDeleteSelected(bool deleteFiles)
     if (!Playlist)
         return;
     auto& hooks = PlaylistHooks();
-    call(hooks.BeginDeleteStatus);
+    hooks.BeginDeleteStatus.Emit();
     const int before = Playlist->Count();
     Playlist->DeleteSelected(deleteFiles);
     PlaylistTopLine = std::max<int64_t>(PlaylistTopLine - (before - Playlist->Count()), 0);
     PlaylistAnchorFirst = -1;
     PlaylistAnchorSecond = -1;
     hooks.RefreshPlaylist.Emit();
-    call(hooks.EndDeleteStatus);
+    hooks.EndDeleteStatus.Emit();
 }
 
 void PlaylistSort(int mode)

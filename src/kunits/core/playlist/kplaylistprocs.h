@@ -23,16 +23,17 @@ extern int PlaylistAnchorSecond;
 extern int64_t PlaylistTopLine; // the playlist window's first visible line
 
 // What the procedures and the playlist files need of the windows and the play
-// system. Every hook may be empty; the defaults do nothing, except
-// ShowMediaProblem, which shows the error box when the settings ask for it.
-// RefreshPlaylist is told to every listener that connected.
+// system. What they tell (the signals) every listener that connected hears;
+// what they ask (the functions) one answers. An empty function does
+// nothing, except ShowMediaProblem, which shows the error box when the
+// settings ask for it.
 struct TKPlaylistHooks {
     TKSignal<> RefreshPlaylist; // repaint and re-place the scroll bar
-    std::function<void()> BeginDeleteStatus; // keep the status text, show "Deleting items..."
-    std::function<void()> EndDeleteStatus; // show the kept status text again
+    TKSignal<> BeginDeleteStatus; // keep the status text, show "Deleting items..."
+    TKSignal<> EndDeleteStatus; // show the kept status text again
+    TKSignal<const std::u16string&> ShowStatus; // for the main window's status line
     std::function<void()> StartPlay; // the play system's start, with nothing playing
     std::function<void(TKErrorCode code, const std::u16string& fileName)> ShowMediaProblem;
-    std::function<void(const std::u16string& text)> ShowStatus; // the main window's status line
     // A medium's length in milliseconds, -1 unknown (cue sheets' last tracks).
     std::function<int64_t(const std::u16string& fileName)> MediaLengthMs;
 };

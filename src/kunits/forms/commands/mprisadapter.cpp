@@ -122,17 +122,18 @@ TKMprisAdapter::~TKMprisAdapter()
 void TKMprisAdapter::Follow(TKSystem& system)
 {
     TKPlayEvents& e = system.Events();
+    TKPlayProperties& p = system.Properties();
     connections_.clear();
-    connections_.push_back(e.StatusChanged.Connect([](TKPlayStatus) { KMprisChanged(); }));
+    connections_.push_back(p.Status.Observe([](TKPlayStatus) { KMprisChanged(); }));
     connections_.push_back(e.MediumStarted.Connect([this](const TKMedium&) {
         ++started_;
         KMprisChanged();
     }));
-    connections_.push_back(e.TagsChanged.Connect([](const TKMedium&) { KMprisChanged(); }));
+    connections_.push_back(p.Medium.Observe([](const TKMedium&) { KMprisChanged(); }));
     connections_.push_back(e.Seeked.Connect([](int64_t ms) { keyhook::KMprisSeeked(ms * 1000); }));
-    connections_.push_back(e.VolumeChanged.Connect([](double) { KMprisChanged(); }));
-    connections_.push_back(e.SpeedChanged.Connect([](int) { KMprisChanged(); }));
-    connections_.push_back(e.PlayModeChanged.Connect([](bool, int) { KMprisChanged(); }));
+    connections_.push_back(p.Volume.Observe([](double) { KMprisChanged(); }));
+    connections_.push_back(p.Speed.Observe([](int) { KMprisChanged(); }));
+    connections_.push_back(p.PlayMode.Observe([](const TKPlayModeValue&) { KMprisChanged(); }));
     KMprisChanged();
 }
 

@@ -111,8 +111,7 @@ void StepPosition(int sign)
     int64_t& value = seekBar ? seek.Value : bar.Value;
     const int64_t max = seekBar ? seek.Max : bar.Max;
     value = PlaySystem->JumpedPosition(value, max, sign);
-    // Every panel shows the new place at once.
-    PlaySystem->View().SetProgressPosition(seekBar ? seek.Enabled : bar.Enabled, value);
+    // Every panel shows the new place at once, as the play system's progress.
     PlaySystem->SetPosition(TKBar{max, value});
     ShowTimeJump(value);
 }
@@ -145,6 +144,8 @@ void Call(const std::function<void()>& hook)
 } // namespace
 
 void SetActionView(TKActionView* view) { view_ = view; }
+
+TKActionView& ActionView() { return View(); }
 
 void ShowTimeJump(int64_t value)
 {

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include "core/settings/khotkeys.h"
+#include "playback/ksystem.h"
 #include "skin/kgui.h"
 #include "skin/kskinnedwindow.h"
 #include "skin/ktransportpanel.h"
@@ -44,8 +45,11 @@ public:
     virtual void ShowVolume(const TKPanelValue& /*volume*/) {}
     virtual void ShowMute(bool /*on*/) {}
     // The status line; a passing text gives way to the idle text after a
-    // second, any other stays.
+    // second, any other stays. A window's own work (adding, reading tags)
+    // shows its text and icon there and gives the line back after.
     virtual void ShowStatusText(const std::u16string& /*text*/, bool /*passing*/) {}
+    virtual std::u16string StatusText() const { return {}; }
+    virtual void SetStatusIcon(TKStatusIcon) {}
     // The on-screen text goes after ms; 0 keeps it.
     virtual void EndOSDAfter(int /*ms*/) {}
     // The window itself: whether it is minimised; back from the task bar,
@@ -56,6 +60,9 @@ public:
 };
 // Hands the main window to the actions; null takes it back.
 void SetActionView(TKActionView* view);
+// The main window as the actions and the other windows reach it; one that
+// does nothing while there is none.
+TKActionView& ActionView();
 
 // What other windows do for the actions, each entry answered by one window:
 // the video and playlist windows set their own when they are created, the

@@ -75,10 +75,31 @@ TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
 
 void TfrmMain::FollowPlaySystem(TKSystem& system)
 {
-    stopAfterCurrent_ = system.Events().StopAfterCurrentChanged.Connect([](bool on) {
+    system.SetTimerHost(&playTimers_);
+    TKPlayProperties& p = system.Properties();
+    TKPlayEvents& e = system.Events();
+    playSystem_.clear();
+    playSystem_.push_back(p.StopAfterCurrent.Observe([](bool on) {
         if (QAction* item = Action(TKCommand::StopAfterCurrent))
             item->setChecked(on);
-    });
+    }));
+    playSystem_.push_back(p.StatusText.Observe([this](const std::u16string& text) { SetStatusText(text); }));
+    playSystem_.push_back(p.StatusIcon.Observe([this](TKStatusIcon icon) { SetStatusIcon(icon); }));
+    playSystem_.push_back(p.Progress.Observe([this](const TKProgress& progress) { ShowProgress(progress); }));
+    playSystem_.push_back(
+        p.Time.Observe([this](const TKTimeShown& t) { ShowTime(t.Hours, t.Minutes, t.Seconds, t.Remaining); }));
+    playSystem_.push_back(p.Menus.Follow([this](const TKMediumMenus& menus) { ShowMediumMenus(menus); }));
+    playSystem_.push_back(p.Recording.Observe([this](bool on) { SetRecordChecked(on); }));
+    // The analyzer shows nothing of what went; it and the scroll labels
+    // rest while nothing plays.
+    playSystem_.push_back(p.Status.Observe([this](TKPlayStatus status) {
+        ClearAnalyzer();
+        if (status == TKPlayStatus::Playing)
+            WakeAnalyzer();
+    }));
+    playSystem_.push_back(e.MediumStarted.Connect([this](const TKMedium&) { MediumStarted(); }));
+    playSystem_.push_back(e.Problem.Connect(
+        [this](const std::u16string& text) { ShowBalloon(u"Kolvarin Media Player", text, 10, true); }));
 }
 
 void TfrmMain::ConfigurationApplied(TConfigArea area)
@@ -119,16 +140,6 @@ void TfrmMain::BindTimeAndAnalyzer()
 }
 
 // --- timers -------------------------------------------------------------------
-
-void TfrmMain::SetTimer(TKPlayTimer timer, bool enabled, int intervalMs)
-{
-    playTimers_.Set(timer, enabled, intervalMs);
-    // The analyzer and the scroll labels rest while nothing plays.
-    if (timer == TKPlayTimer::PlayTimer && enabled)
-        WakeAnalyzer();
-}
-
-void TfrmMain::StartTimerFromSync(TKPlayTimer timer) { playTimers_.StartFromSync(timer); }
 
 void TfrmMain::OSDResetTimerTimer()
 {
@@ -400,7 +411,7 @@ void TfrmMain::BalanceChanged(TKDragPhase phase)
         PlaySystem->SetBalance(static_cast<int>(bar.Value));
 }
 
-// --- the play system's view ---------------------------------------------------------
+// --- what the play system shows ---------------------------------------------------------
 
 void TfrmMain::SetStatusText(const std::u16string& text)
 {
@@ -438,6 +449,18 @@ void TfrmMain::RestartScrollLabels()
         panel->RestartScroll();
 }
 
+void TfrmMain::ShowProgress(const TKProgress& progress)
+{
+    const bool range = progress.Tag != shownProgress_.Tag || progress.Enabled != shownProgress_.Enabled ||
+                       progress.Max != shownProgress_.Max;
+    shownProgress_ = progress;
+    if (range)
+        SetProgressBar(progress.Tag, progress.Enabled, progress.Max, progress.Position);
+    // A drag's value is where the medium goes on release: the play must not move it.
+    else if (!SeekBarDragging())
+        SetProgressPosition(progress.Enabled, progress.Position);
+}
+
 void TfrmMain::SetProgressBar(int tag, bool enabled, int64_t max, int64_t position)
 {
     for (TKTransportPanel* panel : Panels())
@@ -455,15 +478,6 @@ bool TfrmMain::SeekBarDragging() const
 {
     const TKSkinnedFullscreenControl* bar = FullscreenControl();
     return Panel().Dragging() || (bar && bar->Panel().Dragging());
-}
-
-void TfrmMain::SetVolumeBarState(int64_t value, bool enabled)
-{
-    TKPanelValue volume = Panel().Volume();
-    volume.Value = value;
-    for (TKTransportPanel* panel : Panels())
-        panel->SetVolumeEnabled(enabled);
-    ShowVolume(volume);
 }
 
 void TfrmMain::ShowVolume(const TKPanelValue& volume)
@@ -536,15 +550,26 @@ void TfrmMain::SetMediaControlsVisible(bool on)
 
 void TfrmMain::MediumStarted()
 {
-    if (PlaySystem)
-        ShowMediaInfo(*this, PlaySystem->StreamInfos(), PlaySystem->CurrentEntry(),
-                      PlaySystem->StreamError().Code != 0);
+    ClearAnalyzer();
+    WakeAnalyzer();
+    RestartScrollLabels();
+    if (!PlaySystem)
+        return;
+    // The volume the medium started with, on a bar a start enables.
+    TKPanelValue volume = Panel().Volume();
+    volume.Value = PlaySystem->VolumeBar().Position;
+    for (TKTransportPanel* panel : Panels())
+        panel->SetVolumeEnabled(true);
+    ShowVolume(volume);
+    // The media information (tray balloon or on-screen text).
+    ShowMediaInfo(*this, PlaySystem->StreamInfos(), PlaySystem->CurrentEntry(), PlaySystem->StreamError().Code != 0);
 }
 
-void TfrmMain::SetAudioMenu(bool audioEnabled, bool liveStreamEnabled)
+void TfrmMain::ShowMediumMenus(const TKMediumMenus& menus)
 {
-    Submenu("Audio1")->menuAction()->setEnabled(audioEnabled);
-    Submenu("AudioLiveStream")->menuAction()->setEnabled(liveStreamEnabled);
+    Submenu("Audio1")->menuAction()->setEnabled(menus.Audio);
+    Submenu("AudioLiveStream")->menuAction()->setEnabled(menus.LiveStream);
+    Submenu("Video1")->menuAction()->setEnabled(menus.Video);
 }
 
 void TfrmMain::SetRecordChecked(bool on)
@@ -552,9 +577,5 @@ void TfrmMain::SetRecordChecked(bool on)
     Action(TKCommand::RecordStream)->setChecked(on);
     Action(TKCommand::StopRecording)->setChecked(!on);
 }
-
-void TfrmMain::DisableVideoMenu() { Submenu("Video1")->menuAction()->setEnabled(false); }
-
-void TfrmMain::UpdateVideoMenu() { Submenu("Video1")->menuAction()->setEnabled(true); }
 
 } // namespace kolvarin

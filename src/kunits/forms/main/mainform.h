@@ -19,7 +19,7 @@ class QMenu;
 #include "forms/commands/useractions.h"
 #include "forms/main/mainformadder.h"
 #include "forms/main/playtimers.h"
-#include "playback/kplayerview.h"
+#include "playback/ksystem.h"
 #include "skin/kskinnedmain.h"
 
 namespace kolvarin {
@@ -30,13 +30,11 @@ TKCommand MediaKeyCommand(int64_t appCommand);
 
 // The player's main window: the skinned main window with the play system's
 // actions behind its buttons, check boxes and bars, its timers, its status
-// text, the hook library's messages and dropped files. It is the play
-// system's view (TKPlayerView), keeping its timers (TKPlayTimers), and the
-// user actions' (TKActionView). Created first among the windows; the guarded
+// text, the hook library's messages and dropped files. It shows what the
+// play system's properties say, keeps its timers (TKPlayTimers), and is the
+// user actions' view (TKActionView). Created first among the windows; the guarded
 // handlers wait for AppInitialized and stop at AppKilled. Main thread only.
-class TKSystem;
-
-class TfrmMain : public TKSkinnedMain, public TKPlayerView, public TKActionView {
+class TfrmMain : public TKSkinnedMain, public TKActionView {
 public:
     explicit TfrmMain(TKGUI& skin = GUI);
     ~TfrmMain() override;
@@ -101,9 +99,12 @@ public:
     // The play mode kept in the settings through the play system, whose
     // listeners hear it.
     void StorePlayMode(bool enabled, int mode);
-    // The check marks of what the play system changes by itself follow it
-    // (a stop after the playing track clears once it stopped).
+    // The window shows what the play system's properties say (status line,
+    // progress, time, menus, check marks of what it changes by itself, the
+    // tray's hint and balloons), and keeps its timers.
     void FollowPlaySystem(TKSystem& system);
+    // The play system's timers this window keeps.
+    TKPlayTimers& PlayTimers() { return playTimers_; }
     // The address the tell-a-friend item opens.
     static std::u16string TellAFriendLink();
     // The main window is being activated: its caption active, the others
@@ -120,28 +121,26 @@ public:
     // The balance thumb and every bar of the panels placed for its value.
     void PlaceBars();
 
-    // TKPlayerView
-    void SetTimer(TKPlayTimer timer, bool enabled, int intervalMs) override;
-    void StartTimerFromSync(TKPlayTimer timer) override;
+    // The status line (and the title and tray hint with it), whoever
+    // shows: the play system or a window's passing text.
     std::u16string StatusText() const override { return statusText_; }
-    void SetStatusText(const std::u16string& text) override;
-    TKStatusIcon StatusIcon() const override { return statusIcon_; }
+    void SetStatusText(const std::u16string& text);
+    TKStatusIcon StatusIcon() const { return statusIcon_; }
     void SetStatusIcon(TKStatusIcon icon) override;
-    void RestartScrollLabels() override;
-    void SetProgressBar(int tag, bool enabled, int64_t max, int64_t position) override;
-    void SetProgressPosition(bool enabled, int64_t position) override;
-    bool SeekBarDragging() const override;
-    void SetVolumeBarState(int64_t value, bool enabled) override;
-    void ShowTime(int hours, int minutes, int seconds, bool remaining) override;
-    void ClearAnalyzer() override;
-    void ShowBalloon(const std::u16string& title, const std::u16string& text, int seconds, bool errorIcon) override;
-    void RefreshPlaylist() override;
-    // The media information (tray balloon or on-screen text).
-    void MediumStarted() override;
-    void SetAudioMenu(bool audioEnabled, bool liveStreamEnabled) override;
-    void SetRecordChecked(bool on) override;
-    void DisableVideoMenu() override;
-    void UpdateVideoMenu() override;
+    // Tag -1 marks a medium without known length.
+    void SetProgressBar(int tag, bool enabled, int64_t max, int64_t position);
+    void SetProgressPosition(bool enabled, int64_t position);
+    // The user drags a progress bar (this window's or the full-screen bar's).
+    bool SeekBarDragging() const;
+    // Restarts the scrolling of the status labels.
+    void RestartScrollLabels();
+    // Hours, minutes, seconds; -1, -1, -1 shows blank digits.
+    void ShowTime(int hours, int minutes, int seconds, bool remaining);
+    void RefreshPlaylist();
+    // A balloon of the tray icon.
+    void ShowBalloon(const std::u16string& title, const std::u16string& text, int seconds, bool errorIcon);
+    // The record item of the live-stream submenu, and stop recording's.
+    void SetRecordChecked(bool on);
 
     // TKActionView
     TKPanelValue ShownVolume() const override { return Panel().Volume(); }
@@ -167,6 +166,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the play system's properties and events change here.
+    void ShowProgress(const TKProgress& progress);
+    void ShowMediumMenus(const TKMediumMenus& menus);
+    void MediumStarted();
+    void ClearAnalyzer();
     // The check box shows the value: state 3 and Tag 1 on, state 1 and Tag 0 off.
     void SetCheckbox(TKImage& control, TKSCheckbox& element, bool on);
     // What the window's own timers run.
@@ -199,7 +203,10 @@ private:
     TKFileAdder adder_;
     QString addFilesFilter_;
     TKMenu mainMenu_;
-    TKConnection stopAfterCurrent_;
+    std::vector<TKConnection> playSystem_;
+    // The progress the play system last asked for: a new range shows at
+    // once, a new position waits for a drag of the bar to end.
+    TKProgress shownProgress_;
     QMenu* popmPlaymode_ = nullptr;
     std::u16string statusText_;
     // The status text saved while the adder shows its progress.

@@ -55,7 +55,7 @@ TKPlayTimers::TKPlayTimers()
     }
 }
 
-void TKPlayTimers::Set(TKPlayTimer timer, bool enabled, int intervalMs)
+void TKPlayTimers::SetTimer(TKPlayTimer timer, bool enabled, int intervalMs)
 {
     QTimer& t = Timer(timer);
     if (intervalMs > 0)
@@ -66,7 +66,7 @@ void TKPlayTimers::Set(TKPlayTimer timer, bool enabled, int intervalMs)
         t.stop();
 }
 
-void TKPlayTimers::StartFromSync(TKPlayTimer timer)
+void TKPlayTimers::StartTimerFromSync(TKPlayTimer timer)
 {
     QTimer* t = &Timer(timer);
     post::PostCall(this, [t] { t->start(); });

@@ -37,20 +37,16 @@ class TBusyStatus {
 public:
     explicit TBusyStatus(const std::u16string& text)
     {
-        if (!PlaySystem)
-            return;
-        TKPlayerView& view = PlaySystem->View();
+        TKActionView& view = ActionView();
         kept_ = view.StatusText();
         view.SetStatusIcon(TKStatusIcon::Wait);
-        view.SetStatusText(text);
+        view.ShowStatusText(text, false);
     }
     ~TBusyStatus()
     {
-        if (!PlaySystem)
-            return;
-        TKPlayerView& view = PlaySystem->View();
+        TKActionView& view = ActionView();
         view.SetStatusIcon(SysPlayed ? TKStatusIcon::Play : TKStatusIcon::Ready);
-        view.SetStatusText(kept_);
+        view.ShowStatusText(kept_, false);
     }
     TBusyStatus(const TBusyStatus&) = delete;
     TBusyStatus& operator=(const TBusyStatus&) = delete;
@@ -213,9 +209,9 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
         return PlaylistCount() > before;
     };
     adder_.OnProgress = [this](size_t done, size_t total) {
-        if (PlaySystem && total > 0)
-            PlaySystem->View().SetStatusText(
-                WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total));
+        if (total > 0)
+            ActionView().ShowStatusText(
+                WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total), false);
         RefreshPlaylist();
     };
     adder_.OnDone = [this, busy, replacement](size_t added, bool) mutable {
@@ -223,9 +219,9 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
         busy.reset();
         const std::u16string nothing =
             unplayable ? GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable()) : adder_.NothingAdded();
-        if (!nothing.empty() && PlaySystem) {
+        if (!nothing.empty()) {
             Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
-            PlaySystem->View().SetStatusText(nothing);
+            ActionView().ShowStatusText(nothing, false);
         }
         PlaceThumb();
         RefreshPlaylist();

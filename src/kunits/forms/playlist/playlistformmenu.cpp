@@ -14,6 +14,7 @@
 #include "core/text/klanguage.h"
 #include "core/text/kstrings.h"
 #include "forms/commands/menutable.h"
+#include "forms/commands/useractions.h"
 #include "forms/playlist/playlistform.h"
 #include "forms/playlistdialogs/adddiscform.h"
 #include "forms/playlistdialogs/addurlform.h"
@@ -162,13 +163,13 @@ void TfrmPlaylist::RefreshID3Tag1Click()
 {
     if (!PlaySystem)
         return;
-    TKPlayerView& view = PlaySystem->View();
+    TKActionView& view = ActionView();
     const std::u16string kept = view.StatusText();
-    view.SetStatusText(Language.Text(TLanguageSection::Status, 32));
+    view.ShowStatusText(Language.Text(TLanguageSection::Status, 32), false);
     for (int i = 0, count = PlaylistCount(); i < count; ++i)
         PlaySystem->ReadPlaylistItemTag(i);
     RefreshPlaylist();
-    view.SetStatusText(kept);
+    view.ShowStatusText(kept, false);
 }
 
 void TfrmPlaylist::CalculateReplayGain1Click()

@@ -195,7 +195,7 @@ void TfrmVideoFullscreenControl::PositionDragged(TKBar value, TKDragPhase phase)
 {
     if (phase == TKDragPhase::Down) {
         BarIsControlled = true;
-        Panel().BeginDrag(PlaySystem ? PlaySystem->View().StatusText() : std::u16string());
+        Panel().BeginDrag(ActionView().StatusText());
         return;
     }
     if (phase == TKDragPhase::Move) {
@@ -205,8 +205,7 @@ void TfrmVideoFullscreenControl::PositionDragged(TKBar value, TKDragPhase phase)
     const std::u16string saved = Panel().EndDrag();
     if (PlaySystem)
         PlaySystem->SetPosition(value);
-    if (PlaySystem)
-        PlaySystem->View().SetStatusText(saved);
+    ActionView().ShowStatusText(saved, false);
     IsControledTimer.start();
 }
 

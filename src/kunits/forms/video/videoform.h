@@ -74,7 +74,7 @@ public:
     video::TDSVideoWindowEx2& VideoDisplay() override { return *display_; }
     // With video: menus filled, colours applied, zoom, display mode;
     // without: the window hides.
-    void VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd) override;
+    void VideoPrepared(TKSystem& system, bool hasVideo, bool dvd) override;
     void WriteFilterGraphToLog() override;
     void VideoReset(bool fullStop) override;
     // Items by system type and pause state.
@@ -106,7 +106,7 @@ private:
 
     // The window's part of a picture: zoom, popup image, monitors, menu and
     // display mode.
-    void ShowVideo(TKPlayerView& view, bool dvd);
+    void ShowVideo(TKSystem& system, bool dvd);
     void EnterFullscreenOrDesktop(bool desktop);
     bool EscapeLeavesFullScreen(const QEvent& event) const;
     void KeepScreensaverAway();

@@ -120,7 +120,7 @@ void ShowList(QMenu& menu, const TKTrackList& list, const std::function<void(int
 
 // --- the video side's calls ------------------------------------------------------
 
-void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
+void TfrmVideo::VideoPrepared(TKSystem& system, bool hasVideo, bool dvd)
 {
     const char* proc = "TKSystem.PrepareVideo";
     controller_->Prepare(dvd);
@@ -130,7 +130,7 @@ void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
     controller_->ReadTracks();
     Log(proc, "Set video color control...");
     controller_->ApplyColorControls();
-    video::DisablePlayerMenus(view);
+    video::DisablePlayerMenus(system);
     Log(proc, "Check if video is present...");
     if (!hasVideo) {
         Log(proc, "Check if video is present failed!");
@@ -138,7 +138,7 @@ void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
         hide();
         Log(proc, "-- Video disabled");
     } else {
-        ShowVideo(view, dvd);
+        ShowVideo(system, dvd);
     }
     Log(proc, "Get filters from graph...");
     ShowFilters();
@@ -146,7 +146,7 @@ void TfrmVideo::VideoPrepared(TKPlayerView& view, bool hasVideo, bool dvd)
     osdTimer_.start();
 }
 
-void TfrmVideo::ShowVideo(TKPlayerView& view, bool dvd)
+void TfrmVideo::ShowVideo(TKSystem& system, bool dvd)
 {
     const char* proc = "TKSystem.PrepareVideo";
     Log(proc, "Show video window...");
@@ -154,7 +154,7 @@ void TfrmVideo::ShowVideo(TKPlayerView& view, bool dvd)
     controller_->SetWindowZoom(100, false);
     Log(proc, dvd ? "DVD mode, assign menu image" : "Media mode, assign menu image");
     SkinApplyPopup(Skin(), *menu_.popmVideo, dvd ? Skin().Video.DVDPopupBackground : Skin().Video.VideoPopupBackground);
-    video::EnablePlayerVideoMenu(view);
+    video::EnablePlayerVideoMenu(system);
     Log(proc, "Refresh output monitors...");
     RefreshOutputMonitors();
     Log(proc, "Set video menu...");

@@ -195,7 +195,7 @@ protected:
         TempHomeTest::SetUp();
         Playlist = &list;
         saved = PlaylistHooks();
-        PlaylistHooks().ShowStatus = [this](const std::u16string& text) { status = text; };
+        statusListening = PlaylistHooks().ShowStatus.Connect([this](const std::u16string& text) { status = text; });
         // Every audio file lasts ten minutes.
         PlaylistHooks().MediaLengthMs = [](const std::u16string&) { return int64_t{600000}; };
         dir = home() / "music";
@@ -219,6 +219,7 @@ protected:
     TKPlaylist list;
     TKPlaylistHooks saved;
     std::u16string status;
+    TKConnection statusListening;
     fs::path dir;
 };
 

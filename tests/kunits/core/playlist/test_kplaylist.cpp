@@ -197,9 +197,9 @@ TEST_F(PlaylistTest, DeleteSelectedKeepsTheWindowConsistent)
     std::vector<std::string> calls;
     auto& hooks = PlaylistHooks();
     const auto saved = hooks;
-    hooks.BeginDeleteStatus = [&] { calls.push_back("begin"); };
+    const TKConnection begin = hooks.BeginDeleteStatus.Connect([&] { calls.push_back("begin"); });
     const TKConnection refresh = hooks.RefreshPlaylist.Connect([&] { calls.push_back("refresh"); });
-    hooks.EndDeleteStatus = [&] { calls.push_back("end"); };
+    const TKConnection end = hooks.EndDeleteStatus.Connect([&] { calls.push_back("end"); });
     for (int i = 0; i < 10; ++i)
         PlaylistAdd(u"x", u"/f", "", i >= 4, "");
     PlaylistTopLine = 8;

@@ -2,14 +2,18 @@
 // make it: what it shows of a playing file, and what a client's requests do
 // to the real main window.
 #include <fstream>
+#include <functional>
 #include <limits>
 
+#include <QTest>
 #include <QUrl>
 
 #include "core/playlist/kplaylistprocs.h"
+#include "core/settings/khotkeys.h"
 #include "core/text/kstrings.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/mprisadapter.h"
+#include "keyhook/keyhook.h"
 #include "mainformfixture.h"
 
 using namespace kolvarin;
@@ -201,6 +205,79 @@ TEST_F(MprisAdapterTest, TheCoverIsLookedUpOnceAsEachMediumStarts)
     EXPECT_EQ(adapter.State().Track.ArtUrl, url);
     std::filesystem::remove(cover);
     EXPECT_EQ(adapter.State().Track.ArtUrl, url);
+}
+
+// A play, a pause, a seek and a volume change, each made by a hot key, by a
+// desktop client and by the main window's own controls: the window and the
+// interface both show what the play system now holds.
+TEST_F(MprisAdapterTest, ThePlayerMovedAnyWayShowsAlikeInTheWindowAndTheInterface)
+{
+    HotKeys = new TKHotKeys();
+    HotKeys->OnAction = RunHotKeyAction;
+    // Ctrl with P play, A pause, F a jump forward, U the volume up.
+    HotKeys->Add(0x50, hkCtrl, 5, 1);
+    HotKeys->Add(0x41, hkCtrl, 4, 1);
+    HotKeys->Add(0x46, hkCtrl, 10, 1);
+    HotKeys->Add(0x55, hkCtrl, 6, 1);
+    const auto key = [this](uint64_t vk) { main->HookMessage(keyhook::kHookKeyMessage, vk, 0, hkCtrl); };
+    // Drags a control of the main window by dx pixels from its centre.
+    const auto drag = [this](const char* part, int dx) {
+        TKImage& control = NamedPart<TKImage>(*main, part);
+        const QPoint from = control.rect().center();
+        QTest::mousePress(&control, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&control, from + QPoint(dx, 0));
+        QTest::mouseRelease(&control, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    };
+    const struct {
+        const char* Way;
+        std::function<void()> Play, Pause, Seek, LouderOrSofter;
+    } ways[] = {
+        {"hot key", [&] { key(0x50); }, [&] { key(0x41); }, [&] { key(0x46); }, [&] { key(0x55); }},
+        {"desktop client", [this] { adapter.Play(); }, [this] { adapter.Pause(); }, [this] { adapter.Seek(5'000'000); },
+         [this] { adapter.SetVolume(0.25); }},
+        // The skin shows each as a seek bar's thumb or as a bar.
+        {"main window", [this] { ClickAt(Centre(GUI.Main.PlayButton)); },
+         [this] { ClickAt(Centre(GUI.Main.PauseButton)); },
+         [&] { drag(GUI.Main.ProgressSeekBar.Visible ? "imgProgressSeekbarBar" : "imgProgressBar", 40); },
+         [&] { drag(GUI.Main.VolumeSeekBar.Visible ? "imgVolumeSeekbarBar" : "imgVolume", -30); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        system->Stop(true);
+        PlaylistItemIndex = 0;
+        main->ShowVolume({0, 10000, 5000});
+        SetVolumeShare(0.5);
+
+        way.Play();
+        ASSERT_EQ(adapter.State().PlaybackStatus, QStringLiteral("Playing"));
+        EXPECT_EQ(main->StatusText(), u"[ first is playing ]");
+        EXPECT_EQ(main->StatusIcon(), TKStatusIcon::Play);
+
+        way.Pause();
+        ASSERT_EQ(adapter.State().PlaybackStatus, QStringLiteral("Paused"));
+        EXPECT_EQ(main->StatusText(), u"Paused");
+        EXPECT_EQ(main->StatusIcon(), TKStatusIcon::Paused);
+
+        const qint64 before = adapter.PositionUs();
+        way.Seek();
+        EXPECT_GT(adapter.PositionUs(), before + 1'000'000);
+        // The bar shows where the medium now plays, and the digits its time.
+        const TKSMain& m = GUI.Main;
+        EXPECT_EQ(m.ProgressSeekBar.Visible ? m.ProgressSeekBar.Value : m.ProgressBar.Value,
+                  system->Properties().Progress.Value().Position);
+        const int64_t seconds = adapter.PositionUs() / 1'000'000;
+        const TKTimeShown& time = system->Properties().Time.Value();
+        EXPECT_EQ(time.Minutes * 60 + time.Seconds, seconds);
+
+        const double volume = adapter.State().Volume;
+        way.LouderOrSofter();
+        EXPECT_NE(adapter.State().Volume, volume);
+        EXPECT_DOUBLE_EQ(adapter.State().Volume, system->Volume());
+        EXPECT_EQ(main->ShownVolume().Value - main->ShownVolume().Value % 100, system->VolumeBar().Position)
+            << "the bar shows the volume that plays";
+    }
+    delete HotKeys;
+    HotKeys = nullptr;
 }
 
 } // namespace

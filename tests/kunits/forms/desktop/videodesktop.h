@@ -49,7 +49,7 @@ protected:
         windows.Video = form;
         ApplySkin(windows);
         bar->ApplySkin();
-        system->SetView(main.get());
+        main->FollowPlaySystem(*system);
         PlaySystem = system.get();
         Config->VideoFSControlActive = true;
         // The hot keys as the program wires them.

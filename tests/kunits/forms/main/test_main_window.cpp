@@ -22,8 +22,8 @@ using namespace kolvarin;
 namespace ktest {
 namespace {
 
-// A play system view that records which timers its handlers switch.
-class TimerLog : public TKPlayerView {
+// A timer host that records which timers the play system's handlers switch.
+class TimerLog : public TKPlayTimerHost {
 public:
     void SetTimer(TKPlayTimer timer, bool, int) override { Switched.push_back(timer); }
     std::vector<TKPlayTimer> Switched;
@@ -227,7 +227,7 @@ TEST_F(MainFormTest, TheWheelByteIsSigned)
 TEST_F(MainFormTest, SyncAndCommandPlayTimersActOnlyWhileTheProgramMayAct)
 {
     TimerLog log;
-    system->SetView(&log);
+    system->SetTimerHost(&log);
     PlaylistAdd(u"gone", (home() / "gone.mp3").u16string(), "00:00:00", false, "00");
     Config->OFACheckIsValidFile = true;
     // Until the timers of 1 and 10 ms have run (a later one fires after them).
@@ -244,8 +244,8 @@ TEST_F(MainFormTest, SyncAndCommandPlayTimersActOnlyWhileTheProgramMayAct)
         AppKilled = c.killed;
         log.Switched.clear();
         PlaylistItemIndex = -1;
-        main->StartTimerFromSync(TKPlayTimer::SyncFadeOutProcStartTimer);
-        main->StartTimerFromSync(TKPlayTimer::SyncEndProcStartTimer);
+        main->PlayTimers().StartTimerFromSync(TKPlayTimer::SyncFadeOutProcStartTimer);
+        main->PlayTimers().StartTimerFromSync(TKPlayTimer::SyncEndProcStartTimer);
         main->StartCommandPlay();
         ASSERT_TRUE(settle());
         const std::vector<TKPlayTimer> expected = {TKPlayTimer::SyncFadeOutProcStartTimer,

@@ -42,7 +42,6 @@ void MainFormTest::SetUp()
     main->show();
     system = new TKSystem();
     PlaySystem = system;
-    system->SetView(main.get());
     main->FollowPlaySystem(*system);
     AppInitialized = true;
 }

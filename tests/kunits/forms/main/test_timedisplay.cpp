@@ -107,7 +107,7 @@ protected:
         ApplySkin(windows);
         main->show();
         SetActionView(main.get());
-        system->SetView(main.get());
+        main->FollowPlaySystem(*system);
         PlaySystem = system.get();
         // The audio library on its offline clock (Played moves it): the
         // graphs' sound takes the device.

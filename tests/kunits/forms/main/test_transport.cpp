@@ -3,6 +3,7 @@
 // play system's updates and gives back the status text it found.
 #include <QTest>
 
+#include "core/playlist/kplaylistprocs.h"
 #include "core/text/kstrings.h"
 #include "forms/commands/useractions.h"
 #include "forms/video/fullscreencontrol.h"
@@ -120,6 +121,37 @@ TEST_F(TransportTest, AProgressDragOnTheBarHoldsTheUpdatesAndGivesBackTheStatus)
     EXPECT_FALSE(main->SeekBarDragging());
     EXPECT_EQ(main->StatusText(), u"Playing");
     EXPECT_EQ(GUI.VideoFullscreenControl.Scrolllabel.Text, u"Playing");
+}
+
+// The play moves the bars while nobody holds them; a drag of either holds
+// both where the user has it until it ends.
+TEST_F(TransportTest, WhileAProgressBarIsDraggedThePlayLeavesTheBarsWhereTheUserHoldsThem)
+{
+    const auto file = home() / "long.wav";
+    WriteSilence(file, 20);
+    PlaylistAdd(u"long", file.u16string(), "00:00:20", false, "00");
+    system->Play(0);
+    ASSERT_TRUE(SysPlayed);
+    system->SeekTo(4000);
+    const int64_t atFour = system->Properties().Progress.Value().Position;
+    ASSERT_GT(atFour, 0);
+    EXPECT_EQ(GUI.Main.ProgressSeekBar.Value, atFour);
+    EXPECT_EQ(GUI.VideoFullscreenControl.ProgressSeekBar.Value, atFour);
+
+    TKImage& thumb = NamedPart<TKImage>(*bar, "imgProgressSeekbarBar");
+    const QPoint from = thumb.rect().center();
+    QTest::mousePress(&thumb, Qt::LeftButton, {}, from);
+    const int64_t held = GUI.Main.ProgressSeekBar.Value;
+    system->SeekTo(12000);
+    EXPECT_NE(system->Properties().Progress.Value().Position, held);
+    EXPECT_EQ(GUI.Main.ProgressSeekBar.Value, held) << "the play leaves a held bar alone";
+    QTest::mouseRelease(&thumb, Qt::LeftButton, {}, from);
+
+    system->SeekTo(8000);
+    const int64_t atEight = system->Properties().Progress.Value().Position;
+    EXPECT_EQ(GUI.Main.ProgressSeekBar.Value, atEight) << "let go, the bars follow the play again";
+    EXPECT_EQ(GUI.VideoFullscreenControl.ProgressSeekBar.Value, atEight);
+    system->Stop(true);
 }
 
 TEST_F(TransportTest, AProgressDragWhileAddingLeavesTheStatusTheAdderFound)

@@ -44,31 +44,35 @@ namespace fx = ktest::media;
 
 namespace {
 
-class RecordingView : public TKPlayerView {
+// What the main window would show of the play system, from its properties
+// and events.
+class RecordingView {
 public:
-    void SetProgressBar(int tag, bool, int64_t max, int64_t) override
+    void Follow(TKSystem& system)
     {
-        ProgressTag = tag;
-        ProgressMax = max;
-        ++ProgressCalls;
+        TKPlayProperties& p = system.Properties();
+        connections_.push_back(p.Progress.Observe([this](const TKProgress& progress) {
+            ProgressTag = progress.Tag;
+            ProgressMax = progress.Max;
+        }));
+        connections_.push_back(p.Time.Observe([this](const TKTimeShown& t) {
+            Seconds = t.Seconds;
+            Elapsed = (t.Hours * 60 + t.Minutes) * 60 + t.Seconds;
+        }));
+        connections_.push_back(p.Menus.Follow([this](const TKMediumMenus& menus) {
+            AudioMenus = menus.Audio || menus.LiveStream;
+            VideoMenu = menus.Video;
+        }));
+        connections_.push_back(
+            system.Events().Problem.Connect([this](const std::u16string& text) { Balloons.push_back(text); }));
     }
-    bool SeekBarDragging() const override { return Dragging; }
-    void ShowBalloon(const std::u16string&, const std::u16string& text, int, bool) override
-    {
-        Balloons.push_back(text);
-    }
-    void ShowTime(int hours, int minutes, int seconds, bool) override
-    {
-        Seconds = seconds;
-        Elapsed = (hours * 60 + minutes) * 60 + seconds;
-        ++TimeCalls;
-    }
-    void SetAudioMenu(bool audio, bool liveStream) override { AudioMenus = audio || liveStream; }
-    void UpdateVideoMenu() override { VideoMenu = true; }
-    int ProgressTag = 0, Seconds = -1, Elapsed = -1, ProgressCalls = 0, TimeCalls = 0;
+    int ProgressTag = 0, Seconds = -1, Elapsed = -1;
     int64_t ProgressMax = 0;
-    bool Dragging = false, AudioMenus = true, VideoMenu = false;
+    bool AudioMenus = true, VideoMenu = false;
     std::vector<std::u16string> Balloons;
+
+private:
+    std::vector<TKConnection> connections_;
 };
 
 // Holds the graph's event notices back, as a window busy elsewhere would,
@@ -111,7 +115,7 @@ protected:
         Config->OSD.Enabled = true;
         UseSourceScripts();
         form = &StartSystem(std::make_unique<TfrmVideo>());
-        system->SetView(&view);
+        view.Follow(*system);
         PlaySystem = system.get();
     }
     void PlayDisc(const std::filesystem::path& disc = fx::DvdFixture())
@@ -375,12 +379,6 @@ TEST_F(VideoDvdTest, TheProgressBarAndTheTimeJumpsMoveTheDiscWithinItsTitle)
     SeekBackward();
     EXPECT_EQ(value, 15000);
     EXPECT_TRUE(WaitFor([&] { return view.Elapsed >= 14 && view.Elapsed <= 17; }, 3000)) << view.Elapsed;
-
-    // While the bar is dragged the disc's time leaves it where the user holds it.
-    view.Dragging = true;
-    const int progress = view.ProgressCalls, times = view.TimeCalls;
-    ASSERT_TRUE(WaitFor([&] { return view.TimeCalls > times + 1; }, 3000));
-    EXPECT_EQ(view.ProgressCalls, progress);
 }
 
 TEST_F(VideoDvdTest, AWideTitleShowsInItsOwnShape)
