@@ -319,7 +319,7 @@ TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTimeOfAVideo)
 
 void WindowsJourney::SeekWhilePaused()
 {
-    ASSERT_TRUE(WaitForLog("TKSystem.Play - Leave"));
+    ASSERT_TRUE(WaitForLog("TKSystem.Play - Play stream ok"));
     ASSERT_TRUE(X().Activate(main_));
     X().Press("space");
     ASSERT_TRUE(WaitForLog("TKSystem.Pause - Enter"));

@@ -196,12 +196,13 @@ void TKFilePlayer::DropNext()
     next_ = {};
 }
 
-bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
+bool TKFilePlayer::NextSounds(const std::u16string& fileName)
 {
-    if (!Sounds(next_.Set, next_.Range.Start) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
-        DropNext();
-        return false;
-    }
+    return Sounds(next_.Set, next_.Range.Start) && next_.Entry == State().CurrentItem && next_.FileName == fileName;
+}
+
+void TKFilePlayer::TakeNext(TStreamSet& slot)
+{
     range_ = next_.Range;
     slot = next_.Set;
     tags_ = std::move(next_.Tags);
@@ -209,7 +210,6 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
     Slots().EqualizerFX = next_.EqualizerFX;
     State().BaseFrequency = next_.BaseFrequency;
     next_ = {};
-    return true;
 }
 
 void TKFilePlayer::SetPosition(int64_t bytes)

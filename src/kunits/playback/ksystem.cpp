@@ -518,6 +518,13 @@ void TKSystem::TagsReadTimerTimer()
         ApplyReadTags();
 }
 
+void TKSystem::StreamOpenedTimerTimer()
+{
+    view_->SetTimer(TKPlayTimer::StreamOpenedTimer, false);
+    TKStatusBatch batch(*this);
+    players_->File.TakeOpened();
+}
+
 void TKSystem::FadeOutStopTimerTimer()
 {
     view_->SetTimer(TKPlayTimer::FadeOutStopTimer, false);
@@ -645,7 +652,9 @@ TKPlayStatus TKSystem::Status() const
 
 void TKSystem::NotifyStatus()
 {
-    if (statusBatch_ > 0 || Status() == toldStatus_)
+    // A track change waiting for its file is no stop: the status is told
+    // once the start has ended, either way.
+    if (statusBatch_ > 0 || players_->File.Opening() || Status() == toldStatus_)
         return;
     toldStatus_ = Status();
     events_.StatusChanged.Emit(toldStatus_);

@@ -166,6 +166,8 @@ public:
     void MoveOnTimerTimer();
     // The tag reader has read the starting medium's tags and cover.
     void TagsReadTimerTimer();
+    // The file a start waits for is open: the start goes on.
+    void StreamOpenedTimerTimer();
 
     // --- update and time display ---------------------------------------------
     void Update();

@@ -67,7 +67,7 @@ TEST_F(CueTrackTest, TracksOfOneFileRunOnSampleForSample)
     for (const bool fade : {true, false}) {
         Config->Fader.Enabled = fade;
         Config->Fader.Count = 500;
-        system->Play(0);
+        play(0);
         const HSTREAM stream = lead();
         EXPECT_EQ(view.ProgressMax, kStarts[1] * kFrame * 4);
         std::vector<float> out = advance(1500);
@@ -94,7 +94,7 @@ TEST_F(CueTrackTest, ATrackPlaysItsRangeAndSeeksInsideIt)
 {
     Config->PlayMode.Enabled = false;
     Config->Fader.Enabled = false;
-    system->Play(1);
+    play(1);
     const int first = static_cast<int>(kStarts[1] * kFrame);
     std::vector<float> out = advance(200);
     for (int i = 0; i < kRate / 10; ++i)
@@ -182,7 +182,7 @@ TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
         ASSERT_EQ(PlaylistCount(), 2) << file;
         EXPECT_EQ(PlaylistGetItem(1)->FileName, CueTrackFileName({name, 2, kStarts[1], -1})) << file;
         EXPECT_EQ(PlaylistGetItem(1)->Caption, caption) << file;
-        system->Play(1);
+        play(1);
         const std::vector<float> out = advance(100);
         for (int i = 0; i < kRate / 20; ++i)
             ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(static_cast<int>(kStarts[1] * kFrame) + i), 1.0 / 32768)
@@ -240,7 +240,7 @@ TEST_F(CueTrackTest, ATrackTakesItsSheetsTagsAndGains)
     Playlist->Clear();
     PlaylistAdd(u"Singer - Second", CueTrackFileName({Utf8ToUtf16(file.string()), 2, kStarts[1], kStarts[2]}),
                 "00:00:01", false, "02");
-    system->Play(0);
+    play(0);
     const std::vector<float> out = advance(200);
     for (int i = 0; i < kRate / 10; ++i)
         ASSERT_NEAR(out[2 * static_cast<size_t>(i)], 0.5 * sine(static_cast<int>(kStarts[1] * kFrame) + i), 2.0 / 32768)
