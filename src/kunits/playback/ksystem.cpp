@@ -643,6 +643,8 @@ TKBar& TKSystem::VolumeBar() { return state_->VolumeBar; }
 const TKPlayTexts& TKSystem::Texts() const { return state_->Texts; }
 const TKMedium& TKSystem::Medium() const { return state_->Medium; }
 
+bool TKSystem::Opening() const { return players_->File.Opening(); }
+
 TKPlayStatus TKSystem::Status() const
 {
     if (SysPaused)
@@ -654,7 +656,7 @@ void TKSystem::NotifyStatus()
 {
     // A track change waiting for its file is no stop: the status is told
     // once the start has ended, either way.
-    if (statusBatch_ > 0 || players_->File.Opening() || Status() == toldStatus_)
+    if (statusBatch_ > 0 || Opening() || Status() == toldStatus_)
         return;
     toldStatus_ = Status();
     events_.StatusChanged.Emit(toldStatus_);
