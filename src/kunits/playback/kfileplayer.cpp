@@ -135,10 +135,11 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         return;
     }
     DropNext();
-    // The tags are read while the file opens.
-    tagTicket_ = ReadLevelTags(media);
+    // The tags are read while the file opens; the opener waits a moment for
+    // them, so that the start has its level and the window waits for nothing.
+    const uint64_t tags = tagTicket_ = ReadLevelTags(media);
     opening_ = fileName;
-    openTicket_ = opener_.Open(media, State().SpeakerCount);
+    openTicket_ = opener_.Open(media, State().SpeakerCount, [this, tags] { AwaitLevelTags(tags); });
 }
 
 void TKFilePlayer::CancelStart()
@@ -186,7 +187,7 @@ void TKFilePlayer::Start(const std::u16string& fileName, bool sounding)
         SetupEqualizer();
         ApplyEqualizer();
         ApplyStartAttributes(slot, true);
-        tags_ = WaitLevelTags(tagTicket_);
+        tags_ = WaitLevelTags(tagTicket_, false);
         // A cue track plays at its sheet's gains where the sheet gives any.
         if (const TKReplayGain& sheet = State().Medium.Tags.Gain; cue_ && !(sheet == TKReplayGain()))
             tags_.Gain = sheet;

@@ -195,9 +195,11 @@ private:
     bool MayJoin();
     // Asks for the tags of fileName: the ticket of the read.
     uint64_t ReadLevelTags(const std::u16string& fileName);
-    // Waits a moment for the tags of that read: what came (ticket then 0),
-    // else nothing and ticket stays to take them by later.
-    TKTags WaitLevelTags(uint64_t& ticket);
+    // Waits a moment (when wait) for the tags of that read: what came
+    // (ticket then 0), else nothing and ticket stays to take them by later.
+    TKTags WaitLevelTags(uint64_t& ticket, bool wait);
+    // The same moment's wait on the opener's thread, taking nothing.
+    void AwaitLevelTags(uint64_t ticket);
     // Tags of the playing file that came after its start: its level now.
     void TakeLateTags();
 

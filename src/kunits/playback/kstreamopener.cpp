@@ -19,13 +19,13 @@ TKStreamOpener::~TKStreamOpener()
         StreamSetFree(done_->Set);
 }
 
-uint64_t TKStreamOpener::Open(const std::u16string& fileName, int speakers)
+uint64_t TKStreamOpener::Open(const std::u16string& fileName, int speakers, std::function<void()> then)
 {
     std::optional<TOpened> stale;
     {
         const std::lock_guard lock(mutex_);
         wanted_ = ++lastTicket_;
-        pending_ = TRequest{wanted_, fileName, speakers};
+        pending_ = TRequest{wanted_, fileName, speakers, std::move(then)};
         stale = std::exchange(done_, std::nullopt);
     }
     wake_.notify_one();
@@ -65,6 +65,8 @@ void TKStreamOpener::Run(std::stop_token stop)
             return;
         TOpened opened{taken->Ticket, {}};
         StreamSetCreateMediumFile(taken->FileName, opened.Set, taken->Speakers);
+        if (taken->Then)
+            taken->Then();
         bool handed = false;
         {
             const std::lock_guard lock(mutex_);

@@ -30,8 +30,10 @@ public:
     TKStreamOpener& operator=(const TKStreamOpener&) = delete;
 
     // Asks for the file opened for speakers (StreamSetCreateMediumFile); an
-    // earlier request is given up. Main thread; the ticket that names the set.
-    uint64_t Open(const std::u16string& fileName, int speakers);
+    // earlier request is given up. then, when given, runs on the opener's
+    // thread once the file is open, before the set is handed over: what the
+    // start wants ready with it. Main thread; the ticket that names the set.
+    uint64_t Open(const std::u16string& fileName, int speakers, std::function<void()> then = {});
     // Gives up the request there is: freed where it ends. Main thread.
     void Cancel();
     // The set of that ticket once it is there (no lead stream: the file could
@@ -43,6 +45,7 @@ private:
         uint64_t Ticket = 0;
         std::u16string FileName;
         int Speakers = 2;
+        std::function<void()> Then;
     };
     struct TOpened {
         uint64_t Ticket = 0;

@@ -21,13 +21,14 @@ namespace {
 using namespace kolvarin;
 using namespace std::chrono;
 
-// The reference tones in Ogg Vorbis behind a 100 MB comment packet, which the
-// decoder reads through before its first sample. Made once per run.
+// The reference tones in Ogg Vorbis behind a 32 MiB comment packet, which the
+// decoder reads through before its first sample: seconds on a loaded machine.
+// Made once per run.
 const std::filesystem::path& SlowOgg()
 {
     static const std::filesystem::path file = [] {
         const std::filesystem::path meta = audio::mediaDir() / "bigcomment.txt";
-        std::ofstream(meta) << ";FFMETADATA1\ncomment=" << std::string(100 << 20, 'x') << "\n";
+        std::ofstream(meta) << ";FFMETADATA1\ncomment=" << std::string(32 << 20, 'x') << "\n";
         return audio::encodedReference("bigcomment.ogg",
                                        "-i '" + meta.string() + "' -map 0 -map_metadata 1 -c:a libvorbis");
     }();
