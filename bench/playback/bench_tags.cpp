@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -265,12 +266,19 @@ std::filesystem::path OggWithComment(const std::filesystem::path& folder, const 
     return made ? file : std::filesystem::path();
 }
 
-// Counts what the play system's helpers hand to the main thread, so the
-// peak is taken once the tags of a start are read.
+// Counts what the play system's helpers hand to the main thread, by timer,
+// so the start's end runs as the event loop would run it.
 class CountingView : public kolvarin::TKPlayTimerHost {
 public:
-    void StartTimerFromSync(kolvarin::TKPlayTimer) override { ++told; }
-    std::atomic<int> told{0};
+    void StartTimerFromSync(kolvarin::TKPlayTimer timer) override { ++told[static_cast<size_t>(timer)]; }
+    bool WaitFor(kolvarin::TKPlayTimer timer)
+    {
+        std::atomic<int>& count = told[static_cast<size_t>(timer)];
+        for (int i = 0; i < 6000 && count == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return count.exchange(0) > 0;
+    }
+    std::array<std::atomic<int>, kolvarin::kPlayTimerCount> told{};
 };
 
 void BM_StartEntryWithHugeOggComment(benchmark::State& state)
@@ -299,16 +307,21 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     double hugeTime = 0, plainTime = 0;
     long hugePeak = 0, plainPeak = 0;
-    // The entry's start on the window thread, and the peak while it starts.
+    // The entry's start on the window thread (the Play call and the end of
+    // the start once the file is open), and the peak while it starts.
     const auto start = [&](int index, double& time, long& peak) {
         ResetPeak();
         const long before = PeakKiB();
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         system->Play(index);
-        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (view.WaitFor(TKPlayTimer::StreamOpenedTimer)) {
+            t0 = Clock::now();
+            system->StreamOpenedTimerTimer();
+            took += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
         time += took;
-        for (int i = 0; i < 200 && view.told.exchange(0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        view.WaitFor(TKPlayTimer::TagsReadTimer);
         peak = std::max(peak, PeakKiB() - before);
         system->Stop(true);
         return took;

@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -346,6 +347,7 @@ protected:
             delete Playlist;
             Playlist = nullptr;
             BASS_Free();
+            AppInitialized = false;
         }
         forms_.DestroyAll();
         BalloonTemplate = OSDTemplate = nullptr;
@@ -393,6 +395,7 @@ protected:
         PlaySystem = system_.get();
         forms_.Main().FollowPlaySystem(*system_);
         ApplyPlayTexts(Language);
+        AppInitialized = true; // the play timers act only after start-up
         return *system_;
     }
 
@@ -455,7 +458,7 @@ TEST_F(LanguageWindowsTest, ThePlayingTitleTakesTheNewLanguageAtOnce)
     TKConfig::FillKnownExtensions(Config->AcceptedExtensions);
     PlaylistAdd(u"Tone", ktest::audio::referenceWav().u16string(), "00:00:01", false, "00");
     system.Play(0);
-    ASSERT_TRUE(SysPlayed);
+    ASSERT_TRUE(QTest::qWaitFor([] { return SysPlayed; }, 10000));
     EXPECT_EQ(forms_.Main().StatusText(), u"[ Tone is playing ]");
 
     ASSERT_TRUE(applyMarkedLanguage(forms_.ConfigDialog()));

@@ -1,5 +1,6 @@
 // Hot keys and the mouse wheel through the real main window, with a window
 // manager: each key press and each notch acts once.
+#include <algorithm>
 #include <regex>
 
 #include "journey.h"
@@ -47,6 +48,15 @@ TEST_F(KeysJourney, EveryKeyAndWheelNotchActsOnce)
 
     X().Press("b"); // next entry
     ASSERT_TRUE(WaitForLog("TKSystem.Play - Enter with Index=\"1\""));
+    // Its file is open: a pause now is the new entry's.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> lines = Log();
+        const auto next = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.ends_with("TKSystem.Play - Enter with Index=\"1\"");
+        });
+        return std::any_of(next, lines.end(),
+                           [](const std::string& line) { return line.ends_with("TKSystem.Play - Play stream ok"); });
+    }));
     X().Press("space"); // pause
     EXPECT_TRUE(WaitForStatus("Paused").starts_with("Kolvarin - Paused"));
     // Each key's work is done before the next key's starts: the next entry

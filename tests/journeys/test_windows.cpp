@@ -319,7 +319,14 @@ TEST_F(WindowsJourney, ASeekWhilePausedShowsTheNewTimeOfAVideo)
 
 void WindowsJourney::SeekWhilePaused()
 {
-    ASSERT_TRUE(WaitForLog("TKSystem.Play - Leave"));
+    // The audio file's start ends once its file is open, the video's in the Play call.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& line : Log())
+            if (line.ends_with("TKSystem.Play - Play stream ok") ||
+                line.ends_with("TKSystem.Play.Play_DirectX - Leave"))
+                return true;
+        return false;
+    }));
     ASSERT_TRUE(X().Activate(main_));
     X().Press("space");
     ASSERT_TRUE(WaitForLog("TKSystem.Pause - Enter"));

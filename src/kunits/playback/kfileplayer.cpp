@@ -116,7 +116,6 @@ void SetStreamInfo(std::vector<TKStreamInfo>& infos, DWORD handle)
 void TKFilePlayer::Play(const std::u16string& fileName)
 {
     const char* proc = "TKSystem.Play";
-    TKPlayState& state = State();
     BeginStart();
     SelectChannelSlot();
     cue_ = ParseCueTrackFileName(fileName);
@@ -127,17 +126,56 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         return;
     }
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + "...");
-    TStreamSet& slot = Slots().Current();
     // The next track the mixer started where the last one ended has its
     // effects and attributes, and sounds: nothing may silence it now.
     fadesTo_ = nullptr;
-    const bool sounding = TakeNext(fileName, slot);
-    if (!sounding) {
-        // The tags are read while the file opens.
-        tagTicket_ = ReadLevelTags(media);
-        StreamSetCreateMediumFile(media, slot, state.SpeakerCount);
-        range_ = ApplyCueRange(slot, cue_);
+    if (NextSounds(fileName)) {
+        TakeNext(Slots().Current());
+        Start(fileName, true);
+        return;
     }
+    DropNext();
+    // The tags are read while the file opens; the opener waits a moment for
+    // them, so that the start has its level and the window waits for nothing.
+    const uint64_t tags = tagTicket_ = ReadLevelTags(media);
+    opening_ = fileName;
+    openTicket_ = opener_.Open(media, State().SpeakerCount, [this, tags] { AwaitLevelTags(tags); });
+}
+
+void TKFilePlayer::CancelStart()
+{
+    if (openTicket_ == 0)
+        return;
+    Log("TKSystem.Play", "Create stream " + Quoted(Utf16ToUtf8(opening_)) + " given up");
+    openTicket_ = 0;
+    opener_.Cancel();
+    RestoreScrollLabel();
+}
+
+void TKFilePlayer::TakeOpened()
+{
+    if (openTicket_ == 0)
+        return;
+    std::optional<TStreamSet> opened = opener_.Take(openTicket_);
+    if (!opened)
+        return;
+    openTicket_ = 0;
+    // The entry may have left the playlist while its file opened.
+    if (CurrentIndex() < 0) {
+        StreamSetFree(*opened);
+        RestoreScrollLabel();
+        return;
+    }
+    Slots().Current() = *opened;
+    range_ = ApplyCueRange(Slots().Current(), cue_);
+    Start(opening_, false);
+}
+
+void TKFilePlayer::Start(const std::u16string& fileName, bool sounding)
+{
+    const char* proc = "TKSystem.Play";
+    TKPlayState& state = State();
+    TStreamSet& slot = Slots().Current();
     SetStreamInfo(state.StreamInfos, slot[0]);
     if (!StreamSetAssigned(slot)) {
         Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + " failed!");
@@ -149,7 +187,7 @@ void TKFilePlayer::Play(const std::u16string& fileName)
         SetupEqualizer();
         ApplyEqualizer();
         ApplyStartAttributes(slot, true);
-        tags_ = WaitLevelTags(tagTicket_);
+        tags_ = WaitLevelTags(tagTicket_, false);
         sheetGain_ = cue_ ? State().Medium.Tags.Gain : TKReplayGain();
         StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
     } else {

@@ -18,9 +18,9 @@ namespace kolvarin {
 
 namespace {
 
-// How long the start waits for a file's tags before it plays at the level
-// of a file without them (taking them when they come): a hostile or slow
-// file holds the window this long at most.
+// How long a start waits for a file's tags before it plays at the level of
+// a file without them (taking them when they come): a hostile or slow file
+// holds the opener's thread (the next track: the window) this long at most.
 constexpr auto kLevelTagsWait = std::chrono::milliseconds(250);
 
 } // namespace
@@ -48,9 +48,11 @@ uint64_t TKFilePlayer::ReadLevelTags(const std::u16string& fileName)
     return levelReader_.Read(fileName, true, TTagReader::ID3, {});
 }
 
-TKTags TKFilePlayer::WaitLevelTags(uint64_t& ticket)
+void TKFilePlayer::AwaitLevelTags(uint64_t ticket) { levelReader_.WaitTags(ticket, kLevelTagsWait); }
+
+TKTags TKFilePlayer::WaitLevelTags(uint64_t& ticket, bool wait)
 {
-    std::optional<TKTags> tags = levelReader_.WaitTags(ticket, kLevelTagsWait);
+    std::optional<TKTags> tags = levelReader_.WaitTags(ticket, wait ? kLevelTagsWait : std::chrono::milliseconds(0));
     if (!tags)
         return {};
     ticket = 0;
@@ -134,7 +136,7 @@ void TKFilePlayer::PrepareNext()
         return;
     TKNextTrack next;
     next.TagTicket = ReadLevelTags(media);
-    next.Tags = WaitLevelTags(next.TagTicket);
+    next.Tags = WaitLevelTags(next.TagTicket, true);
     if (fading && !FollowsOnAlbum(tags_, next.Tags)) {
         // Another album, or tags that did not come in time: the fade stands.
         fadesTo_ = entry;
@@ -215,12 +217,13 @@ void TKFilePlayer::DropNext()
     next_ = {};
 }
 
-bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
+bool TKFilePlayer::NextSounds(const std::u16string& fileName)
 {
-    if (!Sounds(next_.Set, next_.Range.Start) || next_.Entry != State().CurrentItem || next_.FileName != fileName) {
-        DropNext();
-        return false;
-    }
+    return Sounds(next_.Set, next_.Range.Start) && next_.Entry == State().CurrentItem && next_.FileName == fileName;
+}
+
+void TKFilePlayer::TakeNext(TStreamSet& slot)
+{
     range_ = next_.Range;
     slot = next_.Set;
     tags_ = std::move(next_.Tags);
@@ -229,7 +232,6 @@ bool TKFilePlayer::TakeNext(const std::u16string& fileName, TStreamSet& slot)
     Slots().EqualizerFX = next_.EqualizerFX;
     State().BaseFrequency = next_.BaseFrequency;
     next_ = {};
-    return true;
 }
 
 void TKFilePlayer::SetPosition(int64_t bytes)

@@ -16,6 +16,7 @@
 #include "core/playlist/kcuesheet.h"
 #include "playback/kcrossfade.h"
 #include "playback/kplayer_p.h"
+#include "playback/kstreamopener.h"
 #include "playback/ktagreader.h"
 
 namespace kolvarin {
@@ -114,7 +115,15 @@ struct TKNextTrack {
 class TKFilePlayer : public TKSlotPlayer {
 public:
     using TKSlotPlayer::TKSlotPlayer;
+    // Opens the file off the main thread (TakeOpened goes on once it is
+    // open); starts the next track that sounds already at once.
     void Play(const std::u16string& fileName) override;
+    void CancelStart() override;
+    // The stream set the start waits for, once the opener has it: the start
+    // goes on with it, or fails as a file that cannot be opened does.
+    void TakeOpened();
+    // A start waits for its file.
+    bool Opening() const { return openTicket_ != 0; }
     // A track change at the end of a cue track that runs on keeps the stream
     // for the next track; every other stop ends it.
     void Stop(bool fullStop) override;
@@ -164,9 +173,13 @@ public:
     static constexpr int64_t kNextTrackAheadMs = 2000;
 
 private:
-    // Into slot, the next track when it is fileName's and sounds already;
-    // else it is given up and false.
-    bool TakeNext(const std::u16string& fileName, TStreamSet& slot);
+    // The next track is fileName's and sounds already.
+    bool NextSounds(const std::u16string& fileName);
+    // The next track into slot, which takes its place.
+    void TakeNext(TStreamSet& slot);
+    // The start once the stream set is in the current slot: sounding, the
+    // next track that sounds already was taken over.
+    void Start(const std::u16string& fileName, bool sounding);
     // When the play mode's next entry is the cue track after the playing
     // one in the same file, the playing stream is set to run on into it and
     // a sync at the playing track's end changes the track; true then.
@@ -183,9 +196,11 @@ private:
     bool MayJoin();
     // Asks for the tags of fileName: the ticket of the read.
     uint64_t ReadLevelTags(const std::u16string& fileName);
-    // Waits a moment for the tags of that read: what came (ticket then 0),
-    // else nothing and ticket stays to take them by later.
-    TKTags WaitLevelTags(uint64_t& ticket);
+    // Waits a moment (when wait) for the tags of that read: what came
+    // (ticket then 0), else nothing and ticket stays to take them by later.
+    TKTags WaitLevelTags(uint64_t& ticket, bool wait);
+    // The same moment's wait on the opener's thread, taking nothing.
+    void AwaitLevelTags(uint64_t ticket);
     // Tags of the playing file that came after its start: its level now.
     void TakeLateTags();
     // The level of the next cue track the playing stream runs on into, from
@@ -205,6 +220,11 @@ private:
     // Reads the tags the level and the album rule take, apart from the play
     // system's reader, which the settings may leave without tags.
     TKTagReader levelReader_{[] {}};
+    // The start waiting for its file: the entry's name and the open's ticket
+    // (0: none waits).
+    std::u16string opening_;
+    uint64_t openTicket_ = 0;
+    TKStreamOpener opener_{[this] { View().StartTimerFromSync(TKPlayTimer::StreamOpenedTimer); }};
 };
 
 // Internet audio streams (type 2) and their recording. The recorder is

@@ -105,12 +105,21 @@ void TKSystem::SetPlayMode(bool enabled, int mode)
     properties_.PlayMode.Set({enabled, mode});
 }
 
+// The entry that plays, or the one whose file a start is opening: a Next
+// while it loads goes on from it.
+int TKSystem::PlayingOrOpeningIndex() const
+{
+    if (Opening() && Playlist && state_->CurrentItem)
+        return Playlist->IndexOf(state_->CurrentItem);
+    return PlaylistPlayingIndex();
+}
+
 void TKSystem::PlayNext(bool force)
 {
-    LastPlayedIndex = PlaylistPlayingIndex();
+    LastPlayedIndex = PlayingOrOpeningIndex();
     PlayNextOrPrevious(false, true, LastPlayedIndex, force);
 }
 
-void TKSystem::PlayPrevious(bool force) { PlayNextOrPrevious(true, false, PlaylistPlayingIndex(), force); }
+void TKSystem::PlayPrevious(bool force) { PlayNextOrPrevious(true, false, PlayingOrOpeningIndex(), force); }
 
 } // namespace kolvarin

@@ -15,8 +15,9 @@ enum class TKPlayTimer {
     FadeOutStopTimer, // the fade time: TKSystem::FadeOutStopTimerTimer
     MoveOnTimer, // 1 ms: TKSystem::MoveOnTimerTimer
     TagsReadTimer, // 1 ms: TKSystem::TagsReadTimerTimer
+    StreamOpenedTimer, // 1 ms: TKSystem::StreamOpenedTimerTimer
 };
-inline constexpr size_t kPlayTimerCount = 6;
+inline constexpr size_t kPlayTimerCount = 7;
 
 // Without a host the timers never fire.
 class TKPlayTimerHost {
@@ -24,8 +25,8 @@ public:
     virtual ~TKPlayTimerHost() = default;
     // Enables (with the interval, when above 0) or disables a timer. Main thread.
     virtual void SetTimer(TKPlayTimer, bool /*enabled*/, int /*intervalMs*/ = 0) {}
-    // From the audio library's threads and the tag reader's: enables a
-    // timer through the event loop; never touches the timer from the
+    // From the audio library's threads, the tag reader's and the opener's:
+    // enables a timer through the event loop; never touches the timer from the
     // calling thread.
     virtual void StartTimerFromSync(TKPlayTimer) {}
 };

@@ -518,6 +518,13 @@ void TKSystem::TagsReadTimerTimer()
         ApplyReadTags();
 }
 
+void TKSystem::StreamOpenedTimerTimer()
+{
+    timers_->SetTimer(TKPlayTimer::StreamOpenedTimer, false);
+    TKStatusBatch batch(*this);
+    players_->File.TakeOpened();
+}
+
 void TKSystem::FadeOutStopTimerTimer()
 {
     timers_->SetTimer(TKPlayTimer::FadeOutStopTimer, false);
@@ -663,6 +670,8 @@ TKBar& TKSystem::VolumeBar() { return state_->VolumeBar; }
 const TKPlayTexts& TKSystem::Texts() const { return state_->Texts; }
 const TKMedium& TKSystem::Medium() const { return state_->Medium; }
 
+bool TKSystem::Opening() const { return players_->File.Opening(); }
+
 TKPlayStatus TKSystem::Status() const
 {
     if (SysPaused)
@@ -672,7 +681,9 @@ TKPlayStatus TKSystem::Status() const
 
 void TKSystem::NotifyStatus()
 {
-    if (statusBatch_ > 0)
+    // A track change waiting for its file is no stop: the status is told
+    // once the start has ended, either way.
+    if (statusBatch_ > 0 || Opening())
         return;
     if (Status() == TKPlayStatus::Stopped) {
         properties_.PositionMs.Set(-1);

@@ -249,6 +249,8 @@ public:
     void MoveOnTimerTimer();
     // The tag reader has read the starting medium's tags and cover.
     void TagsReadTimerTimer();
+    // The file a start waits for is open: the start goes on.
+    void StreamOpenedTimerTimer();
 
     // --- update and time display ---------------------------------------------
     void Update();
@@ -281,6 +283,8 @@ public:
 
     // --- the medium's time in milliseconds -----------------------------------
     TKPlayStatus Status() const;
+    // A start waits for its audio file to open (Status stays as it was told).
+    bool Opening() const;
     const TKMedium& Medium() const;
     // Where the medium plays; -1 when it tells no time (nothing plays, a
     // stream, a disc).
@@ -435,6 +439,7 @@ private:
     void NotifyMediumStarted();
     void NotifyTagsChanged();
     void NotifySeeked(int64_t position);
+    int PlayingOrOpeningIndex() const;
     // Asks the tag reader for the tags and cover of the medium that starts.
     void StartTagRead(const std::u16string& fileName, TSystemType type);
     // Takes what the tag reader found for the playing medium, when it is

@@ -47,7 +47,7 @@ public:
     std::optional<TKReadTags> Take(uint64_t ticket);
     // Waits at most timeout for the tags of that ticket (read before its
     // cover); a copy of them, or none when they were not asked for or did not
-    // come in time. Main thread.
+    // come in time. Any thread.
     std::optional<TKTags> WaitTags(uint64_t ticket, std::chrono::milliseconds timeout);
 
 private:

@@ -33,6 +33,9 @@ protected:
     void ClickAt(QPoint point);
     // Presses there, then releases the button away from the control.
     void PressAndLeave(QPoint point);
+    // Runs the event loop until a start plays (an audio file's start ends
+    // there once its file is open); false after 10 s.
+    static bool Started();
     // A silent 16-bit stereo WAV of the given length at 44.1 kHz.
     static void WriteSilence(const std::filesystem::path& file, int seconds);
 

@@ -103,8 +103,29 @@ void PlaySystemTest::dispatchSyncs()
         system->SyncFadeOutProcStartTimerTimer();
     if (view.Timer(TKPlayTimer::SyncEndProcStartTimer).Enabled)
         system->SyncEndProcStartTimerTimer();
+    finishStart();
     if (view.SyncStarts[static_cast<size_t>(TKPlayTimer::TagsReadTimer)].exchange(0))
         system->TagsReadTimerTimer();
+}
+
+void PlaySystemTest::play(int index)
+{
+    system->Play(index);
+    finishStart();
+}
+
+void PlaySystemTest::finishStart()
+{
+    std::atomic<int>& told = view.SyncStarts[static_cast<size_t>(TKPlayTimer::StreamOpenedTimer)];
+    while (!SysActive && view.Icon == TKStatusIcon::Wait) {
+        for (int i = 0; i < 1000 && told == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (told.exchange(0) == 0) {
+            ADD_FAILURE() << "the file of the start did not open";
+            return;
+        }
+        system->StreamOpenedTimerTimer();
+    }
 }
 
 void PlaySystemTest::readTags()
@@ -119,8 +140,10 @@ void PlaySystemTest::readTags()
 int PlaySystemTest::moveOn()
 {
     int turns = 0;
-    for (; view.Timer(TKPlayTimer::MoveOnTimer).Enabled; ++turns)
+    for (; view.Timer(TKPlayTimer::MoveOnTimer).Enabled; ++turns) {
         system->MoveOnTimerTimer();
+        finishStart();
+    }
     return turns;
 }
 
@@ -133,8 +156,10 @@ std::vector<float> PlaySystemTest::advance(double ms)
         out.insert(out.end(), part.begin(), part.end());
         view.NowMs += 10;
         dispatchSyncs();
-        if (view.Timer(TKPlayTimer::MoveOnTimer).Enabled)
+        if (view.Timer(TKPlayTimer::MoveOnTimer).Enabled) {
             system->MoveOnTimerTimer();
+            finishStart();
+        }
         auto& fade = view.Timer(TKPlayTimer::FadeOutStopTimer);
         if (fade.Enabled && view.NowMs - fade.StartedMs >= fade.Interval)
             system->FadeOutStopTimerTimer();

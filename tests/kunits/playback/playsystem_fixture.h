@@ -61,8 +61,15 @@ protected:
     // Renders ms of offline output in 10 ms steps, running due timers after
     // each step the way the event loop would. Returns the stereo frames.
     std::vector<float> advance(double ms);
-    // Runs the timers whose start the sync callbacks and the tag reader asked for.
+    // Runs the timers whose start the sync callbacks and the tag reader asked
+    // for; a track change that opens its file is waited for (finishStart).
     void dispatchSyncs();
+    // Plays the entry as TKSystem::Play does, and waits for its start to end.
+    void play(int index);
+    // While a start waits for its file to open (the status shows the wait
+    // icon and nothing plays), waits (a few seconds at most) for the opener
+    // and runs its timer as the event loop would.
+    void finishStart();
     // Waits (a few seconds at most) until the tag reader has read what the
     // last start asked for, and runs its timer as the event loop would.
     void readTags();

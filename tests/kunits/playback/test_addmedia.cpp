@@ -64,7 +64,7 @@ TEST_F(AddMediaTest, EveryCommonFormatAddsAndPlaysWithItsTagCaption)
     Config->OFAReadID3Tag = false;
     ASSERT_TRUE(system->AddFileToPlaylist(name(ka::taggedReference(".flac"))));
     EXPECT_EQ(PlaylistGetItem(index)->Caption, u"kino");
-    system->Play(index);
+    play(index);
     readTags();
     EXPECT_EQ(PlaylistGetItem(index)->Caption, caption);
     EXPECT_EQ(view.Status, u"[ " + caption + u" is playing ]");
@@ -108,7 +108,7 @@ TEST_F(AddMediaTest, PlayingRereadsTagAndLength)
     Config->OFPReadID3Tag = true;
     Config->OFPReadTime = true;
     add(taggedMp3(), "00");
-    system->Play(0);
+    play(0);
     readTags();
     ASSERT_TRUE(system->CurrentItem());
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"Nobody - Song");

@@ -98,7 +98,7 @@ TEST_F(AlbumGainTest, TheNextTrackOfAnAlbumJoinsWhereOthersCrossFade)
         const std::string first = "album-first-" + std::to_string(c.firstTrack);
         add(taggedSound(first, 0, kCut, albumTags("Album", "Band", c.firstTrack), sweep));
         add(taggedSound(std::string("album-second-") + c.name, kCut, kTotal, c.second, sweep));
-        system->Play(0);
+        play(0);
         const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
         if (c.joins) {
             // After the first track's fade-in, up to the last one's fade-out.
@@ -130,7 +130,7 @@ TEST_F(AlbumGainTest, ACompilationJoinsByItsAlbumArtist)
     Config->Fader.Count = 300;
     add(taggedSound("various-first", 0, kCut, albumTags("Hits", "One", 4, "-metadata album_artist=Various")));
     add(taggedSound("various-second", kCut, kTotal, albumTags("Hits", "Two", 5, "-metadata album_artist=Various")));
-    system->Play(0);
+    play(0);
     const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
     // After the first track's fade-in, up to the last one's fade-out.
     for (int i = kRate / 2; i < kTotal - kRate / 2; ++i)
@@ -188,7 +188,7 @@ TEST_F(AlbumGainTest, EachFilePlaysAtTheLevelItsGainAndTheSettingsGive)
         Config->ReplayGain.PreventClipping = c.preventClipping;
         system->SetPlayMode(true, c.random ? 2 : 3);
         add(c.tags.empty() ? plain : taggedSound(std::string("gain-") + c.name, 0, kRate, c.tags));
-        system->Play(0);
+        play(0);
         const std::vector<float> out = advance(500);
         system->Stop(true);
         // RMS over 200 ms of the sine (amplitude 0.5) against its own.
@@ -210,7 +210,7 @@ TEST_F(AlbumGainTest, AlbumGainLeavesAJoinSampleExact)
     const std::string album = " -metadata REPLAYGAIN_ALBUM_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_PEAK=0.5";
     add(taggedSound("gain-album-first", 0, kCut, "-metadata REPLAYGAIN_TRACK_GAIN='-2 dB'" + album));
     add(taggedSound("gain-album-second", kCut, kTotal, "-metadata REPLAYGAIN_TRACK_GAIN='-9 dB'" + album));
-    system->Play(0);
+    play(0);
     const std::vector<float> out = advance(1000.0 * kTotal / kRate + 200);
     const double factor = std::pow(10.0, -6.02 / 20);
     for (int i = 0; i < kTotal; ++i)
@@ -223,7 +223,7 @@ TEST_F(AlbumGainTest, ANewModeChangesThePlayingFilesLevel)
     Config->ReplayGain.Mode = 3;
     add(taggedSound("gain-live", 0, 2 * kRate,
                     "-metadata REPLAYGAIN_TRACK_GAIN='-6.02 dB' -metadata REPLAYGAIN_ALBUM_GAIN='-12.04 dB'"));
-    system->Play(0);
+    play(0);
     const auto peakOf = [&](const std::vector<float>& out) {
         float peak = 0;
         for (size_t i = 0; i < out.size(); i += 2)

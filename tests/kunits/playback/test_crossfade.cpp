@@ -51,11 +51,14 @@ TEST_F(CrossFadeTest, TheOldTrackFadesOrEndsAndItsSlotIsFreedWhateverComesFirst)
         {"a missing entry, then the next track", [](TKSystem& s) { s.Play(kMissing), s.Play(kNew); }, false, true,
          true},
         // Only one slot fades: the new track's fade-out ends the old one's.
-        {"a stop while the tracks cross", [](TKSystem& s) { s.Play(kNew), s.Stop(true); }, true, false, false},
+        {"a stop while the tracks cross", [this](TKSystem& s) { s.Play(kNew), finishStart(), s.Stop(true); }, true,
+         false, false},
+        // The stop wins over the file still opening: the old track fades on alone.
+        {"a stop while the next track opens", [](TKSystem& s) { s.Play(kNew), s.Stop(true); }, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        system->Play(kOld);
+        play(kOld);
         const int oldSlot = system->ChannelSlotIndex();
         ASSERT_TRUE(oldSlot == 0 || oldSlot == 1) << "slot " << oldSlot << " of two";
         const int newSlot = 1 - oldSlot;
@@ -81,13 +84,13 @@ TEST_F(CrossFadeTest, TheOldTrackFadesOrEndsAndItsSlotIsFreedWhateverComesFirst)
 // fading slot, ends that fade there and then, and plays on past the fade time.
 TEST_F(CrossFadeTest, ATrackOnTheFadingSlotEndsTheFadeAndPlaysOn)
 {
-    system->Play(kOld);
+    play(kOld);
     advance(kFadeMs + 100);
-    system->Play(kNew);
+    play(kNew);
     const int fading = system->FadingSlot();
     ASSERT_NE(fading, -1);
     Config->Fader.Enabled = false;
-    system->Play(kOld);
+    play(kOld);
     EXPECT_EQ(system->ChannelSlotIndex(), fading);
     EXPECT_EQ(system->FadingSlot(), -1);
     advance(2 * kFadeMs);
@@ -99,12 +102,12 @@ TEST_F(CrossFadeTest, ATrackOnTheFadingSlotEndsTheFadeAndPlaysOn)
 // slot of the first again and is heard.
 TEST_F(CrossFadeTest, TracksInARowTakeTheTwoSlotsInTurn)
 {
-    system->Play(kOld);
+    play(kOld);
     advance(kFadeMs + 100);
-    system->Play(kNew);
+    play(kNew);
     advance(2 * kFadeMs);
     ASSERT_EQ(system->FadingSlot(), -1);
-    system->Play(kOld);
+    play(kOld);
     ASSERT_EQ(system->ChannelSlotIndex(), 0);
     EXPECT_EQ(system->FadingSlot(), 1);
     advance(kFadeMs + 100);

@@ -69,7 +69,7 @@ TEST_F(CueTrackTest, TracksOfOneFileRunOnSampleForSample)
     for (const bool fade : {true, false}) {
         Config->Fader.Enabled = fade;
         Config->Fader.Count = 500;
-        system->Play(0);
+        play(0);
         const HSTREAM stream = lead();
         EXPECT_EQ(view.ProgressMax, kStarts[1] * kFrame * 4);
         std::vector<float> out = advance(1500);
@@ -96,7 +96,7 @@ TEST_F(CueTrackTest, ATrackPlaysItsRangeAndSeeksInsideIt)
 {
     Config->PlayMode.Enabled = false;
     Config->Fader.Enabled = false;
-    system->Play(1);
+    play(1);
     const int first = static_cast<int>(kStarts[1] * kFrame);
     std::vector<float> out = advance(200);
     for (int i = 0; i < kRate / 10; ++i)
@@ -127,7 +127,7 @@ TEST_F(CueTrackTest, ATrackOfAnotherFileJoinsAtItsOwnStart)
     add(ktest::dcWav("cue-before.wav", 0.25, 0.25, 300));
     PlaylistAdd(u"Track 2", CueTrackFileName({Utf8ToUtf16(flac.string()), 2, kStarts[1], kStarts[2]}), "00:00:00",
                 false, "02");
-    system->Play(0); // shorter than the look-ahead: the track opens at once
+    play(0); // shorter than the look-ahead: the track opens at once
     const std::vector<float> out = advance(1600);
     const int join = kRate * 300 / 1000, first = static_cast<int>(kStarts[1] * kFrame);
     const int length = static_cast<int>((kStarts[2] - kStarts[1]) * kFrame);
@@ -204,7 +204,7 @@ TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
         ASSERT_EQ(PlaylistCount(), 2) << file;
         EXPECT_EQ(PlaylistGetItem(1)->FileName, CueTrackFileName({name, 2, kStarts[1], -1})) << file;
         EXPECT_EQ(PlaylistGetItem(1)->Caption, caption) << file;
-        system->Play(1);
+        play(1);
         const std::vector<float> out = advance(100);
         for (int i = 0; i < kRate / 20; ++i)
             ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(static_cast<int>(kStarts[1] * kFrame) + i), 1.0 / 32768)
@@ -262,7 +262,7 @@ TEST_F(CueTrackTest, ATrackTakesItsSheetsTagsAndGains)
     Playlist->Clear();
     PlaylistAdd(u"Singer - Second", CueTrackFileName({Utf8ToUtf16(file.string()), 2, kStarts[1], kStarts[2]}),
                 "00:00:01", false, "02");
-    system->Play(0);
+    play(0);
     const std::vector<float> out = advance(200);
     for (int i = 0; i < kRate / 10; ++i)
         ASSERT_NEAR(out[2 * static_cast<size_t>(i)], 0.5 * sine(static_cast<int>(kStarts[1] * kFrame) + i), 2.0 / 32768)
@@ -315,7 +315,7 @@ TEST_F(CueTrackTest, EachTrackPlaysAtItsOwnGainFromItsFirstFrame)
     for (const bool fade : {false, true}) {
         Config->Fader.Enabled = fade;
         Config->Fader.Count = 500;
-        system->Play(0);
+        play(0);
         const std::vector<float> out = advance(fade ? 2500 : 3500);
         // With cross-fade on the next file's track comes in by a fade.
         for (int i = second - kRate / 2; i < (fade ? fourth - kRate / 2 : fourth + kRate / 2); ++i)
@@ -342,7 +342,7 @@ TEST_F(CueTrackTest, ASheetIsReadAgainOnlyOnceItChanged)
     Playlist->Clear();
     PlaylistAdd(u"Track", CueTrackFileName({Utf8ToUtf16((folder / "album.flac").string()), 1, 0, -1}), "", false, "01");
     const auto titleAtStart = [&] {
-        system->Play(0);
+        play(0);
         const std::u16string title = system->Medium().Tags.Title;
         system->Stop(true);
         return title;

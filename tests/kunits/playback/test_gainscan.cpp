@@ -294,7 +294,7 @@ TEST_F(ScannedPlayTest, ThePlayingFileTakesItsNewGain)
     const fs::path file =
         generated(media::mediaDir() / "playing", "sine.flac", "sine=f=1000:d=4:r=44100,volume=0.5", "-ac 2 -c:a flac");
     add(file);
-    system->Play(0);
+    play(0);
     const auto rms = [](const std::vector<float>& out) {
         double sum = 0;
         for (size_t i = out.size() / 2; i < out.size(); i += 2)

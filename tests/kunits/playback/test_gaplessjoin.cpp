@@ -67,7 +67,7 @@ protected:
         add(dcWav("gapless-left.wav", 0.5, 0, 2500));
         add(second);
         add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
-        system->Play(0);
+        play(0);
         advance(1000);
     }
     static void expectJoinAt(const std::vector<float>& out, size_t at, double before, double after)
@@ -99,7 +99,7 @@ TEST_F(GaplessTest, TwoHalvesOfASineJoinSampleForSample)
         Playlist->Clear();
         add(sinePart("first" + tag, 0, c.cut, c.args));
         add(sinePart("second" + tag, c.cut, total, c.args));
-        system->Play(0);
+        play(0);
         const std::vector<float> out = advance(1000.0 * total / kRate + 200);
         for (int i = 0; i < total; ++i)
             ASSERT_NEAR(out[2 * static_cast<size_t>(i)], sine(i), 1.0 / 32768) << tag << " frame " << i;
@@ -168,7 +168,7 @@ TEST_F(GaplessTest, LossyPairsJoinAsTheirFilesDecode)
         }
         for (const auto& file : files)
             add(file);
-        system->Play(0);
+        play(0);
         EXPECT_EQ(view.ProgressMax, firstLength);
         const std::vector<float> out = advance(1000.0 * kTotal / kRate + 100);
         for (size_t i = 0; i < wanted.size(); ++i)
@@ -184,7 +184,7 @@ TEST_F(GaplessTest, TheStartTakesOverTheSoundingTrack)
 {
     add(dcWav("gapless-left300.wav", 0.5, 0, 300));
     add(dcWav("gapless-right.wav", 0, 0.5, 1000));
-    system->Play(0);
+    play(0);
     const auto mixed = mixOnly(400);
     EXPECT_NEAR(level(mixed, 1, 300 * 441 / 10, 400 * 441 / 10), 0.5, 1e-3);
     EXPECT_EQ(PlaylistPlayingIndex(), 0);
@@ -207,7 +207,7 @@ TEST_F(GaplessTest, QuitAfterPlayJoinsNothing)
     add(dcWav("gapless-left300.wav", 0.5, 0, 300));
     add(dcWav("gapless-right.wav", 0, 0.5, 1000));
     QuitAfterPlay = true;
-    system->Play(0);
+    play(0);
     const auto mixed = mixOnly(400);
     QuitAfterPlay = false;
     EXPECT_NEAR(level(mixed, 0, 0, 300 * 441 / 10), 0.5, 1e-3);
@@ -223,14 +223,14 @@ TEST_F(GaplessTest, StopOrAnotherEntryEndsTheSoundingTrack)
     add(dcWav("gapless-right.wav", 0, 0.5, 1000));
     add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
     for (const auto action : {0, 1, 2}) {
-        system->Play(0);
+        play(0);
         mixOnly(400);
         if (action == 0)
             system->Stop(true);
         else if (action == 1)
             system->PlayNext(true); // the entry that sounds already
         else
-            system->Play(2);
+            play(2);
         const auto out = advance(100);
         const char* name[] = {"stop", "next", "another"};
         EXPECT_NEAR(level(out, 1, 0, out.size() / 2), action == 0 ? 0 : action == 1 ? 0.5 : 0.25, 1e-3) << name[action];
@@ -248,6 +248,7 @@ TEST_F(GaplessTest, NextBeforeTheJoinStartsTheOpenedEntryAtOnce)
 {
     playWithSecondOpen(dcWav("gapless-right300.wav", 0, 0.5, 300));
     system->PlayNext(true);
+    finishStart();
     EXPECT_EQ(PlaylistPlayingIndex(), 1);
     const auto out = advance(600);
     EXPECT_LT(level(out, 0, 0, 441 * 30), 1e-3);
@@ -264,7 +265,7 @@ TEST_F(GaplessTest, AnEditOrAnotherPlayModeRepicksTheNextEntry)
         add(dcWav("gapless-left300.wav", 0.5, 0, 300));
         add(dcWav("gapless-right.wav", 0, 0.5, 1000));
         add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
-        system->Play(0); // shorter than the look-ahead: the next entry is open
+        play(0); // shorter than the look-ahead: the next entry is open
         if (edit) {
             PlaylistGetItem(1)->Selected = true;
             PlaylistDeleteSelected(false);
@@ -312,7 +313,7 @@ TEST_F(GaplessTest, AnEntryThatCannotOpenIsReportedAtItsTurn)
     add(dcWav("gapless-left300.wav", 0.5, 0, 300));
     add(junk);
     add(dcWav("gapless-both.wav", 0.25, 0.25, 1000));
-    system->Play(0); // shorter than the look-ahead: the next entry is tried at once
+    play(0); // shorter than the look-ahead: the next entry is tried at once
     advance(200);
     EXPECT_TRUE(view.Balloons.empty());
     advance(200); // runs the move-on its failed start posts
@@ -328,7 +329,7 @@ TEST_F(GaplessTest, ControlsReachTheOpenedEntry)
 {
     add(dcWav("gapless-both300.wav", 0.5, 0.5, 300));
     add(dcWav("gapless-both1000.wav", 0.5, 0.5, 1000));
-    system->Play(0);
+    play(0);
     // As the volume panels do: the bar the next medium starts with.
     system->VolumeBar() = {10000, 5000};
     system->SetVolume(false, system->VolumeBar());
@@ -371,7 +372,7 @@ TEST_F(GaplessTest, TheEqualizerReachesTheOpenedEntry)
         add(tone("gapless-tone1000.wav", 1000));
         if (!c.whileOpen)
             system->SetEqualizerBandBass(4, 24);
-        system->Play(0);
+        play(0);
         if (c.whileOpen)
             system->SetEqualizerBandBass(4, 24);
         const auto out = advance(c.firstMs + 400);
@@ -396,7 +397,7 @@ TEST_F(GaplessTest, ARandomPickStandsAtTheEnd)
     const double levels[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
     for (int i = 0; i < 6; ++i)
         add(dcWav("gapless-level" + std::to_string(i) + ".wav", levels[i], 0, 1003 + 10 * i));
-    system->Play(0);
+    play(0);
     for (int step = 0; step < 800; ++step) {
         const auto out = advance(10);
         ASSERT_TRUE(SysActive);

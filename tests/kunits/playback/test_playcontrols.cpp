@@ -20,7 +20,7 @@ protected:
         PlaySystemTest::SetUp();
         Config->Fader.Enabled = false;
         add(dcWav("both.wav", 0.5, 0.5, 1000));
-        system->Play(0);
+        play(0);
     }
     float attribute(DWORD attrib)
     {
@@ -137,7 +137,7 @@ TEST_F(ControlsTest, EqualizerEffectsFollowTheSliders)
     // The next track gets fresh effects with the sliders' values.
     system->SetEqualizerBandBass(0, 0);
     add(dcWav("both.wav", 0.5, 0.5, 1000));
-    system->Play(1);
+    play(1);
     BASS_FXGetParameters(system->EqualizerFX()[0][0], &p);
     EXPECT_EQ(p.fGain, -12.0f);
 
@@ -168,7 +168,7 @@ TEST_F(ControlsTest, EqualizerEffectsFollowTheSliders)
 TEST_F(ControlsTest, TheEqualizerShapesAnOpusFile)
 {
     add(ktest::audio::encodedReference("eq.opus", "-c:a libopus -b:a 160k"));
-    system->Play(1);
+    play(1);
     ASSERT_TRUE(SysActive);
     ASSERT_EQ(system->SystemType(), TSystemType::BassFile);
     const auto flat = advance(400);
@@ -190,7 +190,7 @@ TEST_F(ControlsTest, EveryStreamOfASpeakerSetGetsTheControls)
     ASSERT_TRUE(BASS_Init(0, 44100, bass::kDeviceSpeakers, nullptr, nullptr));
     system->SetDeviceSpeakers(8);
     Config->Speakers = 6;
-    system->Play(0);
+    play(0);
     const TStreamSet& set = system->ChannelSlots()[0];
     EXPECT_NE(set[2], 0u);
     EXPECT_EQ(set[3], 0u);

@@ -106,6 +106,7 @@ TEST_F(PlayEventsTest, PlayPauseResumeAndStopAreToldOnceEach)
 {
     add(dcWav("left.wav", 0.5, 0, 1000));
     system->StartPlay();
+    finishStart();
     system->Pause();
     system->Pause();
     system->Stop(true);
@@ -124,11 +125,12 @@ TEST_F(PlayEventsTest, ATrackChangeIsNoStopAndAFailedStartNoStart)
     Config->PlayMode.Mode = 3; // next until the end
     add(dcWav("left.wav", 0.5, 0, 300));
     add(dcWav("right.wav", 0, 0.5, 300));
-    system->Play(0);
+    play(0);
     advance(400);
     ASSERT_EQ(PlaylistPlayingIndex(), 1);
     // Next by hand over a playing track, then the end of the list.
     system->PlayPrevious(true);
+    finishStart();
     advance(700);
     EXPECT_FALSE(SysActive);
     EXPECT_THAT(statuses, ElementsAre(TKPlayStatus::Playing, TKPlayStatus::Stopped));
@@ -140,7 +142,7 @@ TEST_F(PlayEventsTest, ATrackChangeIsNoStopAndAFailedStartNoStart)
     statuses.clear();
     media.clear();
     PlaylistAdd(u"missing", (ktest::audio::mediaDir() / "missing.wav").u16string(), "00:00:00", false, "00");
-    system->Play(2);
+    play(2);
     EXPECT_TRUE(statuses.empty());
     EXPECT_TRUE(media.empty());
 }
@@ -158,7 +160,7 @@ TEST_F(PlayEventsTest, AStartedMediumCarriesTheTagsOfItsPlayingCaption)
     std::ofstream(tagged, std::ios::binary) << tagbytes::Tag(4, frames) << wav;
     add(tagged);
     Config->OFPReadID3Tag = true;
-    system->Play(0);
+    play(0);
     readTags();
     // The tags are read off the main thread: a start tells what was read by
     // its end, a change of the tags what came after it.
@@ -177,7 +179,7 @@ TEST_F(PlayEventsTest, AStartedMediumCarriesTheTagsOfItsPlayingCaption)
 TEST_F(PlayEventsTest, SeeksVolumeSpeedAndPlayModeAreToldWhenTheyChange)
 {
     add(dcWav("long.wav", 0.5, 0, 3000));
-    system->Play(0);
+    play(0);
     advance(200);
     EXPECT_NEAR(static_cast<double>(system->PositionMs()), 200, 20);
     system->SeekTo(2000);

@@ -32,6 +32,7 @@ TEST_F(PlayTest, PlaysPausesResumesAndStops)
     const auto file = dcWav("left.wav", 0.5, 0, 1000);
     add(file);
     system->StartPlay();
+    finishStart();
     ASSERT_TRUE(SysActive);
     EXPECT_TRUE(SysPlayed);
     EXPECT_EQ(system->SystemType(), TSystemType::BassFile);
@@ -90,10 +91,11 @@ TEST_F(PlayTest, MissingAndUnplayableFilesAreReported)
     add(RandomBytesFile("junk.mp3"));
     add(ktest::audio::mediaDir() / "clip.avi");
     system->StartPlay(); // the settings check files at start: code 1000
+    finishStart();
     EXPECT_FALSE(SysActive);
     // The stream cannot be created (203); the play mode goes on to the video,
     // which cannot play either: a file's 1001, not the DVD's 1002.
-    system->Play(1);
+    play(1);
     EXPECT_EQ(moveOn(), 2);
     EXPECT_FALSE(SysActive);
     ASSERT_EQ(view.Balloons.size(), 3u);
@@ -109,14 +111,14 @@ TEST_F(PlayTest, ThePlayModeGoesOnPastAnAudioFileThatCannotPlay)
     Config->PlayMode.Mode = 3;
     add(RandomBytesFile("noise.mp3"));
     add(dcWav("left.wav", 0.5, 0, 1000));
-    system->Play(0);
+    play(0);
     EXPECT_EQ(moveOn(), 1);
     EXPECT_TRUE(SysActive);
     EXPECT_EQ(PlaylistPlayingIndex(), 1);
     // Repeating the entry would only fail again.
     system->Stop(true);
     Config->PlayMode.Mode = 1;
-    system->Play(0);
+    play(0);
     EXPECT_FALSE(SysActive);
     EXPECT_EQ(PlaylistPlayingIndex(), -1);
 }
@@ -127,7 +129,7 @@ TEST_F(PlayTest, EndSyncMovesOnByPlayModeWithoutFade)
     Config->PlayMode.Mode = 3;
     add(dcWav("left.wav", 0.5, 0, 1000));
     add(dcWav("right300.wav", 0, 0.5, 300));
-    system->Play(0);
+    play(0);
     advance(1100);
     EXPECT_EQ(PlaylistPlayingIndex(), 1);
     EXPECT_EQ(system->ChannelSlotIndex(), 0);
@@ -144,7 +146,7 @@ TEST_F(PlayTest, CrossFadeOverlapsTheTracksForTheFadeTime)
     Config->PlayMode.Mode = 3;
     add(dcWav("left.wav", 0.5, 0, 1000));
     add(dcWav("right.wav", 0, 0.5, 1000));
-    system->Play(0);
+    play(0);
     const auto out = advance(1500);
     // Fade-in of the first track: rises over 200 ms.
     EXPECT_LT(level(out, 0, 0, 441), 0.1);
@@ -167,7 +169,7 @@ TEST_F(PlayTest, AShortTrackGetsAnEndSyncNotAFadeSync)
     Config->Fader.Enabled = true;
     Config->Fader.Count = 500;
     add(dcWav("short.wav", 0.5, 0, 300));
-    system->Play(0);
+    play(0);
     EXPECT_EQ(system->FadeSyncHandle(), 0u);
     EXPECT_NE(system->EndSyncHandle(), 0u);
 }
@@ -177,7 +179,7 @@ TEST_F(PlayTest, NegativeFadeTimeCountsAsZero)
     Config->Fader.Enabled = true;
     Config->Fader.Count = -300;
     add(dcWav("left.wav", 0.5, 0, 1000));
-    system->Play(0);
+    play(0);
     EXPECT_NE(system->EndSyncHandle(), 0u);
     const auto out = advance(30);
     EXPECT_NEAR(level(out, 0, 0, 441), 0.5, 0.02); // no fade-in at all
@@ -188,7 +190,7 @@ TEST_F(PlayTest, MuteSkipsTheFadeIn)
     Config->Fader.Enabled = true;
     Config->Mute = true;
     add(dcWav("left.wav", 0.5, 0, 1000));
-    system->Play(0);
+    play(0);
     const auto out = advance(100);
     EXPECT_LT(level(out, 0, 0, out.size() / 2), 0.001);
 }
@@ -208,7 +210,7 @@ TEST_F(PlayTest, TheFirstPeriodOfATrackIsNeverLouderThanTheVolume)
             for (const float sample : kolvarin::audio::offlineRender(441))
                 loudest = std::max(loudest, std::abs(sample));
         };
-        system->Play(0);
+        play(0);
         view.WhileStarting = nullptr;
         ASSERT_TRUE(SysPlayed);
         EXPECT_LE(loudest, 0.8f * 0.25f + 1e-4f);
@@ -222,7 +224,7 @@ TEST_F(PlayTest, StopCancelsAPendingSync)
     Config->Fader.Enabled = false;
     add(dcWav("short.wav", 0.5, 0, 300));
     add(dcWav("left.wav", 0.5, 0, 1000));
-    system->Play(0);
+    play(0);
     audio::offlineRender(44100 / 2);
     audio::waitForSyncs();
     ASSERT_EQ(view.SyncStarts[2].load(), 1); // queued, not yet run
@@ -242,10 +244,10 @@ TEST_F(PlayTest, ASyncOfAReplacedTrackDoesNothing)
     add(dcWav("short.wav", 0.5, 0, 300));
     add(dcWav("left.wav", 0.5, 0, 1000));
     add(dcWav("right.wav", 0, 0.5, 1000));
-    system->Play(0);
+    play(0);
     audio::offlineRender(44100 / 2);
     audio::waitForSyncs();
-    system->Play(2);
+    play(2);
     view.SetTimer(TKPlayTimer::SyncEndProcStartTimer, true, 1);
     system->SyncEndProcStartTimerTimer();
     EXPECT_EQ(PlaylistPlayingIndex(), 2);
@@ -258,10 +260,10 @@ TEST_F(PlayTest, ANewFadeEndsTheOldAndAReusedSlotIsNotFreedByALateTimer)
     add(dcWav("left.wav", 0.5, 0, 1000));
     add(dcWav("right.wav", 0, 0.5, 1000));
     add(dcWav("left2.wav", 0.5, 0, 1000));
-    system->Play(0);
-    system->Play(1); // slot 0 fades, slot 1 plays
+    play(0);
+    play(1); // slot 0 fades, slot 1 plays
     EXPECT_EQ(system->FadingSlot(), 0);
-    system->Play(2); // slot 1 fades; the older fade on slot 0 ends, the new track takes slot 0
+    play(2); // slot 1 fades; the older fade on slot 0 ends, the new track takes slot 0
     EXPECT_EQ(system->FadingSlot(), 1);
     EXPECT_EQ(system->ChannelSlotIndex(), 0);
     system->FadeOutStopTimerTimer();
@@ -273,7 +275,7 @@ TEST_F(PlayTest, ANewFadeEndsTheOldAndAReusedSlotIsNotFreedByALateTimer)
     system->Stop(true);
     EXPECT_EQ(system->FadingSlot(), 0);
     Config->Fader.Enabled = false;
-    system->Play(1);
+    play(1);
     EXPECT_EQ(system->ChannelSlotIndex(), 0);
     EXPECT_EQ(system->FadingSlot(), -1);
     EXPECT_FALSE(view.Timer(TKPlayTimer::FadeOutStopTimer).Enabled);
@@ -289,7 +291,7 @@ TEST_F(PlayTest, TheTimeShowsHoursMinutesAndSeconds)
 {
     Config->Fader.Enabled = false;
     add(ktest::audio::silentWav("two-hours.wav", 2 * 3600));
-    system->Play(0);
+    play(0);
     const struct {
         int64_t at; // ms
         uint8_t mode; // elapsed, remaining
@@ -312,7 +314,7 @@ TEST_F(PlayTest, UpdateShowsElapsedAndRemainingTimeAndCatchesAMissedEnd)
     Config->Fader.Enabled = false;
     Config->PlayMode.Enabled = false;
     add(dcWav("long.wav", 0.5, 0, 2500));
-    system->Play(0);
+    play(0);
     advance(1340);
     EXPECT_EQ(view.Time, (std::array<int, 3>{0, 0, 1}));
     EXPECT_GT(view.ProgressPosition, 44100 * 4);
@@ -334,8 +336,8 @@ TEST_F(PlayTest, QuitAfterPlayActsOnlyWhenAMediumEnds)
     QuitAfterPlay = true;
     add(dcWav("short.wav", 0.5, 0, 300));
     add(dcWav("left.wav", 0.5, 0, 1000));
-    system->Play(0);
-    system->Play(1); // a track change stops, but nothing ended
+    play(0);
+    play(1); // a track change stops, but nothing ended
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(QuitAfterPlay);
     advance(1100);
@@ -377,15 +379,20 @@ TEST_F(PlayTest, NextAndPreviousFollowThePlayMode)
         add(dcWav("left.wav", 0.5, 0, 1000));
     Config->PlayMode.Mode = 3;
     system->PlayNext(true); // nothing plays: the first entry
+    finishStart();
     EXPECT_EQ(PlaylistPlayingIndex(), 0);
     system->PlayPrevious(true); // forced: wraps to the last
+    finishStart();
     EXPECT_EQ(PlaylistPlayingIndex(), 2);
     system->PlayNext(true);
+    finishStart();
     EXPECT_EQ(PlaylistPlayingIndex(), 0);
     Config->PlayMode.Mode = 2;
     system->PlayNext(true);
+    finishStart();
     const int random = PlaylistPlayingIndex();
     system->PlayPrevious(true); // back to the entry before the random step
+    finishStart();
     EXPECT_EQ(PlaylistPlayingIndex(), 0);
     (void)random;
 }

@@ -91,7 +91,7 @@ TEST_F(PositionUnitTest, JumpsAndTimeTextsSpeakTheUnitOfEachMedium)
             ASSERT_TRUE(system->AddFileToPlaylist(c.name));
         else
             PlaylistAdd(u"x", c.name, "00:00:00", false, "00");
-        system->Play(PlaylistCount() - 1);
+        play(PlaylistCount() - 1);
         ASSERT_TRUE(SysActive) << what;
         ASSERT_EQ(system->SystemType(), c.type) << what;
         Config->JumpInterval = c.interval;

@@ -29,7 +29,7 @@ protected:
         Config->PlayMode = {true, 3};
         add(dcWav("left.wav", 0.5, 0, 1000));
         add(dcWav("right.wav", 0, 0.5, 1000));
-        system->Play(0);
+        play(0);
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(SettingsChangeTest, ANewSpeakerCountReopensThePlayingFileWhereItWas)
     Config->Fader.Enabled = false;
     Config->Speakers = 2;
     add(dcWav("left.wav", 0.5, 0, 1000));
-    system->Play(0);
+    play(0);
     const TStreamSet& set = system->ChannelSlots()[0];
     audio::offlineRender(static_cast<int>(at(300)));
     EXPECT_LT(channelLevel(audio::offlineRender(441), 4, 2), 0.001) << "front speakers only";

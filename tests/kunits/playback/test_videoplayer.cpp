@@ -184,7 +184,7 @@ TEST_F(VideoPlayerTest, SoundWithoutAPictureGoesToTheAudioLibrary)
         SCOPED_TRACE(c.file.filename().string());
         ASSERT_FALSE(c.file.empty());
         video.calls.clear();
-        system->Play(PlaylistAdd(u"x", Utf8ToUtf16(c.file.string()), "00:00:00", false, "00"));
+        play(PlaylistAdd(u"x", Utf8ToUtf16(c.file.string()), "00:00:00", false, "00"));
         EXPECT_EQ(system->SystemType(), c.type);
         EXPECT_EQ(video.calls.empty(), c.codec != nullptr);
         if (c.codec) {
@@ -204,7 +204,7 @@ TEST_F(VideoPlayerTest, AnAudioFileOfItsTypesShowsItsTagCaption)
     const auto wma = ka::taggedReference(".wma");
     ASSERT_FALSE(wma.empty());
     const int index = PlaylistAdd(u"x", Utf8ToUtf16(wma.string()), "00:00:00", false, "00");
-    system->Play(index);
+    play(index);
     readTags();
     // It plays through the audio library now, and reads its tags as before.
     ASSERT_EQ(system->SystemType(), TSystemType::BassFile);

@@ -86,6 +86,7 @@ TEST_F(PlayTrackerTest, ATrackIsToldAtItsStartAndCountsOnceHalfOfItPlayed)
     ASSERT_FALSE(file.empty());
     add(file);
     system->StartPlay();
+    finishStart();
     readTags();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].Artist, ka::kTaggedArtist);
@@ -109,6 +110,7 @@ TEST_F(PlayTrackerTest, NeitherAPauseNorASeekAheadCountsAsListening)
 {
     add(ka::taggedTrack(40));
     system->StartPlay();
+    finishStart();
     readTags();
     play(5000);
     system->Pause();
@@ -120,6 +122,7 @@ TEST_F(PlayTrackerTest, NeitherAPauseNorASeekAheadCountsAsListening)
     // A stop ends the play: what played before it does not carry over.
     system->Stop(true);
     system->StartPlay();
+    finishStart();
     readTags();
     EXPECT_EQ(started.size(), 2u);
     play(15000);
@@ -134,6 +137,7 @@ TEST_F(PlayTrackerTest, ShortTracksAreToldButNeverCount)
     add(ka::taggedTrack(20));
     add(ktest::dcWav("untagged.wav", 0.1, 0.1, 40000));
     system->StartPlay();
+    finishStart();
     readTags();
     EXPECT_EQ(started.size(), 1u);
     play(20500);
@@ -147,6 +151,7 @@ TEST_F(PlayTrackerTest, TagsReadAfterTheStartNameThePlayAndWhatPlayedBeforeCount
 {
     add(ktest::dcWav("untagged.wav", 0.1, 0.1, 40000));
     system->StartPlay();
+    finishStart();
     readTags();
     EXPECT_TRUE(started.empty());
     play(5000);

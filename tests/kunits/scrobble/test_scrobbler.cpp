@@ -116,6 +116,7 @@ TEST_F(ScrobblerTest, APlayedTrackReachesBothServicesWithItsTags)
     start(config);
     add(ka::taggedTrack(40));
     system->StartPlay();
+    finishStart();
     ASSERT_TRUE(waitFor([&] { return lb.requests().size() == 1 && fm.requests().size() == 1; }));
     for (int second = 0; second < 21; ++second) {
         advance(1000);
@@ -236,6 +237,7 @@ TEST_F(ScrobblerTest, ARefusedTokenKeepsThePlaysAndSaysWhyUntilAnotherIsApplied)
     // Nothing more is sent with that token, neither what plays now nor new plays.
     add(ka::taggedTrack(40));
     system->StartPlay();
+    finishStart();
     QTest::qWait(300);
     EXPECT_EQ(lb.requests().size(), 1u);
     EXPECT_EQ(waiting(TKScrobbleService::ListenBrainz), 1u);

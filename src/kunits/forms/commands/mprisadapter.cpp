@@ -176,6 +176,10 @@ keyhook::TMprisTrack TKMprisAdapter::Track() const
 
 keyhook::TMprisState TKMprisAdapter::State()
 {
+    // A track change is one change, to the new track: what the desktop saw
+    // stands while the new file opens.
+    if (shown_ && PlaySystem && PlaySystem->Opening())
+        return *shown_;
     keyhook::TMprisState s;
     s.DesktopEntry = QString::fromLatin1(kDesktopEntry);
     // What the player opens: files, and the addresses its streams take.
@@ -198,6 +202,7 @@ keyhook::TMprisState TKMprisAdapter::State()
     s.CanPause = status != TKPlayStatus::Stopped;
     s.CanSeek = status != TKPlayStatus::Stopped && PlaySystem->Seekable() && PlaySystem->Medium().LengthMs > 0 &&
                 PlaySystem->PositionMs() >= 0;
+    shown_ = s;
     return s;
 }
 

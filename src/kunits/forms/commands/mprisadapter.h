@@ -74,6 +74,8 @@ private:
     std::vector<QMetaObject::Connection> windowEvents_;
     // Counts the media started: each start's track id is new.
     int started_ = 0;
+    // The state last shown, which stands while a start opens its file.
+    std::optional<keyhook::TMprisState> shown_;
     QStringList mimeTypes_;
     // The extensions mimeTypes_ was found for; none before the first look.
     std::optional<std::vector<std::string>> mimeTypesOf_;

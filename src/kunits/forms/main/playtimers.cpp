@@ -34,6 +34,8 @@ constexpr TPlayTimerRow kRows[] = {
      [](TKSystem& system) { system.FadeOutStopTimerTimer(); }},
     {TKPlayTimer::MoveOnTimer, "MoveOnTimer", 1, true, [](TKSystem& system) { system.MoveOnTimerTimer(); }},
     {TKPlayTimer::TagsReadTimer, "TagsReadTimer", 1, true, [](TKSystem& system) { system.TagsReadTimerTimer(); }},
+    {TKPlayTimer::StreamOpenedTimer, "StreamOpenedTimer", 1, true,
+     [](TKSystem& system) { system.StreamOpenedTimerTimer(); }},
 };
 
 } // namespace

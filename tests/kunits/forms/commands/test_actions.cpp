@@ -88,7 +88,7 @@ TEST_F(MainFormTest, TimeJumpsMoveByTheIntervalAndNeverBelowTheStart)
     WriteSilence(file, 20);
     PlaylistAdd(u"silence", file.u16string(), "00:00:20", false, "00");
     system->Play(0);
-    ASSERT_TRUE(SysActive);
+    ASSERT_TRUE(Started());
     ASSERT_TRUE(system->Seekable());
     TKSSeekBar& bar = GUI.Main.ProgressSeekBar;
     ASSERT_TRUE(bar.Visible) << "the built-in skin has a seek bar";

@@ -247,6 +247,7 @@ TEST_F(CommandsTest, StopAfterCurrentTrackStopsAtTheEndOfThePlayingTrack)
         SCOPED_TRACE(way.Way);
         PlaylistItemIndex = 0;
         system->StartPlay();
+        ASSERT_TRUE(Started());
         ASSERT_EQ(system->Status(), TKPlayStatus::Playing);
         std::vector<float> out;
         const auto play = [&](int ms) {

@@ -127,6 +127,7 @@ TEST_F(MprisAdapterTest, APlayingFileShowsItsTrackAndCanBeMoved)
     EXPECT_TRUE(s.MimeTypes.contains(QStringLiteral("audio/mpeg")));
 
     adapter.Play();
+    ASSERT_TRUE(Started());
     s = adapter.State();
     ASSERT_EQ(s.PlaybackStatus, QStringLiteral("Playing"));
     EXPECT_EQ(s.Track.Title, QStringLiteral("first")) << "no tags: the caption";
@@ -142,6 +143,7 @@ TEST_F(MprisAdapterTest, APlayingFileShowsItsTrackAndCanBeMoved)
     adapter.Seek(-10'000'000);
     EXPECT_LT(adapter.PositionUs(), 100'000) << "not before the start";
     adapter.Seek(25'000'000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return adapter.State().Track.Title == QStringLiteral("second"); }, 10000));
     const keyhook::TMprisState next = adapter.State();
     EXPECT_EQ(next.Track.Title, QStringLiteral("second")) << "past the end is the next entry";
     EXPECT_NE(next.Track.Id, s.Track.Id);
@@ -185,6 +187,7 @@ TEST_F(MprisAdapterTest, OpenUriAddsAndPlaysWhatThePlayerOpens)
     WriteSilence(third, 3);
     EXPECT_TRUE(adapter.OpenUri(QUrl::fromLocalFile(QString::fromStdString(third.string())).toString()));
     EXPECT_EQ(PlaylistCount(), 3);
+    ASSERT_TRUE(Started());
     EXPECT_EQ(adapter.State().Track.Title, QStringLiteral("third"));
     EXPECT_FALSE(adapter.OpenUri(QStringLiteral("cdda://1")));
     EXPECT_FALSE(adapter.OpenUri(QStringLiteral("file:///no/such/kind.xyz")));
@@ -194,12 +197,14 @@ TEST_F(MprisAdapterTest, OpenUriAddsAndPlaysWhatThePlayerOpens)
 TEST_F(MprisAdapterTest, TheCoverIsLookedUpOnceAsEachMediumStarts)
 {
     adapter.Play();
+    ASSERT_TRUE(Started());
     EXPECT_TRUE(adapter.State().Track.ArtUrl.isEmpty()) << "no cover";
     const std::filesystem::path cover = home() / "Cover.JPG";
     std::ofstream(cover, std::ios::binary) << "\xFF\xD8\xFF\xE0";
     EXPECT_TRUE(adapter.State().Track.ArtUrl.isEmpty()) << "not looked up again while the same medium plays";
 
     RunCommand(TKCommand::Next);
+    ASSERT_TRUE(Started());
     ASSERT_EQ(adapter.State().Track.Title, QStringLiteral("second"));
     const QString url = QUrl::fromLocalFile(QString::fromStdString(cover.string())).toString(QUrl::FullyEncoded);
     EXPECT_EQ(adapter.State().Track.ArtUrl, url);

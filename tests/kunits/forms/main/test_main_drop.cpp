@@ -75,6 +75,7 @@ TEST_F(MainDropTest, DroppedFilesReplaceThePlaylistInTheOrderDroppedAndPlayTheFi
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Adding(); }, 10000));
     EXPECT_EQ(playlistNames(), (std::vector<std::string>{"z.mp3", "one.mp3", "two.mp3", "C.ogg", "b.mp3", "a.wav"}));
     EXPECT_EQ(PlaylistItemIndex, 0) << "the first dropped file was started";
+    ASSERT_TRUE(Started());
     EXPECT_EQ(main->StatusText(), u"[ z is playing ]") << "the adding's text gave way to the play's";
 }
 

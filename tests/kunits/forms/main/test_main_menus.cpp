@@ -62,7 +62,7 @@ TEST_F(MainFormTest, PausingAnAudioFileLeavesTheVideoMenuOff)
     WriteSilence(file, 20);
     PlaylistAdd(u"silence", file.u16string(), "00:00:20", false, "00");
     system->Play(0);
-    ASSERT_TRUE(SysActive);
+    ASSERT_TRUE(Started());
     for (const bool paused : {true, false}) {
         system->Pause();
         ASSERT_EQ(SysPaused, paused);

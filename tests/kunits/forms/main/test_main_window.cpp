@@ -80,7 +80,7 @@ TEST_F(MainFormTest, AfterAPlaylistStepTheStatusIconIsPlayOnlyWhilePlaying)
     };
     sortThenDrop("idle", TKStatusIcon::Ready, GUI.Main.StatusIconReady);
     system->Play(0);
-    ASSERT_TRUE(SysPlayed);
+    ASSERT_TRUE(Started());
     sortThenDrop("playing", TKStatusIcon::Play, GUI.Main.StatusIconPlay);
     system->Pause();
     ASSERT_TRUE(SysPaused);
@@ -368,7 +368,7 @@ TEST_F(MainFormTest, TheAnalyzerTimerRestsOnlyWhenNothingMoves)
     WriteSilence(file, 20);
     PlaylistAdd(u"silence", file.u16string(), "00:00:20", false, "00");
     system->Play(0);
-    ASSERT_TRUE(SysPlayed);
+    ASSERT_TRUE(Started());
     EXPECT_TRUE(main->AnalyzerRunning()) << "the play started it";
     QTest::qWait(300); // silence: every frame the same
     EXPECT_TRUE(main->AnalyzerRunning()) << "a steady frame while playing";
@@ -462,7 +462,7 @@ TEST_F(MainFormTest, ThePlaylistScrollsToTheEntryOfAStartedMedium)
     NamedPart<TKPaintbox>(playlist, "imgPlaylist").Paint();
     ASSERT_EQ(GUI.Playlist.Scrollbar.Position, 0);
     system->Play(80);
-    ASSERT_TRUE(SysActive);
+    ASSERT_TRUE(Started());
     const int64_t top = GUI.Playlist.Scrollbar.Position;
     EXPECT_GT(top, 0);
     EXPECT_LE(top, 80);

@@ -84,6 +84,11 @@ void MainFormTest::PressAndLeave(QPoint point)
     QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(-20, -20));
 }
 
+bool MainFormTest::Started()
+{
+    return QTest::qWaitFor([] { return SysActive; }, 10000);
+}
+
 void MainFormTest::WriteSilence(const std::filesystem::path& file, int seconds)
 {
     const uint32_t data = static_cast<uint32_t>(seconds) * 44100 * 4;

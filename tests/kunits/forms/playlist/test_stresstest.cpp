@@ -21,7 +21,7 @@ TEST_F(MainFormTest, StresstestRoundsPlayTheNextEntryAndTheEndStopsThePlayer)
         PlaylistAdd(u"silence", (home() / name).u16string(), "00:00:20", false, "00");
     }
     system->Play(2);
-    ASSERT_TRUE(SysActive);
+    ASSERT_TRUE(Started());
 
     TKStressTest test;
     test.RoundPause = test.JumpPause = std::chrono::milliseconds(5);
