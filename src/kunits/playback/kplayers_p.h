@@ -224,7 +224,7 @@ private:
     // (0: none waits).
     std::u16string opening_;
     uint64_t openTicket_ = 0;
-    TKStreamOpener opener_{[this] { View().StartTimerFromSync(TKPlayTimer::StreamOpenedTimer); }};
+    TKStreamOpener opener_{[this] { Timers().StartTimerFromSync(TKPlayTimer::StreamOpenedTimer); }};
 };
 
 // Internet audio streams (type 2) and their recording. The recorder is
