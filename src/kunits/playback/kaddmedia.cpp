@@ -11,6 +11,7 @@ extern "C" {
 #include "core/settings/kconfig.h"
 #include "core/system/kdebug.h"
 #include "core/system/kfiles.h"
+#include "core/system/kstampedcache.h"
 #include "core/system/ksysinfo.h"
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
@@ -126,11 +127,20 @@ TSystemType SystemTypeOfMedium(const std::u16string& fileName)
     if ((type != TSystemType::DirectXAudio && type != TSystemType::DirectXVideo) || IsURL(fileName) ||
         FileKindOf(fileName) != TFileKind::Regular)
         return type;
-    // The call that takes any format refuses a file with a video.
-    TStreamSet set{};
-    const bool sound = StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, 1, 0);
-    StreamSetFree(set);
-    return sound ? TSystemType::BassFile : type;
+    // The call that takes any format refuses a file with a video. Asked
+    // again and again (the playlist's paint, the next track's look-ahead at
+    // each tick), the answer is kept while the file is unchanged.
+    static TKStampedCache<bool> soundOnly(1024, 1 << 20);
+    const std::optional<bool> sound = soundOnly.Get(
+        fileName, -1,
+        [&] {
+            TStreamSet set{};
+            const bool opened = StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, 1, 0);
+            StreamSetFree(set);
+            return opened;
+        },
+        [](bool) { return sizeof(bool); });
+    return sound.value_or(false) ? TSystemType::BassFile : type;
 }
 
 bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }

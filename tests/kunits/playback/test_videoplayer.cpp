@@ -197,6 +197,34 @@ TEST_F(VideoPlayerTest, SoundWithoutAPictureGoesToTheAudioLibrary)
     }
 }
 
+// Which side plays a file is asked again and again (the playlist's paint,
+// the next track's look-ahead at each tick): FFmpeg opens it once while the
+// file is unchanged.
+TEST_F(VideoPlayerTest, TheSideOfAFileIsFoundOnceWhileTheFileIsUnchanged)
+{
+    namespace fs = std::filesystem;
+    const fs::path opus = ktest::audio::encodedReference("route.opus", "-c:a libopus");
+    ASSERT_FALSE(opus.empty());
+    const fs::path file = ktest::audio::mediaDir() / "route-kept.opus";
+    fs::copy_file(opus, file, fs::copy_options::overwrite_existing);
+    const std::u16string name = Utf8ToUtf16(file.string());
+    ASSERT_EQ(SystemTypeOfMedium(name), TSystemType::BassFile);
+    const auto modified = fs::last_write_time(file);
+    const auto size = static_cast<std::streamsize>(fs::file_size(file));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(static_cast<size_t>(size), '\0');
+    const struct {
+        fs::file_time_type modified;
+        bool sound;
+    } cases[] = {
+        {modified, true}, // the same size and time: not opened again
+        {modified + std::chrono::seconds(1), false}, // changed: FFmpeg finds no sound now
+    };
+    for (const auto& c : cases) {
+        fs::last_write_time(file, c.modified);
+        EXPECT_EQ(SystemTypeOfMedium(name) == TSystemType::BassFile, c.sound);
+    }
+}
+
 TEST_F(VideoPlayerTest, AnAudioFileOfItsTypesShowsItsTagCaption)
 {
     namespace ka = ktest::audio;
