@@ -58,7 +58,13 @@ protected:
         ASSERT_TRUE(Dialog("Choose directory"));
         X().Type(folder.string() + "\n");
         ASSERT_TRUE(DialogGone("Choose directory"));
-        // The folder is read and added in the background while the status says so.
+        WaitForTheAdd();
+    }
+
+    // Files and folders are read and added in the background while the
+    // status says so; a quit before the end keeps only what was added.
+    void WaitForTheAdd()
+    {
         const auto adding = [&] {
             const std::string title = X().Title(Main().Id);
             return title.starts_with("Kolvarin - Reading directory") || title.starts_with("Kolvarin - Adding files");
@@ -110,6 +116,7 @@ TEST_F(PlaylistMenuJourney, AddFilesAndAddDirectoryRunTheMainWindowsActions)
     X().Type(tracks[0].parent_path().string() + "\n");
     X().Type("\"Amber.wav\" \"Umber.wav\"\n");
     ASSERT_TRUE(DialogGone("Add files..."));
+    WaitForTheAdd();
 
     AddDirectory(tracks[0].parent_path());
     Shot("added");
@@ -137,6 +144,7 @@ TEST_F(PlaylistMenuJourney, TheAddDialogsOpenAtHomeThenInTheLastFolder)
     Shot("add files");
     X().Type("Amber.wav\n");
     ASSERT_TRUE(DialogGone("Add files..."));
+    WaitForTheAdd();
 
     OpenPlaylistMenu();
     Choose("Down", 2); // "Add directory..."
@@ -150,6 +158,7 @@ TEST_F(PlaylistMenuJourney, TheAddDialogsOpenAtHomeThenInTheLastFolder)
     ASSERT_TRUE(Dialog("Add files..."));
     X().Type("Cobalt.wav\n");
     ASSERT_TRUE(DialogGone("Add files..."));
+    WaitForTheAdd();
 
     ASSERT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), (std::vector<std::u16string>{U(amber), U(cobalt), U(cobalt)}));
@@ -173,6 +182,7 @@ TEST_F(PlaylistMenuJourney, AFolderWhoseNameIsNotUtf8IsRememberedAndTheDialogsOp
     ASSERT_TRUE(Dialog("Add files..."));
     X().Type("Amber.wav\n");
     ASSERT_TRUE(DialogGone("Add files..."));
+    WaitForTheAdd();
     ASSERT_EQ(Terminate(), 0);
     EXPECT_EQ(StoredFileNames(), std::vector<std::u16string>{U(music / "Amber.wav")});
 }
@@ -231,6 +241,7 @@ TEST_F(PlaylistMenuJourney, TheDialogsItOpensAreDarkLikeTheSkin)
     EXPECT_LT(LightShare("Add files..."), kMostlyDark);
     X().Press("Escape");
     ASSERT_TRUE(DialogGone("Add files..."));
+    WaitForTheAdd();
 
     OpenPlaylistMenu();
     Choose("Down", 4); // "Add URL..."

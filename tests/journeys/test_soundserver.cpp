@@ -368,8 +368,9 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
 
     constexpr double kAtOnceMs = 150; // the server holds 250 ms
     // Heard by these blocks about 20 ms after the key, as a pause is; a first
-    // period of silence made it 250 ms.
-    constexpr double kResumeMs = 50;
+    // period of silence made it 250 ms. Half of that tells the two apart on
+    // a busy machine too.
+    constexpr double kResumeMs = 125;
     const std::int64_t pausedAt = RecordedFrames(recording);
     const auto pausedSince = std::chrono::steady_clock::now();
     const auto pause = Heard(recording, [&] { X().Press("space"); });
