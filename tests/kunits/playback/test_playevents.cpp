@@ -223,7 +223,8 @@ TEST_F(PlayEventsTest, AMediumWithoutTimeTellsNoneAndCannotBeMoved)
 struct PropertyCase {
     const char* Name;
     std::function<TKConnection(TKPlayProperties&, std::function<void()>)> Observe;
-    std::function<void(TKSystem&)> Steps;
+    // play: TKSystem::Play and the end of the start it asks for.
+    std::function<void(TKSystem&, const std::function<void(int)>& play)> Steps;
     int Told;
 };
 
@@ -244,7 +245,7 @@ TEST_P(PlayPropertyTest, EachRealChangeIsToldOnceAndAnEqualValueNotAtAll)
     add(dcWav("short.wav", 0, 0.5, 1000));
     int told = 0;
     TKConnection listening = GetParam().Observe(system->Properties(), [&] { ++told; });
-    GetParam().Steps(*system);
+    GetParam().Steps(*system, [this](int index) { play(index); });
     EXPECT_EQ(told, GetParam().Told);
 }
 
@@ -252,9 +253,9 @@ const PropertyCase kPropertyCases[] = {
     // Playing, paused, playing, stopped: a start over a playing medium and
     // a second stop are no change.
     {"Status", Counting<&TKPlayProperties::Status>(),
-     [](TKSystem& s) {
-         s.Play(0);
-         s.Play(1);
+     [](TKSystem& s, const std::function<void(int)>& play) {
+         play(0);
+         play(1);
          s.Pause();
          s.Pause();
          s.Stop(true);
@@ -263,8 +264,8 @@ const PropertyCase kPropertyCases[] = {
      4},
     // The start's place, a seek (twice to the same place), the stop's -1.
     {"PositionMs", Counting<&TKPlayProperties::PositionMs>(),
-     [](TKSystem& s) {
-         s.Play(0);
+     [](TKSystem& s, const std::function<void(int)>& play) {
+         play(0);
          s.SeekTo(1000);
          s.SeekTo(1000);
          s.Stop(true);
@@ -272,15 +273,15 @@ const PropertyCase kPropertyCases[] = {
      3},
     // 3000, the same medium again, the other's 1000, the stop's -1.
     {"LengthMs", Counting<&TKPlayProperties::LengthMs>(),
-     [](TKSystem& s) {
-         s.Play(0);
-         s.Play(0);
-         s.Play(1);
+     [](TKSystem& s, const std::function<void(int)>& play) {
+         play(0);
+         play(0);
+         play(1);
          s.Stop(true);
      },
      3},
     {"Volume", Counting<&TKPlayProperties::Volume>(),
-     [](TKSystem& s) {
+     [](TKSystem& s, const std::function<void(int)>&) {
          TKBar bar{10000, 2500};
          s.SetVolume(false, bar);
          s.SetVolume(false, bar);
@@ -289,7 +290,7 @@ const PropertyCase kPropertyCases[] = {
      },
      1},
     {"Balance", Counting<&TKPlayProperties::Balance>(),
-     [](TKSystem& s) {
+     [](TKSystem& s, const std::function<void(int)>&) {
          s.SetBalance(150);
          s.SetBalance(150);
          s.SetBalance(100);
@@ -297,21 +298,21 @@ const PropertyCase kPropertyCases[] = {
      2},
     // A step beyond the last is the last.
     {"Speed", Counting<&TKPlayProperties::Speed>(),
-     [](TKSystem& s) {
+     [](TKSystem& s, const std::function<void(int)>&) {
          s.SetSpeed(12);
          s.SetSpeed(99);
          s.SetSpeed(6);
      },
      2},
     {"PlayMode", Counting<&TKPlayProperties::PlayMode>(),
-     [](TKSystem& s) {
+     [](TKSystem& s, const std::function<void(int)>&) {
          s.SetPlayMode(true, 4);
          s.SetPlayMode(true, 4);
          s.SetPlayMode(false, 4);
      },
      2},
     {"StopAfterCurrent", Counting<&TKPlayProperties::StopAfterCurrent>(),
-     [](TKSystem& s) {
+     [](TKSystem& s, const std::function<void(int)>&) {
          s.SetStopAfterCurrent(true);
          s.SetStopAfterCurrent(true);
          s.SetStopAfterCurrent(false);
@@ -319,10 +320,10 @@ const PropertyCase kPropertyCases[] = {
      2},
     // The same entry started again is the same medium.
     {"Medium", Counting<&TKPlayProperties::Medium>(),
-     [](TKSystem& s) {
-         s.Play(0);
-         s.Play(0);
-         s.Play(1);
+     [](TKSystem&, const std::function<void(int)>& play) {
+         play(0);
+         play(0);
+         play(1);
      },
      2},
 };

@@ -254,6 +254,7 @@ TEST_F(MprisAdapterTest, ThePlayerMovedAnyWayShowsAlikeInTheWindowAndTheInterfac
         SetVolumeShare(0.5);
 
         way.Play();
+        ASSERT_TRUE(Started());
         ASSERT_EQ(adapter.State().PlaybackStatus, QStringLiteral("Playing"));
         EXPECT_EQ(main->StatusText(), u"[ first is playing ]");
         EXPECT_EQ(main->StatusIcon(), TKStatusIcon::Play);

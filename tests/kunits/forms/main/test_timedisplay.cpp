@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,7 @@ TEST_F(TimeDisplayTest, AFileShowsTheTimeItPlaysAt)
 TEST_F(TimeDisplayTest, ALongFileShowsItsHoursAndMinutes)
 {
     system->Play(Add(ktest::audio::silentWav("timed-twelve-hours.wav", 12 * 3600)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return SysActive; }, 10000)) << "the file opened";
     ASSERT_EQ(system->SystemType(), TSystemType::BassFile);
     system->Pause();
     const auto hms = [](int h, int m, int s) { return (h * 60 + m) * 60 + s; };

@@ -131,7 +131,7 @@ TEST_F(TransportTest, WhileAProgressBarIsDraggedThePlayLeavesTheBarsWhereTheUser
     WriteSilence(file, 20);
     PlaylistAdd(u"long", file.u16string(), "00:00:20", false, "00");
     system->Play(0);
-    ASSERT_TRUE(SysPlayed);
+    ASSERT_TRUE(Started());
     system->SeekTo(4000);
     const int64_t atFour = system->Properties().Progress.Value().Position;
     ASSERT_GT(atFour, 0);
