@@ -109,7 +109,9 @@ protected:
         std::vector<std::string> names;
         for (int i = 0; i < 60; ++i)
             names.push_back("Track" + std::to_string(100 + i));
-        return StartShowing(Arguments(MakeTracks(names, 30))) && WaitForLog("TKSystem.Play - Enter with Index=\"0\"");
+        // Until the first entry's start has ended: its end shows the
+        // playing entry, which would undo a scroll made before it.
+        return StartShowing(Arguments(MakeTracks(names, 30))) && WaitForLog("TKSystem.Play - Play stream ok");
     }
     // Double-clicks the first row the playlist shows; the log line of the
     // play that started (empty when none but the first entry's did).
