@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,20 @@ double residentKiB()
 // The main window's timers, run between 10 ms periods as the event loop would.
 class LoopView : public TKPlayTimerHost {
 public:
-    bool fade = false, end = false, playTimer = false;
+    // Started from the device's, the tag reader's and the opener's threads.
+    std::atomic<bool> fade{false}, end{false}, tags{false}, opened{false};
+    bool playTimer = false;
     int fadeStopMs = -1;
-    void StartTimerFromSync(TKPlayTimer t) override { (t == TKPlayTimer::SyncEndProcStartTimer ? end : fade) = true; }
+    void StartTimerFromSync(TKPlayTimer t) override
+    {
+        switch (t) {
+        case TKPlayTimer::SyncFadeOutProcStartTimer: fade = true; break;
+        case TKPlayTimer::SyncEndProcStartTimer: end = true; break;
+        case TKPlayTimer::TagsReadTimer: tags = true; break;
+        case TKPlayTimer::StreamOpenedTimer: opened = true; break;
+        default: break;
+        }
+    }
     void SetTimer(TKPlayTimer t, bool enabled, int interval) override
     {
         if (t == TKPlayTimer::PlayTimer)
@@ -109,10 +121,14 @@ void BM_LongRun(benchmark::State& state)
             for (long period = 0; period < kMinutes * 6000L; ++period) {
                 audio::offlineRender(441);
                 audio::waitForSyncs();
-                if (std::exchange(view.fade, false))
+                if (view.fade.exchange(false))
                     system.SyncFadeOutProcStartTimerTimer();
-                if (std::exchange(view.end, false))
+                if (view.end.exchange(false))
                     system.SyncEndProcStartTimerTimer();
+                if (view.tags.exchange(false))
+                    system.TagsReadTimerTimer();
+                if (view.opened.exchange(false))
+                    system.StreamOpenedTimerTimer();
                 sinceFadeStop = view.fadeStopMs < 0 ? 0 : sinceFadeStop + 10;
                 if (view.fadeStopMs >= 0 && sinceFadeStop >= view.fadeStopMs)
                     system.FadeOutStopTimerTimer();

@@ -115,9 +115,18 @@ std::vector<float> runOutput(Clock clock, int ms, const std::function<void()>& s
 
 class LoopView : public TKPlayTimerHost {
 public:
-    std::atomic<bool> fade{false}, end{false};
+    std::atomic<bool> fade{false}, end{false}, tags{false}, opened{false};
     bool playTimer = false;
-    void StartTimerFromSync(TKPlayTimer t) override { (t == TKPlayTimer::SyncEndProcStartTimer ? end : fade) = true; }
+    void StartTimerFromSync(TKPlayTimer t) override
+    {
+        switch (t) {
+        case TKPlayTimer::SyncFadeOutProcStartTimer: fade = true; break;
+        case TKPlayTimer::SyncEndProcStartTimer: end = true; break;
+        case TKPlayTimer::TagsReadTimer: tags = true; break;
+        case TKPlayTimer::StreamOpenedTimer: opened = true; break;
+        default: break;
+        }
+    }
     void SetTimer(TKPlayTimer t, bool enabled, int) override
     {
         if (t == TKPlayTimer::PlayTimer)
@@ -132,10 +141,18 @@ public:
     EventLoop(TKSystem& system, LoopView& view, Clock clock) : system_(system), view_(view), clock_(clock) {}
     void operator()()
     {
+        // The offline clock does not wait for a file to open, as a device
+        // plays on while it does: the loop waits for the opener instead.
+        for (int i = 0; clock_ == Clock::Offline && system_.Opening() && !view_.opened && i < 5000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (view_.fade.exchange(false))
             system_.SyncFadeOutProcStartTimerTimer();
         if (view_.end.exchange(false))
             system_.SyncEndProcStartTimerTimer();
+        if (view_.tags.exchange(false))
+            system_.TagsReadTimerTimer();
+        if (view_.opened.exchange(false))
+            system_.StreamOpenedTimerTimer();
         // Offline, a call is one 10 ms period; in real time one millisecond.
         ticks_ += clock_ == Clock::Offline ? 10 : 1;
         if (ticks_ >= 333) {
