@@ -10,7 +10,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "playback/ksystem.h"
+#include "synctimers.h"
 
 namespace {
 
@@ -65,22 +65,10 @@ double residentKiB()
 }
 
 // The main window's timers, run between 10 ms periods as the event loop would.
-class LoopView : public TKPlayTimerHost {
+class LoopView : public kbench::SyncTimers {
 public:
-    // Started from the device's, the tag reader's and the opener's threads.
-    std::atomic<bool> fade{false}, end{false}, tags{false}, opened{false};
     bool playTimer = false;
     int fadeStopMs = -1;
-    void StartTimerFromSync(TKPlayTimer t) override
-    {
-        switch (t) {
-        case TKPlayTimer::SyncFadeOutProcStartTimer: fade = true; break;
-        case TKPlayTimer::SyncEndProcStartTimer: end = true; break;
-        case TKPlayTimer::TagsReadTimer: tags = true; break;
-        case TKPlayTimer::StreamOpenedTimer: opened = true; break;
-        default: break;
-        }
-    }
     void SetTimer(TKPlayTimer t, bool enabled, int interval) override
     {
         if (t == TKPlayTimer::PlayTimer)
@@ -121,14 +109,7 @@ void BM_LongRun(benchmark::State& state)
             for (long period = 0; period < kMinutes * 6000L; ++period) {
                 audio::offlineRender(441);
                 audio::waitForSyncs();
-                if (view.fade.exchange(false))
-                    system.SyncFadeOutProcStartTimerTimer();
-                if (view.end.exchange(false))
-                    system.SyncEndProcStartTimerTimer();
-                if (view.tags.exchange(false))
-                    system.TagsReadTimerTimer();
-                if (view.opened.exchange(false))
-                    system.StreamOpenedTimerTimer();
+                view.RunStarted(system);
                 sinceFadeStop = view.fadeStopMs < 0 ? 0 : sinceFadeStop + 10;
                 if (view.fadeStopMs >= 0 && sinceFadeStop >= view.fadeStopMs)
                     system.FadeOutStopTimerTimer();

@@ -39,6 +39,7 @@
 #include "core/text/kstrings.h"
 #include "playback/ksystem.h"
 #include "soundserver.h"
+#include "synctimers.h"
 
 namespace {
 
@@ -113,20 +114,9 @@ std::vector<float> runOutput(Clock clock, int ms, const std::function<void()>& s
     return out; // read from the capture once the device is closed
 }
 
-class LoopView : public TKPlayTimerHost {
+class LoopView : public kbench::SyncTimers {
 public:
-    std::atomic<bool> fade{false}, end{false}, tags{false}, opened{false};
     bool playTimer = false;
-    void StartTimerFromSync(TKPlayTimer t) override
-    {
-        switch (t) {
-        case TKPlayTimer::SyncFadeOutProcStartTimer: fade = true; break;
-        case TKPlayTimer::SyncEndProcStartTimer: end = true; break;
-        case TKPlayTimer::TagsReadTimer: tags = true; break;
-        case TKPlayTimer::StreamOpenedTimer: opened = true; break;
-        default: break;
-        }
-    }
     void SetTimer(TKPlayTimer t, bool enabled, int) override
     {
         if (t == TKPlayTimer::PlayTimer)
@@ -143,16 +133,9 @@ public:
     {
         // The offline clock does not wait for a file to open, as a device
         // plays on while it does: the loop waits for the opener instead.
-        for (int i = 0; clock_ == Clock::Offline && system_.Opening() && !view_.opened && i < 5000; ++i)
+        for (int i = 0; clock_ == Clock::Offline && system_.Opening() && !view_.Opened() && i < 5000; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (view_.fade.exchange(false))
-            system_.SyncFadeOutProcStartTimerTimer();
-        if (view_.end.exchange(false))
-            system_.SyncEndProcStartTimerTimer();
-        if (view_.tags.exchange(false))
-            system_.TagsReadTimerTimer();
-        if (view_.opened.exchange(false))
-            system_.StreamOpenedTimerTimer();
+        view_.RunStarted(system_);
         // Offline, a call is one 10 ms period; in real time one millisecond.
         ticks_ += clock_ == Clock::Offline ? 10 : 1;
         if (ticks_ >= 333) {
