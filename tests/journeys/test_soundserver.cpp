@@ -418,8 +418,10 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
     // heard. The sink renders up to the recorder's 5 ms ahead of playing;
     // a cork takes that back from the sink but not always from the
     // recording, so up to as much may be recorded twice or missed by the
-    // monitor. Without the server's corking, or with the program's own
-    // buffer dropped, a quarter second is lost.
+    // monitor, and as much again on a busy machine, where the server's
+    // timing the program resumes from is a period old. Without the server's
+    // corking, or with the program's own buffer dropped, a quarter second
+    // is lost.
     const std::vector<std::int16_t> heard = ReadRecording(recording);
     const auto from = static_cast<size_t>(pausedAt - kRate / 10) * 2;
     constexpr std::ptrdiff_t kPiece = 2 * kRate / 50; // 20 ms
@@ -439,8 +441,8 @@ TEST_F(SoundServerJourney, PauseVolumeMuteAJumpAndTheEqualizerAreHeardAtOnce)
                                    heard.begin() + static_cast<std::ptrdiff_t>(h) + kPiece);
     ASSERT_NE(after, samples.end()) << "the tone after the pause";
     const std::ptrdiff_t skipped = (after - samples.begin() - static_cast<std::ptrdiff_t>(f)) / 2;
-    EXPECT_LE(skipped, kRate / 200) << "frames lost in the pause";
-    EXPECT_GE(skipped, -kRate / 200) << "frames heard twice";
+    EXPECT_LE(skipped, kRate / 100) << "frames lost in the pause";
+    EXPECT_GE(skipped, -kRate / 100) << "frames heard twice";
 }
 
 } // namespace

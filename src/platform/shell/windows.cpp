@@ -57,6 +57,15 @@ void WriteUnmappedStates(xcb_connection_t* connection, xcb_window_t window, cons
                         static_cast<uint32_t>(atoms.size()), atoms.data());
 }
 
+// A message to the window manager, which listens on the root window.
+void SendToWindowManager(xcb_connection_t* connection, const xcb_client_message_event_t& event)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
 // A mapped window asks the window manager, which owns its states then.
 void RequestStates(xcb_connection_t* connection, xcb_window_t window, const std::array<xcb_atom_t, 2>& skip, bool on)
 {
@@ -69,10 +78,7 @@ void RequestStates(xcb_connection_t* connection, xcb_window_t window, const std:
     event.data.data32[1] = skip[0];
     event.data.data32[2] = skip[1];
     event.data.data32[3] = 1; // from an application
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    SendToWindowManager(connection, event);
 }
 
 #endif
@@ -129,6 +135,32 @@ bool RaiseWindow(QWidget* window)
     window->raise();
     window->activateWindow();
     return window->isActiveWindow();
+}
+
+void MinimizeWindow(QWidget* window)
+{
+    if (!window)
+        return;
+#if QT_CONFIG(xcb)
+    // Minimised by the toolkit itself, the window keeps a state the toolkit
+    // checks the window manager's against: a restore arriving before the
+    // minimised state was read back then goes unreported.
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        connection && window->testAttribute(Qt::WA_WState_Created)) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = static_cast<xcb_window_t>(window->winId());
+        event.type = Atom(connection, "WM_CHANGE_STATE");
+        constexpr uint32_t kIconicState = 3;
+        event.data.data32[0] = kIconicState;
+        SendToWindowManager(connection, event);
+        xcb_flush(connection);
+        return;
+    }
+#endif
+    window->showMinimized();
 }
 
 void CarryTaskbarEntry(QWidget* carrier)

@@ -10,6 +10,12 @@ namespace kolvarin::shell {
 // Main thread only; a null window gives false.
 bool RaiseWindow(QWidget* window);
 
+// Minimises the window as its taskbar entry would: on X11 the window manager
+// is asked and the toolkit learns the state from its answer, so that a
+// restore by the window manager is reported however soon it follows.
+// Main thread only; a null window is ignored.
+void MinimizeWindow(QWidget* window);
+
 // One taskbar entry for the whole program: from now on every other
 // top-level window asks the taskbar and the pager to leave it out each time
 // it shows, as docked tool windows do. The carrier's own entry follows

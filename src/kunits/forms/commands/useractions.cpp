@@ -12,6 +12,7 @@
 #include "core/text/klanguage.h"
 #include "core/text/kwideformat.h"
 #include "playback/ksystem.h"
+#include "shell/windows.h"
 #include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedwindow.h"
 #include "skin/windowevents.h"
@@ -416,8 +417,14 @@ void BringApplicationToFront()
 
 void MinimizeApplication()
 {
+    // While the main window shows, it goes first and the others follow when
+    // the window manager reports it minimised, as after a click on its entry.
+    if (QWidget* main = PlayerWindow("frmMain"); main && main->isVisible() && !main->isMinimized()) {
+        shell::MinimizeWindow(main);
+        return;
+    }
     for (const TKPlayerWindow& w : kPlayerWindows)
-        if (QWidget* window = PlayerWindow(w.Name); window && window->isVisible())
+        if (QWidget* window = PlayerWindow(w.Name); window && window->isVisible() && !window->isMinimized())
             window->showMinimized();
 }
 

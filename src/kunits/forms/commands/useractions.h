@@ -182,7 +182,8 @@ TKKeyFocus CurrentKeyFocus();
 // Every shown player window brought back from the task bar, the main window
 // in front and active.
 void BringApplicationToFront();
-// Every shown player window to the task bar (the application minimised).
+// Every shown player window to the task bar (the application minimised): the
+// main window at once, the others once it is.
 void MinimizeApplication();
 
 // --- the texts of the actions --------------------------------------------------
