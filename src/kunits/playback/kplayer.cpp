@@ -79,6 +79,8 @@ void TKPlayerBase::FinishStart(bool seekable)
     system_.ShowProgress({seekable ? 0 : -1, seekable, seekable ? state.ChannelLength : 100, 0});
     System().SetBalance(state.BalanceValue);
     ShowPlaying();
+    // The digits at once, not blanks until the play timer's first look.
+    RefreshTime();
     state.Seekable = seekable;
     system_.NotifyMediumStarted();
 }

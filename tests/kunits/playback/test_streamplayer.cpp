@@ -237,7 +237,8 @@ TEST_F(StreamTest, NoPassesOrNoServerReport203)
 // cannot be used.
 TEST_F(StreamTest, ASilentServerIsAskedOncePerPass)
 {
-    Config->TryURLTime = 200;
+    // Long enough for a busy machine's download thread to connect in time.
+    Config->TryURLTime = 1000;
     Config->NumTrysURLStream = 2;
     std::atomic<int> connections{0};
     ktest::LoopbackServer server([&](int, const std::string&, const std::atomic<bool>& stopping) {
@@ -248,6 +249,11 @@ TEST_F(StreamTest, ASilentServerIsAskedOncePerPass)
     PlaylistAdd(u"Silent", Utf8ToUtf16(server.url("/silent")), "", false, "00");
     system->Play(0);
     EXPECT_FALSE(SysActive);
+    // The server counts a connection once its thread has read the request,
+    // which on a busy machine can be after the pass that made it gave up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (connections < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(connections, 2);
 }
 

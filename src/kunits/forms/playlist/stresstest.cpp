@@ -131,6 +131,11 @@ void TKStressTest::NextJump()
 
 void TKStressTest::Jump()
 {
+    // The round's jumps are made in its entry: they wait while it opens.
+    if (PlaySystem && PlaySystem->Opening()) {
+        jumpTimer_.start(JumpPause);
+        return;
+    }
     // The control the skin shows: the seek bar, else the bar.
     const TKSMain& m = GUI.Main;
     const int64_t max = m.ProgressSeekBar.Visible ? m.ProgressSeekBar.Max : m.ProgressBar.Max;

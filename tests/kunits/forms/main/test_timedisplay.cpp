@@ -170,6 +170,28 @@ TEST_F(TimeDisplayTest, AFileShowsTheTimeItPlaysAt)
     }
 }
 
+// The digits show the start as soon as the medium plays, not blanks until
+// the play timer's first look a third of a second later.
+TEST_F(TimeDisplayTest, TheDigitsShowTheStartAtOnce)
+{
+    const struct {
+        const char* Kind;
+        std::filesystem::path File;
+    } media[] = {
+        {"audio-library file", fx::ToneClip("start.wav", 12)},
+        {"video", fx::TimedClip("start.mp4", 12, 160, 120, 10)},
+    };
+    for (const auto& m : media)
+        for (const uint8_t mode : {0, 1}) {
+            SCOPED_TRACE(std::string(m.Kind) + (mode ? ", the time left" : ""));
+            Config->TimeMode = mode;
+            system->Play(Add(m.File));
+            ASSERT_TRUE(QTest::qWaitFor([] { return SysActive; }, 10000)) << "the medium started";
+            EXPECT_EQ(ShownSeconds(*main), mode ? -12 : 0);
+            system->Stop(true);
+        }
+}
+
 // Hours, minutes and seconds each in their two digits, where a long file
 // plays and what is left of it: a silent file of twelve hours.
 TEST_F(TimeDisplayTest, ALongFileShowsItsHoursAndMinutes)
