@@ -10,6 +10,7 @@
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "kolvarinprocess.h"
+#include "sanitizers.h"
 #include "temphome.h"
 
 namespace {
@@ -75,7 +76,13 @@ TEST_F(KilledShutdownTest, TheNextStartFindsSettingsAndPlaylistOfOneRun)
     ASSERT_EQ(Stored(), std::make_pair(1, 1));
     // Kills spread over twice the first shutdown: a busy machine makes later
     // shutdowns slower, and some must still end before their kill.
+#if defined(KOLVARIN_ASAN)
+    // Each run is several times slower there; the moments are the other
+    // builds' to cover, the memory the sanitizer's.
+    constexpr int kRuns = 8;
+#else
     constexpr int kRuns = 24;
+#endif
     int stored = 1, killed = 0;
     for (int run = 2; run < 2 + kRuns; ++run) {
         const auto delay = shutdown * 2 * (run - 2) / kRuns;
