@@ -5,11 +5,12 @@
 // files, made by ffmpeg's muxers, through the captions' reader of their
 // format beside TagLib's own class for the format.
 //
-// And the start of an entry whose Ogg Vorbis comment packet is 100 MiB (a
-// hostile or broken tagger's), with tag and time reading on as by default,
-// beside the same second of sound with an ordinary comment: how long the
-// play system's Play call holds the window thread, and how far the process's
-// peak resident memory rises while the entry starts and its tags are read.
+// And the start of an entry whose comment is 100 MiB (a hostile or broken
+// tagger's) in Ogg Vorbis, Opus or Matroska, with tag and time reading on as
+// by default, beside the same second of sound with an ordinary comment: how
+// long the add and the start (the play system's Play call and the end of
+// the start) hold the window thread, and how far the process's peak
+// resident memory rises while the entry starts and its tags are read.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <taglib/flacfile.h>
@@ -252,15 +254,20 @@ long PeakKiB()
 // Lets the peak start again from what is resident now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// One second of sound as Ogg Vorbis with a title, an artist and a comment of
+// The formats of the start's benchmark: an extension and ffmpeg's codec.
+constexpr std::array<std::pair<const char*, const char*>, 3> kCommentFormats = {
+    {{".ogg", "libvorbis"}, {".opus", "libopus"}, {".mka", "libvorbis"}}};
+
+// One second of sound in the format with a title, an artist and a comment of
 // commentBytes bytes, made by ffmpeg from a metadata file.
-std::filesystem::path OggWithComment(const std::filesystem::path& folder, const std::string& name, size_t commentBytes)
+std::filesystem::path FileWithComment(const std::filesystem::path& folder, const std::string& name, size_t commentBytes,
+                                      const std::pair<const char*, const char*>& format)
 {
-    const auto meta = folder / (name + ".txt"), file = folder / (name + ".ogg");
+    const auto meta = folder / (name + ".txt"), file = folder / (name + format.first);
     std::ofstream(meta) << ";FFMETADATA1\ntitle=Song\nartist=Someone\ncomment=" << std::string(commentBytes, 'x')
                         << "\n";
     const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=d=1 -i '" + meta.string() +
-                                "' -map_metadata 1 -c:a libvorbis '" + file.string() + "'";
+                                "' -map_metadata 1 -c:a " + format.second + " '" + file.string() + "'";
     const bool made = std::system(command.c_str()) == 0;
     std::filesystem::remove(meta);
     return made ? file : std::filesystem::path();
@@ -281,14 +288,16 @@ public:
     std::array<std::atomic<int>, kolvarin::kPlayTimerCount> told{};
 };
 
-void BM_StartEntryWithHugeOggComment(benchmark::State& state)
+void BM_StartEntryWithHugeComment(benchmark::State& state)
 {
+    const auto& format = kCommentFormats[static_cast<size_t>(state.range(0))];
+    state.SetLabel(format.first);
     using namespace kolvarin;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kolvarin-bench-start-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const auto huge = OggWithComment(folder, "huge", size_t{100} << 20);
-    const auto plain = OggWithComment(folder, "plain", 100);
+    const auto huge = FileWithComment(folder, "huge", size_t{100} << 20, format);
+    const auto plain = FileWithComment(folder, "plain", 100, format);
     if (huge.empty() || plain.empty()) {
         std::filesystem::remove_all(folder);
         state.SkipWithError("the files could not be made (ffmpeg)");
@@ -302,9 +311,14 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
     auto* system = new TKSystem();
     CountingView view;
     system->SetTimerHost(&view);
-    PlaylistAdd(u"huge", Utf8ToUtf16(huge.string()), "", false, "00");
-    PlaylistAdd(u"plain", Utf8ToUtf16(plain.string()), "", false, "00");
     using Clock = std::chrono::steady_clock;
+    // The add of each, as a folder's add makes it.
+    double hugeAdd = 0, plainAdd = 0;
+    for (auto [file, took] : {std::pair{&huge, &hugeAdd}, std::pair{&plain, &plainAdd}}) {
+        const auto t0 = Clock::now();
+        system->AddFileToPlaylist(Utf8ToUtf16(file->string()));
+        *took = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
     double hugeTime = 0, plainTime = 0;
     long hugePeak = 0, plainPeak = 0;
     // The entry's start on the window thread (the Play call and the end of
@@ -336,6 +350,8 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
     delete Config;
     std::filesystem::remove_all(folder);
     const double n = double(state.iterations());
+    state.counters["huge_add_ms"] = hugeAdd * 1e3;
+    state.counters["plain_add_ms"] = plainAdd * 1e3;
     state.counters["huge_ms"] = hugeTime / n * 1e3;
     state.counters["plain_ms"] = plainTime / n * 1e3;
     state.counters["ratio"] = hugeTime / plainTime;
@@ -345,7 +361,11 @@ void BM_StartEntryWithHugeOggComment(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StartEntryWithHugeOggComment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartEntryWithHugeComment)
+    ->DenseRange(0, kCommentFormats.size() - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_ReadTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadMp3CaptionsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFlacTagsBesideTagLib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

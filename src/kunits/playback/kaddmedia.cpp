@@ -118,7 +118,22 @@ std::string GetMediaLengthText(const std::u16string& fileName)
     return ms < 0 ? "00:00:00" : TimeTextOfMilliseconds(ms);
 }
 
-TSystemType SystemTypeOfMedium(const std::u16string& fileName)
+namespace {
+
+// Whether the audio library's call that takes any format opens the file
+// (sound, and no picture but a cover), kept while the file is unchanged:
+// the playlist's paint and the next track's look-ahead ask at each tick.
+TKStampedCache<bool>& SoundOnlyFiles()
+{
+    static TKStampedCache<bool> files(1024, 1 << 20);
+    return files;
+}
+
+size_t BoolBytes(bool) { return sizeof(bool); }
+
+} // namespace
+
+TKRoute KnownRouteOfMedium(const std::u16string& fileName)
 {
     static const std::vector<std::string> noneAccepted;
     const bool acceptAll = !Config || Config->AcceptAllFiles;
@@ -126,21 +141,43 @@ TSystemType SystemTypeOfMedium(const std::u16string& fileName)
         SystemTypeOfFileName(fileName, acceptAll, Config ? Config->AcceptedExtensions : noneAccepted);
     if ((type != TSystemType::DirectXAudio && type != TSystemType::DirectXVideo) || IsURL(fileName) ||
         FileKindOf(fileName) != TFileKind::Regular)
-        return type;
-    // The call that takes any format refuses a file with a video. Asked
-    // again and again (the playlist's paint, the next track's look-ahead at
-    // each tick), the answer is kept while the file is unchanged.
-    static TKStampedCache<bool> soundOnly(1024, 1 << 20);
-    const std::optional<bool> sound = soundOnly.Get(
-        fileName, -1,
-        [&] {
-            TStreamSet set{};
-            const bool opened = StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, 1, 0);
-            StreamSetFree(set);
-            return opened;
-        },
-        [](bool) { return sizeof(bool); });
-    return sound.value_or(false) ? TSystemType::BassFile : type;
+        return {type, true};
+    const std::optional<bool> sound = SoundOnlyFiles().Find(fileName);
+    if (!sound)
+        return {type, false};
+    return {*sound ? TSystemType::BassFile : type, true};
+}
+
+bool RouteProbeOpens(const std::u16string& fileName, TStreamSet& set, int speakers)
+{
+    const bool opened = StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, speakers, 0) != 0;
+    SoundOnlyFiles().Get(
+        fileName, -1, [opened] { return opened; }, &BoolBytes);
+    return opened;
+}
+
+bool OpenByRouteProbe(const std::u16string& fileName, TStreamSet& set, int speakers)
+{
+    if (!RouteProbeOpens(fileName, set, speakers))
+        return false;
+    // A format with a decoder of its own plays by it, as its later starts
+    // open it.
+    if (DecoderOfFileName(fileName) != &BASS_FFMPEG_StreamCreateFile) {
+        StreamSetFree(set);
+        StreamSetCreateMediumFile(fileName, set, speakers);
+    }
+    return true;
+}
+
+TSystemType SystemTypeOfMedium(const std::u16string& fileName)
+{
+    const TKRoute route = KnownRouteOfMedium(fileName);
+    if (route.Known)
+        return route.Type;
+    TStreamSet set{};
+    const bool sound = RouteProbeOpens(fileName, set, 1);
+    StreamSetFree(set);
+    return sound ? TSystemType::BassFile : route.Type;
 }
 
 bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }
@@ -148,7 +185,16 @@ bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySyst
 bool TKSystem::EntryPlays(const std::u16string& entryName)
 {
     const std::u16string fileName = MediaFileOfEntryName(entryName);
-    switch (GetSystemTypFromFileName(fileName)) {
+    const TKRoute route = KnownRouteOfMedium(fileName);
+    if (!route.Known) {
+        // The route probe's open tells that the audio library plays it.
+        TStreamSet set{};
+        const bool sound = RouteProbeOpens(fileName, set, 1);
+        StreamSetFree(set);
+        if (sound)
+            return true;
+    }
+    switch (LoggedSystemType(fileName, SystemTypeOfMedium(fileName))) {
     case TSystemType::None: return false;
     case TSystemType::BassStream:
     case TSystemType::DirectXStream:
@@ -170,7 +216,9 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
         LoadAnyPlaylistFile(fileName, ext, false);
         return true;
     }
-    const TSystemType type = GetSystemTypFromFileName(fileName);
+    // The extension's type where the route probe has not run: the add
+    // opens nothing to find the side, which the file's start finds.
+    const TSystemType type = LoggedSystemType(fileName, KnownRouteOfMedium(fileName).Type);
     if (type == TSystemType::None)
         return false;
     // A web address is a stream: nothing to read from it here.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -43,13 +44,20 @@ TFileCreator DecoderOfFileName(const std::u16string& fileName)
         for (auto e : decoder.Extensions)
             if (!e.empty() && e == ext)
                 return decoder.Creator;
+    // The video side's types play here only as the route probe found them:
+    // by the call that takes any format, with no refusal before it that
+    // would open the file once more.
+    const TSystemType type = SystemTypeOfFileName(fileName, true, {});
+    if (type == TSystemType::DirectXAudio || type == TSystemType::DirectXVideo)
+        return &BASS_FFMPEG_StreamCreateFile;
     return &BASS_StreamCreateFile;
 }
 
 HSTREAM StreamSetCreateMediumFile(const std::u16string& fileName, TStreamSet& set, int speakers)
 {
-    const HSTREAM stream = StreamSetCreateFile(DecoderOfFileName(fileName), fileName, set, speakers, 0);
-    if (stream || BASS_ErrorGetCode() != bass::kErrorFileForm)
+    const TFileCreator creator = DecoderOfFileName(fileName);
+    const HSTREAM stream = StreamSetCreateFile(creator, fileName, set, speakers, 0);
+    if (stream || creator == &BASS_FFMPEG_StreamCreateFile || BASS_ErrorGetCode() != bass::kErrorFileForm)
         return stream;
     return StreamSetCreateFile(&BASS_FFMPEG_StreamCreateFile, fileName, set, speakers, 0);
 }
@@ -139,7 +147,17 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     // them, so that the start has its level and the window waits for nothing.
     const uint64_t tags = tagTicket_ = ReadLevelTags(media);
     opening_ = fileName;
-    openTicket_ = opener_.Open(media, State().SpeakerCount, [this, tags] { AwaitLevelTags(tags); });
+    openTicket_ = opener_.Open(media, State().SpeakerCount,
+                               probeOtherwise_ ? TKStreamOpener::TOpen::RouteProbe : TKStreamOpener::TOpen::Medium,
+                               [this, tags] { AwaitLevelTags(tags); });
+}
+
+void TKFilePlayer::PlayAfterRouteProbe(const std::u16string& fileName, TSystemType otherwise)
+{
+    probeOtherwise_ = otherwise;
+    Play(fileName);
+    if (openTicket_ == 0)
+        probeOtherwise_.reset();
 }
 
 void TKFilePlayer::CancelStart()
@@ -148,6 +166,7 @@ void TKFilePlayer::CancelStart()
         return;
     Log("TKSystem.Play", "Create stream " + Quoted(Utf16ToUtf8(opening_)) + " given up");
     openTicket_ = 0;
+    probeOtherwise_.reset();
     opener_.Cancel();
     RestoreScrollLabel();
 }
@@ -160,12 +179,24 @@ void TKFilePlayer::TakeOpened()
     if (!opened)
         return;
     openTicket_ = 0;
+    const std::optional<TSystemType> otherwise = std::exchange(probeOtherwise_, std::nullopt);
     // The entry may have left the playlist while its file opened.
     if (CurrentIndex() < 0) {
         StreamSetFree(*opened);
         RestoreScrollLabel();
         return;
     }
+    if (otherwise && !StreamSetAssigned(*opened)) {
+        // The route probe's answer: the other side plays it, and opens it
+        // there.
+        StreamSetFree(*opened);
+        tagTicket_ = 0;
+        RestoreScrollLabel();
+        PlayOnSide(opening_, *otherwise);
+        return;
+    }
+    if (otherwise)
+        StartTagRead(opening_, TSystemType::BassFile);
     Slots().Current() = *opened;
     range_ = ApplyCueRange(Slots().Current(), cue_);
     Start(opening_, false);

@@ -132,7 +132,8 @@ void TKFilePlayer::PrepareNext()
     const std::u16string fileName = entry->FileName;
     const std::optional<TKCueRange> cue = ParseCueTrackFileName(fileName);
     const std::u16string media = cue ? cue->File : fileName;
-    if (SystemTypeOfMedium(media) != TSystemType::BassFile || !KFileExists(media))
+    const TKRoute route = KnownRouteOfMedium(media);
+    if ((route.Known && route.Type != TSystemType::BassFile) || !KFileExists(media))
         return;
     TKNextTrack next;
     next.TagTicket = ReadLevelTags(media);
@@ -148,8 +149,12 @@ void TKFilePlayer::PrepareNext()
     next.Index = index;
     next.PlayingIndex = playing;
     next.After = current[0];
-    // One that cannot be opened is reported when its turn comes.
-    StreamSetCreateMediumFile(media, next.Set, state.SpeakerCount);
+    // One that cannot be opened is reported when its turn comes; the route
+    // probe's open of a file whose side is not known yet finds it.
+    if (route.Known)
+        StreamSetCreateMediumFile(media, next.Set, state.SpeakerCount);
+    else
+        OpenByRouteProbe(media, next.Set, state.SpeakerCount);
     if (!StreamSetAssigned(next.Set)) {
         StreamSetFree(next.Set);
         return;

@@ -100,6 +100,10 @@ protected:
     void FinishStart(bool seekable);
     // The medium's tags (State().Medium) changed while it plays.
     void TagsChanged();
+    // The start of an entry whose side the route probe told (the status
+    // saved by BeginStart given back first).
+    void PlayOnSide(const std::u16string& fileName, TSystemType type) { system_.PlayOnSide(fileName, type); }
+    void StartTagRead(const std::u16string& fileName, TSystemType type) { system_.StartTagRead(fileName, type); }
     // A failed start: the old status, then the problem.
     void FailStart(TKErrorCode code, const std::u16string& fileName, int extra);
     // After a failed start the play mode goes on as at the end of a medium,

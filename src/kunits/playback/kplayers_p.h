@@ -118,6 +118,10 @@ public:
     // Opens the file off the main thread (TakeOpened goes on once it is
     // open); starts the next track that sounds already at once.
     void Play(const std::u16string& fileName) override;
+    // Play of a file whose side is not known yet: the opener opens it as the
+    // route probe; what opens plays here, what does not on the otherwise
+    // side (PlayOnSide, with the probe's answer kept for the next start).
+    void PlayAfterRouteProbe(const std::u16string& fileName, TSystemType otherwise);
     void CancelStart() override;
     // The stream set the start waits for, once the opener has it: the start
     // goes on with it, or fails as a file that cannot be opened does.
@@ -224,6 +228,9 @@ private:
     // (0: none waits).
     std::u16string opening_;
     uint64_t openTicket_ = 0;
+    // The side of the start that waits for the route probe when the probe
+    // does not open the file; none when the start's side is known.
+    std::optional<TSystemType> probeOtherwise_;
     TKStreamOpener opener_{[this] { Timers().StartTimerFromSync(TKPlayTimer::StreamOpenedTimer); }};
 };
 

@@ -19,13 +19,13 @@ TKStreamOpener::~TKStreamOpener()
         StreamSetFree(done_->Set);
 }
 
-uint64_t TKStreamOpener::Open(const std::u16string& fileName, int speakers, std::function<void()> then)
+uint64_t TKStreamOpener::Open(const std::u16string& fileName, int speakers, TOpen how, std::function<void()> then)
 {
     std::optional<TOpened> stale;
     {
         const std::lock_guard lock(mutex_);
         wanted_ = ++lastTicket_;
-        pending_ = TRequest{wanted_, fileName, speakers, std::move(then)};
+        pending_ = TRequest{wanted_, fileName, speakers, how, std::move(then)};
         stale = std::exchange(done_, std::nullopt);
     }
     wake_.notify_one();
@@ -64,8 +64,11 @@ void TKStreamOpener::Run(std::stop_token stop)
         if (!taken)
             return;
         TOpened opened{taken->Ticket, {}};
-        StreamSetCreateMediumFile(taken->FileName, opened.Set, taken->Speakers);
-        if (taken->Then)
+        if (taken->How == TOpen::RouteProbe)
+            OpenByRouteProbe(taken->FileName, opened.Set, taken->Speakers);
+        else
+            StreamSetCreateMediumFile(taken->FileName, opened.Set, taken->Speakers);
+        if (taken->Then && StreamSetAssigned(opened.Set))
             taken->Then();
         bool handed = false;
         {

@@ -29,11 +29,15 @@ public:
     TKStreamOpener(const TKStreamOpener&) = delete;
     TKStreamOpener& operator=(const TKStreamOpener&) = delete;
 
-    // Asks for the file opened for speakers (StreamSetCreateMediumFile); an
-    // earlier request is given up. then, when given, runs on the opener's
-    // thread once the file is open, before the set is handed over: what the
-    // start wants ready with it. Main thread; the ticket that names the set.
-    uint64_t Open(const std::u16string& fileName, int speakers, std::function<void()> then = {});
+    // How a request opens its file: by the creator of its extension
+    // (StreamSetCreateMediumFile), or by the route probe (OpenByRouteProbe).
+    enum class TOpen { Medium, RouteProbe };
+    // Asks for the file opened for speakers; an earlier request is given up.
+    // then, when given, runs on the opener's thread once the file is open
+    // (not after a failed open), before the set is handed over: what the
+    // start wants ready with it.
+    // Main thread; the ticket that names the set.
+    uint64_t Open(const std::u16string& fileName, int speakers, TOpen how, std::function<void()> then = {});
     // Gives up the request there is: freed where it ends. Main thread.
     void Cancel();
     // The set of that ticket once it is there (no lead stream: the file could
@@ -45,6 +49,7 @@ private:
         uint64_t Ticket = 0;
         std::u16string FileName;
         int Speakers = 2;
+        TOpen How = TOpen::Medium;
         std::function<void()> Then;
     };
     struct TOpened {

@@ -99,7 +99,7 @@ void TKSystem::FreeChannelSlots()
 
 TKPlayer& TKSystem::Current() { return players_->Of(state_->SystemType); }
 
-TSystemType TKSystem::GetSystemTypFromFileName(const std::u16string& fileName) const
+TSystemType TKSystem::LoggedSystemType(const std::u16string& fileName, TSystemType type)
 {
     const char* proc = "TKSystem.GetSystemTypFromFileName";
     Log(proc, "Set fallback extension to directx video");
@@ -107,7 +107,6 @@ TSystemType TKSystem::GetSystemTypFromFileName(const std::u16string& fileName) c
     Log(proc, "Get extension from filename ok, got: " + Utf16ToUtf8(ext));
     const bool acceptAll = !Config || Config->AcceptAllFiles;
     Log(proc, acceptAll ? "Extension white listing is disabled" : "Extension white listing is enabled");
-    const TSystemType type = SystemTypeOfMedium(fileName);
     switch (type) {
     case TSystemType::None:
         if (IsURL(fileName))
@@ -144,8 +143,12 @@ void TKSystem::Play(int index)
     TKStatusBatch batch(*this);
     CancelMoveOn();
     Current().CancelStart();
-    // A cue track plays as its audio file does.
-    const TSystemType type = GetSystemTypFromFileName(MediaFileOfEntryName(fileName));
+    // A cue track plays as its audio file does. A file whose side only the
+    // route probe tells starts on the audio library's opener, which probes
+    // it off the window thread and plays what it opened.
+    const std::u16string media = MediaFileOfEntryName(fileName);
+    const TKRoute route = KnownRouteOfMedium(media);
+    const TSystemType type = LoggedSystemType(media, route.Type);
     if (type == TSystemType::None) {
         Log(proc, "Detect system type failed!");
         ShowMediaProblem(TKErrorCode::ExtensionFiltered, fileName, 0);
@@ -157,16 +160,20 @@ void TKSystem::Play(int index)
     }
     state_->CurrentItem = entry;
     state_->CurrentEntry = *entry;
-    state_->SystemType = type;
+    state_->SystemType = route.Known ? type : TSystemType::BassFile;
     state_->Medium = TKMedium();
     state_->Medium.Index = index;
     state_->Medium.FileName = fileName;
     state_->Medium.Stream = IsURL(fileName);
     state_->MediumAnnounced = false;
-    StartTagRead(fileName, type);
     timers_->SetTimer(TKPlayTimer::PlayTimer, false);
     Log(proc, "Play system type...");
-    Current().Play(fileName);
+    if (route.Known) {
+        StartTagRead(fileName, type);
+        Current().Play(fileName);
+    } else {
+        players_->File.PlayAfterRouteProbe(fileName, type);
+    }
     // A next track opened for the medium that was stopped goes with it.
     players_->File.CheckNext();
     Log(proc, "Show media info...");
@@ -449,6 +456,13 @@ void TKSystem::MoveOnTimerTimer()
     Log("TKSystem.MoveOn", "Move on from the entry that could not start: " + std::to_string(index));
     TKStatusBatch batch(*this);
     PlayNextOrPrevious(false, true, index, false);
+}
+
+void TKSystem::PlayOnSide(const std::u16string& fileName, TSystemType type)
+{
+    state_->SystemType = type;
+    StartTagRead(fileName, type);
+    Current().Play(fileName);
 }
 
 void TKSystem::StartTagRead(const std::u16string& fileName, TSystemType type)

@@ -220,7 +220,6 @@ public:
     void SetDeviceSpeakers(int speakers);
 
     // --- play, stop, pause --------------------------------------------------
-    TSystemType GetSystemTypFromFileName(const std::u16string& fileName) const;
     void Play(int index);
     void StartPlay();
     void Stop(bool fullStop);
@@ -442,6 +441,11 @@ private:
     int PlayingOrOpeningIndex() const;
     // Asks the tag reader for the tags and cover of the medium that starts.
     void StartTagRead(const std::u16string& fileName, TSystemType type);
+    // The start of the entry once its side is known: its tags asked for,
+    // then its player's Play.
+    void PlayOnSide(const std::u16string& fileName, TSystemType type);
+    // The type's log lines of the start, for the medium's file; type.
+    static TSystemType LoggedSystemType(const std::u16string& fileName, TSystemType type);
     // Takes what the tag reader found for the playing medium, when it is
     // there: the entry's caption and track as playing with tag reading on
     // sets them, the medium's tags and cover; told when already started.
@@ -497,8 +501,27 @@ HSTREAM StreamSetCreateMediumFile(const std::u16string& fileName, TStreamSet& se
 // The system type a medium plays by: its extension's, but a local file of
 // the video side's types that the audio library opens (sound, and no picture
 // but a cover) plays through it. None when the accepted extensions leave it
-// out. Opens the file for a moment.
+// out. Opens the file for a moment (the route probe) unless its answer is
+// kept from an earlier look while the file is unchanged. Any thread.
 TSystemType SystemTypeOfMedium(const std::u16string& fileName);
+// The same without opening the file: Known false for a local file of the
+// video side's types whose route probe has not run (Type is then its
+// extension's, which it plays by unless the probe opens it). Any thread.
+struct TKRoute {
+    TSystemType Type = TSystemType::None;
+    bool Known = true;
+};
+TKRoute KnownRouteOfMedium(const std::u16string& fileName);
+// The route probe: opens the file into the set by the audio library's call
+// that takes any format and keeps the answer for the file while it is
+// unchanged. A set that opened is the caller's, to play or to free. Any
+// thread; the file is opened once.
+bool RouteProbeOpens(const std::u16string& fileName, TStreamSet& set, int speakers);
+// A file whose route is not known opened for playing: by the route probe,
+// whose set stays unless the creator of the file's extension is another
+// (StreamSetCreateMediumFile then opens it again). False, the set empty,
+// when the probe did not open it: the video side's file. Any thread.
+bool OpenByRouteProbe(const std::u16string& fileName, TStreamSet& set, int speakers);
 // "Ogg Vorbis", "MPEG layer 3", ... for a channel type; "Unknown type(n)".
 std::string StreamTypeName(DWORD channelType);
 // The length of a medium as "hh:mm:ss"; "00:00:00" when it cannot be read.

@@ -7,12 +7,30 @@
 
 namespace kolvarin::taglibfile {
 
+namespace {
+
+bool IsOggName(const std::string& name)
+{
+    const size_t dot = name.find_last_of("./");
+    if (dot == std::string::npos || name[dot] != '.')
+        return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext == "ogg" || ext == "oga" || ext == "opus" || ext == "spx";
+}
+
+} // namespace
+
 // TagLib's file stream with two changes: reads are bounded, and the name
 // TagLib sees is the one that names the format.
 class TKTagLibFile::TBoundedStream : public TagLib::IOStream {
 public:
     TBoundedStream(const std::string& path, const std::string& typeName, bool writable)
-        : file_(path.c_str(), !writable), typeName_(typeName), bounded_(!writable)
+        : file_(path.c_str(), !writable),
+          typeName_(typeName),
+          bounded_(!writable),
+          mostBytes_(IsOggName(typeName) ? kMaxOggBytes : kMaxTotalBytes)
     {}
 
     TagLib::FileName name() const override { return typeName_.c_str(); }
@@ -21,7 +39,7 @@ public:
         if (length > kMaxBlock)
             return TagLib::ByteVector();
         if (bounded_) {
-            if (++reads_ > kMaxReads || bytes_ + length > kMaxTotalBytes)
+            if (++reads_ > kMaxReads || bytes_ + length > mostBytes_)
                 return TagLib::ByteVector();
             bytes_ += length;
         }
@@ -45,6 +63,7 @@ private:
     TagLib::FileStream file_;
     std::string typeName_;
     bool bounded_;
+    unsigned long long mostBytes_;
     unsigned long reads_ = 0;
     unsigned long long bytes_ = 0;
 };

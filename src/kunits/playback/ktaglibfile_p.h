@@ -24,6 +24,12 @@ inline constexpr unsigned long kMaxBlock = 16UL << 20;
 // copies and moves a whole file through the stream, and is not bounded.
 inline constexpr unsigned long long kMaxTotalBytes = 64ULL << 20;
 inline constexpr unsigned long kMaxReads = 1UL << 18;
+// TagLib takes an Ogg file's comment packet page by page, whole, and keeps
+// each field as a text four times its size: a reading of an Ogg file (by
+// its type name's extension) takes at most this much, room for the largest
+// cover kept in base64 and its texts, so a hostile comment of any size
+// costs tens of MiB, not hundreds, and reads as a damaged file.
+inline constexpr unsigned long long kMaxOggBytes = 12ULL << 20;
 
 // A file opened for TagLib: `path` is the native name to open, `typeName`
 // the name whose extension tells TagLib the format (the tagged file's own

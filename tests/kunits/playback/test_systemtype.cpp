@@ -14,7 +14,6 @@ TEST(SystemType, EveryDetectionCase)
     config.SetDefaults();
     TKConfig::FillKnownExtensions(config.AcceptedExtensions);
     Config = &config;
-    TKSystem system;
     struct Case {
         std::u16string name;
         bool acceptAll;
@@ -44,7 +43,7 @@ TEST(SystemType, EveryDetectionCase)
     };
     for (const auto& c : cases) {
         config.AcceptAllFiles = c.acceptAll;
-        EXPECT_EQ(system.GetSystemTypFromFileName(c.name), c.type) << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(SystemTypeOfMedium(c.name), c.type) << std::string(c.name.begin(), c.name.end());
     }
     Config = nullptr;
 }
@@ -57,6 +56,9 @@ TEST(SystemType, DecoderByExtensionInAnyCase)
     EXPECT_EQ(DecoderOfFileName(u"/a/b.m4a"), &BASS_MP4_StreamCreateFile);
     EXPECT_EQ(DecoderOfFileName(u"/a/b.fla"), &BASS_FLAC_StreamCreateFile);
     EXPECT_EQ(DecoderOfFileName(u"/a/b.mp3"), &BASS_StreamCreateFile);
+    // The video side's types play here only as the route probe opened them.
+    EXPECT_EQ(DecoderOfFileName(u"/a/b.Opus"), &BASS_FFMPEG_StreamCreateFile);
+    EXPECT_EQ(DecoderOfFileName(u"/a/b.mka"), &BASS_FFMPEG_StreamCreateFile);
     EXPECT_EQ(StreamTypeName(0x10005), "MPEG layer 3");
     EXPECT_EQ(StreamTypeName(0x10901), "Free Lossless Audio Codec");
     EXPECT_EQ(StreamTypeName(77), "Unknown type(77)");

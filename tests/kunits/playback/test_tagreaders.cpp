@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <taglib/tag.h>
+#include <taglib/tfile.h>
+
 #include "audio_fixtures.h"
 #include "core/text/kstrings.h"
 #include "playback/kcaptiontags_p.h"
@@ -69,6 +72,22 @@ TEST(TagReaders, AVorbisCommentOfAnySizeIsWalkedFieldByFieldWithinItsBounds)
     fields.insert(fields.begin(), "TITLE=Early");
     const auto many = dir.write("many.ogg", VorbisOgg(VorbisComment(fields)));
     EXPECT_EQ(ReadTags(Name(many)), Tags(u"Early", u"", u"", 0));
+}
+
+TEST(TagReaders, TagLibTakesAnOggCommentOnlyWithinItsBound)
+{
+    ktest::TempDir dir;
+    // TagLib takes the packet whole and keeps each field as a text four
+    // times its size: a larger comment reads as a damaged file.
+    const auto title = [&](const std::string& name, size_t commentBytes) {
+        const auto file =
+            dir.write(name, VorbisOgg(VorbisComment({"COMMENT=" + std::string(commentBytes, 'x'), "TITLE=Song"})));
+        const taglibfile::TKTagLibFile opened(file.string(), file.string(), false);
+        TagLib::File* read = opened.File();
+        return read && read->tag() ? read->tag()->title().to8Bit(true) : std::string();
+    };
+    EXPECT_EQ(title("within.ogg", size_t{1} << 20), "Song");
+    EXPECT_EQ(title("beyond.ogg", taglibfile::kMaxOggBytes + (size_t{1} << 20)), "");
 }
 
 TEST(TagReaders, FlacAndOpusCommentsGiveTheirGains)

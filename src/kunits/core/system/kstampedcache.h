@@ -70,6 +70,21 @@ public:
         return value;
     }
 
+    // The value kept for fileName while its stamp stays; none otherwise.
+    // Makes nothing.
+    std::optional<T> Find(const std::u16string& fileName)
+    {
+        const std::optional<TFileStamp> stamp = FileStampOf(fileName);
+        if (!stamp)
+            return std::nullopt;
+        std::lock_guard lock(mutex_);
+        const auto it = entries_.find(fileName);
+        if (it == entries_.end() || !(it->second.Stamp == *stamp))
+            return std::nullopt;
+        it->second.Used = ++uses_;
+        return it->second.Value;
+    }
+
 private:
     struct TEntry {
         TFileStamp Stamp;

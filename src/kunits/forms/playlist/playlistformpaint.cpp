@@ -98,8 +98,9 @@ struct TRowPainter {
         int iconWidth = coverWidth;
         int icon = -1;
         if (icons) {
-            icon = FileTypeIconIndex(PlaySystem ? PlaySystem->GetSystemTypFromFileName(entry.FileName)
-                                                : TSystemType::None);
+            // The extension's type until a start has probed the file: the
+            // paint opens nothing.
+            icon = FileTypeIconIndex(PlaySystem ? KnownRouteOfMedium(entry.FileName).Type : TSystemType::None);
             iconWidth += lineHeight;
         }
         const std::u16string number = numbers ? PlaylistNumberText(index, count) : std::u16string();

@@ -53,8 +53,7 @@ std::vector<std::u16string> SearchPlaylist(const std::u16string& keywords, TSear
         if (!match || listed.count(entry.Caption))
             continue;
         if (filter != TSearchFilter::All &&
-            !PassesFilter(PlaySystem ? PlaySystem->GetSystemTypFromFileName(entry.FileName) : TSystemType::None,
-                          filter))
+            !PassesFilter(PlaySystem ? KnownRouteOfMedium(entry.FileName).Type : TSystemType::None, filter))
             continue;
         listed.insert(entry.Caption);
         results.push_back(entry.Caption);

@@ -1,0 +1,129 @@
+// What a start opens of its file, counted in-process by the thread that
+// opens it: the window thread opens nothing of the medium (the side of a
+// file only FFmpeg plays is probed on the opener's thread too), and a start
+// opens its sound once, the route probe's open being the one that plays.
+#include <fstream>
+
+#include "audio_fixtures.h"
+#include "core/playlist/kplaylistprocs.h"
+#include "core/settings/kconfig.h"
+#include "core/system/kglobals.h"
+#include "core/text/kstrings.h"
+#include "opencount.h"
+#include "playsystem_fixture.h"
+
+namespace {
+
+using namespace kolvarin;
+namespace ka = ktest::audio;
+
+// Files with a comment of 1 MiB.
+const struct {
+    const char* Name;
+    const char* Args;
+} kFormats[] = {
+    {"comment.ogg", "-c:a libvorbis"}, // the audio library's own
+    {"comment.opus", "-c:a libopus"}, // the video side's types, which
+    {"comment.mka", "-c:a libvorbis"}, // the route probe gives to it
+};
+
+class MediaOpensTest : public ktest::PlaySystemTest {
+protected:
+    // The reference in the format of name's extension by ffmpeg's args, with
+    // a title, an artist and a comment of commentBytes.
+    static std::filesystem::path withComment(const std::string& name, const std::string& args, size_t commentBytes)
+    {
+        const auto file = ka::mediaDir() / name;
+        if (std::filesystem::exists(file))
+            return file;
+        const auto meta = ka::mediaDir() / (name + ".txt");
+        std::ofstream(meta) << ";FFMETADATA1\ntitle=Song\nartist=Someone\ncomment=" << std::string(commentBytes, 'x')
+                            << "\n";
+        const bool made = ka::encode(ka::referenceWav(), "-i '" + meta.string() + "' -map_metadata 1 " + args, file);
+        std::filesystem::remove(meta);
+        return made ? file : std::filesystem::path();
+    }
+
+    // Plays the entry to its start's end with its tags read; the opens of
+    // its file meanwhile.
+    ktest::OpenCounts startCounted(int index, const std::filesystem::path& file)
+    {
+        ktest::WatchOpens(file.string());
+        play(index);
+        readTags();
+        const ktest::OpenCounts counts = ktest::WatchedOpens();
+        ktest::WatchOpens({});
+        return counts;
+    }
+
+    void SetUp() override
+    {
+        ktest::PlaySystemTest::SetUp();
+        Config->OFPReadID3Tag = true;
+    }
+};
+
+TEST_F(MediaOpensTest, AStartOpensItsSoundOnceAndNothingOnTheWindowThread)
+{
+    // The opens of a start besides the sound's: the level's tags, the tags,
+    // and the cover's look into the file and its album.
+    constexpr int kTagOpens = 4;
+    for (const auto& c : kFormats) {
+        SCOPED_TRACE(c.Name);
+        const auto file = withComment(c.Name, c.Args, size_t{1} << 20);
+        ASSERT_FALSE(file.empty());
+        const int index = add(file);
+        // The first start probes the file's side, the second knows it.
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            const ktest::OpenCounts opens = startCounted(index, file);
+            ASSERT_TRUE(SysPlayed);
+            EXPECT_EQ(system->SystemType(), TSystemType::BassFile);
+            EXPECT_EQ(opens.Main, 0);
+            EXPECT_LE(opens.Others, 1 + kTagOpens);
+            system->Stop(true);
+        }
+    }
+}
+
+TEST_F(MediaOpensTest, AnAddWithoutTitleOrTimeReadingOpensNothing)
+{
+    Config->OFAReadID3Tag = false;
+    Config->OFAReadTime = false;
+    for (const auto& c : kFormats) {
+        SCOPED_TRACE(c.Name);
+        const auto file = withComment(c.Name, c.Args, size_t{1} << 20);
+        ASSERT_FALSE(file.empty());
+        ktest::WatchOpens(file.string());
+        EXPECT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(file.string())));
+        const ktest::OpenCounts opens = ktest::WatchedOpens();
+        ktest::WatchOpens({});
+        EXPECT_EQ(opens.Main + opens.Others, 0);
+    }
+    EXPECT_EQ(PlaylistCount(), 3);
+}
+
+TEST_F(MediaOpensTest, AFileWithAPictureIsProbedOffTheWindowThreadAndGoesToTheVideoSide)
+{
+    const auto video = ka::mediaDir() / "picture.mkv";
+    ASSERT_TRUE(std::filesystem::exists(video) ||
+                ka::encode(ka::referenceWav(), "-f lavfi -i testsrc=d=1:s=64x48 -c:v mpeg4 -c:a libvorbis -shortest",
+                           video));
+    const int index = add(video);
+    ktest::WatchOpens(video.string());
+    system->Play(index);
+    EXPECT_EQ(system->SystemType(), TSystemType::BassFile) << "the side waits for the probe";
+    finishStart();
+    const ktest::OpenCounts opens = ktest::WatchedOpens();
+    ktest::WatchOpens({});
+    // The tests' play system has no video side: its start fails there.
+    EXPECT_EQ(system->SystemType(), TSystemType::DirectXVideo);
+    EXPECT_FALSE(SysPlayed);
+    EXPECT_EQ(opens.Main, 0);
+    EXPECT_GE(opens.Others, 1);
+    // The probe's answer is kept: the next start goes there at once.
+    system->Play(index);
+    EXPECT_EQ(system->SystemType(), TSystemType::DirectXVideo);
+}
+
+} // namespace
