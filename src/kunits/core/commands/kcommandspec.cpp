@@ -157,7 +157,12 @@ constexpr TKCommandSpec kSpecs[] = {
     {.Id = C::Unregister, .Name = "Unregister", .Option = optUnregister},
     {.Id = C::SetAsDefault, .Name = "SetAsDefault", .Option = optSetAsDefault},
     {.Id = C::AutoFullscreenOn, .Name = "AutoFullscreenOn", .Option = optFullscreen},
-    {.Id = C::FullscreenMonitor, .Name = "FullscreenMonitor", .Option = optMonitor, .Argument = A::Value},
+    {.Id = C::FullscreenMonitor,
+     .Name = "FullscreenMonitor",
+     .Option = optMonitor,
+     .Argument = A::Range,
+     .Min = 0,
+     .Max = 255},
 };
 
 // How many hot-key actions a row has, and which of them the action is; -1 none.

@@ -118,9 +118,9 @@ enum class TKCommand : uint8_t {
     FullscreenMonitor, // argument: monitor number, 255 automatic
 };
 
-// What a command takes, and so what is refused before it runs: every
-// argument from outside (a desktop client, the command line) is checked
-// here, once, by the row's kind.
+// What a command takes, and so what is refused before it runs: whoever
+// gives the argument (a slider, a desktop client, the command line), it is
+// checked once, by the row's kind (CheckedArgument, forms/commands/commands.h).
 enum class TKArgumentKind : uint8_t {
     None, // runs with 0 whatever it is given
     Value, // a number the program's own menus give, as it stands
