@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "base/bytereader.h"
+#include "forms/commands/commands.h"
 #include "forms/commands/mprisadapter.h"
 #include "keyhook/mpriscall.h"
 
@@ -130,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case TMprisOp::OpenUri:
         if (call.Text.size() > kMaxMprisUriLength)
             std::abort();
-        if (const auto entry = kolvarin::MprisEntryOfUri(call.Text); entry && entry->empty())
+        if (const auto entry = kolvarin::CheckedArgument(*kolvarin::CommandSpec(kolvarin::TKCommand::OpenUri),
+                                                         call.Text.toStdU16String());
+            entry && kolvarin::ArgumentAs<std::u16string>(*entry).empty())
             std::abort();
         break;
     default: break;

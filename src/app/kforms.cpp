@@ -136,6 +136,7 @@ TfrmConfig& TKForms::ConfigDialog()
 {
     if (!forms_[frmConfig]) {
         auto dialog = std::make_unique<TfrmConfig>();
+        RegisterPlayerWindow(*dialog, TKWindowKind::ConfigDialog);
         InstallConfigHooks(*dialog, *this);
         forms_[frmConfig] = std::move(dialog);
     }

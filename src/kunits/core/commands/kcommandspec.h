@@ -3,10 +3,11 @@
 // The player's user commands, each described once: its id, its name, the
 // text the hot-key list shows for it, the hot-key action numbers it has in
 // stored hot-key files, the command-line option that runs it, whether its
-// menu items carry a check mark and whether it takes an argument. Menus,
-// hot keys, media keys, the desktop's media-player interface and the
-// command line name a command by its id; what runs it is registered by the
-// windows and the program (forms/commands/commands.h).
+// menu items carry a check mark and what argument it takes. Menus, hot
+// keys, media keys, the desktop's media-player interface, the command line,
+// the windows' sliders and double-clicks name a command by its id (and its
+// argument); what runs it is registered by the windows and the program
+// (forms/commands/commands.h), which checks the argument against its kind.
 //
 // A new command is one row of the table in kcommandspec.cpp (and its id
 // appended here); a hot key for it takes the next free action number, after
@@ -16,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "core/text/kowntexts.h"
 
@@ -48,6 +50,9 @@ enum class TKCommand : uint8_t {
     SeekForward,
     SeekBackward,
     SeekTo, // argument: the time in milliseconds
+    SetPosition, // argument: a place of the progress bar, in the medium's units
+    SetVolume, // argument: a share 0..1 of the volume control
+    SetBalance, // argument: 0 left .. 100 centre .. 200 right
     Speed, // argument: step 1..10
     BrightnessUp,
     BrightnessDown,
@@ -66,6 +71,8 @@ enum class TKCommand : uint8_t {
     AddDirectory,
     AddMedium,
     AddURL,
+    OpenUri, // argument: a file's URI or a web address, added and played
+    PlayEntry, // argument: the index of a playlist entry
     FindItem,
     Sort, // argument: sort mode 0..7
     RefreshTags,
@@ -111,8 +118,23 @@ enum class TKCommand : uint8_t {
     FullscreenMonitor, // argument: monitor number, 255 automatic
 };
 
-// A command without an argument runs with 0 whatever it is given.
-enum class TKArgumentKind : uint8_t { None, Value };
+// What a command takes, and so what is refused before it runs: whoever
+// gives the argument (a slider, a desktop client, the command line), it is
+// checked once, by the row's kind (CheckedArgument, forms/commands/commands.h).
+enum class TKArgumentKind : uint8_t {
+    None, // runs with 0 whatever it is given
+    Value, // a number the program's own menus give, as it stands
+    Range, // a whole number from the row's Min to its Max
+    Time, // milliseconds from the start, 0 or more
+    Position, // a place of the progress bar, from 0 to its end
+    Share, // a finite share, clamped to 0..1
+    Entry, // the index of an entry of the playlist
+    Uri, // a file of this machine or an http(s) address with a host; runs with its entry name
+};
+
+// What a command runs with: a whole number, a share or a text, as its kind
+// takes it.
+using TKArgument = std::variant<int64_t, double, std::u16string>;
 
 struct TKCommandSpec {
     TKCommand Id = TKCommand::None;
@@ -129,6 +151,7 @@ struct TKCommandSpec {
     uint8_t Option = 0; // the command-line option (core/system/kcmdparameter.h); optNone: none
     bool Checkable = false;
     TKArgumentKind Argument = TKArgumentKind::None;
+    int64_t Min = 0, Max = 0; // of a Range argument
 };
 
 // Every command, by id; null for None.

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,15 @@ struct TKLanguageTarget {
     const char* Window;
     const char* Component;
 };
+
+// The top-level window the language's records name; null when it is not made.
+QWidget* NamedWindow(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name))
+            return w;
+    return nullptr;
+}
 
 // In the order of assignment; the video menu's texts go to the video window
 // and to the main window's video menu.
@@ -273,7 +283,7 @@ constexpr const char* kMediaControlsHinted[] = {"imgSpeedBar"};
 void ApplyHints(const TKLanguage& texts, const char* window, TLanguageSection section,
                 std::span<const char* const> controls)
 {
-    QWidget* form = PlayerWindow(window);
+    QWidget* form = NamedWindow(window);
     if (!form)
         return;
     for (int i = 0; i < static_cast<int>(controls.size()); ++i)
@@ -311,7 +321,7 @@ void ApplyLanguage(const TKLanguage& texts)
 {
     ApplyPlayTexts(texts);
     for (const TKLanguageTarget& t : kTargets) {
-        QWidget* window = PlayerWindow(t.Window);
+        QWidget* window = NamedWindow(t.Window);
         if (!window)
             continue;
         const QString text = QString::fromStdU16String(texts.Text(t.Section, t.Number));
@@ -328,7 +338,7 @@ void ApplyLanguage(const TKLanguage& texts)
             item->setText(QString::fromStdU16String(texts.Text(*spec.OwnText)));
     ApplyHints(texts, "frmMain", S::MainHints, kMainHinted);
     ApplyHints(texts, "frmMediaControls", S::MediaControlsHints, kMediaControlsHinted);
-    if (auto* nowPlaying = PlayerWindowAs<TfrmNowPlaying>("frmNowPlaying"))
+    if (auto* nowPlaying = PlayerWindowAs<TfrmNowPlaying>(TKWindowKind::NowPlayingWindow))
         nowPlaying->ApplyLanguage();
 }
 

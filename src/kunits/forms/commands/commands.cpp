@@ -1,22 +1,29 @@
 #include "forms/commands/commands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include "core/desktop/kshellutils.h"
+#include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kcmdparameter.h"
 #include "core/system/kdebug.h"
 #include "core/system/kerrors.h"
+#include "core/system/kfiles.h"
 #include "core/system/kfiletypes.h"
 #include "forms/commands/useractions.h"
 #include "forms/main/mainform.h"
+#include "keyhook/mpriscall.h"
 #include "playback/ksystem.h"
+#include "shell/names.h"
 
 namespace kolvarin {
 
@@ -42,69 +49,94 @@ std::string ProgramFile()
 }
 
 using registry::TRegistry;
+using Arg = const TKArgument&;
+
+int Int(Arg argument) { return ArgumentAs<int>(argument); }
+
+// The entry named: added at the end of the playlist and played. A file
+// that is not there would only leave a dead entry in the list.
+void OpenEntry(const std::u16string& name)
+{
+    if ((name.starts_with(u'/') && !KFileExists(name)) || !PlaySystem || !PlaySystem->AddFileToPlaylist(name))
+        return;
+    PlaylistHooks().RefreshPlaylist.Emit();
+    RunCommand(TKCommand::PlayEntry, int64_t{PlaylistCount() - 1});
+}
 
 // The commands no window owns: the play system's, the user actions', the
 // settings' and the desktop's. The windows register their own.
 struct TKProgramCommand {
     TKCommand Command;
-    void (*Handler)(int argument);
+    void (*Handler)(Arg argument);
 };
 
 const TKProgramCommand kProgramCommands[] = {
-    {C::Next, [](int) { OnSystem([](TKSystem& s) { s.PlayNext(true); }); }},
-    {C::Previous, [](int) { OnSystem([](TKSystem& s) { s.PlayPrevious(true); }); }},
-    {C::Stop, [](int) { OnSystem([](TKSystem& s) { s.Stop(true); }); }},
-    {C::Pause, [](int) { OnSystem([](TKSystem& s) { s.Pause(); }); }},
-    {C::Play, [](int) { OnSystem([](TKSystem& s) { s.StartPlay(); }); }},
-    {C::PlayPause, [](int) { PlayPause(); }},
-    {C::Resume, [](int) { OnSystem([](TKSystem& s) { s.Pause(); }); }},
-    {C::VideoClose, [](int) { OnSystem([](TKSystem& s) { s.Stop(true); }); }},
-    {C::StopAfterCurrent, [](int) { OnSystem([](TKSystem& s) { s.SetStopAfterCurrent(!s.StopAfterCurrent()); }); }},
-    {C::VolumeUp, [](int) { VolumeUp(); }},
-    {C::VolumeDown, [](int) { VolumeDown(); }},
-    {C::ToggleMute, [](int) { ToggleMute(); }},
-    {C::SeekForward, [](int) { SeekForward(); }},
-    {C::SeekBackward, [](int) { SeekBackward(); }},
-    {C::SeekTo, [](int ms) { OnSystem([ms](TKSystem& s) { s.SeekTo(ms); }); }},
-    {C::Speed, SetSpeedStep},
-    {C::BrightnessUp, [](int) { BrightnessUp(); }},
-    {C::BrightnessDown, [](int) { BrightnessDown(); }},
-    {C::ToggleFullscreen, [](int) { ToggleFullscreen(); }},
-    {C::VideoMode, SetVideoMode},
-    {C::ToFront, [](int) { BringApplicationToFront(); }},
-    {C::Minimize, [](int) { MinimizeApplication(); }},
-    {C::Close, [](int) { RequestTerminate(); }},
-    {C::TellAFriend, [](int) { OpenURL(TfrmMain::TellAFriendLink()); }},
-    {C::Homepage, [](int) { OpenURL(kHomepage); }},
-    {C::OnlineFAQ, [](int) { OpenURL(kFAQ); }},
-    {C::OnlineFeedback, [](int) { OpenURL(kFeedback); }},
-    {C::LiveUpdate, [](int) { TfrmMain::LiveUpdate1Click(false); }},
-    {C::AutoLiveUpdate, [](int) { TfrmMain::LiveUpdate1Click(true); }},
+    {C::Next, [](Arg) { OnSystem([](TKSystem& s) { s.PlayNext(true); }); }},
+    {C::Previous, [](Arg) { OnSystem([](TKSystem& s) { s.PlayPrevious(true); }); }},
+    {C::Stop, [](Arg) { OnSystem([](TKSystem& s) { s.Stop(true); }); }},
+    {C::Pause, [](Arg) { OnSystem([](TKSystem& s) { s.Pause(); }); }},
+    {C::Play, [](Arg) { OnSystem([](TKSystem& s) { s.StartPlay(); }); }},
+    {C::PlayPause, [](Arg) { PlayPause(); }},
+    {C::Resume, [](Arg) { OnSystem([](TKSystem& s) { s.Pause(); }); }},
+    {C::VideoClose, [](Arg) { OnSystem([](TKSystem& s) { s.Stop(true); }); }},
+    {C::StopAfterCurrent, [](Arg) { OnSystem([](TKSystem& s) { s.SetStopAfterCurrent(!s.StopAfterCurrent()); }); }},
+    {C::VolumeUp, [](Arg) { VolumeUp(); }},
+    {C::VolumeDown, [](Arg) { VolumeDown(); }},
+    {C::ToggleMute, [](Arg) { ToggleMute(); }},
+    {C::SeekForward, [](Arg) { SeekForward(); }},
+    {C::SeekBackward, [](Arg) { SeekBackward(); }},
+    {C::SeekTo, [](Arg ms) { OnSystem([&ms](TKSystem& s) { s.SeekTo(ArgumentAs<int64_t>(ms)); }); }},
+    {C::SetPosition,
+     [](Arg at) {
+         OnSystem([&at](TKSystem& s) {
+             s.SetPosition(TKBar{s.Properties().Progress.Value().Max, ArgumentAs<int64_t>(at)});
+         });
+     }},
+    {C::SetVolume, [](Arg share) { SetVolumeShare(ArgumentAs<double>(share)); }},
+    {C::BrightnessUp, [](Arg) { BrightnessUp(); }},
+    {C::BrightnessDown, [](Arg) { BrightnessDown(); }},
+    {C::ToggleFullscreen, [](Arg) { ToggleFullscreen(); }},
+    {C::VideoMode, [](Arg mode) { SetVideoMode(Int(mode)); }},
+    {C::OpenUri, [](Arg name) { OpenEntry(ArgumentAs<std::u16string>(name)); }},
+    {C::PlayEntry,
+     [](Arg index) {
+         PlaylistItemIndex = Int(index);
+         OnSystem([](TKSystem& s) { s.StartPlay(); });
+     }},
+    {C::ToFront, [](Arg) { BringApplicationToFront(); }},
+    {C::Minimize, [](Arg) { MinimizeApplication(); }},
+    {C::Close, [](Arg) { RequestTerminate(); }},
+    {C::TellAFriend, [](Arg) { OpenURL(TfrmMain::TellAFriendLink()); }},
+    {C::Homepage, [](Arg) { OpenURL(kHomepage); }},
+    {C::OnlineFAQ, [](Arg) { OpenURL(kFAQ); }},
+    {C::OnlineFeedback, [](Arg) { OpenURL(kFeedback); }},
+    {C::LiveUpdate, [](Arg) { TfrmMain::LiveUpdate1Click(false); }},
+    {C::AutoLiveUpdate, [](Arg) { TfrmMain::LiveUpdate1Click(true); }},
     {C::Register,
-     [](int) {
+     [](Arg) {
          const std::string exe = ProgramFile();
          ChangeUserRegistry([&](TRegistry& reg) { RegisterAllFileTypes(reg, exe); });
          ChangeUserRegistry([&](TRegistry& reg) { RegisterApplicationContextMenu(reg, exe); });
      }},
     {C::Unregister,
-     [](int) {
+     [](Arg) {
          ChangeUserRegistry(UnregisterAllFileTypes);
          ChangeUserRegistry(UnregisterApplication);
      }},
     {C::SetAsDefault,
-     [](int) {
+     [](Arg) {
          const std::string exe = ProgramFile();
          ChangeUserRegistry([&](TRegistry& reg) { RegisterMediaClient(reg, exe); });
      }},
     {C::AutoFullscreenOn,
-     [](int) {
+     [](Arg) {
          if (Config)
              Config->AutoFullscreen = true;
      }},
     {C::FullscreenMonitor,
-     [](int monitor) {
+     [](Arg monitor) {
          if (Config)
-             Config->VideoFSForceDisplay = static_cast<int8_t>(monitor);
+             Config->VideoFSForceDisplay = static_cast<int8_t>(Int(monitor));
      }},
 };
 
@@ -130,7 +162,71 @@ TKCommandActions& Actions()
     return actions;
 }
 
+// The entry an address names: a file on this machine (no host, or
+// localhost), by the bytes its path encodes, or an http or https address
+// as it stands.
+std::optional<std::u16string> EntryOfUri(const std::u16string& text)
+{
+    if (text.size() > static_cast<size_t>(keyhook::kMaxMprisUriLength))
+        return std::nullopt;
+    const QString uri = QString::fromStdU16String(text);
+    QUrl url(uri);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            return std::nullopt;
+        return text;
+    }
+    if (scheme != QLatin1String("file"))
+        return std::nullopt;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
+    // Another host's file is not this machine's file of that path.
+    std::optional<std::u16string> name = shell::LocalFileOfUrl(url);
+    if (!name || !name->starts_with(u'/'))
+        return std::nullopt;
+    return name;
+}
+
 } // namespace
+
+std::optional<TKArgument> CheckedArgument(const TKCommandSpec& spec, const TKArgument& argument)
+{
+    const auto* number = std::get_if<int64_t>(&argument);
+    const auto within = [number](int64_t min, int64_t max) -> std::optional<TKArgument> {
+        if (!number || *number < min || *number > max)
+            return std::nullopt;
+        return *number;
+    };
+    switch (spec.Argument) {
+    case TKArgumentKind::None: return int64_t{0};
+    case TKArgumentKind::Value: return within(INT32_MIN, INT32_MAX);
+    case TKArgumentKind::Range: return within(spec.Min, spec.Max);
+    case TKArgumentKind::Time: return within(0, INT64_MAX);
+    case TKArgumentKind::Position:
+        if (!PlaySystem)
+            return std::nullopt;
+        return within(0, PlaySystem->Properties().Progress.Value().Max);
+    case TKArgumentKind::Entry: return within(0, PlaylistCount() - 1);
+    case TKArgumentKind::Share: {
+        // NaN passes any clamp.
+        const auto* share = std::get_if<double>(&argument);
+        if (!share || !std::isfinite(*share))
+            return std::nullopt;
+        return std::clamp(*share, 0.0, 1.0);
+    }
+    case TKArgumentKind::Uri: {
+        const auto* text = std::get_if<std::u16string>(&argument);
+        std::optional<std::u16string> entry = text ? EntryOfUri(*text) : std::nullopt;
+        if (!entry)
+            return std::nullopt;
+        return std::move(*entry);
+    }
+    }
+    return std::nullopt;
+}
 
 void TKCommands::Handle(TKCommand id, const QObject* owner, THandler handler)
 {
@@ -148,16 +244,22 @@ const TKCommands::TKHandlerRow* TKCommands::RowOf(TKCommand id) const
 
 bool TKCommands::Handled(TKCommand id) const { return RowOf(id) != nullptr; }
 
-void TKCommands::Run(TKCommand id, int argument) const
+bool TKCommands::Run(TKCommand id, const TKArgument& argument) const
 {
     const TKHandlerRow* row = RowOf(id);
     const TKCommandSpec* spec = CommandSpec(id);
     if (!row || !spec)
-        return;
+        return false;
+    const std::optional<TKArgument> checked = CheckedArgument(*spec, argument);
+    if (!checked) {
+        Log("RunCommand: argument refused", spec->Name);
+        return false;
+    }
     Log("RunCommand", spec->Name);
     // The handler may register again (a window it creates): it runs from a copy.
     const THandler handler = row->Handler;
-    handler(spec->Argument == TKArgumentKind::None ? 0 : argument);
+    handler(*checked);
+    return true;
 }
 
 TKCommands& Commands()
@@ -171,7 +273,7 @@ TKCommands& Commands()
     return commands;
 }
 
-void RunCommand(TKCommand command, int argument) { Commands().Run(command, argument); }
+bool RunCommand(TKCommand command, const TKArgument& argument) { return Commands().Run(command, argument); }
 
 void RunHotKeyAction(int action)
 {

@@ -6,7 +6,9 @@
 // of core/commands/kcommandspec.h (its id, texts, hot key, check mark);
 // what runs it is a handler that a window registers for it in its
 // constructor, or that the program keeps for the commands no window owns
-// (commands.cpp). RunCommand is the one way to run one.
+// (commands.cpp). RunCommand is the one way to run one, and the one place
+// an argument is checked against its row's kind: a refused argument runs
+// nothing.
 //
 // Each command that shows in menus has one QAction per argument
 // (CommandAction), shared by every menu that shows it, so its check mark
@@ -14,8 +16,11 @@
 // never ticks itself when clicked: the command ticks what it changed, so a
 // refused command ticks nothing. Main thread only.
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -30,31 +35,61 @@ class QWidget;
 
 namespace kolvarin {
 
+// A checked argument as a handler takes it: a number (0 for another kind),
+// a share or a text.
+template <class T>
+T ArgumentAs(const TKArgument& argument)
+{
+    if constexpr (std::same_as<T, std::u16string>) {
+        const auto* text = std::get_if<std::u16string>(&argument);
+        return text ? *text : T();
+    } else if constexpr (std::floating_point<T>) {
+        const auto* share = std::get_if<double>(&argument);
+        return share ? static_cast<T>(*share) : T();
+    } else {
+        const auto* number = std::get_if<int64_t>(&argument);
+        return number ? static_cast<T>(*number) : T();
+    }
+}
+
+// The argument a command runs with: its row's kind's check of what it is
+// given; none when it is refused (another type, NaN, infinity, a number out
+// of range, an address too long, of another host or scheme).
+std::optional<TKArgument> CheckedArgument(const TKCommandSpec& spec, const TKArgument& argument);
+
 // The handlers of the commands. A handler registered with an owner runs
 // while the owner lives: once it is destroyed the command does nothing
 // (until another registers). A later registration replaces the earlier one.
 class TKCommands {
 public:
-    using THandler = std::function<void(int argument)>;
+    using THandler = std::function<void(const TKArgument& argument)>;
 
     void Handle(TKCommand id, const QObject* owner, THandler handler);
+    // A handler of a whole-number argument.
+    template <class Act>
+    requires(std::invocable<Act, int> &&
+             !std::invocable<Act, const TKArgument&>) void Handle(TKCommand id, const QObject* owner, Act act)
+    {
+        Handle(id, owner, THandler([act](const TKArgument& argument) { act(ArgumentAs<int>(argument)); }));
+    }
     // A method of the owner, without the argument or with it.
     template <class Owner, class Result>
     void Handle(TKCommand id, Owner* owner, Result (Owner::*method)())
     {
-        Handle(id, owner, [owner, method](int) { (owner->*method)(); });
+        Handle(id, owner, THandler([owner, method](const TKArgument&) { (owner->*method)(); }));
     }
     template <class Owner, class Result, class Argument>
     void Handle(TKCommand id, Owner* owner, Result (Owner::*method)(Argument))
     {
-        Handle(id, owner, [owner, method](int argument) {
-            (owner->*method)(static_cast<std::remove_cvref_t<Argument>>(argument));
-        });
+        Handle(id, owner, THandler([owner, method](const TKArgument& argument) {
+                   (owner->*method)(ArgumentAs<std::remove_cvref_t<Argument>>(argument));
+               }));
     }
     // Whether a living handler runs the command.
     bool Handled(TKCommand id) const;
-    // Runs it; a command without a living handler does nothing.
-    void Run(TKCommand id, int argument) const;
+    // Runs it with the argument its kind makes of argument; false when no
+    // living handler runs it or the argument is refused.
+    bool Run(TKCommand id, const TKArgument& argument) const;
 
 private:
     struct TKHandlerRow {
@@ -72,8 +107,8 @@ private:
 TKCommands& Commands();
 
 // Runs the command; a command whose window, medium or setting is missing
-// does nothing.
-void RunCommand(TKCommand command, int argument = 0);
+// does nothing. False when nothing ran (no handler, a refused argument).
+bool RunCommand(TKCommand command, const TKArgument& argument = int64_t{0});
 // The command of a hot-key action run; numbers without one do nothing.
 void RunHotKeyAction(int action);
 // The command of a command-line option (core/system/kcmdparameter.h) run.

@@ -7,11 +7,9 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
-#include "core/system/kfiles.h"
 #include "core/system/kfiletypes.h"
 #include "core/system/kglobals.h"
 #include "forms/commands/commands.h"
-#include "forms/commands/useractions.h"
 #include "keyhook/mpriscall.h"
 #include "shell/names.h"
 #include "skin/windowevents.h"
@@ -77,30 +75,6 @@ int SpeedOfRate(double rate)
     // Clamped before it is rounded: no rate, however hostile, overflows the step.
     const double steps = std::clamp(std::isnan(rate) ? 0 : rate / kRateStep, double{kFirstSpeed}, double{kLastSpeed});
     return static_cast<int>(std::lround(steps));
-}
-
-std::optional<std::u16string> MprisEntryOfUri(const QString& uri)
-{
-    if (uri.size() > keyhook::kMaxMprisUriLength)
-        return std::nullopt;
-    QUrl url(uri);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (url.host().isEmpty())
-            return std::nullopt;
-        return uri.toStdU16String();
-    }
-    if (scheme != QLatin1String("file"))
-        return std::nullopt;
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        url.setHost(QString());
-    // Another host's file is not this machine's file of that path.
-    std::optional<std::u16string> name = shell::LocalFileOfUrl(url);
-    if (!name || !name->starts_with(u'/'))
-        return std::nullopt;
-    return name;
 }
 
 TKMprisAdapter::TKMprisAdapter()
@@ -238,14 +212,6 @@ void TKMprisAdapter::Next() { RunCommand(TKCommand::Next); }
 
 void TKMprisAdapter::Previous() { RunCommand(TKCommand::Previous); }
 
-namespace {
-
-// The seek command's argument: a medium of more than 24 days is sought
-// within them.
-void SeekTo(int64_t ms) { RunCommand(TKCommand::SeekTo, static_cast<int>(std::clamp<int64_t>(ms, 0, INT32_MAX))); }
-
-} // namespace
-
 void TKMprisAdapter::Seek(qint64 offsetUs)
 {
     if (!State().CanSeek)
@@ -255,7 +221,7 @@ void TKMprisAdapter::Seek(qint64 offsetUs)
     if (target >= PlaySystem->Medium().LengthMs)
         RunCommand(TKCommand::Next);
     else
-        SeekTo(target);
+        RunCommand(TKCommand::SeekTo, target);
 }
 
 void TKMprisAdapter::SetPosition(const QString& trackId, qint64 positionUs)
@@ -264,20 +230,14 @@ void TKMprisAdapter::SetPosition(const QString& trackId, qint64 positionUs)
     if (!State().CanSeek || trackId != Track().Id || positionUs < 0 ||
         positionUs > PlaySystem->Medium().LengthMs * 1000)
         return;
-    SeekTo(positionUs / 1000);
+    RunCommand(TKCommand::SeekTo, int64_t{positionUs / 1000});
 }
 
 bool TKMprisAdapter::OpenUri(const QString& uri)
 {
-    const std::optional<std::u16string> name = MprisEntryOfUri(uri);
-    // A file that is not there would only leave a dead entry in the list.
-    if (!name || (name->starts_with(u'/') && !KFileExists(*name)) || !PlaySystem ||
-        !PlaySystem->AddFileToPlaylist(*name))
-        return false;
-    PlaylistHooks().RefreshPlaylist.Emit();
-    PlaylistItemIndex = PlaylistCount() - 1;
-    RunCommand(TKCommand::Play);
-    return true;
+    // The command adds what it opens: it opened the address when the list grew.
+    const int count = PlaylistCount();
+    return RunCommand(TKCommand::OpenUri, uri.toStdU16String()) && PlaylistCount() > count;
 }
 
 void TKMprisAdapter::SetLoopStatus(const QString& status)
@@ -299,6 +259,6 @@ void TKMprisAdapter::SetRate(double rate)
         RunCommand(TKCommand::Speed, SpeedOfRate(rate));
 }
 
-void TKMprisAdapter::SetVolume(double volume) { SetVolumeShare(volume); }
+void TKMprisAdapter::SetVolume(double volume) { RunCommand(TKCommand::SetVolume, volume); }
 
 } // namespace kolvarin

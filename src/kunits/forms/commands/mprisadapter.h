@@ -31,10 +31,6 @@ int PlayModeOfShuffle(bool shuffle, bool enabled, int mode);
 // The rate of a speed step (25 % each) and the nearest step of a rate, 1..10.
 double MprisRate(int speed);
 int SpeedOfRate(double rate);
-// The playlist entry an OpenUri address names: a file on this machine (no
-// host, or localhost), by the bytes its path encodes, or an http or https
-// address as it stands; none for anything else.
-std::optional<std::u16string> MprisEntryOfUri(const QString& uri);
 
 class TKMprisAdapter : public keyhook::TMprisPlayer {
 public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QApplication>
 
@@ -11,12 +12,11 @@
 #include "core/text/kfunctions.h"
 #include "core/text/klanguage.h"
 #include "core/text/kwideformat.h"
+#include "forms/commands/commands.h"
 #include "playback/ksystem.h"
 #include "shell/windows.h"
-#include "skin/kskinnedmediacontrols.h"
 #include "skin/kskinnedwindow.h"
 #include "skin/windowevents.h"
-#include "video/dskitvideowindow.h"
 
 namespace kolvarin {
 
@@ -222,28 +222,11 @@ void VolumeDown() { StepVolume(-1); }
 
 void SetVolumeShare(double share)
 {
-    // NaN passes any clamp and rounds to the lowest integer.
-    if (!std::isfinite(share))
-        return;
-    MoveVolume([share](const TKPanelValue& v) {
-        return v.Min + std::llround(std::clamp(share, 0.0, 1.0) * static_cast<double>(v.Max - v.Min));
-    });
+    MoveVolume(
+        [share](const TKPanelValue& v) { return v.Min + std::llround(share * static_cast<double>(v.Max - v.Min)); });
 }
 void SeekForward() { StepPosition(1); }
 void SeekBackward() { StepPosition(-1); }
-
-void SetSpeedStep(int step)
-{
-    TKSSeekBar& bar = GUI.MediaControls.SpeedSeekBar;
-    bar.Value = step;
-    auto* controls = PlayerWindowAs<TKSkinnedMediaControls>("frmMediaControls");
-    if (controls && GUI.Loaded)
-        controls->PlaceSliders();
-    const int percent = step >= 1 && step <= 10 ? 25 * step : 0;
-    if (PlaySystem)
-        PlaySystem->SetSpeed(step);
-    ShowWithOSD(WideFormat(StatusLanguageText(txtSpeed), percent, u"%"), true);
-}
 
 void BrightnessUp() { StepBrightness(50); }
 void BrightnessDown() { StepBrightness(-50); }
@@ -264,15 +247,10 @@ void ToggleMute()
 
 void VolumeMoved(const TKTransportPanel& panel, TKDragPhase phase)
 {
-    switch (phase) {
-    case TKDragPhase::Reset: return;
-    case TKDragPhase::Up: View().ShowVolume(panel.Volume()); return;
-    case TKDragPhase::Down: PlayVolume(panel.Volume()); return;
-    case TKDragPhase::Move:
-        PlayVolume(panel.Volume());
-        ShowWithOSD(VolumeText(panel.VolumePercent()), true);
-        return;
-    }
+    const TKPanelValue volume = panel.Volume();
+    if ((phase == TKDragPhase::Down || phase == TKDragPhase::Move) && volume.Max > volume.Min)
+        RunCommand(TKCommand::SetVolume,
+                   static_cast<double>(volume.Value - volume.Min) / static_cast<double>(volume.Max - volume.Min));
 }
 
 void PlayPause()
@@ -333,50 +311,67 @@ void HandleHotKey(uint16_t key, uint8_t shift)
 
 namespace {
 
-// The windows by name, with their bit of IsPlayerForeground's mask.
-struct TKPlayerWindow {
-    const char* Name;
-    int Bit;
+struct TKRegisteredWindow {
+    QPointer<QWidget> Window;
+    TKWindowKind Kind;
 };
-constexpr TKPlayerWindow kPlayerWindows[] = {
-    {"frmMain", 1},
-    {"frmMediaControls", 2},
-    {"frmPlaylist", 4},
-    {"frmVideo", 8},
-    {"frmVideoFullscreenControl", 8},
-    {video::kFullScreenWindowName, 8},
-    {"frmConfig", 16},
-    {"frmNowPlaying", 32},
-};
+
+std::vector<TKRegisteredWindow>& RegisteredWindows()
+{
+    static std::vector<TKRegisteredWindow> windows;
+    std::erase_if(windows, [](const TKRegisteredWindow& w) { return !w.Window; });
+    return windows;
+}
+
+// IsPlayerForeground's bit of a kind.
+int KindBit(TKWindowKind kind)
+{
+    switch (kind) {
+    case TKWindowKind::MainWindow: return 1;
+    case TKWindowKind::MediaControlsWindow: return 2;
+    case TKWindowKind::PlaylistWindow: return 4;
+    case TKWindowKind::VideoWindow:
+    case TKWindowKind::FullscreenWindow: return 8;
+    case TKWindowKind::ConfigDialog: return 16;
+    case TKWindowKind::NowPlayingWindow: return 32;
+    }
+    return 0;
+}
 
 int PlayerWindowBit(const QWidget* window)
 {
-    if (!window)
-        return 0;
-    // The display's full-screen window is the video window's while it shows.
-    for (const TKPlayerWindow& w : kPlayerWindows)
-        if (window->objectName() == QLatin1String(w.Name))
-            return w.Bit;
+    for (const TKRegisteredWindow& w : RegisteredWindows())
+        if (window && w.Window == window)
+            return KindBit(w.Kind);
     return 0;
 }
 
 } // namespace
 
+void RegisterPlayerWindow(QWidget& window, TKWindowKind kind)
+{
+    std::vector<TKRegisteredWindow>& windows = RegisteredWindows();
+    std::erase_if(windows, [&window](const TKRegisteredWindow& w) { return w.Window == &window; });
+    windows.push_back({&window, kind});
+}
+
+QWidget* PlayerWindow(TKWindowKind kind)
+{
+    const std::vector<TKRegisteredWindow>& windows = RegisteredWindows();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+        if (w->Kind == kind)
+            return w->Window;
+    return nullptr;
+}
+
 void ShowCaptionsActive(TKGUI& skin, const QWidget* active)
 {
-    for (const char* name : {"frmMain", "frmPlaylist", "frmMediaControls", "frmVideo"}) {
-        QWidget* window = PlayerWindow(name);
+    for (TKWindowKind kind : {TKWindowKind::MainWindow, TKWindowKind::PlaylistWindow, TKWindowKind::MediaControlsWindow,
+                              TKWindowKind::VideoWindow}) {
+        QWidget* window = PlayerWindow(kind);
         if (auto* skinned = dynamic_cast<TKSkinnedWindow*>(window); skinned && &skinned->Skin() == &skin)
             skinned->ShowCaptionActive(window == active);
     }
-}
-
-QWidget* PlayerWindow(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name))
-            return w;
-    return nullptr;
 }
 
 bool IsPlayerForeground(int exclude)
@@ -392,7 +387,7 @@ bool IsPlayerForeground(int exclude)
 bool PlaylistFocused()
 {
     const QWidget* active = QApplication::activeWindow();
-    return active && active->objectName() == QLatin1String("frmPlaylist");
+    return active && active == PlayerWindow(TKWindowKind::PlaylistWindow);
 }
 
 TKKeyFocus CurrentKeyFocus()
@@ -408,9 +403,8 @@ TKKeyFocus CurrentKeyFocus()
 
 void BringApplicationToFront()
 {
-    for (const TKPlayerWindow& w : kPlayerWindows)
-        if (QWidget* window = PlayerWindow(w.Name);
-            window && window != View().Widget() && window->isVisible() && window->isMinimized())
+    for (const TKRegisteredWindow& w : RegisteredWindows())
+        if (QWidget* window = w.Window; window != View().Widget() && window->isVisible() && window->isMinimized())
             window->showNormal();
     View().BringToFront();
 }
@@ -419,12 +413,12 @@ void MinimizeApplication()
 {
     // While the main window shows, it goes first and the others follow when
     // the window manager reports it minimised, as after a click on its entry.
-    if (QWidget* main = PlayerWindow("frmMain"); main && main->isVisible() && !main->isMinimized()) {
+    if (QWidget* main = PlayerWindow(TKWindowKind::MainWindow); main && main->isVisible() && !main->isMinimized()) {
         shell::MinimizeWindow(main);
         return;
     }
-    for (const TKPlayerWindow& w : kPlayerWindows)
-        if (QWidget* window = PlayerWindow(w.Name); window && window->isVisible() && !window->isMinimized())
+    for (const TKRegisteredWindow& w : RegisteredWindows())
+        if (QWidget* window = w.Window; window->isVisible() && !window->isMinimized())
             window->showMinimized();
 }
 

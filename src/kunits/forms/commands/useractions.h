@@ -131,9 +131,9 @@ void StartOSDTimer(int ms);
 // --- the actions --------------------------------------------------------------
 void VolumeUp();
 void VolumeDown();
-// The volume at a share (0..1) of the main window's volume control, shown
-// on every panel, played and told as a step is; NaN and infinity change
-// nothing.
+// The volume at a share (0..1, as the command checked it) of the main
+// window's volume control, shown on every panel, played and told as a step
+// is.
 void SetVolumeShare(double share);
 // One jump of JumpInterval on the progress control (the full-screen bar's
 // in full-screen mode); only while a seekable medium has started.
@@ -141,14 +141,12 @@ void SeekForward();
 void SeekBackward();
 // The time a progress value stands for, in the status and as on-screen text.
 void ShowTimeJump(int64_t value);
-// Speed step 0..10 (25 % each).
-void SetSpeedStep(int step);
 void BrightnessUp();
 void BrightnessDown();
 void ToggleMute();
-// A volume control moved by the mouse on a window's panel: the volume the
-// panel shows plays at once (and stays for the next medium); when the drag
-// ends every panel shows it.
+// A volume control pressed or moved by the mouse on a window's panel: the
+// volume command with the share the panel shows, which plays it at once
+// (it stays for the next medium) and shows it on every panel.
 void VolumeMoved(const TKTransportPanel& panel, TKDragPhase phase);
 void PlayPause();
 void ToggleFullscreen();
@@ -156,13 +154,27 @@ void SetVideoMode(int mode);
 void MouseWheelUp();
 void MouseWheelDown();
 void HandleHotKey(uint16_t key, uint8_t shift);
-// The top-level window with that object name ("frmPlaylist", ...); null
-// when there is none.
-QWidget* PlayerWindow(const char* name);
+// The player's windows by what they are: the video kind is the video
+// window, the full-screen kind its full-screen bar and the display's
+// full-screen window.
+enum class TKWindowKind : uint8_t {
+    MainWindow,
+    MediaControlsWindow,
+    PlaylistWindow,
+    VideoWindow,
+    FullscreenWindow,
+    ConfigDialog,
+    NowPlayingWindow,
+};
+// A player window, registered by whoever makes it; it leaves the list when
+// it is destroyed.
+void RegisterPlayerWindow(QWidget& window, TKWindowKind kind);
+// The living window of that kind registered last; null when there is none.
+QWidget* PlayerWindow(TKWindowKind kind);
 template <class Window>
-Window* PlayerWindowAs(const char* name)
+Window* PlayerWindowAs(TKWindowKind kind)
 {
-    return dynamic_cast<Window*>(PlayerWindow(name));
+    return dynamic_cast<Window*>(PlayerWindow(kind));
 }
 // The caption bars of the main, playlist, media-controls and video windows
 // that wear this skin: the active window's shows active, every other one

@@ -36,12 +36,11 @@ void SetupTimer(QTimer& timer, const char* name, int interval, bool singleShot)
     timer.setSingleShot(singleShot);
 }
 
-TKBar BarOf(int64_t max, int64_t position) { return TKBar{max, position}; }
-
 } // namespace
 
 TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
 {
+    RegisterPlayerWindow(*this, TKWindowKind::MainWindow);
     // The command-play timer runs its work once per start.
     SetupTimer(osdResetTimer_, "OSDResetTimer", 1000, false);
     SetupTimer(statusResetTimer_, "StatusResetTimer", 1000, false);
@@ -60,6 +59,7 @@ TfrmMain::TfrmMain(TKGUI& skin) : TKSkinnedMain(skin)
     commands.Handle(TKCommand::RecordStream, this, &TfrmMain::AudioLiveStreamRecordClick);
     commands.Handle(TKCommand::StopRecording, this, &TfrmMain::AudioLiveStreamStopClick);
     commands.Handle(TKCommand::PlayMode, this, &TfrmMain::SetPlayMode);
+    commands.Handle(TKCommand::SetBalance, this, &TfrmMain::SetBalance);
     commands.Handle(TKCommand::ToggleMainWindow, this, &TfrmMain::Main1Click);
     commands.Handle(TKCommand::ToggleMediaControls, this, &TfrmMain::Mediacontrols1Click);
     commands.Handle(TKCommand::TogglePlaylistWindow, this, &TfrmMain::Playlistwindow1Click);
@@ -345,7 +345,7 @@ void TfrmMain::BarChanged(TKImage& bar, TKDragPhase phase)
 {
     const TKSMain& m = Skin().Main;
     if (&bar == imgProgressBar)
-        ProgressChanged(phase, m.ProgressBar.Max, m.ProgressBar.Value);
+        ProgressChanged(phase, m.ProgressBar.Value);
     else if (&bar == imgVolume)
         VolumeMoved(Panel(), phase);
 }
@@ -354,14 +354,14 @@ void TfrmMain::SeekBarChanged(TKImage& thumb, TKDragPhase phase)
 {
     const TKSMain& m = Skin().Main;
     if (&thumb == imgProgressSeekbarBar)
-        ProgressChanged(phase, m.ProgressSeekBar.Max, m.ProgressSeekBar.Value);
+        ProgressChanged(phase, m.ProgressSeekBar.Value);
     else if (&thumb == imgVolumeSeekbarBar)
         VolumeMoved(Panel(), phase);
     else if (&thumb == imgBalanceBar)
         BalanceChanged(phase);
 }
 
-void TfrmMain::ProgressChanged(TKDragPhase phase, int64_t max, int64_t value)
+void TfrmMain::ProgressChanged(TKDragPhase phase, int64_t value)
 {
     TKTransportPanel& panel = Panel();
     switch (phase) {
@@ -376,8 +376,7 @@ void TfrmMain::ProgressChanged(TKDragPhase phase, int64_t max, int64_t value)
         const std::u16string saved = panel.EndDrag();
         ShowTimeJump(value);
         SetStatusText(saved);
-        if (PlaySystem)
-            PlaySystem->SetPosition(BarOf(max, value));
+        RunCommand(TKCommand::SetPosition, value);
         break;
     }
     case TKDragPhase::Reset: break;
@@ -386,29 +385,30 @@ void TfrmMain::ProgressChanged(TKDragPhase phase, int64_t max, int64_t value)
 
 void TfrmMain::BalanceChanged(TKDragPhase phase)
 {
-    TKSSeekBar& bar = Skin().Main.Balance;
     switch (phase) {
-    case TKDragPhase::Reset:
-        bar.Value = 100;
+    case TKDragPhase::Reset: RunCommand(TKCommand::SetBalance, 100); break;
+    case TKDragPhase::Move: RunCommand(TKCommand::SetBalance, Skin().Main.Balance.Value); break;
+    case TKDragPhase::Down:
+    case TKDragPhase::Up: break;
+    }
+}
+
+void TfrmMain::SetBalance(int value)
+{
+    TKSSeekBar& bar = Skin().Main.Balance;
+    // A drag has put the thumb where the value is already.
+    if (bar.Value != value) {
+        bar.Value = value;
         SkinPlaceSeekBarThumb(Skin(), *imgBalanceBackground, *imgBalanceBar, bar);
-        if (Config)
-            Config->Balance = 100;
-        ShowStatus(BalanceText(100));
-        break;
-    case TKDragPhase::Down: break;
-    case TKDragPhase::Move: {
-        const std::u16string text = BalanceText(bar.Value);
-        ShowStatus(text);
-        ShowOSD(text);
-        StartOSDTimer(2000);
-        if (Config)
-            Config->Balance = static_cast<int32_t>(bar.Value);
-        break;
     }
-    case TKDragPhase::Up: return;
-    }
+    if (Config)
+        Config->Balance = value;
+    const std::u16string text = BalanceText(value);
+    ShowStatus(text);
+    ShowOSD(text);
+    StartOSDTimer(2000);
     if (PlaySystem)
-        PlaySystem->SetBalance(static_cast<int>(bar.Value));
+        PlaySystem->SetBalance(value);
 }
 
 // --- what the play system shows ---------------------------------------------------------
@@ -538,13 +538,13 @@ void TfrmMain::RefreshPlaylist() { emit WindowEvents().PlaylistChanged(); }
 
 void TfrmMain::SetPlaylistVisible(bool on)
 {
-    if (QWidget* w = PlayerWindow("frmPlaylist"))
+    if (QWidget* w = PlayerWindow(TKWindowKind::PlaylistWindow))
         w->setVisible(on);
 }
 
 void TfrmMain::SetMediaControlsVisible(bool on)
 {
-    if (QWidget* w = PlayerWindow("frmMediaControls"))
+    if (QWidget* w = PlayerWindow(TKWindowKind::MediaControlsWindow))
         w->setVisible(on);
 }
 

@@ -96,6 +96,9 @@ public:
     void AudioLiveStreamStopClick();
     // Mode 0 switches the play mode off (keeping the mode); 1 to 4 choose it.
     void SetPlayMode(int mode);
+    // The balance command's handler: the slider at value (0 left, 100 the
+    // centre, 200 right), the setting, the play system, and the texts.
+    void SetBalance(int value);
     // The play mode kept in the settings through the play system, whose
     // listeners hear it.
     void StorePlayMode(bool enabled, int mode);
@@ -182,7 +185,8 @@ private:
     // What an Apply of the configuration dialog changed that this window shows.
     void ConfigurationApplied(TConfigArea area);
     // The progress bar or seek bar (the skin shows one) dragged to value.
-    void ProgressChanged(TKDragPhase phase, int64_t max, int64_t value);
+    void ProgressChanged(TKDragPhase phase, int64_t value);
+    // The balance slider moved or reset: the balance command with its value.
     void BalanceChanged(TKDragPhase phase);
     void BindTimeAndAnalyzer();
     void CreateMenus();

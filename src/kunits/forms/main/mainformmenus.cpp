@@ -239,8 +239,8 @@ void TfrmMain::FormActivate()
     if (!AppInitialized || AppKilled)
         return;
     ShowCaptionsActive(Skin(), this);
-    for (const char* name : {"frmPlaylist", "frmMediaControls"})
-        if (QWidget* w = PlayerWindow(name); w && w->isVisible())
+    for (TKWindowKind kind : {TKWindowKind::PlaylistWindow, TKWindowKind::MediaControlsWindow})
+        if (QWidget* w = PlayerWindow(kind); w && w->isVisible())
             w->raise();
     if (isVisible())
         raise();

@@ -47,10 +47,12 @@ constexpr TKMenuItem kMediaControlsMenu[] = {
 
 TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
 {
+    RegisterPlayerWindow(*this, TKWindowKind::MediaControlsWindow);
     const TKMenu menu = BuildMenu(*popmMediaControls, *this, kMediaControlsMenu);
     Commands().Handle(TKCommand::DefaultPreset, this, &TfrmMediaControls::DefaultPreset1Click);
     Commands().Handle(TKCommand::LoadPreset, this, &TfrmMediaControls::LoadPreset1Click);
     Commands().Handle(TKCommand::SavePreset, this, &TfrmMediaControls::SavePreset1Click);
+    Commands().Handle(TKCommand::Speed, this, &TfrmMediaControls::SetSpeed);
     DefaultPreset1 = menu.Item("DefaultPreset1");
     LoadPreset1 = menu.Item("LoadPreset1");
     SavePreset1 = menu.Item("SavePreset1");
@@ -97,33 +99,29 @@ void TfrmMediaControls::SeekBarChanged(TKImage& thumb, TKDragPhase phase)
 
 void TfrmMediaControls::SpeedChanged(TKDragPhase phase)
 {
-    TKSSeekBar& bar = Skin().MediaControls.SpeedSeekBar;
-    TKSystem* system = Sys();
     switch (phase) {
     case TKDragPhase::Down:
-        if (system)
-            system->SetSpeed(static_cast<int>(bar.Value));
-        break;
-    case TKDragPhase::Move: {
-        if (system)
-            system->SetSpeed(static_cast<int>(bar.Value));
-        const std::u16string text = SpeedText(bar.Value);
-        ShowStatus(text);
-        ShowOSD(text);
-        StartOSDTimer(kOSDMilliseconds);
-        break;
-    }
+    case TKDragPhase::Move: RunCommand(TKCommand::Speed, Skin().MediaControls.SpeedSeekBar.Value); break;
+    case TKDragPhase::Reset: RunCommand(TKCommand::Speed, DefaultSpeed); break;
     case TKDragPhase::Up: break;
-    case TKDragPhase::Reset:
-        bar.Value = DefaultSpeed;
-        if (Config)
-            Config->Speed = DefaultSpeed;
-        SkinPlaceSeekBarThumb(Skin(), *imgSpeedBackground, *imgSpeedBar, bar);
-        if (system)
-            system->SetSpeed(DefaultSpeed);
-        ShowStatus(SpeedText(DefaultSpeed));
-        break;
     }
+}
+
+void TfrmMediaControls::SetSpeed(int step)
+{
+    TKSSeekBar& bar = Skin().MediaControls.SpeedSeekBar;
+    // A drag has put the thumb where the value is already.
+    if (bar.Value != step) {
+        bar.Value = step;
+        if (Skin().Loaded)
+            SkinPlaceSeekBarThumb(Skin(), *imgSpeedBackground, *imgSpeedBar, bar);
+    }
+    if (TKSystem* system = Sys())
+        system->SetSpeed(step);
+    const std::u16string text = SpeedText(step);
+    ShowStatus(text);
+    ShowOSD(text);
+    StartOSDTimer(kOSDMilliseconds);
 }
 
 void TfrmMediaControls::BandChanged(int band, TKDragPhase phase)
@@ -235,7 +233,8 @@ void TfrmMediaControls::FormActivate()
         return;
     ShowCaptionsActive(skin, this);
     // The group comes to the top together; raising never activates.
-    for (QWidget* window : {PlayerWindow("frmMain"), PlayerWindow("frmPlaylist"), static_cast<QWidget*>(this)})
+    for (QWidget* window : {PlayerWindow(TKWindowKind::MainWindow), PlayerWindow(TKWindowKind::PlaylistWindow),
+                            static_cast<QWidget*>(this)})
         if (window && window->isVisible())
             window->raise();
 }

@@ -38,6 +38,10 @@ public:
     // Fills the "Equalizer presets" submenu from the preset folder.
     void BuildPresetMenu();
 
+    // The speed command's handler: the slider at step (1..10), the play
+    // system's speed, and the status and on-screen texts.
+    void SetSpeed(int step);
+
     void DefaultPreset1Click();
     void LoadPreset1Click();
     void SavePreset1Click();

@@ -14,6 +14,7 @@
 #include "core/system/kglobals.h"
 #include "core/text/klanguage.h"
 #include "forms/commands/commands.h"
+#include "forms/commands/useractions.h"
 #include "forms/nowplaying/nowplayingreader.h"
 #include "playback/ksystem.h"
 
@@ -81,6 +82,7 @@ TfrmNowPlaying::TfrmNowPlaying(TKGUI& skin)
     : skin_(skin),
       reader_(std::make_unique<TKNowPlayingReader>(*this, [this](TKNowPlayingContent c) { ContentRead(std::move(c)); }))
 {
+    RegisterPlayerWindow(*this, TKWindowKind::NowPlayingWindow);
     setObjectName(QStringLiteral("frmNowPlaying"));
     ApplyLanguage();
     setMinimumSize(200, 160);

@@ -59,6 +59,7 @@ private:
 
 TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
 {
+    RegisterPlayerWindow(*this, TKWindowKind::PlaylistWindow);
     setAcceptDrops(true);
     using C = TKCommand;
     using P = TfrmPlaylist;
@@ -106,10 +107,7 @@ TfrmPlaylist::TfrmPlaylist(TKGUI& skin) : TKSkinnedPlaylist(skin)
     imgPlaylist->OnMouseUp = [this](TKControl&, TMouseButton button, TShiftState shift, int, int y) {
         ListMouseUp(button, shift, y);
     };
-    imgPlaylist->OnDblClick = [](TKControl&) {
-        if (PlaylistItemIndex >= 0)
-            RunCommand(TKCommand::Play);
-    };
+    imgPlaylist->OnDblClick = [](TKControl&) { RunCommand(TKCommand::PlayEntry, PlaylistItemIndex); };
     imgCaptionBar->OnDblClick = [this](TKControl&) { DockUnderMain(); };
     BuildPopupMenu();
     TKWindowEvents& events = WindowEvents();
@@ -347,7 +345,8 @@ void TfrmPlaylist::FormActivate()
         return;
     ShowCaptionsActive(Skin(), this);
     // Raising never activates.
-    for (QWidget* window : {PlayerWindow("frmMain"), PlayerWindow("frmMediaControls"), static_cast<QWidget*>(this)})
+    for (QWidget* window : {PlayerWindow(TKWindowKind::MainWindow), PlayerWindow(TKWindowKind::MediaControlsWindow),
+                            static_cast<QWidget*>(this)})
         if (window && window->isVisible())
             window->raise();
 }

@@ -129,10 +129,9 @@ void TfrmSearch::SelectResult()
         return;
     PlaylistDeselectAll();
     PlaylistGetItem(index)->Selected = true;
-    PlaylistItemIndex = index;
     if (UserActionHooks().ScrollPlaylistTo)
         UserActionHooks().ScrollPlaylistTo(index);
-    RunCommand(TKCommand::Play);
+    RunCommand(TKCommand::PlayEntry, index);
     if (Config && Config->SearchHideOnPlay)
         hide();
 }

@@ -53,6 +53,7 @@ private:
 TfrmVideoFullscreenControl::TfrmVideoFullscreenControl(TKGUI& skin)
     : TKSkinnedFullscreenControl(skin), handle_(std::make_unique<Handle>(*this))
 {
+    RegisterPlayerWindow(*this, TKWindowKind::FullscreenWindow);
     setWindowTitle(QStringLiteral("Kolvarin_Video_Fullscreen_Control"));
     BarIsControlled = false;
     IsControledTimer.setInterval(3000);
@@ -203,8 +204,7 @@ void TfrmVideoFullscreenControl::PositionDragged(TKBar value, TKDragPhase phase)
         return;
     }
     const std::u16string saved = Panel().EndDrag();
-    if (PlaySystem)
-        PlaySystem->SetPosition(value);
+    RunCommand(TKCommand::SetPosition, value.Position);
     ActionView().ShowStatusText(saved, false);
     IsControledTimer.start();
 }

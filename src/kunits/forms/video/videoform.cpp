@@ -67,6 +67,8 @@ TfrmVideo::TfrmVideo(TKGUI& skin) : TKSkinnedVideo(skin)
     display_->installEventFilter(this);
     // Esc leaves full screen wherever in the full-screen window the keys go.
     display_->FullscreenControlHandle()->installEventFilter(this);
+    RegisterPlayerWindow(*this, TKWindowKind::VideoWindow);
+    RegisterPlayerWindow(*display_->FullscreenControlHandle(), TKWindowKind::FullscreenWindow);
     controller_ = std::make_unique<video::TKVideoController>(*display_, static_cast<video::TKVideoView&>(*this));
 
     menu_.Build(*this);

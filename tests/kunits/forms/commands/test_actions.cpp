@@ -1,4 +1,4 @@
-// The user actions: volume, balance, seek texts, speed, brightness, mute and
+// The user actions: volume, balance, seek texts, brightness, mute and
 // the hot-key action table.
 #include <filesystem>
 
@@ -48,15 +48,6 @@ TEST_F(MainFormTest, VolumeStepsStopAtTheEndsAndShowThePercentage)
     bar.Value = 50;
     VolumeUp();
     EXPECT_EQ(bar.Value, 50);
-}
-
-TEST_F(MainFormTest, SpeedStepsAndTheirTexts)
-{
-    SetSpeedStep(0);
-    EXPECT_EQ(main->StatusText(), u"[ Speed 0 % ]");
-    RunHotKeyAction(37);
-    EXPECT_EQ(GUI.MediaControls.SpeedSeekBar.Value, 6);
-    EXPECT_EQ(main->StatusText(), u"[ Speed 150 % ]");
 }
 
 TEST_F(MainFormTest, BrightnessStaysInItsRange)

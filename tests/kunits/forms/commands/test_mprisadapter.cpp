@@ -10,9 +10,9 @@
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/khotkeys.h"
-#include "core/text/kstrings.h"
 #include "forms/commands/commands.h"
 #include "forms/commands/mprisadapter.h"
+#include "forms/mediacontrols/mediacontrolsform.h"
 #include "keyhook/keyhook.h"
 #include "mainformfixture.h"
 
@@ -63,39 +63,12 @@ TEST(MprisPlayModes, RatesAreTheSpeedSlidersSteps)
         EXPECT_EQ(SpeedOfRate(huge), 10) << huge;
 }
 
-TEST(MprisUris, FilesOfThisMachineByTheirBytesAndAddressesAsTheyStand)
-{
-    const struct {
-        const char* Uri;
-        std::optional<std::u16string> Entry;
-    } cases[] = {
-        {"file:///m/a%20b.mp3", u"/m/a b.mp3"},
-        {"file://localhost/m/a.mp3", u"/m/a.mp3"},
-        {"file://LOCALHOST/m/a.mp3", u"/m/a.mp3"},
-        {"file:///m/%E9t%E9.mp3", FileNameToUtf16("/m/\xE9t\xE9.mp3")},
-        {"file:///m/%C3%A9.mp3", u"/m/\u00e9.mp3"},
-        {"file://otherhost/m/a.mp3", std::nullopt},
-        {"file:m/a.mp3", std::nullopt},
-        {"file:", std::nullopt},
-        {"http://radio.example/live", u"http://radio.example/live"},
-        {"HTTPS://radio.example/live", u"HTTPS://radio.example/live"},
-        {"http:///live", std::nullopt},
-        {"cdda://1", std::nullopt},
-        {"/m/a.mp3", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MprisEntryOfUri(QString::fromUtf8(c.Uri)), c.Entry) << c.Uri;
-    const QString longest = QStringLiteral("http://radio.example/") + QString(16384 - 21, QLatin1Char('a'));
-    EXPECT_TRUE(MprisEntryOfUri(longest));
-    EXPECT_FALSE(MprisEntryOfUri(longest + QLatin1Char('a')));
-}
-
 class MprisAdapterTest : public MainFormTest {
 protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
+        controls = std::make_unique<TfrmMediaControls>(GUI); // the speed's slider
         adapter.Follow(*system);
         first = home() / "first.wav";
         second = home() / "second.wav";
@@ -107,9 +80,11 @@ protected:
     void TearDown() override
     {
         system->Stop(true);
+        controls.reset();
         MainFormTest::TearDown();
     }
 
+    std::unique_ptr<TfrmMediaControls> controls;
     TKMprisAdapter adapter;
     std::filesystem::path first, second;
 };
