@@ -61,6 +61,10 @@ void VideoPlayer::Close()
 
 int VideoPlayer::Add(const std::filesystem::path& file)
 {
+    // The side of a file these tests play is found here, as an earlier start
+    // finds it: their starts begin on it at once, which no timer of the
+    // opener's has to finish.
+    SystemTypeOfMedium(ktest::media::FileName(file));
     return PlaylistAdd(u"clip", ktest::media::FileName(file), "00:00:00", false, "00");
 }
 

@@ -43,7 +43,8 @@ public:
     // settings and the playlist; again: nothing.
     void Close();
 
-    // Adds the file to the playlist; its index.
+    // Adds the file to the playlist, its side found (the route probe); its
+    // index.
     static int Add(const std::filesystem::path& file);
     // Runs the event loop until done() or the time-out; whether done() held.
     static bool WaitFor(const std::function<bool()>& done, int ms);

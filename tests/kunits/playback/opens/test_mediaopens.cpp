@@ -106,9 +106,9 @@ TEST_F(MediaOpensTest, AnAddWithoutTitleOrTimeReadingOpensNothing)
 TEST_F(MediaOpensTest, AFileWithAPictureIsProbedOffTheWindowThreadAndGoesToTheVideoSide)
 {
     const auto video = ka::mediaDir() / "picture.mkv";
-    ASSERT_TRUE(std::filesystem::exists(video) ||
-                ka::encode(ka::referenceWav(), "-f lavfi -i testsrc=d=1:s=64x48 -c:v mpeg4 -c:a libvorbis -shortest",
-                           video));
+    ASSERT_TRUE(
+        std::filesystem::exists(video) ||
+        ka::encode(ka::referenceWav(), "-f lavfi -i testsrc=d=1:s=64x48 -c:v mpeg4 -c:a libvorbis -shortest", video));
     const int index = add(video);
     ktest::WatchOpens(video.string());
     system->Play(index);
