@@ -3,6 +3,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
 
+#include "core/text/kfunctions.h"
 #include "playback/ktagfile_p.h"
 
 namespace kolvarin::taglibfile {
@@ -14,9 +15,7 @@ bool IsOggName(const std::string& name)
     const size_t dot = name.find_last_of("./");
     if (dot == std::string::npos || name[dot] != '.')
         return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string ext = LowerAscii(name.substr(dot + 1));
     return ext == "ogg" || ext == "oga" || ext == "opus" || ext == "spx";
 }
 
