@@ -168,12 +168,10 @@ void TKSystem::Play(int index)
     state_->MediumAnnounced = false;
     timers_->SetTimer(TKPlayTimer::PlayTimer, false);
     Log(proc, "Play system type...");
-    if (route.Known) {
-        StartTagRead(fileName, type);
-        Current().Play(fileName);
-    } else {
+    if (route.Known)
+        PlayOnSide(fileName, type);
+    else
         players_->File.PlayAfterRouteProbe(fileName, type);
-    }
     // A next track opened for the medium that was stopped goes with it.
     players_->File.CheckNext();
     Log(proc, "Show media info...");
