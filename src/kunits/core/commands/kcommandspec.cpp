@@ -20,6 +20,11 @@ constexpr int kSortKeys[] = {0, 1, 2, 3, 5, 4, 6, 7};
 constexpr int kSpeedKeys[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr int kDigitalZoomKeys[] = {0, 25, 50, 75, 80};
 
+constexpr TKCommandSpec BandRow(C id, const char* name)
+{
+    return {.Id = id, .Name = name, .Argument = A::Range, .Min = 0, .Max = 24};
+}
+
 // The hot-key action numbers are those stored hot-key files hold: never
 // renumber one. A new command's hot key takes the next free number.
 constexpr TKCommandSpec kSpecs[] = {
@@ -127,6 +132,16 @@ constexpr TKCommandSpec kSpecs[] = {
     {.Id = C::StressTest, .Name = "StressTest"},
     {.Id = C::CalculateReplayGain, .Name = "CalculateReplayGain", .OwnText = TOwnText::CalculateReplayGain},
 
+    BandRow(C::EqualizerBand1, "EqualizerBand1"),
+    BandRow(C::EqualizerBand2, "EqualizerBand2"),
+    BandRow(C::EqualizerBand3, "EqualizerBand3"),
+    BandRow(C::EqualizerBand4, "EqualizerBand4"),
+    BandRow(C::EqualizerBand5, "EqualizerBand5"),
+    BandRow(C::EqualizerBand6, "EqualizerBand6"),
+    BandRow(C::EqualizerBand7, "EqualizerBand7"),
+    BandRow(C::EqualizerBand8, "EqualizerBand8"),
+    BandRow(C::EqualizerBand9, "EqualizerBand9"),
+    BandRow(C::EqualizerBand10, "EqualizerBand10"),
     {.Id = C::DefaultPreset, .Name = "DefaultPreset"},
     {.Id = C::LoadPreset, .Name = "LoadPreset"},
     {.Id = C::SavePreset, .Name = "SavePreset"},

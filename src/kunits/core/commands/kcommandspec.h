@@ -88,7 +88,19 @@ enum class TKCommand : uint8_t {
     SavePlaylist,
     StressTest,
     CalculateReplayGain, // of the selected entries
-    // --- equalizer presets -------------------------------------------------------
+    // --- equalizer ----------------------------------------------------------------
+    // argument: a band's slider, 0 .. 24 with 12 flat; the bands' ids follow
+    // one another from the lowest band up (EqualizerBandCommand).
+    EqualizerBand1,
+    EqualizerBand2,
+    EqualizerBand3,
+    EqualizerBand4,
+    EqualizerBand5,
+    EqualizerBand6,
+    EqualizerBand7,
+    EqualizerBand8,
+    EqualizerBand9,
+    EqualizerBand10,
     DefaultPreset,
     LoadPreset,
     SavePreset,
@@ -153,6 +165,14 @@ struct TKCommandSpec {
     TKArgumentKind Argument = TKArgumentKind::None;
     int64_t Min = 0, Max = 0; // of a Range argument
 };
+
+// The command that sets the equalizer's band 0..9.
+constexpr int kEqualizerBandCommands = 10;
+constexpr TKCommand EqualizerBandCommand(int band)
+{
+    return static_cast<TKCommand>(static_cast<int>(TKCommand::EqualizerBand1) + band);
+}
+static_assert(EqualizerBandCommand(kEqualizerBandCommands - 1) == TKCommand::EqualizerBand10);
 
 // Every command, by id; null for None.
 const TKCommandSpec* CommandSpec(TKCommand id);

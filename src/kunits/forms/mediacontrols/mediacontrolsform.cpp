@@ -53,6 +53,9 @@ TfrmMediaControls::TfrmMediaControls(TKGUI& skin) : TKSkinnedMediaControls(skin)
     Commands().Handle(TKCommand::LoadPreset, this, &TfrmMediaControls::LoadPreset1Click);
     Commands().Handle(TKCommand::SavePreset, this, &TfrmMediaControls::SavePreset1Click);
     Commands().Handle(TKCommand::Speed, this, &TfrmMediaControls::SetSpeed);
+    static_assert(kEqualizerBandCommands == EqualizerBandCount);
+    for (int band = 0; band < EqualizerBandCount; ++band)
+        Commands().Handle(EqualizerBandCommand(band), this, [this, band](int value) { SetBand(band, value); });
     DefaultPreset1 = menu.Item("DefaultPreset1");
     LoadPreset1 = menu.Item("LoadPreset1");
     SavePreset1 = menu.Item("SavePreset1");
@@ -126,12 +129,23 @@ void TfrmMediaControls::SetSpeed(int step)
 
 void TfrmMediaControls::BandChanged(int band, TKDragPhase phase)
 {
+    switch (phase) {
+    case TKDragPhase::Down:
+    case TKDragPhase::Move: RunCommand(EqualizerBandCommand(band), Skin().MediaControls.Equalizer[band].Value); break;
+    case TKDragPhase::Reset: RunCommand(EqualizerBandCommand(band), EqualizerNeutralValue); break;
+    case TKDragPhase::Up: break;
+    }
+}
+
+void TfrmMediaControls::SetBand(int band, int value)
+{
     TKSMediaControls& mc = Skin().MediaControls;
-    if (phase == TKDragPhase::Up)
-        return;
-    if (phase == TKDragPhase::Reset) {
-        mc.Equalizer[band].Value = EqualizerNeutralValue;
-        SkinPlaceSeekBarThumb(Skin(), *imgEQBackground[band], *imgEQBar[band], mc.Equalizer[band]);
+    TKSSeekBar& bar = mc.Equalizer[band];
+    // A drag has put the thumb where the value is already.
+    if (bar.Value != value) {
+        bar.Value = value;
+        if (Skin().Loaded)
+            SkinPlaceSeekBarThumb(Skin(), *imgEQBackground[band], *imgEQBar[band], bar);
     }
     // The play system takes all ten sliders, as they stand in the record.
     if (TKSystem* system = Sys())

@@ -69,6 +69,9 @@ private:
     void FormShowHide(bool visible);
     void SpeedChanged(TKDragPhase phase);
     void BandChanged(int band, TKDragPhase phase);
+    // A band command's handler: the band's slider at value, the play
+    // system's bands and the status text.
+    void SetBand(int band, int value);
     void ShowBandStatus(int band);
     // The play system's bands shown on the sliders (after a preset).
     void ShowSystemBands();

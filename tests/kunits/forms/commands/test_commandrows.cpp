@@ -23,6 +23,7 @@
 #include "forms/playlistdialogs/searchform.h"
 #include "keyhook/mpriscall.h"
 #include "mainformfixture.h"
+#include "playback/kequalizer.h"
 #include "skin/kskinapply.h"
 #include "skin/windowevents.h"
 
@@ -62,6 +63,10 @@ protected:
         GUI.Main.Balance.Max = 200;
         GUI.MediaControls.SpeedSeekBar.Min = 1;
         GUI.MediaControls.SpeedSeekBar.Max = 10;
+        for (TKSSeekBar& band : GUI.MediaControls.Equalizer) {
+            band.Min = 0;
+            band.Max = EqualizerMaxValue;
+        }
     }
     void TearDown() override
     {
@@ -158,6 +163,21 @@ TEST_F(CommandRowsTest, EachEntryPointRunsTheRowItNamesWithItsArgument)
              EXPECT_EQ(GUI.MediaControls.SpeedSeekBar.Value, 6) << "the media controls' slider";
              EXPECT_EQ(main->StatusText(), u"[ Speed 150 % ]");
          }},
+        {"an equalizer band's command", [] { RunCommand(EqualizerBandCommand(2), 20); },
+         [this] {
+             EXPECT_EQ(system->EqualizerSliders()[2], 20);
+             EXPECT_EQ(GUI.MediaControls.Equalizer[2].Value, 20) << "the band's slider";
+             EXPECT_EQ(main->StatusText(), u"Equalizer 310 Hz: +8 db");
+         }},
+        {"an equalizer band's reset",
+         [this] {
+             RunCommand(EqualizerBandCommand(9), 3);
+             QTest::mouseClick(&NamedPart<TKImage>(*controls, "imgEQ9Bar"), Qt::RightButton);
+         },
+         [this] {
+             EXPECT_EQ(system->EqualizerSliders()[9], EqualizerNeutralValue);
+             EXPECT_EQ(GUI.MediaControls.Equalizer[9].Value, EqualizerNeutralValue);
+         }},
         {"a client's rate", [this] { adapter.SetRate(0.5); },
          [this] {
              EXPECT_EQ(system->Speed(), 2);
@@ -220,7 +240,7 @@ TEST_F(CommandRowsTest, AHostileArgumentIsRefusedByItsRowWhicheverWayItComes)
     RunCommand(C::SetBalance, 100);
     const auto snapshot = [this] {
         return std::tuple(system->Volume(), main->ShownVolume().Value, system->Speed(), Config->Balance,
-                          adapter.PositionUs() / 100'000, PlaylistCount(), Playing());
+                          adapter.PositionUs() / 100'000, PlaylistCount(), Playing(), system->EqualizerSliders());
     };
     const auto before = snapshot();
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
@@ -243,6 +263,9 @@ TEST_F(CommandRowsTest, AHostileArgumentIsRefusedByItsRowWhicheverWayItComes)
         {C::Speed, int64_t{0}},
         {C::Speed, int64_t{11}},
         {C::Speed, int64_t{1} << 40},
+        {C::EqualizerBand1, int64_t{-1}},
+        {C::EqualizerBand10, int64_t{EqualizerMaxValue + 1}},
+        {C::EqualizerBand3, 12.0},
         {C::PlayEntry, int64_t{-1}},
         {C::PlayEntry, int64_t{2}},
         {C::OpenUri, tooLong},
