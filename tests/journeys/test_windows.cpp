@@ -3,6 +3,8 @@
 // dialogs coming back and going away as a user expects.
 #include <thread>
 
+#include <signal.h>
+
 #include <QImage>
 
 #include "journey.h"
@@ -302,6 +304,31 @@ TEST_F(WindowsJourney, TheActiveCaptionFollowsTheWindowPressed)
     X().Move(dialog->Id, 0, playlistAt.Y + 2 * playlistCaptionY + 10);
     ASSERT_TRUE(WaitUntil([&] { return X().Geometry(dialog->Id).Y > playlistAt.Y + 2 * playlistCaptionY; }));
     EXPECT_TRUE(captions(false, false, "configuration"));
+}
+
+// A window dragged and let go while the program is busy: the user's next
+// press, on another window, goes to that window, which it moves.
+TEST_F(WindowsJourney, APressRightAfterADragGoesToTheWindowPressed)
+{
+    ASSERT_TRUE(StartShowing());
+    const TXRect m = X().Geometry(main_), p = X().Geometry(playlist_);
+    const kolvarin::TKSCaptionBar& mainBar = BuiltinSkin().Main.CaptionBar;
+    const int playlistCaptionY = BuiltinSkin().Playlist.CaptionBar.Size.Height / 2;
+    // The playlist away from the main window, let go while the program
+    // cannot run; the main window is dragged before it runs again.
+    X().Drag(playlist_, 20, playlistCaptionY, 320, playlistCaptionY + 100, [&] { ASSERT_EQ(kill(Pid(), SIGSTOP), 0); });
+    const int fromX = mainBar.FormPos.X + 30, fromY = mainBar.FormPos.Y + mainBar.Size.Height / 2;
+    X().Drag(main_, fromX, fromY, fromX + 40, fromY + 30);
+    ASSERT_EQ(kill(Pid(), SIGCONT), 0);
+    TXRect main, playlist;
+    EXPECT_TRUE(WaitUntil([&] {
+        main = X().Geometry(main_);
+        playlist = X().Geometry(playlist_);
+        return main.X == m.X + 40 && main.Y == m.Y + 30 && playlist.X == p.X + 300 && playlist.Y == p.Y + 100;
+    })) << "main at "
+        << main.X - m.X << "," << main.Y - m.Y << ", the playlist at " << playlist.X - p.X << "," << playlist.Y - p.Y
+        << " from where they were";
+    Shot("moved");
 }
 
 // A jump while paused shows the new time at once, not when playing goes on:

@@ -361,7 +361,7 @@ void TXSession::Click(XWindow window, int x, int y, int button)
     Sync();
 }
 
-void TXSession::Drag(XWindow window, int fromX, int fromY, int toX, int toY)
+void TXSession::Drag(XWindow window, int fromX, int fromY, int toX, int toY, const std::function<void()>& beforeRelease)
 {
     const TXRect r = Geometry(window);
     MoveTo(r.X + fromX, r.Y + fromY);
@@ -372,6 +372,8 @@ void TXSession::Drag(XWindow window, int fromX, int fromY, int toX, int toY)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         MoveTo(r.X + fromX + (toX - fromX) * step / kSteps, r.Y + fromY + (toY - fromY) * step / kSteps);
     }
+    if (beforeRelease)
+        beforeRelease();
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     Sync();
     lastButton_ = 0;

@@ -105,8 +105,9 @@ public:
     // A click (press and release) at a point of the window's client area.
     void Click(XWindow window, int x, int y, int button = 1);
     // Presses the left button at one point of the window, moves to the other
-    // in small steps as a hand does, and releases it there.
-    void Drag(XWindow window, int fromX, int fromY, int toX, int toY);
+    // in small steps as a hand does, and releases it there (after
+    // beforeRelease, when given, has run).
+    void Drag(XWindow window, int fromX, int fromY, int toX, int toY, const std::function<void()>& beforeRelease = {});
     // Two clicks of the left button there, quick enough to be a double click.
     void DoubleClick(XWindow window, int x, int y);
     // One key with modifiers, by X keysym names joined by '+':

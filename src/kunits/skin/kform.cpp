@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -190,7 +190,11 @@ void TKForm::StartDrag(Drag kind, QPoint globalPos)
     dragStart_ = globalPos;
     startGeometry_ = geometry();
     WMEnterSizeMove();
-    grabMouse();
+    // The moves go to the control the press went to, as long as the button
+    // is held. No grab of the pointer: one would outlast the release until
+    // this thread next runs, and a busy program would take the user's next
+    // press on another window for this one's.
+    qApp->installEventFilter(this);
 }
 
 void TKForm::EndDrag()
@@ -198,7 +202,7 @@ void TKForm::EndDrag()
     if (drag_ == Drag::None)
         return;
     drag_ = Drag::None;
-    releaseMouse();
+    qApp->removeEventFilter(this);
     WMExitSizeMove();
 }
 
@@ -210,13 +214,28 @@ void TKForm::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
 }
 
-void TKForm::mouseMoveEvent(QMouseEvent* event)
+bool TKForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (drag_ == Drag::None) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    if (drag_ == Drag::None || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // A release this window never saw ends the drag too.
+        if (!(mouse->buttons() & Qt::LeftButton))
+            EndDrag();
+        else
+            DragTo(mouse->globalPosition().toPoint());
+        return true;
     }
-    const QPoint delta = event->globalPosition().toPoint() - dragStart_;
+    case QEvent::MouseButtonRelease: EndDrag(); return true;
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TKForm::DragTo(QPoint globalPos)
+{
+    const QPoint delta = globalPos - dragStart_;
     QRect proposed = startGeometry_;
     if (drag_ == Drag::Move) {
         proposed.moveTopLeft(startGeometry_.topLeft() + delta);
@@ -230,15 +249,6 @@ void TKForm::mouseMoveEvent(QMouseEvent* event)
     const QRect target = WMWindowPosChanging(proposed, shift, handled);
     if (handled)
         setGeometry(target);
-}
-
-void TKForm::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (drag_ != Drag::None) {
-        EndDrag();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace kolvarin

@@ -62,8 +62,9 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // While a drag lasts, the pointer's moves and its release, whichever
+    // control of the window the press went to.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Drag { None, Move, Size };
@@ -72,6 +73,7 @@ private:
     // The controls Tab stops at, in the focus chain's order.
     std::vector<QWidget*> TabStops() const;
     void StartDrag(Drag kind, QPoint globalPos);
+    void DragTo(QPoint globalPos);
     void EndDrag();
 
     // How near another window's edge a move snaps to it, in pixels.
