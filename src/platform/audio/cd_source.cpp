@@ -197,8 +197,11 @@ std::unique_ptr<PcmSource> CdDisc::openTrack(std::unique_ptr<CdDisc> disc, int t
     }
     cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     // A drive may take seconds to spin up: the mixer never waits for it.
+    ReadAheadOptions readAhead;
+    readAhead.rebuffer = true;
     return makeReadAheadSource(
-        std::make_unique<CdTrackSource>(std::move(disc), drive, paranoia, first, bytes / CDIO_CD_FRAMESIZE_RAW), true);
+        std::make_unique<CdTrackSource>(std::move(disc), drive, paranoia, first, bytes / CDIO_CD_FRAMESIZE_RAW),
+        std::move(readAhead));
 }
 
 } // namespace kolvarin::audio

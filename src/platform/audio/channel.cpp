@@ -20,7 +20,14 @@ constexpr std::int64_t kSettle = 4096;
 
 Channel::Channel(std::unique_ptr<PcmSource> source, DWORD flags, std::string name)
     : source_(std::move(source)), format_(source_->format()), flags_(flags), name_(std::move(name))
-{}
+{
+    // The most the stage holds before render drops what is behind, so that
+    // the mixer never allocates.
+    constexpr std::size_t kMostStaged = 2 * kKeepBehind + 2 * kReadChunk;
+    stage_.reserve(kMostStaged * 2);
+    raw_.reserve(kMostStaged * static_cast<std::size_t>(format_.channels));
+    scratch_.reserve(static_cast<std::size_t>(kReadChunk) * static_cast<std::size_t>(format_.channels));
+}
 
 int Channel::speakerPair() const
 {

@@ -2,6 +2,7 @@
 // FFT data and tags.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "audio/bass.h"
@@ -357,16 +358,22 @@ bool BASS_ChannelRemoveSync(DWORD handle, HSYNC sync)
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
 {
     constexpr DWORD kFailed = static_cast<DWORD>(-1);
-    return withChannel(handle, kFailed, [&](Channel& c, Engine& engine) {
+    std::array<float, 1024> heard;
+    const bool copied = withChannel(handle, false, [&](Channel& c, Engine& engine) {
         if (length != BASS_DATA_FFT1024)
-            return fail(bass::kErrorIllType, kFailed);
+            return fail(bass::kErrorIllType, false);
         if (!buffer)
-            return fail(bass::kErrorIllParam, kFailed);
+            return fail(bass::kErrorIllParam, false);
         // The spectrum of what is heard now, not of what was mixed last: in
         // step with the sound, and moving between two render calls.
-        audio::magnitudeSpectrum1024(c.history(engine.unheardFrames(c)), static_cast<float*>(buffer));
-        return succeed(static_cast<DWORD>(512 * sizeof(float)));
+        heard = c.history(engine.unheardFrames(c));
+        return true;
     });
+    if (!copied)
+        return kFailed;
+    // Transformed outside the lock, which the mixer needs.
+    audio::magnitudeSpectrum1024(heard, static_cast<float*>(buffer));
+    return succeed(static_cast<DWORD>(512 * sizeof(float)));
 }
 
 const char* BASS_ChannelGetTags(DWORD handle, DWORD tags)

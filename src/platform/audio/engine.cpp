@@ -41,19 +41,18 @@ void Engine::render(float* out, int frames, int layout)
         return;
     events_.clear();
     chained_.clear();
-    const std::vector<std::shared_ptr<Channel>> all = channels.all();
-    for (const std::shared_ptr<Channel>& c : all) {
-        if (c->after != 0)
-            continue; // waits for the channel it follows
-        if (std::find(chained_.begin(), chained_.end(), c.get()) == chained_.end())
-            renderFrom(*c, all, out, 0, frames);
-    }
+    channels.forEach([&](Channel& c) {
+        if (c.after != 0)
+            return; // waits for the channel it follows
+        if (std::find(chained_.begin(), chained_.end(), &c) == chained_.end())
+            renderFrom(c, out, 0, frames);
+    });
     bool needed = volumeSlide.active;
-    for (const std::shared_ptr<Channel>& c : all) {
-        if (c->after != 0)
-            c->advanceSlides(frames);
-        needed = needed || c->needsOutput();
-    }
+    channels.forEach([&](Channel& c) {
+        if (c.after != 0)
+            c.advanceSlides(frames);
+        needed = needed || c.needsOutput();
+    });
     applyVolume(out, frames, layout);
     outFrames += frames;
     if (needed || !events_.empty())
@@ -65,7 +64,7 @@ void Engine::render(float* out, int frames, int layout)
     syncs.post(events_);
 }
 
-void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames)
+void Engine::renderFrom(Channel& c, float* out, int from, int frames)
 {
     const bool endedBefore = c.ended();
     const std::size_t firstEvent = events_.size();
@@ -78,16 +77,16 @@ void Engine::renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>&
     if (endedBefore || !c.ended())
         return;
     const int end = from + played;
-    for (const std::shared_ptr<Channel>& next : all) {
-        if (next->after != c.handle || next->state != ChannelState::Stopped)
-            continue;
-        next->after = 0;
-        next->state = ChannelState::Playing;
-        next->playingSince = outFrames + end;
-        next->advanceSlides(end);
-        chained_.push_back(next.get());
-        renderFrom(*next, all, out, end, frames);
-    }
+    channels.forEach([&](Channel& next) {
+        if (next.after != c.handle || next.state != ChannelState::Stopped)
+            return;
+        next.after = 0;
+        next.state = ChannelState::Playing;
+        next.playingSince = outFrames + end;
+        next.advanceSlides(end);
+        chained_.push_back(&next);
+        renderFrom(next, out, end, frames);
+    });
 }
 
 void Engine::applyVolume(float* out, int frames, int layout)
@@ -111,9 +110,7 @@ void Engine::applyVolume(float* out, int frames, int layout)
 
 bool Engine::playing() const
 {
-    const auto& all = channels.all();
-    return std::any_of(all.begin(), all.end(),
-                       [](const auto& c) { return c->state == ChannelState::Playing && !c->ended(); });
+    return channels.any([](const Channel& c) { return c.state == ChannelState::Playing && !c.ended(); });
 }
 
 void Engine::takeBack(std::int64_t dropped)
@@ -121,15 +118,15 @@ void Engine::takeBack(std::int64_t dropped)
     if (dropped <= 0)
         return;
     const std::int64_t heard = std::max<std::int64_t>(0, outFrames - dropped);
-    for (const std::shared_ptr<Channel>& c : channels.all()) {
-        if (c->state == ChannelState::Stopped || c->ended())
-            continue;
-        const std::int64_t from = std::max(heard, c->playingSince);
-        if (c->playedUpTo <= from)
-            continue;
-        c->rewind(c->playedUpTo - from, outRate);
-        c->playedUpTo = from;
-    }
+    channels.forEach([&](Channel& c) {
+        if (c.state == ChannelState::Stopped || c.ended())
+            return;
+        const std::int64_t from = std::max(heard, c.playingSince);
+        if (c.playedUpTo <= from)
+            return;
+        c.rewind(c.playedUpTo - from, outRate);
+        c.playedUpTo = from;
+    });
     if (volumeSlide.active)
         volumeSlide.done = std::max<std::int64_t>(0, volumeSlide.done - (outFrames - heard));
     outFrames = heard;
@@ -262,9 +259,7 @@ void Engine::suspendIfIdle()
     std::lock_guard device(deviceMutex);
     {
         std::lock_guard lock(mutex);
-        const auto& all = channels.all();
-        if (!initialised || !output ||
-            std::any_of(all.begin(), all.end(), [](const auto& c) { return c->needsOutput(); })) {
+        if (!initialised || !output || channels.any([](const Channel& c) { return c.needsOutput(); })) {
             // Looked at again a grace later.
             lastNeeded_ = std::chrono::steady_clock::now().time_since_epoch().count();
             return;

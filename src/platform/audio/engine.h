@@ -120,7 +120,7 @@ public:
 private:
     // Mixes channel c into frames [from, frames) of out, then, when it ended
     // there, the channels that follow it from the frame after its last.
-    void renderFrom(Channel& c, const std::vector<std::shared_ptr<Channel>>& all, float* out, int from, int frames);
+    void renderFrom(Channel& c, float* out, int from, int frames);
     void keep();
     void suspendIfIdle();
     // Lets a lost device go, each channel stepping back over what it held

@@ -3,6 +3,7 @@
 // Checked handles: slot index, generation and kind packed into 32 bits, so a
 // freed or forged handle is recognised instead of reaching freed memory.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,20 @@ public:
         if (object)
             slots_[handle & 0xFFFF].object.reset();
         return object;
+    }
+
+    // Calls f with each object, allocating nothing (the mixer's way through).
+    template <typename F>
+    void forEach(F f) const
+    {
+        for (const Slot& s : slots_)
+            if (s.object)
+                f(*s.object);
+    }
+    template <typename P>
+    bool any(P pred) const
+    {
+        return std::any_of(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.object && pred(*s.object); });
     }
 
     std::vector<std::shared_ptr<T>> all() const

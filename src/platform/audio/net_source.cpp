@@ -91,9 +91,9 @@ std::unique_ptr<PcmSource> makeNetSource(std::shared_ptr<HttpDownload> download,
     const std::int64_t prebuffer =
         static_cast<std::int64_t>(download->capacity()) * std::clamp(prebufPercent, 0, 100) / 100;
     auto inner = std::make_unique<NetDecoderSource>(download, std::move(decoder));
-    return makeReadAheadSource(std::move(inner), false, [download, prebuffer] {
-        return download->buffered() >= prebuffer || download->finished();
-    });
+    return makeReadAheadSource(std::move(inner), {.seekable = false, .rebuffer = true, .ready = [download, prebuffer] {
+                                                      return download->buffered() >= prebuffer || download->finished();
+                                                  }});
 }
 
 } // namespace kolvarin::audio

@@ -2,7 +2,9 @@
 
 // What a channel plays: interleaved float frames at the source's own rate and
 // channel count. Read and seeked by the mixer under the engine lock; tag and
-// file-position queries may come from any thread holding that lock.
+// file-position queries may come from any thread holding that lock. What a
+// channel holds reads ahead (audio/read_ahead_source.h), so that the mixer
+// never waits for a decoder, a disk, a server or a drive.
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +52,8 @@ public:
     }
 };
 
-// A file or memory stream decoded on the caller's thread.
+// A file or memory stream decoded on the caller's thread; its file
+// positions answer from any thread.
 std::unique_ptr<PcmSource> makeDecoderSource(std::unique_ptr<Decoder> decoder);
 
 } // namespace kolvarin::audio

@@ -1,9 +1,10 @@
 #include "audio/read_ahead_source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,19 +12,28 @@
 namespace kolvarin::audio {
 namespace {
 
-constexpr int kChunkFrames = 1024;
+constexpr std::int64_t kChunkFrames = 1024;
 constexpr int kQueueSeconds = 2;
+// How often a thread whose ring is full looks for room again: the mixer
+// frees it without a word, since waking a thread is a system call. A small
+// part of what the ring holds.
+constexpr std::chrono::milliseconds kFullPoll{20};
+constexpr std::chrono::milliseconds kGatePoll{10};
 
 class ReadAheadSource final : public PcmSource {
 public:
-    ReadAheadSource(std::unique_ptr<PcmSource> inner, bool seekable, ReadyGate ready)
+    ReadAheadSource(std::unique_ptr<PcmSource> inner, ReadAheadOptions options)
         : inner_(std::move(inner)),
-          ready_(std::move(ready)),
-          seekable_(seekable),
+          options_(std::move(options)),
           format_(inner_->format()),
+          channels_(static_cast<std::size_t>(format_.channels)),
           length_(inner_->length()),
-          resumeFrames_(static_cast<std::size_t>(format_.rate / 4))
+          resumeFrames_(format_.rate / 4)
     {
+        const std::int64_t chunks = std::max<std::int64_t>(4, format_.rate * kQueueSeconds / kChunkFrames);
+        ring_.resize(static_cast<std::size_t>(chunks));
+        for (Chunk& c : ring_)
+            c.samples.resize(static_cast<std::size_t>(kChunkFrames) * channels_);
         thread_ = std::thread([this] { run(); });
     }
     ~ReadAheadSource() override
@@ -38,49 +48,66 @@ public:
     }
 
     PcmFormat format() const override { return format_; }
-    std::int64_t length() const override
-    {
-        std::lock_guard lock(mutex_);
-        return length_;
-    }
+    std::int64_t length() const override { return length_.load(std::memory_order_acquire); }
     bool buffering() const override
     {
-        std::lock_guard lock(mutex_);
-        const std::size_t queued = queue_.size() / static_cast<std::size_t>(format_.channels);
-        return !ended_ && (!started_ || pendingSeek_ >= 0 || (rebuffering_ && queued < resumeFrames_));
+        return options_.rebuffer && !endQueued() &&
+               (!started_.load(std::memory_order_acquire) || seeking_ || (rebuffering_ && queued() < resumeFrames_));
     }
 
     std::int64_t read(float* out, std::int64_t frames, ReadStatus& status) override
     {
-        std::lock_guard lock(mutex_);
-        const std::size_t channels = static_cast<std::size_t>(format_.channels);
-        const std::size_t queued = queue_.size() / channels;
-        if (pendingSeek_ >= 0 || (rebuffering_ && !ended_ && queued < resumeFrames_)) {
+        dropStale();
+        if (options_.rebuffer && (seeking_ || (rebuffering_ && !endQueued() && queued() < resumeFrames_))) {
             status = ReadStatus::Stalled;
             return 0;
         }
         rebuffering_ = false;
-        const std::size_t n = std::min<std::size_t>(queued, static_cast<std::size_t>(frames));
-        std::copy_n(queue_.begin(), n * channels, out);
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n * channels));
-        status = ReadStatus::Ok;
-        if (n < static_cast<std::size_t>(frames)) {
-            status = ended_ ? ReadStatus::Ended : ReadStatus::Stalled;
-            rebuffering_ = !ended_;
+        std::int64_t done = 0;
+        while (done < frames && !ended_) {
+            const std::uint64_t at = read_.load(std::memory_order_relaxed);
+            const std::uint64_t written = written_.load(std::memory_order_acquire);
+            if (at == written) {
+                if (!options_.wait)
+                    break;
+                written_.wait(written, std::memory_order_acquire);
+                continue;
+            }
+            Chunk& chunk = ring_[at % ring_.size()];
+            if (chunk.generation != generation_) {
+                pop(chunk);
+                continue;
+            }
+            const std::int64_t n = std::min(frames - done, chunk.frames - offset_);
+            std::copy_n(chunk.samples.begin() + offset_ * static_cast<std::int64_t>(channels_),
+                        n * static_cast<std::int64_t>(channels_), out + done * static_cast<std::int64_t>(channels_));
+            offset_ += n;
+            done += n;
+            queued_.fetch_sub(n, std::memory_order_relaxed);
+            if (offset_ == chunk.frames) {
+                ended_ = chunk.last;
+                pop(chunk);
+            }
         }
-        changed_.notify_all();
-        return static_cast<std::int64_t>(n);
+        status = done == frames ? ReadStatus::Ok : ended_ ? ReadStatus::Ended : ReadStatus::Stalled;
+        if (status == ReadStatus::Stalled)
+            rebuffering_ = true;
+        return done;
     }
 
     bool seek(std::int64_t frame) override
     {
-        std::lock_guard lock(mutex_);
-        if (frame < 0 || (length_ >= 0 && frame > length_) || !seekable_)
+        const std::int64_t length = length_.load(std::memory_order_acquire);
+        if (frame < 0 || (length >= 0 && frame > length) || !options_.seekable)
             return false;
-        pendingSeek_ = frame;
-        queue_.clear();
+        ++generation_;
+        dropStale();
         ended_ = false;
-        rebuffering_ = true;
+        seeking_ = rebuffering_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            requested_ = {generation_, frame};
+        }
         changed_.notify_all();
         return true;
     }
@@ -89,70 +116,144 @@ public:
     bool tag(DWORD type, std::string& out) const override { return inner_->tag(type, out); }
 
 private:
+    struct Chunk {
+        std::vector<float> samples;
+        std::int64_t frames = 0;
+        std::uint64_t generation = 0;
+        bool last = false; // the source ends after these frames
+    };
+    struct Request {
+        std::uint64_t generation = 0;
+        std::int64_t frame = -1; // where to seek first; -1 nowhere
+    };
+
+    std::int64_t queued() const { return queued_.load(std::memory_order_relaxed); }
+    bool endQueued() const { return endedGeneration_.load(std::memory_order_acquire) == generation_; }
+
+    // The mixer's side: lets the thread have the chunk at the read end back.
+    void pop(const Chunk& chunk)
+    {
+        queued_.fetch_sub(chunk.frames - offset_, std::memory_order_relaxed);
+        offset_ = 0;
+        read_.store(read_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    // The mixer's side: drops the chunks queued before the last seek.
+    void dropStale()
+    {
+        for (;;) {
+            const std::uint64_t at = read_.load(std::memory_order_relaxed);
+            if (at == written_.load(std::memory_order_acquire))
+                return;
+            const Chunk& chunk = ring_[at % ring_.size()];
+            if (chunk.generation == generation_) {
+                seeking_ = false;
+                return;
+            }
+            pop(chunk);
+        }
+    }
+
     void run()
     {
         // The gate: the pre-buffer of an internet stream.
-        while (ready_ && !ready_()) {
+        while (options_.ready && !options_.ready()) {
             std::unique_lock lock(mutex_);
-            if (changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop_; }))
+            if (changed_.wait_for(lock, kGatePoll, [this] { return stop_; }))
                 return;
         }
-        {
-            std::lock_guard lock(mutex_);
-            started_ = true;
-        }
-        std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames) * format_.channels);
-        const std::size_t limit = static_cast<std::size_t>(format_.rate) * kQueueSeconds * format_.channels;
+        started_.store(true, std::memory_order_release);
+        Request current;
+        bool ended = false;
+        bool dry = false; // the inner source had nothing the last time
         for (;;) {
             std::int64_t seekTo = -1;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || pendingSeek_ >= 0 || (!ended_ && queue_.size() < limit); });
+                const auto due = [&] {
+                    return stop_ || requested_.generation != current.generation || (!ended && !dry && roomFor());
+                };
+                if (!due())
+                    changed_.wait_for(lock, kFullPoll, due);
+                dry = false;
                 if (stop_)
                     return;
-                std::swap(seekTo, pendingSeek_);
+                if (requested_.generation != current.generation) {
+                    current = requested_;
+                    seekTo = current.frame;
+                    ended = false;
+                } else if (ended || !roomFor()) {
+                    continue;
+                }
             }
-            // The inner source is read outside the queue lock: it may block.
+            // The inner source is read outside the lock: it may block.
+            const std::uint64_t at = written_.load(std::memory_order_relaxed);
+            Chunk& chunk = ring_[at % ring_.size()];
             ReadStatus status = ReadStatus::Ok;
-            std::int64_t got = 0;
             const bool seekFailed = seekTo >= 0 && !inner_->seek(seekTo);
-            if (!seekFailed)
-                got = inner_->read(chunk.data(), kChunkFrames, status);
-            std::lock_guard lock(mutex_);
-            if (pendingSeek_ >= 0)
-                continue; // a newer seek makes this chunk stale
-            queue_.insert(queue_.end(), chunk.begin(), chunk.begin() + got * format_.channels);
-            if (status == ReadStatus::Ended || seekFailed) {
-                ended_ = true;
-                length_ = inner_->length();
+            chunk.frames = seekFailed ? 0 : inner_->read(chunk.samples.data(), kChunkFrames, status);
+            chunk.generation = current.generation;
+            chunk.last = seekFailed || status == ReadStatus::Ended;
+            if (chunk.frames == 0 && !chunk.last) {
+                dry = true;
+                continue;
+            }
+            if (chunk.last)
+                length_.store(inner_->length(), std::memory_order_release);
+            queued_.fetch_add(chunk.frames, std::memory_order_relaxed);
+            written_.store(at + 1, std::memory_order_release);
+            if (options_.wait)
+                written_.notify_all();
+            if (chunk.last) {
+                ended = true;
+                endedGeneration_.store(current.generation, std::memory_order_release);
             }
         }
     }
+    // The thread's side: whether the chunk at the write end is free.
+    bool roomFor() const
+    {
+        return written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire) < ring_.size();
+    }
 
     std::unique_ptr<PcmSource> inner_;
-    ReadyGate ready_;
-    const bool seekable_;
-    PcmFormat format_;
-    // Guards everything below; never held over a call into the inner source,
-    // which only the reading thread reads and seeks.
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::int64_t length_;
-    std::size_t resumeFrames_;
-    std::deque<float> queue_;
-    std::int64_t pendingSeek_ = -1;
-    bool started_ = false;
-    bool rebuffering_ = true; // the start, like a seek, waits for a quarter second
+    const ReadAheadOptions options_;
+    const PcmFormat format_;
+    const std::size_t channels_;
+    std::atomic<std::int64_t> length_;
+    const std::int64_t resumeFrames_;
+
+    // A ring of chunks between the thread, which writes at written_, and the
+    // mixer, which reads at read_ (counts of chunks ever written and read).
+    std::vector<Chunk> ring_;
+    std::atomic<std::uint64_t> written_{0};
+    std::atomic<std::uint64_t> read_{0};
+    std::atomic<std::int64_t> queued_{0}; // frames in the ring, stale ones included
+    std::atomic<bool> started_{false};
+    // The generation whose end the thread has queued; none at first.
+    std::atomic<std::uint64_t> endedGeneration_{~std::uint64_t{0}};
+
+    // The mixer's side, under the engine lock: chunks of another generation
+    // than the last seek's are stale.
+    std::uint64_t generation_ = 0;
+    std::int64_t offset_ = 0; // frames read of the chunk at read_
     bool ended_ = false;
+    bool seeking_ = false; // nothing of the last seek's queued yet
+    bool rebuffering_ = true; // the start, like a seek, waits for a quarter second
+
+    // Guards what the mixer's side asks of the thread; never held over a
+    // call into the inner source, and never taken by a read.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Request requested_;
     bool stop_ = false;
     std::thread thread_;
 };
 
 } // namespace
 
-std::unique_ptr<PcmSource> makeReadAheadSource(std::unique_ptr<PcmSource> inner, bool seekable, ReadyGate ready)
+std::unique_ptr<PcmSource> makeReadAheadSource(std::unique_ptr<PcmSource> inner, ReadAheadOptions options)
 {
-    return std::make_unique<ReadAheadSource>(std::move(inner), seekable, std::move(ready));
+    return std::make_unique<ReadAheadSource>(std::move(inner), std::move(options));
 }
 
 } // namespace kolvarin::audio

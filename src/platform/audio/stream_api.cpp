@@ -4,6 +4,7 @@
 #include "audio/decoder.h"
 #include "audio/engine.h"
 #include "audio/formats.h"
+#include "audio/read_ahead_source.h"
 #include "audio/text.h"
 
 namespace kolvarin::audio {
@@ -15,10 +16,12 @@ using audio::FormatFamily;
 
 HSTREAM createFile(FormatFamily family, bool mem, const void* file, QWORD offset, QWORD length, DWORD flags)
 {
+    audio::ReadAheadOptions readAhead;
     {
         std::lock_guard lock(Engine::get().mutex);
         if (!Engine::get().initialised)
             return fail(bass::kErrorInit, 0u);
+        readAhead.wait = Engine::get().output->offline();
     }
     if (!file || offset > 0x7FFFFFFFFFFFFFFFull || length > 0x7FFFFFFFFFFFFFFFull)
         return fail(bass::kErrorIllParam, 0u);
@@ -40,7 +43,8 @@ HSTREAM createFile(FormatFamily family, bool mem, const void* file, QWORD offset
     std::unique_ptr<audio::Decoder> decoder = audio::Decoder::open(std::move(bytes), rules, error);
     if (!decoder)
         return fail(error, 0u);
-    auto channel = std::make_shared<audio::Channel>(audio::makeDecoderSource(std::move(decoder)), flags, name);
+    auto channel = std::make_shared<audio::Channel>(
+        audio::makeReadAheadSource(audio::makeDecoderSource(std::move(decoder)), std::move(readAhead)), flags, name);
     Engine& engine = Engine::get();
     std::lock_guard lock(engine.mutex);
     return engine.add(std::move(channel));
