@@ -89,6 +89,7 @@ public:
                 pop(chunk);
             }
         }
+        next_ += done;
         status = done == frames ? ReadStatus::Ok : ended_ ? ReadStatus::Ended : ReadStatus::Stalled;
         if (status == ReadStatus::Stalled)
             rebuffering_ = true;
@@ -100,6 +101,9 @@ public:
         const std::int64_t length = length_.load(std::memory_order_acquire);
         if (frame < 0 || (length >= 0 && frame > length) || !options_.seekable)
             return false;
+        if (frame == next_ && !ended_)
+            return true; // what is queued goes on from there (a restart of a stream not played yet)
+        next_ = frame;
         ++generation_;
         dropStale();
         ended_ = false;
@@ -236,6 +240,7 @@ private:
     // than the last seek's are stale.
     std::uint64_t generation_ = 0;
     std::int64_t offset_ = 0; // frames read of the chunk at read_
+    std::int64_t next_ = 0; // the frame the next read gives
     bool ended_ = false;
     bool seeking_ = false; // nothing of the last seek's queued yet
     bool rebuffering_ = true; // the start, like a seek, waits for a quarter second

@@ -2,11 +2,25 @@
 // neither the mixer nor the other channels: its reads run ahead on a thread
 // of its own, and the mixer only takes what that thread has queued.
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/userfaultfd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "audio/channel.h"
 #include "audio/engine.h"
@@ -161,6 +175,151 @@ TEST_F(HeldSourceTest, ASeekWhileHeldDropsWhatWasReadBeforeIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(first, kTarget);
+}
+
+// A file's bytes in memory whose pages past the first `open` bytes are
+// served only once let go (userfaultfd): a read of them waits, as on a disk
+// that stopped answering. Let go by itself after kMostHeld, so that a reader
+// that waits for it cannot hang the test.
+class HeldMemory {
+public:
+    static constexpr std::chrono::seconds kMostHeld{10};
+
+    HeldMemory(const std::string& bytes, std::size_t open) : open_(open)
+    {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        size_ = bytes.size();
+        mapped_ = (size_ + page - 1) / page * page;
+        pages_.assign(bytes.begin(), bytes.end());
+        pages_.resize(mapped_);
+        fd_ = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK));
+        if (fd_ < 0)
+            return;
+        uffdio_api api{};
+        api.api = UFFD_API;
+        void* at = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (::ioctl(fd_, UFFDIO_API, &api) != 0 || at == MAP_FAILED)
+            return;
+        base_ = static_cast<char*>(at);
+        uffdio_register range{};
+        range.range = {reinterpret_cast<std::uintptr_t>(base_), mapped_};
+        range.mode = UFFDIO_REGISTER_MODE_MISSING;
+        if (::ioctl(fd_, UFFDIO_REGISTER, &range) != 0)
+            return;
+        page_ = page;
+        server_ = std::thread([this] { serve(); });
+    }
+    ~HeldMemory()
+    {
+        letGo();
+        stop_ = true;
+        if (server_.joinable())
+            server_.join();
+        if (base_)
+            ::munmap(base_, mapped_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ready() const { return server_.joinable(); }
+    const void* data() const { return base_; }
+    std::size_t size() const { return size_; }
+    // A read waits at the held part.
+    bool holding() const { return holding_; }
+    void letGo() { letGo_ = true; }
+    // Let go by itself, the reader having waited kMostHeld.
+    bool timedOut() const { return timedOut_; }
+
+private:
+    void serve()
+    {
+        std::vector<std::uintptr_t> waiting;
+        const auto start = std::chrono::steady_clock::now();
+        while (!stop_) {
+            if (!letGo_ && holding_ && std::chrono::steady_clock::now() - start > kMostHeld)
+                timedOut_ = letGo_ = true;
+            if (letGo_) {
+                for (const std::uintptr_t at : waiting)
+                    copy(at);
+                waiting.clear();
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            uffd_msg message{};
+            if (::read(fd_, &message, sizeof message) != sizeof message || message.event != UFFD_EVENT_PAGEFAULT)
+                continue;
+            const std::uintptr_t at = message.arg.pagefault.address & ~(page_ - 1);
+            if (letGo_ || at - reinterpret_cast<std::uintptr_t>(base_) < open_) {
+                copy(at);
+            } else {
+                holding_ = true;
+                waiting.push_back(at);
+            }
+        }
+    }
+    void copy(std::uintptr_t at)
+    {
+        uffdio_copy c{};
+        c.dst = at;
+        c.src = reinterpret_cast<std::uintptr_t>(pages_.data()) + (at - reinterpret_cast<std::uintptr_t>(base_));
+        c.len = page_;
+        ::ioctl(fd_, UFFDIO_COPY, &c);
+    }
+
+    const std::size_t open_;
+    std::size_t size_ = 0, mapped_ = 0, page_ = 0;
+    std::vector<char> pages_;
+    int fd_ = -1;
+    char* base_ = nullptr;
+    std::atomic<bool> holding_{false}, letGo_{false}, timedOut_{false}, stop_{false};
+    std::thread server_;
+};
+
+// Through a real output (SDL's disk driver, in a thread of its own at many
+// times real time): the new track is a file whose reads stop answering
+// after its first half megabyte; the old one, beside it, plays on.
+TEST(HeldFileTest, AFileWhoseReadsStopHoldsUpNeitherTheMixerNorTheOtherTrack)
+{
+    const std::filesystem::path wav = mediaDir() / "held_tone.wav";
+    writeWav(wav, 44100, 2, makeSamples(10 * 44100, 2, [](int i, int) { return 0.3 * std::sin(i * 0.05); }));
+    std::ifstream in(wav, std::ios::binary);
+    HeldMemory held(std::string(std::istreambuf_iterator<char>(in), {}), 512 * 1024);
+    if (!held.ready())
+        GTEST_SKIP() << "userfaultfd is not available here";
+    const std::filesystem::path old = silentWav("held_old.wav", 600); // 8 kHz mono
+    const std::filesystem::path capture = mediaDir() / "captured-held.raw";
+    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
+    const std::string restore = oldDriver ? oldDriver : "";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+    ASSERT_TRUE(BASS_SetConfig(bass::kConfigBuffer, 20));
+    const bool started = BASS_Init(-1, 44100, 0, nullptr, nullptr);
+    bool heldFirst = false, oldPlayedOn = false;
+    if (started) {
+        const HSTREAM oldTrack = BASS_StreamCreateFile(false, old.c_str(), 0, 0, 0);
+        const HSTREAM newTrack = BASS_StreamCreateFile(true, held.data(), 0, held.size(), 0);
+        EXPECT_TRUE(BASS_ChannelPlay(oldTrack, false));
+        EXPECT_TRUE(BASS_ChannelPlay(newTrack, false));
+        while (!held.holding() && !held.timedOut())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const QWORD from = BASS_ChannelGetPosition(oldTrack, bass::kPosByte);
+        heldFirst = !held.timedOut();
+        // Half a second of the old track while the new one is held.
+        while (!oldPlayedOn && !held.timedOut()) {
+            oldPlayedOn = BASS_ChannelGetPosition(oldTrack, bass::kPosByte) >= from + 4000 * 2; // frames of 2 bytes
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        oldPlayedOn = oldPlayedOn && !held.timedOut();
+        held.letGo();
+        BASS_Free();
+        const kolvarin::audio::SdlAudioUse closed;
+    }
+    ::setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
+    BASS_SetConfig(bass::kConfigBuffer, 500);
+    ASSERT_TRUE(started) << BASS_ErrorGetCode();
+    EXPECT_TRUE(heldFirst) << "the mixer waited for the held file";
+    EXPECT_TRUE(oldPlayedOn) << "the old track stopped while the new one was held";
 }
 
 } // namespace
