@@ -1,0 +1,196 @@
+// A FLAC file on a slow disk (every eighth read of it waits 150 ms, by the
+// preloaded slowread shim) played through a private PulseAudio server with
+// the smallest buffer, the equalizer on and the spectrum polled: the runs of
+// silence inside the recorded sound (dropouts), and the longest render call
+// against the period. "before" decodes inside the render call, as the mixer
+// once did; "after" is the library's stream, read ahead on its own thread.
+// Each also under stress-ng loading every core, where stress-ng is installed,
+// and the library's stream also with the file on a disk that is not slow:
+// the dropouts a loaded machine gives at this buffer whatever the disk does.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "processes.h"
+#include "soundserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kSeconds = 12;
+// A run of silence this long (both sides within a step of zero) inside the
+// sound is a dropout: the tone and noise never stay that near zero.
+constexpr int kDropoutFrames = 44; // 1 ms
+// One this long is more than a loaded machine's late wake-up at this buffer:
+// the mixer waited for something.
+constexpr int kLongDropoutFrames = 882; // 20 ms
+
+struct Media {
+    fs::path dir;
+    fs::path flac;
+    Media()
+    {
+        std::string pattern = (fs::temp_directory_path() / "kolvarin-dropouts-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        flac = dir / "music.flac";
+        // Tones under noise: a FLAC of about 1.5 Mbit/s, so it takes many reads.
+        const std::string command =
+            "ffmpeg -loglevel error -y -f lavfi -i 'aevalsrc=0.4*sin(2*PI*440*t)+0.2*(random(0)-0.5)|"
+            "0.4*sin(2*PI*660*t)+0.2*(random(1)-0.5):s=44100:d=" +
+            std::to_string(kSeconds + 2) + "' -c:a flac '" + flac.string() + "'";
+        if (std::system(command.c_str()) != 0)
+            flac.clear();
+    }
+    ~Media()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const Media& media()
+{
+    static const Media m;
+    return m;
+}
+
+struct Recording {
+    int dropouts = 0;
+    int longDropouts = 0;
+    double silentMs = 0;
+};
+
+Recording countDropouts(const fs::path& raw)
+{
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::int16_t> s(bytes.size() / sizeof(std::int16_t));
+    std::memcpy(s.data(), bytes.data(), s.size() * sizeof(std::int16_t));
+    const std::size_t frames = s.size() / 2;
+    const auto quiet = [&](std::size_t f) { return std::abs(s[2 * f]) <= 1 && std::abs(s[2 * f + 1]) <= 1; };
+    std::size_t first = 0, last = frames;
+    while (first < frames && quiet(first))
+        ++first;
+    while (last > first && quiet(last - 1))
+        --last;
+    Recording r;
+    for (std::size_t f = first; f < last;) {
+        std::size_t end = f;
+        while (end < last && quiet(end))
+            ++end;
+        if (end - f >= kDropoutFrames) {
+            ++r.dropouts;
+            r.longDropouts += end - f >= kLongDropoutFrames;
+            r.silentMs += 1000.0 * static_cast<double>(end - f) / 44100;
+        }
+        f = end == f ? f + 1 : end;
+    }
+    return r;
+}
+
+// "name value" pairs of the player's one line.
+double field(const std::string& line, const std::string& name)
+{
+    std::istringstream in(line);
+    std::string key;
+    double value = 0;
+    while (in >> key >> value)
+        if (key == name)
+            return value;
+    return -1;
+}
+
+void BM_SlowDiskFlac(benchmark::State& state)
+{
+    const bool after = state.range(0) != 0;
+    const bool stressed = state.range(1) != 0;
+    const bool slow = state.range(2) != 0;
+    if (media().flac.empty() || !fs::exists("/usr/bin/pulseaudio") || !fs::exists("/usr/bin/parec")) {
+        state.SkipWithError("ffmpeg, pulseaudio and parec are needed (scripts/packages/bench/sound.txt)");
+        return;
+    }
+    if (stressed && !fs::exists("/usr/bin/stress-ng")) {
+        state.SkipWithError("stress-ng is needed (scripts/packages/bench/audio.txt)");
+        return;
+    }
+    const fs::path dir = media().dir / (std::string(after ? "after" : "before") + (stressed ? "-stress" : "") +
+                                        (slow ? "-slow" : ""));
+    Recording recording;
+    std::string line;
+    for (auto _ : state) {
+        kbench::SoundServer server(dir);
+        if (!server.Ready()) {
+            state.SkipWithError("the sound server did not start");
+            return;
+        }
+        const fs::path raw = dir / "monitor.raw", report = dir / "player.txt";
+        const pid_t recorder =
+            kbench::Spawn({"/usr/bin/parec", "-d", "bench.monitor", "--raw", "--format=s16le", "--channels=2",
+                           "--rate=44100", "--latency-msec=5"},
+                          kbench::InheritedEnv(server.Env()), raw.string());
+        pid_t stress = 0;
+        if (stressed)
+            stress = kbench::Spawn({"/usr/bin/stress-ng", "--cpu", std::to_string(std::thread::hardware_concurrency()),
+                                    "--timeout", "30s"},
+                                   kbench::InheritedEnv({}));
+        std::this_thread::sleep_for(500ms);
+        std::vector<std::string> env = server.Env();
+        env.push_back("SDL_AUDIODRIVER=");
+        if (slow) {
+            env.push_back("LD_PRELOAD=" KOLVARIN_SLOWREAD);
+            env.push_back("KOLVARIN_SLOW_FILE=" + media().flac.string());
+        }
+        const pid_t player =
+            kbench::Spawn({KOLVARIN_PLAYER, after ? "after" : "before", media().flac.string(), std::to_string(kSeconds)},
+                          kbench::InheritedEnv(env), report.string());
+        int status = 0;
+        ::waitpid(player, &status, 0);
+        std::this_thread::sleep_for(300ms);
+        kbench::Stop(stress);
+        kbench::Stop(recorder);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the player failed");
+            return;
+        }
+        recording = countDropouts(raw);
+        std::ifstream in(report);
+        std::getline(in, line);
+    }
+    const double periodUs = 1e6 * field(line, "frames") / 44100;
+    state.counters["dropouts"] = recording.dropouts;
+    state.counters["long_dropouts"] = recording.longDropouts;
+    state.counters["silent_ms"] = recording.silentMs;
+    state.counters["period_us"] = periodUs;
+    state.counters["longest_render_us"] = field(line, "longest_us");
+    state.counters["p99_render_us"] = field(line, "p99_us");
+    state.counters["longest_per_period"] = field(line, "longest_us") / periodUs;
+    state.counters["renders_over_tenth"] = field(line, "over_tenth");
+}
+
+} // namespace
+
+BENCHMARK(BM_SlowDiskFlac)
+    ->ArgNames({"after", "stress", "slow"})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
