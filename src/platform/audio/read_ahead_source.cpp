@@ -62,6 +62,12 @@ public:
             status = ReadStatus::Stalled;
             return 0;
         }
+        // A start that finds only part of what it needs is put off whole
+        // rather than heard with a gap after its first frames.
+        if (starting_ && !endQueued() && queued() < frames && !options_.wait) {
+            status = ReadStatus::Stalled;
+            return 0;
+        }
         rebuffering_ = false;
         std::int64_t done = 0;
         while (done < frames && !ended_) {
@@ -90,6 +96,7 @@ public:
             }
         }
         next_ += done;
+        starting_ = starting_ && done == 0;
         status = done == frames ? ReadStatus::Ok : ended_ ? ReadStatus::Ended : ReadStatus::Stalled;
         if (status == ReadStatus::Stalled)
             rebuffering_ = true;
@@ -107,7 +114,7 @@ public:
         ++generation_;
         dropStale();
         ended_ = false;
-        seeking_ = rebuffering_ = true;
+        seeking_ = rebuffering_ = starting_ = true;
         {
             std::lock_guard lock(mutex_);
             requested_ = {generation_, frame};
@@ -131,7 +138,7 @@ private:
         std::int64_t frame = -1; // where to seek first; -1 nowhere
     };
 
-    std::int64_t queued() const { return queued_.load(std::memory_order_relaxed); }
+    std::int64_t queued() const { return queued_.load(std::memory_order_acquire); }
     bool endQueued() const { return endedGeneration_.load(std::memory_order_acquire) == generation_; }
 
     // The mixer's side: lets the thread have the chunk at the read end back.
@@ -203,8 +210,9 @@ private:
             }
             if (chunk.last)
                 length_.store(inner_->length(), std::memory_order_release);
-            queued_.fetch_add(chunk.frames, std::memory_order_relaxed);
+            // Counted once visible: a reader that finds enough counted finds it in the ring.
             written_.store(at + 1, std::memory_order_release);
+            queued_.fetch_add(chunk.frames, std::memory_order_release);
             if (options_.wait)
                 written_.notify_all();
             if (chunk.last) {
@@ -243,6 +251,7 @@ private:
     std::int64_t next_ = 0; // the frame the next read gives
     bool ended_ = false;
     bool seeking_ = false; // nothing of the last seek's queued yet
+    bool starting_ = true; // nothing read since the start or the last seek
     bool rebuffering_ = true; // the start, like a seek, waits for a quarter second
 
     // Guards what the mixer's side asks of the thread; never held over a
