@@ -128,8 +128,8 @@ void BM_SlowDiskFlac(benchmark::State& state)
         state.SkipWithError("stress-ng is needed (scripts/packages/bench/audio.txt)");
         return;
     }
-    const fs::path dir = media().dir / (std::string(after ? "after" : "before") + (stressed ? "-stress" : "") +
-                                        (slow ? "-slow" : ""));
+    const fs::path dir =
+        media().dir / (std::string(after ? "after" : "before") + (stressed ? "-stress" : "") + (slow ? "-slow" : ""));
     Recording recording;
     std::string line;
     for (auto _ : state) {
@@ -139,10 +139,9 @@ void BM_SlowDiskFlac(benchmark::State& state)
             return;
         }
         const fs::path raw = dir / "monitor.raw", report = dir / "player.txt";
-        const pid_t recorder =
-            kbench::Spawn({"/usr/bin/parec", "-d", "bench.monitor", "--raw", "--format=s16le", "--channels=2",
-                           "--rate=44100", "--latency-msec=5"},
-                          kbench::InheritedEnv(server.Env()), raw.string());
+        const pid_t recorder = kbench::Spawn({"/usr/bin/parec", "-d", "bench.monitor", "--raw", "--format=s16le",
+                                              "--channels=2", "--rate=44100", "--latency-msec=5"},
+                                             kbench::InheritedEnv(server.Env()), raw.string());
         pid_t stress = 0;
         if (stressed)
             stress = kbench::Spawn({"/usr/bin/stress-ng", "--cpu", std::to_string(std::thread::hardware_concurrency()),
@@ -155,9 +154,9 @@ void BM_SlowDiskFlac(benchmark::State& state)
             env.push_back("LD_PRELOAD=" KOLVARIN_SLOWREAD);
             env.push_back("KOLVARIN_SLOW_FILE=" + media().flac.string());
         }
-        const pid_t player =
-            kbench::Spawn({KOLVARIN_PLAYER, after ? "after" : "before", media().flac.string(), std::to_string(kSeconds)},
-                          kbench::InheritedEnv(env), report.string());
+        const pid_t player = kbench::Spawn(
+            {KOLVARIN_PLAYER, after ? "after" : "before", media().flac.string(), std::to_string(kSeconds)},
+            kbench::InheritedEnv(env), report.string());
         int status = 0;
         ::waitpid(player, &status, 0);
         std::this_thread::sleep_for(300ms);

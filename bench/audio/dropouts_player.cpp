@@ -41,7 +41,8 @@ constexpr float kGains[10] = {4, 2, -3, 1, -2, 3, -4, 2, 1, -1};
 HSTREAM openTheOldWay(const char* file)
 {
     int error = 0;
-    std::unique_ptr<Decoder> decoder = Decoder::open(openFileSource(file, 0, 0), formatRules(FormatFamily::Flac), error);
+    std::unique_ptr<Decoder> decoder =
+        Decoder::open(openFileSource(file, 0, 0), formatRules(FormatFamily::Flac), error);
     if (!decoder)
         return 0;
     Engine& engine = Engine::get();
