@@ -230,6 +230,20 @@ protected:
         return formats;
     }
 
+    // A property of each stream the server plays that has it (as
+    // "application.process.id").
+    std::vector<std::string> StreamProperty(const std::string& name) const
+    {
+        std::vector<std::string> values;
+        const std::string key = name + " = \"";
+        for (const std::string& line : Pactl("list sink-inputs").value_or(std::vector<std::string>{}))
+            if (const auto at = line.find(key); at != std::string::npos) {
+                const auto value = at + key.size();
+                values.push_back(line.substr(value, line.find('"', value) - value));
+            }
+        return values;
+    }
+
     // The most streams seen over the time, asked every 100 ms.
     int MostStreams(std::chrono::milliseconds time) const
     {
@@ -285,10 +299,17 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
                            video.string() + "'")
                               .c_str()),
               0);
+    const auto videoHeard = Home().parent_path() / "video.raw";
+    const pid_t videoRecorder = Record(videoHeard);
     ASSERT_EQ(StartAgain(Arguments({video})), 0);
     EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the video's sound plays";
     EXPECT_EQ(SampleFormats("sink-inputs"), sink) << "the video's stream";
+    // The program's own stream, as a track's, not that of a library it uses.
+    EXPECT_EQ(StreamProperty("application.process.id"), std::vector<std::string>{std::to_string(Pid())});
+    EXPECT_EQ(StreamProperty("application.name"), std::vector<std::string>{"Kolvarin"});
     EXPECT_EQ(MostStreams(std::chrono::seconds(2)), 1) << "one stream for the video";
+    // The video's tone at an eighth of full scale (FFmpeg's sine), through AAC.
+    EXPECT_NEAR(LoudestSample(videoRecorder, videoHeard), 4096, 820) << "the video's tone is heard";
     EXPECT_EQ(Terminate(), 0);
 }
 

@@ -1,15 +1,15 @@
 // Initialisation, devices, configuration and the offline clock.
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "audio/bass.h"
 #include "audio/engine.h"
 #include "audio/offline.h"
+#include "audio/output_table.h"
 
 namespace kolvarin::audio {
 namespace {
@@ -31,24 +31,19 @@ const char* intern(const std::string& text)
     return names.insert(text).first->c_str();
 }
 
-// The backend's output devices by name; empty when SDL has no audio.
-bool sdlDevices(std::vector<std::string>& names, std::string& driver)
+// The speakers of the device an output is made for: the named one's, else
+// the default one's where the output marks it, else what every listed
+// device has; stereo where that is not known.
+int speakersOf(const std::vector<audio::OutputDevice>& devices, const std::string& name)
 {
-    const audio::SdlAudioUse sdl;
-    if (!sdl.ok())
-        return false;
-    driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
-    const int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0))
-            names.emplace_back(name);
-    return true;
-}
-
-int speakersOfDevice(const std::string& name)
-{
-    const audio::SdlAudioUse sdl;
-    const int channels = sdl.ok() ? audio::listedDevice(name).channels : 0;
+    const auto chosen = std::ranges::find_if(
+        devices, [&](const audio::OutputDevice& d) { return name.empty() ? d.isDefault : d.name == name; });
+    int channels = 0;
+    if (chosen != devices.end())
+        channels = chosen->channels;
+    else if (name.empty() && !devices.empty() &&
+             std::ranges::all_of(devices, [&](const auto& d) { return d.channels == devices.front().channels; }))
+        channels = devices.front().channels;
     return channels >= 2 ? std::min(8, channels & ~1) : 2;
 }
 
@@ -74,18 +69,20 @@ bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info)
         *info = {intern("No sound (offline clock)"), intern("offline"), bass::kDeviceEnabled};
         return succeed(true);
     }
-    std::vector<std::string> names;
-    std::string driver;
-    if (!sdlDevices(names, driver))
+    const audio::OutputDriver* output = audio::usableOutput();
+    if (!output)
         return fail(bass::kErrorDevice, false);
+    const char* driver = intern(std::string(output->name));
     if (device == 1) {
-        *info = {intern("Default"), intern(driver),
+        *info = {intern("Default"), driver,
                  bass::kDeviceEnabled | bass::kDeviceDefault | (inUse ? bass::kDeviceInit : 0u)};
         return succeed(true);
     }
-    if (device - 2 >= names.size())
+    const std::vector<audio::OutputDevice> devices = output->devices();
+    if (device - 2 >= devices.size())
         return fail(bass::kErrorDevice, false);
-    *info = {intern(names[device - 2]), intern(driver), bass::kDeviceEnabled};
+    const audio::OutputDevice& listed = devices[device - 2];
+    *info = {intern(listed.description), driver, bass::kDeviceEnabled | (listed.isDefault ? bass::kDeviceDefault : 0u)};
     return succeed(true);
 }
 
@@ -105,8 +102,8 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
             return fail(bass::kErrorAlready, false);
         engine.initialising = true;
     }
-    // The device is opened without the engine lock: SDL holds its own lock
-    // around the render call, which takes the engine lock.
+    // The device is opened without the engine lock: the output holds its own
+    // lock around the render call, which takes the engine lock.
     const auto failed = [&engine](int error) {
         std::lock_guard lock(engine.mutex);
         engine.initialising = false;
@@ -119,21 +116,23 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
         if (flags & bass::kDeviceSpeakers)
             channels = offlineSpeakers;
     } else {
+        const audio::OutputDriver* driver = audio::usableOutput();
+        if (!driver)
+            return failed(bass::kErrorDriver);
+        std::vector<audio::OutputDevice> devices;
+        if (device >= 2 || (flags & bass::kDeviceSpeakers))
+            devices = driver->devices();
         std::string name;
         if (device >= 2) {
-            std::vector<std::string> names;
-            std::string driver;
-            if (!sdlDevices(names, driver) || static_cast<std::size_t>(device - 2) >= names.size())
+            if (static_cast<std::size_t>(device - 2) >= devices.size())
                 return failed(bass::kErrorDevice);
-            name = names[device - 2];
+            name = devices[device - 2].name;
         }
         if (flags & bass::kDeviceSpeakers)
-            channels = speakersOfDevice(name);
-        // The sound server's own stream where one answers: its volume,
-        // corking and flushing let a command be heard at once.
-        output = audio::makePulseOutput(name);
+            channels = speakersOf(devices, name);
+        output = driver->make(name);
         if (!output)
-            output = audio::makeSdlOutput(name);
+            return failed(bass::kErrorDriver);
         output->setLostNotice([&engine] { engine.outputLost(); });
     }
     {

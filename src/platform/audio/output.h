@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kolvarin::audio {
 
@@ -99,14 +101,31 @@ private:
 // has lost its device and not taken it back yet.
 bool anyOutputLost();
 
+// A device an output can play on.
+struct OutputDevice {
+    std::string name; // what the output is made with
+    std::string description; // what the user is shown
+    int channels = 0; // 0 where the output does not tell
+    bool isDefault = false; // the one the default plays on, where the output tells it
+};
+// Devices beyond it are not listed: the list is read from a server or a library.
+inline constexpr std::size_t kMaxOutputDevices = 64;
+
 // The output of a PulseAudio-protocol sound server (PulseAudio, or
-// PipeWire's server of that protocol), or null when none answers or the
-// environment asks SDL for another driver. deviceName as for SDL: empty for
-// the default; else a sink's description, as SDL lists them.
+// PipeWire's server of that protocol), or null when none answers.
+// deviceName: empty for the default, else a sink's name or description.
 std::unique_ptr<Output> makePulseOutput(const std::string& deviceName);
+// Whether the environment leaves the choice to us and a server answers.
+bool pulseServerAnswers();
+// The server's sinks; empty when none answers.
+std::vector<OutputDevice> pulseDevices();
 
 // deviceName empty: the backend's default device.
 std::unique_ptr<Output> makeSdlOutput(const std::string& deviceName);
+// Whether SDL has audio.
+bool sdlAvailable();
+// SDL's output devices; none of them marked the default (see sdl_output.cpp).
+std::vector<OutputDevice> sdlDevices();
 
 // SDL's audio subsystem for one use (device list, device spec): waits for a
 // device that is still closing and keeps every other use of SDL's audio out
@@ -124,18 +143,6 @@ private:
     std::unique_lock<std::mutex> lock_;
     bool ok_;
 };
-
-// What SDL lists for the named output device or, for the default (""), what
-// every listed device shares; 0 where they differ or nothing is listed. SDL's
-// own default lookup is not asked: its PulseAudio backend compares against
-// the default sink's name, which its hot-plug thread frees and renews without
-// a lock whenever that sink changes, as opening and closing a stream makes
-// it do. Called under an SdlAudioUse or an output's own hold of SDL.
-struct ListedDevice {
-    std::uint16_t format = 0; // an SDL_AudioFormat
-    int channels = 0;
-};
-ListedDevice listedDevice(const std::string& name);
 
 std::unique_ptr<Output> makeOfflineOutput();
 

@@ -6,10 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "audio/bass.h"
@@ -24,14 +22,6 @@ using Clock = std::chrono::steady_clock;
 // How often a volume slide sets the server's volume of the stream: steps of
 // 10 ms are below what the ear tells from a ramp.
 constexpr std::chrono::milliseconds kVolumeStep{10};
-
-// SDL_AUDIODRIVER naming another driver (the tests' dummy and disk drivers)
-// keeps the sound with SDL.
-bool serverWanted()
-{
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    return !driver || !*driver || std::string_view(driver) == "pulseaudio";
-}
 
 // What the stream is written in: the sink's own format where we can write
 // it, so the server copies instead of converting; else float.
@@ -497,8 +487,6 @@ private:
 
 std::unique_ptr<Output> makePulseOutput(const std::string& deviceName)
 {
-    if (!serverWanted())
-        return nullptr;
     auto output = std::make_unique<PulseOutput>(deviceName);
     if (!output->connect())
         return nullptr;

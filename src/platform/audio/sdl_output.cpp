@@ -87,12 +87,44 @@ Uint16 periodFrames(int rate, int periodMs)
     return static_cast<Uint16>(std::clamp<std::int64_t>(std::int64_t{rate} * std::max(periodMs, 5) / 1000, 1, 16384));
 }
 
+// The sample format SDL lists for the named output device or, for the
+// default (""), the one every listed device shares; 0 where they differ or
+// nothing is listed. SDL's own default lookup is not asked: its PulseAudio
+// backend compares against the default sink's name, which its hot-plug
+// thread frees and renews without a lock whenever that sink changes, as
+// opening and closing a stream makes it do. Under sdlLock, the subsystem
+// initialised.
+SDL_AudioFormat listedFormat(const std::string& name)
+{
+    SDL_AudioFormat shared = 0;
+    bool first = true;
+    // A listed name stays valid until the list is counted again, which only
+    // a holder of SDL does; it may be null for a device just unplugged.
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        const char* listed = SDL_GetAudioDeviceName(i, 0);
+        if (!name.empty() && (!listed || name != listed))
+            continue;
+        SDL_AudioSpec spec{};
+        if (SDL_GetAudioDeviceSpec(i, 0, &spec) != 0)
+            continue;
+        if (first)
+            shared = spec.format;
+        else if (shared != spec.format)
+            shared = 0;
+        first = false;
+        if (!name.empty())
+            break;
+    }
+    return shared;
+}
+
 // The sample format the device mixes at, where the backend tells it and we
 // can write it; else float. A stream in the device's own format costs the
 // sound server no conversion. Under sdlLock, the subsystem initialised.
 SDL_AudioFormat deviceFormat(const std::string& name)
 {
-    const SDL_AudioFormat format = listedDevice(name).format;
+    const SDL_AudioFormat format = listedFormat(name);
     return format == AUDIO_S16SYS || format == AUDIO_S32SYS ? format : AUDIO_F32SYS;
 }
 
@@ -231,33 +263,24 @@ private:
 
 std::unique_ptr<Output> makeSdlOutput(const std::string& deviceName) { return std::make_unique<SdlOutput>(deviceName); }
 
-ListedDevice listedDevice(const std::string& name)
+bool sdlAvailable() { return SdlAudioUse().ok(); }
+
+std::vector<OutputDevice> sdlDevices()
 {
-    ListedDevice shared;
-    bool first = true;
-    // A listed name stays valid until the list is counted again, which only
-    // a holder of SDL does; it may be null for a device just unplugged.
+    std::vector<OutputDevice> devices;
+    const SdlAudioUse sdl;
+    if (!sdl.ok())
+        return devices;
     const int count = SDL_GetNumAudioDevices(0);
-    for (int i = 0; i < count; ++i) {
-        const char* listed = SDL_GetAudioDeviceName(i, 0);
-        if (!name.empty() && (!listed || name != listed))
+    for (int i = 0; i < count && devices.size() < kMaxOutputDevices; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        if (!name)
             continue;
         SDL_AudioSpec spec{};
-        if (SDL_GetAudioDeviceSpec(i, 0, &spec) != 0)
-            continue;
-        if (first) {
-            shared = {spec.format, spec.channels};
-            first = false;
-        } else {
-            if (shared.format != spec.format)
-                shared.format = 0;
-            if (shared.channels != spec.channels)
-                shared.channels = 0;
-        }
-        if (!name.empty())
-            break;
+        const int channels = SDL_GetAudioDeviceSpec(i, 0, &spec) == 0 ? spec.channels : 0;
+        devices.push_back({name, name, channels, false});
     }
-    return shared;
+    return devices;
 }
 
 SdlAudioUse::SdlAudioUse()

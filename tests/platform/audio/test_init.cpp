@@ -4,20 +4,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio/engine.h"
 #include "audio/offline.h"
 #include "audio/output.h"
+#include "audio/output_table.h"
 #include "audio_fixtures.h"
 #include "temphome.h"
 #include "virtualdisplay.h"
@@ -232,53 +241,160 @@ TEST(SdlOutputTest, ReopeningWithOtherChannelCountsBesideAnotherOutputNeverHangs
     EXPECT_TRUE(closed.ok());
 }
 
+// A PulseAudio server of the test's own, on a socket of its own that
+// PULSE_SERVER names, with a null sink; SDL_AUDIODRIVER is left unset.
+class PrivateSoundServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists("/usr/bin/pulseaudio") || !std::filesystem::exists("/usr/bin/pactl"))
+            GTEST_SKIP() << "pulseaudio and pactl are needed (scripts/packages/journeys.txt)";
+        server_ = ktest::Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+                                "--use-pid-file=no", "-L", "module-null-sink sink_name=unit", "-L",
+                                "module-native-protocol-unix auth-anonymous=1 socket=" + socket()},
+                               environ, "/dev/null", "/dev/null");
+        ASSERT_GT(server_, 0);
+        for (int i = 0; i < 500 && !pactl("info"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(pactl("info")) << "the server never answered";
+    }
+    void TearDown() override
+    {
+        if (server_ <= 0)
+            return;
+        ::kill(server_, SIGTERM);
+        ::waitpid(server_, nullptr, 0);
+    }
+
+    std::string socket() const { return (dir_.path() / "native").string(); }
+    std::string address() const { return "unix:" + socket(); }
+    // Runs pactl on the server, its output into a file; whether it succeeded.
+    bool pactl(const std::string& arguments, const std::filesystem::path& output = "/dev/null") const
+    {
+        return std::system(("pactl --server=" + address() + " " + arguments + " >'" + output.string() + "' 2>/dev/null")
+                               .c_str()) == 0;
+    }
+    // What pactl prints for the arguments.
+    std::string asked(const std::string& arguments) const
+    {
+        const auto file = dir_.path() / "pactl.txt";
+        return pactl(arguments, file) ? ktest::readFile(file) : std::string();
+    }
+
+    const ktest::TempDir dir_;
+    const ktest::ScopedEnvironment driver_{"SDL_AUDIODRIVER", std::nullopt};
+    const ktest::ScopedEnvironment serverAddress_{"PULSE_SERVER", address()};
+    pid_t server_ = 0;
+};
+
 // The sound server's own stream serves only where the environment leaves
 // the choice to us (no driver named, or the server's protocol named) and a
-// server answers; else SDL plays, as the tests' dummy and disk drivers ask.
-TEST(PulseOutputTest, OnlyAnAnsweringServerAndNoOtherDriverNamedGiveIt)
+// server answers; a driver SDL is asked for (the tests' dummy and disk
+// drivers) is SDL's. A socket that takes the connection and never answers
+// is no server either, after a bounded wait.
+using OutputTableTest = PrivateSoundServer;
+
+TEST_F(OutputTableTest, TheServerServesWhereItAnswersAndNoOtherDriverIsNamed)
 {
-    if (!std::filesystem::exists("/usr/bin/pulseaudio"))
-        GTEST_SKIP() << "pulseaudio is needed (scripts/packages/journeys.txt)";
-    const ktest::TempDir dir;
-    const std::string socket = (dir.path() / "native").string();
-    const pid_t server = ktest::Spawn({"/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
-                                       "--use-pid-file=no", "-L", "module-null-sink sink_name=unit", "-L",
-                                       "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
-                                      environ, "/dev/null", "/dev/null");
-    ASSERT_GT(server, 0);
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto saved = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    };
-    const std::optional<std::string> driver = saved("SDL_AUDIODRIVER"), address = saved("PULSE_SERVER");
-    const std::string answers = "unix:" + socket, nobody = "unix:" + (dir.path() / "nobody").string();
+    const std::filesystem::path silentPath = dir_.path() / "silent";
+    const int silentSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un silentAddress{};
+    silentAddress.sun_family = AF_UNIX;
+    std::strncpy(silentAddress.sun_path, silentPath.c_str(), sizeof silentAddress.sun_path - 1);
+    ASSERT_EQ(::bind(silentSocket, reinterpret_cast<const sockaddr*>(&silentAddress), sizeof silentAddress), 0);
+    ASSERT_EQ(::listen(silentSocket, 4), 0);
+    const std::string answers = address(), nobody = "unix:" + (dir_.path() / "nobody").string(),
+                      silent = "unix:" + silentPath.string();
     const struct {
         const char* driver; // null: not set
         const std::string& server;
-        bool ours;
-    } cases[] = {{nullptr, answers, true},     {"", answers, true},      {"pulseaudio", answers, true},
-                 {"dummy", answers, false},    {"disk", answers, false}, {nullptr, nobody, false},
-                 {"pulseaudio", nobody, false}};
+        const char* chosen; // null: not the server's; SDL's where SDL has audio
+    } cases[] = {
+        {nullptr, answers, "pulseaudio"}, {"", answers, "pulseaudio"},    {"pulseaudio", answers, "pulseaudio"},
+        {"dummy", answers, "sdl"},        {"disk", answers, "sdl"},       {"dummy", nobody, "sdl"},
+        {nullptr, nobody, nullptr},       {"pulseaudio", nobody, nullptr}};
     for (const auto& c : cases) {
-        if (c.driver)
-            ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        const ktest::ScopedEnvironment driver("SDL_AUDIODRIVER",
+                                              c.driver ? std::optional<std::string>(c.driver) : std::nullopt);
+        const ktest::ScopedEnvironment server("PULSE_SERVER", c.server);
+        const OutputDriver* chosen = usableOutput();
+        const std::string name = chosen ? std::string(chosen->name) : "none";
+        if (c.chosen)
+            EXPECT_EQ(name, c.chosen) << (c.driver ? c.driver : "(not set)") << " " << c.server;
         else
-            ::unsetenv("SDL_AUDIODRIVER");
-        ::setenv("PULSE_SERVER", c.server.c_str(), 1);
-        EXPECT_EQ(makePulseOutput("") != nullptr, c.ours) << (c.driver ? c.driver : "(not set)") << " " << c.server;
+            EXPECT_NE(name, "pulseaudio") << (c.driver ? c.driver : "(not set)") << " " << c.server;
     }
-    const auto restore = [](const char* name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+    // Asked alone: SDL's own client waits 30 s for it.
+    const ktest::ScopedEnvironment silentServer("PULSE_SERVER", silent);
+    EXPECT_FALSE(pulseServerAnswers());
+    EXPECT_TRUE(pulseDevices().empty());
+    ::close(silentSocket);
+}
+
+// The server's sinks are the devices, by their descriptions, the server's
+// default marked; a device chosen by its number plays into its sink.
+TEST_F(OutputTableTest, TheServersSinksAreTheDevicesAndTheChosenOnePlays)
+{
+    ASSERT_TRUE(pactl(R"(load-module module-null-sink sink_name=second )"
+                      R"(sink_properties="'device.description=\"Second Speakers\"'")"));
+    ASSERT_TRUE(pactl("set-default-sink second"));
+    BassDeviceInfo info;
+    ASSERT_TRUE(BASS_GetDeviceInfo(1, &info));
+    EXPECT_STREQ(info.name, "Default");
+    EXPECT_STREQ(info.driver, "pulseaudio");
+    EXPECT_TRUE(info.flags & bass::kDeviceDefault);
+    std::vector<std::pair<std::string, bool>> listed; // description, default
+    int second = 0;
+    for (DWORD device = 2; BASS_GetDeviceInfo(device, &info); ++device) {
+        listed.emplace_back(info.name, (info.flags & bass::kDeviceDefault) != 0);
+        if (listed.back().first == "Second Speakers")
+            second = static_cast<int>(device);
+    }
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorDevice);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_NE(second, 0) << "the new sink is listed by its description";
+    for (const auto& [name, isDefault] : listed)
+        EXPECT_EQ(isDefault, name == "Second Speakers") << name;
+
+    // The other sink, not the default, is the one chosen.
+    ASSERT_TRUE(pactl("set-default-sink unit"));
+    const pid_t recorder =
+        ktest::Spawn({"/usr/bin/timeout", "30", "/usr/bin/parec", "--server=" + address(), "-d", "second.monitor",
+                      "--raw", "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=20"},
+                     environ, (dir_.path() / "heard.raw").string(), "/dev/null");
+    const std::filesystem::path tone = mediaDir() / "tone550.wav";
+    writeWav(tone, 44100, 2,
+             makeSamples(44100, 2, [](int i, int) { return 0.5 * std::sin(2 * std::numbers::pi * 550 * i / 44100); }));
+    ASSERT_TRUE(BASS_Init(second, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    const HSTREAM stream = BASS_StreamCreateFile(false, tone.c_str(), 0, 0, 0);
+    EXPECT_TRUE(BASS_ChannelPlay(stream, false));
+    // The stream's sink, by the short lists' numbers.
+    const auto sinkIndex = [&](const std::string& name) {
+        std::istringstream sinks(asked("list short sinks"));
+        for (std::string index, sinkName, rest; sinks >> index >> sinkName && std::getline(sinks, rest);)
+            if (sinkName == name)
+                return index;
+        return std::string("?");
     };
-    restore("SDL_AUDIODRIVER", driver);
-    restore("PULSE_SERVER", address);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
+    std::string playsOn;
+    for (int i = 0; i < 300 && playsOn.empty(); ++i) {
+        std::istringstream inputs(asked("list short sink-inputs"));
+        std::string index;
+        inputs >> index >> playsOn;
+        if (playsOn.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(playsOn, sinkIndex("second"));
+    for (int i = 0; i < 300 && BASS_ChannelIsActive(stream) == bass::kActivePlaying; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(BASS_Free());
+    ::kill(recorder, SIGTERM);
+    ::waitpid(recorder, nullptr, 0);
+    std::ifstream in(dir_.path() / "heard.raw", std::ios::binary);
+    int loudest = 0;
+    for (std::int16_t sample = 0; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+        loudest = std::max(loudest, std::abs(int{sample}));
+    EXPECT_NEAR(loudest, 16384, 400) << "the half-scale tone on the sink's monitor";
 }
 
 } // namespace

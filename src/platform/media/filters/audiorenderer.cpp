@@ -7,7 +7,7 @@
 #include <cstring>
 #include <deque>
 
-#include "audio/output.h"
+#include "audio/output_table.h"
 #include "media/core/clock.h"
 #include "media/core/controlif.h"
 #include "media/core/renderer.h"
@@ -156,7 +156,7 @@ public:
                 queue_.push_back(v);
             }
         queueEnd_ = start + int64_t(frames) * 10000000 / rate_;
-        drained_.wait(lock, [&] { return flushed_ || !active_ || QueuedTime() < kMaxQueued; });
+        drained_.wait(lock, [&] { return flushed_ || !active_ || deviceLost_ || QueuedTime() < kMaxQueued; });
     }
 
     bool Scheduled() const override { return false; }
@@ -166,7 +166,8 @@ public:
         // Completion comes once everything queued has been heard.
         {
             std::unique_lock lock(dataLock_);
-            drained_.wait(lock, [&] { return flushed_ || !active_ || queue_.empty(); });
+            // A device that went away plays nothing more of it.
+            drained_.wait(lock, [&] { return flushed_ || !active_ || deviceLost_ || queue_.empty(); });
             if (flushed_ || !active_)
                 return S_OK;
         }
@@ -239,20 +240,42 @@ private:
         Close();
         if (rate <= 0 || channels <= 0)
             return false;
-        auto out = audio::makeSdlOutput("");
+        // Where the audio library's sound goes, the same kind of output.
+        const audio::OutputDriver* driver = audio::usableOutput();
+        std::unique_ptr<audio::Output> out = driver ? driver->make("") : nullptr;
+        if (!out)
+            return false;
+        // A sound server ends its stream without calling back again: the
+        // waits for what the device plays end with it.
+        out->setLostNotice([this] {
+            std::lock_guard data(dataLock_);
+            deviceLost_ = true;
+            drained_.notify_all();
+        });
         int error = 0;
         // The clock allows for the device's latency, so a long period costs
         // the picture nothing and lets the sound server sleep between
         // wake-ups (200 ms: it wakes about every 80 ms).
+        audio::Output* device = out.get();
         if (!out->open(
-                rate, channels, kPeriodMs, [this](float* o, int n, int c) { Mix(o, n, c); }, error))
+                rate, channels, kPeriodMs,
+                [this, device](float* o, int n, int c) { Mix(o, n, c, device->latencyMs()); }, error))
             return false;
+        output_ = std::move(out);
+        Play();
+        return true;
+    }
+
+    // outputLock_ held, the device just opened or taken back: a sound
+    // server's stream starts corked, and plays from here on, silence while
+    // nothing is due.
+    void Play()
+    {
         {
             std::lock_guard data(dataLock_);
-            latency_ = int64_t(out->latencyMs()) * 10000;
+            deviceLost_ = false;
         }
-        output_ = std::move(out);
-        return true;
+        output_->change(false, [](std::int64_t) { return true; });
     }
 
     // outputLock_ held, the device lost: lets it go with what waits for it
@@ -279,8 +302,7 @@ private:
             return false;
         }
         lostWaiting_ = false;
-        std::lock_guard data(dataLock_);
-        latency_ = int64_t(output_->latencyMs()) * 10000;
+        Play();
         return true;
     }
 
@@ -323,9 +345,9 @@ private:
         return channels_ && rate_ ? int64_t(queue_.size() / channels_) * 10000000 / rate_ : 0;
     }
 
-    // SDL's audio thread: plays the queued frames that are due and steers the
-    // clock to what is heard.
-    void Mix(float* out, int frames, int channels)
+    // The output's thread: plays the queued frames that are due and steers
+    // the clock to what is heard, latencyMs after this call.
+    void Mix(float* out, int frames, int channels, int latencyMs)
     {
         std::fill(out, out + size_t(frames) * channels, 0.0f);
         if (!running_)
@@ -337,7 +359,7 @@ private:
         std::lock_guard lock(dataLock_);
         if (queue_.empty() || channels != channels_)
             return;
-        const REFERENCE_TIME heard = now - runStart_ + latency_;
+        const REFERENCE_TIME heard = now - runStart_ + int64_t(latencyMs) * 10000;
         int skip = 0;
         if (headTime_ > heard) {
             skip = static_cast<int>((headTime_ - heard) * rate_ / 10000000);
@@ -380,21 +402,23 @@ private:
 
     int32_t volume_ = 0, balance_ = 0; // main thread
     // Guards the queue, the format and the gains below (to gainRight_),
-    // between the streaming thread, SDL's audio thread and the main thread.
+    // between the streaming thread, the output's thread and the main thread.
     // Taken after outputLock_, before clockLock_.
     std::mutex dataLock_;
     std::condition_variable drained_;
     std::deque<float> queue_;
-    REFERENCE_TIME headTime_ = 0, queueEnd_ = 0, latency_ = 0;
+    REFERENCE_TIME headTime_ = 0, queueEnd_ = 0;
     int channels_ = 0, rate_ = 0; // rate_: frames a second as played, 0 unheard
     int typeRate_ = 0;
     double playRate_ = 1.0;
     bool float_ = true, reopen_ = false, flushed_ = false, active_ = false;
+    // The device went away under the output: nothing it is given is heard.
+    bool deviceLost_ = false;
     float gainLeft_ = 1, gainRight_ = 1;
     std::atomic<bool> running_{false};
     std::atomic<REFERENCE_TIME> runStart_{0};
     // Guards the device; taken before dataLock_, which is let go before the
-    // device closes (closing waits for SDL's audio thread, which mixes under it).
+    // device closes (closing waits for the output's thread, which mixes under it).
     std::mutex outputLock_;
     std::unique_ptr<audio::Output> output_;
     // When a lost device is tried again, and the wait after a failure.
