@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -312,12 +313,21 @@ void BM_StartEntryWithHugeComment(benchmark::State& state)
     CountingView view;
     system->SetTimerHost(&view);
     using Clock = std::chrono::steady_clock;
-    // The add of each, as a folder's add makes it.
-    double hugeAdd = 0, plainAdd = 0;
-    for (auto [file, took] : {std::pair{&huge, &hugeAdd}, std::pair{&plain, &plainAdd}}) {
-        const auto t0 = Clock::now();
+    // The add of each, as a folder's add makes it: what the window thread
+    // spends (the add, and taking the read once it is back) beside the read
+    // itself, which adding once did on the window thread.
+    double hugeAdd = 0, plainAdd = 0, hugeRead = 0, plainRead = 0;
+    for (auto [file, took, read] :
+         {std::tuple{&huge, &hugeAdd, &hugeRead}, std::tuple{&plain, &plainAdd, &plainRead}}) {
+        auto t0 = Clock::now();
         system->AddFileToPlaylist(Utf8ToUtf16(file->string()));
-        *took = std::chrono::duration<double>(Clock::now() - t0).count();
+        const auto t1 = Clock::now();
+        *took = std::chrono::duration<double>(t1 - t0).count();
+        view.WaitFor(TKPlayTimer::EntriesReadTimer);
+        t0 = Clock::now();
+        *read = std::chrono::duration<double>(t0 - t1).count();
+        system->EntriesReadTimerTimer();
+        *took += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     double hugeTime = 0, plainTime = 0;
     long hugePeak = 0, plainPeak = 0;
@@ -352,6 +362,8 @@ void BM_StartEntryWithHugeComment(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["huge_add_ms"] = hugeAdd * 1e3;
     state.counters["plain_add_ms"] = plainAdd * 1e3;
+    state.counters["huge_add_read_ms"] = hugeRead * 1e3;
+    state.counters["huge_add_stall_per_read"] = hugeAdd / hugeRead;
     state.counters["huge_ms"] = hugeTime / n * 1e3;
     state.counters["plain_ms"] = plainTime / n * 1e3;
     state.counters["ratio"] = hugeTime / plainTime;

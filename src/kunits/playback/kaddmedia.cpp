@@ -2,10 +2,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "core/playlist/kcuesheet.h"
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -15,9 +15,9 @@ extern "C" {
 #include "core/system/ksysinfo.h"
 #include "core/text/kfunctions.h"
 #include "core/text/kstrings.h"
-#include "playback/kembeddedcue.h"
 #include "playback/ksystem.h"
 #include "playback/ktagcaption.h"
+#include "playback/ktagreader.h"
 
 namespace kolvarin {
 
@@ -231,23 +231,63 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     const TFileKind kind = FileKindOf(fileName);
     if (kind != TFileKind::Regular && kind != TFileKind::Missing)
         return false;
-    // An album in one file with its cue sheet inside is its tracks.
-    if (kind == TFileKind::Regular) {
-        if (const std::optional<TKCueSheet> sheet = ReadEmbeddedCueSheet(fileName);
-            sheet && AddCueSheetTracks(*sheet, fileName))
-            return true;
-    }
     // Tags of audio files only: a video's container tags name no track.
     const bool readTags =
         Config && Config->OFAReadID3Tag && (type == TSystemType::BassFile || type == TSystemType::DirectXAudio);
-    const TKTagCaption tag = readTags ? ReadTagCaption(fileName) : TKTagCaption();
-    std::string track = tag.Track;
+    std::string track = "00";
     if (ext == u".cda")
         track = Utf16ToUtf8(CopyWideChars(fileName.substr(fileName.find_last_of(u"/\\") + 1), 6, 7));
-    const std::u16string caption = tag.Caption.empty() ? GetCaptionFromFileName(fileName) : tag.Caption;
-    const std::string time = Config && Config->OFAReadTime ? GetMediaLengthText(fileName) : "00:00:00";
-    PlaylistAdd(caption, fileName, time, false, track);
+    const int index = PlaylistAdd(GetCaptionFromFileName(fileName), fileName, "00:00:00", false, track);
+    // A missing file has nothing to read.
+    if (TKPlaylistEntry* entry = PlaylistGetItem(index); entry && kind == TFileKind::Regular) {
+        const bool readTime = Config && Config->OFAReadTime;
+        awaitedEntries_.push_back({entryReader_->Read({fileName, readTags, readTime}), entry, fileName});
+    }
     return true;
+}
+
+namespace {
+
+// Puts what an add's read found of the entry's file in it.
+void TakeEntryFacts(TKPlaylistEntry& entry, const TKEntryFacts& facts)
+{
+    if (!facts.Tag.Caption.empty())
+        entry.Caption = facts.Tag.Caption;
+    if (facts.Tag.Track != "00")
+        entry.Track = facts.Tag.Track.substr(0, 2);
+    if (!facts.Time.empty())
+        entry.Time = facts.Time.substr(0, 8);
+}
+
+} // namespace
+
+void TKSystem::EntriesReadTimerTimer()
+{
+    timers_->SetTimer(TKPlayTimer::EntriesReadTimer, false);
+    bool changed = false;
+    for (TKEntryFacts& facts : entryReader_->TakeDone()) {
+        const auto awaited = std::find_if(awaitedEntries_.begin(), awaitedEntries_.end(),
+                                          [&facts](const TKAwaitedEntry& e) { return e.Ticket == facts.Ticket; });
+        if (awaited == awaitedEntries_.end())
+            continue;
+        TKPlaylistEntry* entry = awaited->Entry;
+        const std::u16string fileName = std::move(awaited->FileName);
+        awaitedEntries_.erase(awaited);
+        // The entry may have gone or changed while its file was read.
+        const int index = Playlist ? Playlist->IndexOf(entry) : -1;
+        if (index < 0 || entry->FileName != fileName)
+            continue;
+        ReportCueProblems(fileName, facts.Cue.Problems);
+        changed = true;
+        // An album in one file with its cue sheet inside is its tracks,
+        // unless the whole file plays already.
+        if (!facts.Cue.Entries.empty() && entry != CurrentItem())
+            Playlist->Replace(index, std::move(facts.Cue.Entries));
+        else
+            TakeEntryFacts(*entry, facts);
+    }
+    if (changed)
+        PlaylistHooks().RefreshPlaylist.Emit();
 }
 
 void TKSystem::AddFilesToPlaylist(const std::vector<std::u16string>& names, bool play)

@@ -94,13 +94,20 @@ std::u16string flacCueSheetBlock(const std::u16string& fileName)
     return {};
 }
 
+// A sheet in a tag is taken up to the size of a sheet file; a larger one,
+// which no album needs, is none.
+std::u16string sheetText(const TagLib::String& text)
+{
+    return text.size() > kMostCueSheetBytes ? std::u16string() : Utf8ToUtf16(text.to8Bit(true));
+}
+
 std::u16string apeCueSheet(TagLib::APE::Tag* tag)
 {
     if (!tag)
         return {};
     const auto& items = tag->itemListMap();
     const auto it = items.find("CUESHEET");
-    return it == items.end() ? std::u16string() : Utf8ToUtf16(it->second.toString().to8Bit(true));
+    return it == items.end() ? std::u16string() : sheetText(it->second.toString());
 }
 
 // The sheet text a file's tags carry; empty when none.
@@ -114,7 +121,7 @@ std::u16string taggedCueSheet(const std::u16string& fileName)
             const auto& fields = comment->fieldListMap();
             const auto it = fields.find("CUESHEET");
             if (it != fields.end() && !it->second.isEmpty())
-                return Utf8ToUtf16(it->second.front().to8Bit(true));
+                return sheetText(it->second.front());
         }
     } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(f)) {
         return apeCueSheet(wv->APETag());

@@ -16,8 +16,9 @@ enum class TKPlayTimer {
     MoveOnTimer, // 1 ms: TKSystem::MoveOnTimerTimer
     TagsReadTimer, // 1 ms: TKSystem::TagsReadTimerTimer
     StreamOpenedTimer, // 1 ms: TKSystem::StreamOpenedTimerTimer
+    EntriesReadTimer, // 1 ms: TKSystem::EntriesReadTimerTimer
 };
-inline constexpr size_t kPlayTimerCount = 7;
+inline constexpr size_t kPlayTimerCount = 8;
 
 // Without a host the timers never fire.
 class TKPlayTimerHost {
@@ -25,7 +26,7 @@ public:
     virtual ~TKPlayTimerHost() = default;
     // Enables (with the interval, when above 0) or disables a timer. Main thread.
     virtual void SetTimer(TKPlayTimer, bool /*enabled*/, int /*intervalMs*/ = 0) {}
-    // From the audio library's threads, the tag reader's and the opener's:
+    // From the audio library's threads, the tag readers' and the opener's:
     // enables a timer through the event loop; never touches the timer from the
     // calling thread.
     virtual void StartTimerFromSync(TKPlayTimer) {}

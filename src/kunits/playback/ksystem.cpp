@@ -53,7 +53,9 @@ TKSystem::TKSystem()
       timers_(&nullTimers_),
       video_(&nullVideo_),
       players_(std::make_unique<TKPlayers>(*this)),
-      tagReader_(std::make_unique<TKTagReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::TagsReadTimer); }))
+      tagReader_(std::make_unique<TKTagReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::TagsReadTimer); })),
+      entryReader_(
+          std::make_unique<TKEntryReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::EntriesReadTimer); }))
 {
     if (Config) {
         for (int i = 0; i < 10; ++i)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -199,6 +200,7 @@ struct TKPlayState;
 struct TKPlayers;
 class TKPlayer;
 class TKTagReader;
+class TKEntryReader;
 
 class TKSystem {
 public:
@@ -250,6 +252,8 @@ public:
     void TagsReadTimerTimer();
     // The file a start waits for is open: the start goes on.
     void StreamOpenedTimerTimer();
+    // Reads for added entries are back: the entries take what they found.
+    void EntriesReadTimerTimer();
 
     // --- update and time display ---------------------------------------------
     void Update();
@@ -317,7 +321,13 @@ public:
     // One name into the playlist: a web address as a stream, a file with the
     // caption, track and time the settings ask for. False when refused: a
     // type the player does not take, or a pipe, socket, device or folder.
+    // A file's entry goes in at once, captioned by its name; its tag and
+    // length (or the tracks of a cue sheet inside, which take its place)
+    // are read on the entry reader's thread and come in with
+    // EntriesReadTimerTimer.
     bool AddFileToPlaylist(const std::u16string& fileName);
+    // Some added entry's read has not come in yet.
+    bool EntriesReading() const { return !awaitedEntries_.empty(); }
     // Whether the entry's medium can be played, as far as opening it tells
     // (a web address or a CD track always): what a list that an action
     // replaces must hold one of. Opens the file on the calling thread.
@@ -482,8 +492,16 @@ private:
     // An output lost its device (BASS_IsOutputLost), as the last update saw.
     bool outputLost_ = false;
     void WatchOutput();
-    // Last: its thread ends before what it tells goes.
+    // An added entry whose read is under way.
+    struct TKAwaitedEntry {
+        uint64_t Ticket = 0;
+        TKPlaylistEntry* Entry = nullptr;
+        std::u16string FileName;
+    };
+    std::deque<TKAwaitedEntry> awaitedEntries_;
+    // Last: their threads end before what they tell goes.
     std::unique_ptr<TKTagReader> tagReader_;
+    std::unique_ptr<TKEntryReader> entryReader_;
 };
 
 // The process-wide play system; created by the start-up sequence.

@@ -5,6 +5,8 @@
 #include "base/takepending.h"
 
 #include "playback/kcoverart.h"
+#include "playback/kembeddedcue.h"
+#include "playback/ksystem.h"
 
 namespace kolvarin {
 
@@ -72,6 +74,67 @@ void TKTagReader::Run(std::stop_token stop)
             if (pending_)
                 continue;
             done_ = std::move(result);
+        }
+        ready_();
+    }
+}
+
+namespace {
+
+TKEntryFacts ReadEntry(uint64_t ticket, const TKEntryRequest& asked)
+{
+    TKEntryFacts facts;
+    facts.Ticket = ticket;
+    if (const std::optional<TKCueSheet> sheet = ReadEmbeddedCueSheet(asked.FileName)) {
+        facts.Cue = CueSheetTracks(*sheet, asked.FileName);
+        if (!facts.Cue.Entries.empty())
+            return facts;
+    }
+    if (asked.Tags)
+        facts.Tag = ReadTagCaption(asked.FileName);
+    if (asked.Time)
+        facts.Time = GetMediaLengthText(asked.FileName);
+    return facts;
+}
+
+} // namespace
+
+TKEntryReader::TKEntryReader(std::function<void()> ready)
+    : ready_(std::move(ready)), thread_([this](std::stop_token stop) { Run(stop); })
+{}
+
+TKEntryReader::~TKEntryReader()
+{
+    thread_.request_stop();
+    thread_.join();
+}
+
+uint64_t TKEntryReader::Read(TKEntryRequest request)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back({++lastTicket_, std::move(request)});
+    }
+    wake_.notify_one();
+    return lastTicket_;
+}
+
+std::vector<TKEntryFacts> TKEntryReader::TakeDone()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(done_, {});
+}
+
+void TKEntryReader::Run(std::stop_token stop)
+{
+    for (;;) {
+        std::optional<TRequest> taken = TakePending(mutex_, wake_, stop, pending_);
+        if (!taken)
+            return;
+        TKEntryFacts facts = ReadEntry(taken->Ticket, taken->Asked);
+        {
+            const std::lock_guard lock(mutex_);
+            done_.push_back(std::move(facts));
         }
         ready_();
     }

@@ -4,17 +4,21 @@
 // own, so that neither the start nor the window waits on a slow disk or a
 // hostile file: the play system asks, goes on, and takes the result when the
 // reader says it is there (or at the end of the start, when it came in time).
+// What adding files reads of them goes the same way, on a thread of its own.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "core/playlist/kplaylistfiles.h"
 #include "playback/ktagcaption.h"
 
 namespace kolvarin {
@@ -69,6 +73,56 @@ private:
     // The tags of the request in progress once read: (ticket, tags).
     std::optional<std::pair<uint64_t, TKTags>> tagsRead_;
     std::condition_variable tagsWake_;
+    std::jthread thread_; // last: stops before what it uses goes
+};
+
+// What adding a file to the playlist asks of it.
+struct TKEntryRequest {
+    std::u16string FileName;
+    bool Tags = false; // the caption and track of its tag
+    bool Time = false; // its length
+};
+
+// What one add's read found. A cue sheet inside the file that gives tracks
+// stands for the file: then neither tag nor length is read.
+struct TKEntryFacts {
+    uint64_t Ticket = 0;
+    TKCueTracks Cue;
+    TKTagCaption Tag;
+    std::string Time; // empty: not read
+};
+
+// Reads what adding asks of each file in the order asked, none dropped: the
+// entries go in at once with what their names give and take what is read as
+// it comes back.
+class TKEntryReader {
+public:
+    // ready runs on the reader's thread each time a result waits; it must
+    // only hand the news to the main thread.
+    explicit TKEntryReader(std::function<void()> ready);
+    // Waits for the read in progress to end; what is still asked is dropped.
+    ~TKEntryReader();
+    TKEntryReader(const TKEntryReader&) = delete;
+    TKEntryReader& operator=(const TKEntryReader&) = delete;
+
+    // Asks for the file read. Main thread; the ticket that names its result.
+    uint64_t Read(TKEntryRequest request);
+    // The results there, in the order asked. Main thread.
+    std::vector<TKEntryFacts> TakeDone();
+
+private:
+    struct TRequest {
+        uint64_t Ticket = 0;
+        TKEntryRequest Asked;
+    };
+    void Run(std::stop_token stop);
+
+    std::function<void()> ready_;
+    uint64_t lastTicket_ = 0; // main thread only
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<TRequest> pending_;
+    std::vector<TKEntryFacts> done_;
     std::jthread thread_; // last: stops before what it uses goes
 };
 

@@ -62,6 +62,15 @@ bool demuxerMatches(const char* names, const char* wanted)
     return list == want || list.substr(0, list.find(',')) == want;
 }
 
+// The tags the demuxer read (a comment may be as large as the file): the
+// tag readers take them from the file, the decoder needs none.
+void dropMetadata(AVFormatContext* fmt)
+{
+    av_dict_free(&fmt->metadata);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        av_dict_free(&fmt->streams[i]->metadata);
+}
+
 // A picture stream that is not a cover: the file is a video's.
 bool holdsVideo(const AVFormatContext* fmt)
 {
@@ -211,6 +220,7 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
     }
     if (avformat_find_stream_info(fmt_, nullptr) < 0)
         return false;
+    dropMetadata(fmt_);
     streamIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0)
         return false;

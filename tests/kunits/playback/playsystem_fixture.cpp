@@ -137,6 +137,18 @@ void PlaySystemTest::readTags()
     system->TagsReadTimerTimer();
 }
 
+void PlaySystemTest::readEntries()
+{
+    std::atomic<int>& told = view.SyncStarts[static_cast<size_t>(TKPlayTimer::EntriesReadTimer)];
+    for (int i = 0; i < 1000 && system->EntriesReading(); ++i) {
+        if (told.exchange(0) > 0)
+            system->EntriesReadTimerTimer();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(system->EntriesReading()) << "the entry reader did not finish";
+}
+
 int PlaySystemTest::moveOn()
 {
     int turns = 0;

@@ -73,6 +73,9 @@ protected:
     // Waits (a few seconds at most) until the tag reader has read what the
     // last start asked for, and runs its timer as the event loop would.
     void readTags();
+    // Waits (a few seconds at most) until every added entry's read is back,
+    // taking the reads as the event loop would.
+    void readEntries();
     // Runs the move-ons failed starts posted, as the event loop would, until
     // none is left; how many ran.
     int moveOn();

@@ -30,6 +30,7 @@ TEST_F(AddMediaTest, CaptionTrackAndTimeFollowTheSettings)
     Config->OFAReadID3Tag = false;
     Config->OFAReadTime = false;
     EXPECT_TRUE(system->AddFileToPlaylist(name(mp3)));
+    readEntries();
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"tagged");
     EXPECT_EQ(PlaylistGetItem(0)->Track, "00");
     EXPECT_EQ(PlaylistGetItem(0)->Time, "00:00:00");
@@ -37,6 +38,7 @@ TEST_F(AddMediaTest, CaptionTrackAndTimeFollowTheSettings)
     Config->OFAReadID3Tag = true;
     Config->OFAReadTime = true;
     EXPECT_TRUE(system->AddFileToPlaylist(name(mp3)));
+    readEntries();
     EXPECT_EQ(PlaylistGetItem(1)->Caption, u"Nobody - Song");
     EXPECT_EQ(PlaylistGetItem(1)->Track, "7");
     EXPECT_EQ(PlaylistGetItem(1)->Time, "00:00:01");
@@ -54,6 +56,7 @@ TEST_F(AddMediaTest, EveryCommonFormatAddsAndPlaysWithItsTagCaption)
         const auto file = ka::taggedReference(extension);
         ASSERT_FALSE(file.empty());
         ASSERT_TRUE(system->AddFileToPlaylist(name(file)));
+        readEntries();
         const TKPlaylistEntry* entry = PlaylistGetItem(index);
         EXPECT_EQ(entry->Caption, caption);
         EXPECT_EQ(entry->Track, std::to_string(ka::kTaggedTrack));
@@ -63,6 +66,7 @@ TEST_F(AddMediaTest, EveryCommonFormatAddsAndPlaysWithItsTagCaption)
     // Playing reads the tag again: an entry added without it takes its caption.
     Config->OFAReadID3Tag = false;
     ASSERT_TRUE(system->AddFileToPlaylist(name(ka::taggedReference(".flac"))));
+    readEntries();
     EXPECT_EQ(PlaylistGetItem(index)->Caption, u"kino");
     play(index);
     readTags();

@@ -201,6 +201,7 @@ TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
         Playlist->Clear();
         const std::u16string name = Utf8ToUtf16(file.string());
         ASSERT_TRUE(system->AddFileToPlaylist(name));
+        readEntries();
         ASSERT_EQ(PlaylistCount(), 2) << file;
         EXPECT_EQ(PlaylistGetItem(1)->FileName, CueTrackFileName({name, 2, kStarts[1], -1})) << file;
         EXPECT_EQ(PlaylistGetItem(1)->Caption, caption) << file;
@@ -211,6 +212,36 @@ TEST_F(CueTrackTest, ASheetInsideTheFileGivesItsTracks)
                 << file << " frame " << i;
         system->Stop(true);
     }
+}
+
+// An album in one file goes in as one entry at once, named by its file; its
+// tracks take that entry's place when the file's read is back, between the
+// entries added around it. An entry removed before then stays removed.
+TEST_F(CueTrackTest, AnAlbumsTracksTakeItsEntrysPlaceOnceRead)
+{
+    const std::u16string album = Utf8ToUtf16(withCueBlock(flac, kStarts[1], 3 * kRate).string());
+    const std::u16string plain = Utf8ToUtf16(flac.string());
+    Playlist->Clear();
+    for (const std::u16string& name : {plain, album, plain})
+        ASSERT_TRUE(system->AddFileToPlaylist(name));
+    ASSERT_EQ(PlaylistCount(), 3);
+    EXPECT_EQ(PlaylistGetItem(1)->FileName, album);
+    EXPECT_EQ(PlaylistGetItem(1)->Caption, u"cue-block");
+    readEntries();
+    ASSERT_EQ(PlaylistCount(), 4);
+    EXPECT_EQ(PlaylistGetItem(0)->FileName, plain);
+    const std::optional<TKCueRange> first = ParseCueTrackFileName(PlaylistGetItem(1)->FileName);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->File, album);
+    EXPECT_EQ(first->Track, 1);
+    EXPECT_EQ(PlaylistGetItem(2)->FileName, CueTrackFileName({album, 2, kStarts[1], -1}));
+    EXPECT_EQ(PlaylistGetItem(3)->FileName, plain);
+
+    ASSERT_TRUE(system->AddFileToPlaylist(album));
+    Playlist->Delete(PlaylistCount() - 1);
+    readEntries();
+    EXPECT_EQ(PlaylistCount(), 4);
+    EXPECT_EQ(PlaylistGetItem(3)->FileName, plain);
 }
 
 // An added folder's cue sheets stand for the audio files they name: the
@@ -229,6 +260,7 @@ TEST_F(CueTrackTest, AFoldersSheetStandsForTheFileItNames)
     write("broken.cue", "REM nothing but remarks\n");
     Playlist->Clear();
     system->AddFilesToPlaylist({Utf8ToUtf16(folder.string())}, false);
+    readEntries();
     std::vector<std::u16string> names;
     for (int i = 0; i < PlaylistCount(); ++i)
         names.push_back(MediaFileOfEntryName(PlaylistGetItem(i)->FileName) +

@@ -206,6 +206,15 @@ void TKPlaylist::Insert(int index, std::unique_ptr<TKPlaylistEntry> entry)
     Changed();
 }
 
+void TKPlaylist::Replace(int index, std::vector<std::unique_ptr<TKPlaylistEntry>> entries)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const auto at = items_.erase(items_.begin() + index);
+    items_.insert(at, std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    Changed();
+}
+
 int TKPlaylist::IndexOf(const TKPlaylistEntry* entry) const
 {
     for (size_t i = 0; i < items_.size(); ++i)

@@ -86,6 +86,9 @@ public:
     std::unique_ptr<TKPlaylistEntry> Delete(int index);
     // Puts an entry in at Index (clamped to 0 .. Count).
     void Insert(int index, std::unique_ptr<TKPlaylistEntry> entry);
+    // Puts entries (none null) in place of the entry at index, in their
+    // order: one change. Nothing when the index is outside the list.
+    void Replace(int index, std::vector<std::unique_ptr<TKPlaylistEntry>> entries);
     int IndexOf(const TKPlaylistEntry* entry) const;
 
 private:

@@ -525,17 +525,6 @@ void cueSheetEntries(const TKCueSheet& sheet, const std::u16string& sheetName, T
     }
 }
 
-// The log gets every problem, the status the first.
-void reportCueProblems(const std::u16string& sheetName, const std::vector<std::u16string>& problems)
-{
-    for (const auto& problem : problems)
-        Log("TKGlobal", u"Cue sheet \"" + sheetName + u"\": " + problem);
-    if (problems.empty())
-        return;
-    PlaylistHooks().ShowStatus.Emit(
-        Language.Format(TOwnText::CueSheetProblem, std::u16string(lastPart(sheetName)), problems.front()));
-}
-
 bool isCueSheetName(const std::u16string& name) { return WideLowerCase(ExtractFileExtW(name)) == u".cue"; }
 
 // The entries of a sheet, for the sheet's file; reported as it is read.
@@ -549,7 +538,7 @@ TKPlaylistEntries readCueSheet(const std::u16string& sheetName)
     } else {
         problems.push_back(u"it cannot be read, or is larger than 16 MB");
     }
-    reportCueProblems(sheetName, problems);
+    ReportCueProblems(sheetName, problems);
     return entries;
 }
 
@@ -572,16 +561,22 @@ void expandCueSheets(TKPlaylistEntries& entries)
 
 } // namespace
 
-bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName)
+TKCueTracks CueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName)
 {
-    TKPlaylistEntries entries;
-    std::vector<std::u16string> problems = sheet.Problems;
-    cueSheetEntries(sheet, sheetName, entries, problems);
-    reportCueProblems(sheetName, problems);
-    if (entries.empty())
-        return false;
-    takeEntries(entries, false);
-    return true;
+    TKCueTracks tracks{{}, sheet.Problems};
+    cueSheetEntries(sheet, sheetName, tracks.Entries, tracks.Problems);
+    return tracks;
+}
+
+// The log gets every problem, the status the first.
+void ReportCueProblems(const std::u16string& sheetName, const std::vector<std::u16string>& problems)
+{
+    for (const auto& problem : problems)
+        Log("TKGlobal", u"Cue sheet \"" + sheetName + u"\": " + problem);
+    if (problems.empty())
+        return;
+    PlaylistHooks().ShowStatus.Emit(
+        Language.Format(TOwnText::CueSheetProblem, std::u16string(lastPart(sheetName)), problems.front()));
 }
 
 std::optional<TKCueSheet> ReadCueSheetFile(const std::u16string& sheetName)

@@ -73,9 +73,17 @@ bool LoadM3uFile(const std::string& fileName, bool play, bool clear);
 // play leaves the playlist as it was and returns false. The .pls and .m3u
 // loaders take the sheets they list the same way.
 bool LoadCueFile(const std::string& fileName, bool play, bool clear);
-// Appends the tracks of a sheet read already (one an audio file carries),
-// reported under sheetName as a sheet file's are; false when none was added.
-bool AddCueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName);
+// The tracks of a sheet read already (one an audio file carries), named for
+// sheetName, and what they passed over. Measures the files the tracks name:
+// any thread, as it may take long.
+struct TKCueTracks {
+    TKPlaylistEntries Entries;
+    std::vector<std::u16string> Problems;
+};
+TKCueTracks CueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName);
+// Reports what a sheet's tracks passed over, under sheetName, as a sheet
+// file's problems are.
+void ReportCueProblems(const std::u16string& sheetName, const std::vector<std::u16string>& problems);
 // Leaves out of a folder's files the audio files that a cue sheet among
 // them names: the sheet's tracks stand for those files, which are then not
 // added a second time as a whole. A sheet that cannot be read names none.

@@ -36,6 +36,8 @@ constexpr TPlayTimerRow kRows[] = {
     {TKPlayTimer::TagsReadTimer, "TagsReadTimer", 1, true, [](TKSystem& system) { system.TagsReadTimerTimer(); }},
     {TKPlayTimer::StreamOpenedTimer, "StreamOpenedTimer", 1, true,
      [](TKSystem& system) { system.StreamOpenedTimerTimer(); }},
+    {TKPlayTimer::EntriesReadTimer, "EntriesReadTimer", 1, true,
+     [](TKSystem& system) { system.EntriesReadTimerTimer(); }},
 };
 
 } // namespace

@@ -103,6 +103,33 @@ TEST_F(MediaOpensTest, AnAddWithoutTitleOrTimeReadingOpensNothing)
     EXPECT_EQ(PlaylistCount(), 3);
 }
 
+// An add with title and time reading reads them off the window thread: the
+// entry is there at once, captioned by its name, and takes its tag and
+// length when the read is back.
+TEST_F(MediaOpensTest, AnAddReadsTitleAndTimeOffTheWindowThread)
+{
+    Config->OFAReadID3Tag = true;
+    Config->OFAReadTime = true;
+    int index = 0;
+    for (const auto& c : kFormats) {
+        SCOPED_TRACE(c.Name);
+        const auto file = withComment(c.Name, c.Args, size_t{1} << 20);
+        ASSERT_FALSE(file.empty());
+        ktest::WatchOpens(file.string());
+        ASSERT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(file.string())));
+        EXPECT_EQ(PlaylistGetItem(index)->Caption, u"comment");
+        EXPECT_EQ(PlaylistGetItem(index)->Time, "00:00:00");
+        readEntries();
+        const ktest::OpenCounts opens = ktest::WatchedOpens();
+        ktest::WatchOpens({});
+        EXPECT_EQ(opens.Main, 0);
+        EXPECT_GE(opens.Others, 1);
+        EXPECT_EQ(PlaylistGetItem(index)->Caption, u"Someone - Song");
+        EXPECT_EQ(PlaylistGetItem(index)->Time, "00:00:01");
+        ++index;
+    }
+}
+
 TEST_F(MediaOpensTest, AFileWithAPictureIsProbedOffTheWindowThreadAndGoesToTheVideoSide)
 {
     const auto video = ka::mediaDir() / "picture.mkv";
