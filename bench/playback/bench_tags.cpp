@@ -307,6 +307,8 @@ void BM_StartEntryWithHugeComment(benchmark::State& state)
     Config = new TKConfig();
     Config->SetDefaults();
     TKConfig::FillKnownExtensions(Config->AcceptedExtensions);
+    Config->OFAReadID3Tag = true;
+    Config->OFAReadTime = true;
     Playlist = new TKPlaylist();
     audio::BASS_Init(0, 44100, 0, nullptr, nullptr);
     auto* system = new TKSystem();

@@ -218,9 +218,10 @@ bool Decoder::init(std::span<const FormatRule> rules, int& error)
             error = bass::kErrorFileForm;
         return false;
     }
+    // Before the stream info's copies of the headers come on top of them.
+    dropMetadata(fmt_);
     if (avformat_find_stream_info(fmt_, nullptr) < 0)
         return false;
-    dropMetadata(fmt_);
     streamIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0)
         return false;

@@ -86,48 +86,35 @@ TEST_F(MediaOpensTest, AStartOpensItsSoundOnceAndNothingOnTheWindowThread)
     }
 }
 
-TEST_F(MediaOpensTest, AnAddWithoutTitleOrTimeReadingOpensNothing)
+// An add opens nothing of the file on the window thread: the entry is there
+// at once, captioned by its name. With title and time reading on, the entry
+// reader reads them and the entry takes them when the read is back; with it
+// off nothing opens the file at all.
+TEST_F(MediaOpensTest, AnAddOpensNothingOnTheWindowThread)
 {
-    Config->OFAReadID3Tag = false;
-    Config->OFAReadTime = false;
-    for (const auto& c : kFormats) {
-        SCOPED_TRACE(c.Name);
-        const auto file = withComment(c.Name, c.Args, size_t{1} << 20);
-        ASSERT_FALSE(file.empty());
-        ktest::WatchOpens(file.string());
-        EXPECT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(file.string())));
-        const ktest::OpenCounts opens = ktest::WatchedOpens();
-        ktest::WatchOpens({});
-        EXPECT_EQ(opens.Main + opens.Others, 0);
-    }
-    EXPECT_EQ(PlaylistCount(), 3);
-}
-
-// An add with title and time reading reads them off the window thread: the
-// entry is there at once, captioned by its name, and takes its tag and
-// length when the read is back.
-TEST_F(MediaOpensTest, AnAddReadsTitleAndTimeOffTheWindowThread)
-{
-    Config->OFAReadID3Tag = true;
-    Config->OFAReadTime = true;
     int index = 0;
-    for (const auto& c : kFormats) {
-        SCOPED_TRACE(c.Name);
-        const auto file = withComment(c.Name, c.Args, size_t{1} << 20);
-        ASSERT_FALSE(file.empty());
-        ktest::WatchOpens(file.string());
-        ASSERT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(file.string())));
-        EXPECT_EQ(PlaylistGetItem(index)->Caption, u"comment");
-        EXPECT_EQ(PlaylistGetItem(index)->Time, "00:00:00");
-        readEntries();
-        const ktest::OpenCounts opens = ktest::WatchedOpens();
-        ktest::WatchOpens({});
-        EXPECT_EQ(opens.Main, 0);
-        EXPECT_GE(opens.Others, 1);
-        EXPECT_EQ(PlaylistGetItem(index)->Caption, u"Someone - Song");
-        EXPECT_EQ(PlaylistGetItem(index)->Time, "00:00:01");
-        ++index;
+    for (const bool reading : {false, true}) {
+        Config->OFAReadID3Tag = reading;
+        Config->OFAReadTime = reading;
+        for (const auto& c : kFormats) {
+            SCOPED_TRACE(std::string(c.Name) + (reading ? " reading" : ""));
+            const auto file = withComment(c.Name, c.Args, size_t{1} << 20);
+            ASSERT_FALSE(file.empty());
+            ktest::WatchOpens(file.string());
+            ASSERT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(file.string())));
+            EXPECT_EQ(PlaylistGetItem(index)->Caption, u"comment");
+            EXPECT_EQ(PlaylistGetItem(index)->Time, "00:00:00");
+            readEntries();
+            const ktest::OpenCounts opens = ktest::WatchedOpens();
+            ktest::WatchOpens({});
+            EXPECT_EQ(opens.Main, 0);
+            EXPECT_EQ(opens.Others > 0, reading);
+            EXPECT_EQ(PlaylistGetItem(index)->Caption, reading ? u"Someone - Song" : u"comment");
+            EXPECT_EQ(PlaylistGetItem(index)->Time, reading ? "00:00:01" : "00:00:00");
+            ++index;
+        }
     }
+    EXPECT_EQ(PlaylistCount(), 6);
 }
 
 TEST_F(MediaOpensTest, AFileWithAPictureIsProbedOffTheWindowThreadAndGoesToTheVideoSide)
