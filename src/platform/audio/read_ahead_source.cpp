@@ -16,9 +16,12 @@ constexpr std::int64_t kChunkFrames = 1024;
 constexpr int kQueueSeconds = 2;
 // How often a thread whose ring is full looks for room again: the mixer
 // frees it without a word, since waking a thread is a system call. A small
-// part of what the ring holds.
-constexpr std::chrono::milliseconds kFullPoll{20};
+// part of the half of the ring that is left when it refills.
+constexpr std::chrono::milliseconds kFullPoll{100};
 constexpr std::chrono::milliseconds kGatePoll{10};
+// What the opener queues of a file: as much as a render call's first read
+// asks at most (the channel reads up to 4096 frames at a time).
+constexpr int kOpenerChunks = 4;
 
 class ReadAheadSource final : public PcmSource {
 public:
@@ -34,6 +37,14 @@ public:
         ring_.resize(static_cast<std::size_t>(chunks));
         for (Chunk& c : ring_)
             c.samples.resize(static_cast<std::size_t>(kChunkFrames) * channels_);
+        // A file's first frames are queued here, on the opener's thread (the
+        // decoder holds the first of them decoded already): a play right
+        // after the opening is heard at once, however late the new thread
+        // first runs on a busy machine.
+        const bool opensHere = !options_.rebuffer && !options_.ready;
+        for (int i = 0; opensHere && i < kOpenerChunks && !endQueued(); ++i)
+            if (!produce(0, -1))
+                break;
         thread_ = std::thread([this] { run(); });
     }
     ~ReadAheadSource() override
@@ -76,6 +87,7 @@ public:
             if (at == written) {
                 if (!options_.wait)
                     break;
+                changed_.notify_all(); // the ring ran dry before the thread looked for room
                 written_.wait(written, std::memory_order_acquire);
                 continue;
             }
@@ -174,14 +186,18 @@ private:
         }
         started_.store(true, std::memory_order_release);
         Request current;
-        bool ended = false;
+        bool ended = endedGeneration_.load(std::memory_order_relaxed) == 0;
         bool dry = false; // the inner source had nothing the last time
+        // Once full, the ring is refilled only when half of it is free, so
+        // the thread wakes to decode in long runs rather than for each chunk.
+        bool refilling = true;
         for (;;) {
             std::int64_t seekTo = -1;
             {
                 std::unique_lock lock(mutex_);
+                const auto room = [&] { return refilling ? roomFor() : halfFree(); };
                 const auto due = [&] {
-                    return stop_ || requested_.generation != current.generation || (!ended && !dry && roomFor());
+                    return stop_ || requested_.generation != current.generation || (!ended && !dry && room());
                 };
                 if (!due())
                     changed_.wait_for(lock, kFullPoll, due);
@@ -192,39 +208,51 @@ private:
                     current = requested_;
                     seekTo = current.frame;
                     ended = false;
-                } else if (ended || !roomFor()) {
+                } else if (ended || !room()) {
                     continue;
                 }
             }
             // The inner source is read outside the lock: it may block.
-            const std::uint64_t at = written_.load(std::memory_order_relaxed);
-            Chunk& chunk = ring_[at % ring_.size()];
-            ReadStatus status = ReadStatus::Ok;
-            const bool seekFailed = seekTo >= 0 && !inner_->seek(seekTo);
-            chunk.frames = seekFailed ? 0 : inner_->read(chunk.samples.data(), kChunkFrames, status);
-            chunk.generation = current.generation;
-            chunk.last = seekFailed || status == ReadStatus::Ended;
-            if (chunk.frames == 0 && !chunk.last) {
-                dry = true;
-                continue;
-            }
-            if (chunk.last)
-                length_.store(inner_->length(), std::memory_order_release);
-            // Counted once visible: a reader that finds enough counted finds it in the ring.
-            written_.store(at + 1, std::memory_order_release);
-            queued_.fetch_add(chunk.frames, std::memory_order_release);
-            if (options_.wait)
-                written_.notify_all();
-            if (chunk.last) {
-                ended = true;
-                endedGeneration_.store(current.generation, std::memory_order_release);
-            }
+            refilling = true;
+            dry = !produce(current.generation, seekTo);
+            ended = endedGeneration_.load(std::memory_order_relaxed) == current.generation;
+            refilling = roomFor();
         }
     }
-    // The thread's side: whether the chunk at the write end is free.
+    // The thread's side (or the opener's, before the thread runs): reads a
+    // chunk into the ring for generation, after seeking to seekTo unless it
+    // is -1; false when the source had nothing yet.
+    bool produce(std::uint64_t generation, std::int64_t seekTo)
+    {
+        const std::uint64_t at = written_.load(std::memory_order_relaxed);
+        Chunk& chunk = ring_[at % ring_.size()];
+        ReadStatus status = ReadStatus::Ok;
+        const bool seekFailed = seekTo >= 0 && !inner_->seek(seekTo);
+        chunk.frames = seekFailed ? 0 : inner_->read(chunk.samples.data(), kChunkFrames, status);
+        chunk.generation = generation;
+        chunk.last = seekFailed || status == ReadStatus::Ended;
+        if (chunk.frames == 0 && !chunk.last)
+            return false;
+        if (chunk.last)
+            length_.store(inner_->length(), std::memory_order_release);
+        // Counted once visible: a reader that finds enough counted finds it in the ring.
+        written_.store(at + 1, std::memory_order_release);
+        queued_.fetch_add(chunk.frames, std::memory_order_release);
+        if (options_.wait)
+            written_.notify_all();
+        if (chunk.last)
+            endedGeneration_.store(generation, std::memory_order_release);
+        return true;
+    }
+    // The thread's side: whether the chunk at the write end is free, and
+    // whether half the ring is.
     bool roomFor() const
     {
         return written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire) < ring_.size();
+    }
+    bool halfFree() const
+    {
+        return written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire) <= ring_.size() / 2;
     }
 
     std::unique_ptr<PcmSource> inner_;
