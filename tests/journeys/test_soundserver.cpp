@@ -211,6 +211,15 @@ protected:
         return lines ? static_cast<int>(lines->size()) : -1;
     }
 
+    // The server's numbers of the streams it plays now.
+    std::vector<std::string> StreamIds() const
+    {
+        std::vector<std::string> ids;
+        for (const std::string& line : Pactl("list short sink-inputs").value_or(std::vector<std::string>{}))
+            ids.push_back(line.substr(0, line.find('\t')));
+        return ids;
+    }
+
     // The sample format and rate of the sinks or of the streams ("sinks",
     // "sink-inputs"), as "s16le 44100Hz", from the short list's words
     // "<format> <n>ch <rate>Hz". The channel count is left out: a mono
@@ -567,8 +576,15 @@ TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
                            video.string() + "'")
                               .c_str()),
               0);
+    // The track's stream may still be there while the video opens: the
+    // server must go under the video's own.
+    const std::vector<std::string> trackStreams = StreamIds();
     ASSERT_EQ(StartAgain(Arguments({video})), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the video's sound plays";
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::ranges::any_of(StreamIds(), [&](const std::string& id) {
+            return std::ranges::find(trackStreams, id) == trackStreams.end();
+        });
+    })) << "the video's sound plays";
     std::this_thread::sleep_for(2s);
     StopServer(SIGKILL);
     EXPECT_TRUE(WaitUntil([&] { return LogCount(lost) == 2; }, 5s)) << "the video's sound lost";
