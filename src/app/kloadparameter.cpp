@@ -1,5 +1,5 @@
 #include <filesystem>
-#include <optional>
+#include <memory>
 
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
@@ -135,7 +135,7 @@ bool KLoadParameter(TKForms& forms)
     // type the player does not accept, a typing error) or only what cannot
     // be played leaves the user's list as it was. Whatever the later
     // entries add replaces it as well.
-    std::optional<TKPlaylistReplacement> replacement;
+    std::shared_ptr<TKPlaylistReplacement> replacement;
     std::u16string notAdded;
     // Handling an entry may not queue more, but take the queue first all the same.
     const std::vector<TKCmdParameter> queue = std::move(ParameterQueue);
@@ -146,7 +146,7 @@ bool KLoadParameter(TKForms& forms)
             const bool found = IsURL(record.Argument) || FileKindOf(record.Argument) != TFileKind::Missing;
             if (found && !replacement) {
                 Log(proc, "First play entry, Clear playlist");
-                replacement.emplace();
+                replacement = TKPlaylistReplacement::Start(AskMediumPlays);
             }
             const int before = PlaylistCount();
             HandleEntry(forms, record.Argument, record.Option);
@@ -163,25 +163,31 @@ bool KLoadParameter(TKForms& forms)
             HandleEntry(forms, record.Argument, record.Option);
         }
     }
-    if (replacement) {
-        replacement->LookForPlayable(MediumPlays);
-        if (!replacement->Finish()) {
-            if (!replacement->Unplayable().empty())
-                notAdded = GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable());
-            Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
-            forms.Main().SetStatusText(notAdded);
-            playCount = 0;
+    // What the entries added come to: the list drawn, their play started,
+    // or else the word why nothing was added.
+    auto settled = [&forms, proc, playCount, notAdded,
+                    replacing = replacement != nullptr](bool replaced, const std::u16string& unplayable) {
+        if (!replaced || (!replacing && !notAdded.empty())) {
+            const std::u16string why =
+                unplayable.empty() ? notAdded : GetErrorText(TKErrorCode::MediaNotPlayed, unplayable);
+            Log(proc, u"Nothing to play was added, the playlist stays: " + why);
+            forms.Main().SetStatusText(why);
         }
-    } else if (!notAdded.empty()) {
-        Log(proc, u"Nothing to play was added, the playlist stays: " + notAdded);
-        forms.Main().SetStatusText(notAdded);
-    }
+        Log(proc, "Draw playlist");
+        PlaylistHooks().RefreshPlaylist.Emit();
+        if (replaced && playCount > 0) {
+            Log(proc, "Start commandline play timer");
+            forms.Main().StartCommandPlay();
+        }
+    };
     Log(proc, "Clear parameter queue");
-    Log(proc, "Draw playlist");
-    PlaylistHooks().RefreshPlaylist.Emit();
-    if (playCount > 0) {
-        Log(proc, "Start commandline play timer");
-        forms.Main().StartCommandPlay();
+    if (replacement) {
+        // Whether an entry plays is read off the window's thread: the end
+        // waits for the answer.
+        replacement->LookForPlayable();
+        replacement->Finish(std::move(settled));
+    } else {
+        settled(true, {});
     }
     Log(proc, "Leave with result: false");
     return false;

@@ -180,7 +180,18 @@ TSystemType SystemTypeOfMedium(const std::u16string& fileName)
     return sound ? TSystemType::BassFile : route.Type;
 }
 
-bool MediumPlays(const std::u16string& fileName) { return PlaySystem && PlaySystem->EntryPlays(fileName); }
+void AskMediumPlays(const std::u16string& fileName, std::function<void(bool plays)> answered)
+{
+    if (PlaySystem)
+        PlaySystem->AskEntryPlays(fileName, std::move(answered));
+    else
+        answered(false);
+}
+
+void TKSystem::AskEntryPlays(const std::u16string& fileName, std::function<void(bool plays)> answered)
+{
+    awaitedPlays_.emplace_back(entryReader_->Read({.FileName = fileName, .Plays = true}), std::move(answered));
+}
 
 bool TKSystem::EntryPlays(const std::u16string& entryName)
 {
@@ -266,6 +277,14 @@ void TKSystem::EntriesReadTimerTimer()
     timers_->SetTimer(TKPlayTimer::EntriesReadTimer, false);
     bool changed = false;
     for (TKEntryFacts& facts : entryReader_->TakeDone()) {
+        const auto asked = std::find_if(awaitedPlays_.begin(), awaitedPlays_.end(),
+                                        [&facts](const auto& a) { return a.first == facts.Ticket; });
+        if (asked != awaitedPlays_.end()) {
+            const std::function<void(bool plays)> answered = std::move(asked->second);
+            awaitedPlays_.erase(asked);
+            answered(facts.Plays);
+            continue;
+        }
         const auto awaited = std::find_if(awaitedEntries_.begin(), awaitedEntries_.end(),
                                           [&facts](const TKAwaitedEntry& e) { return e.Ticket == facts.Ticket; });
         if (awaited == awaitedEntries_.end())

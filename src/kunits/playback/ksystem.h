@@ -326,12 +326,16 @@ public:
     // are read on the entry reader's thread and come in with
     // EntriesReadTimerTimer.
     bool AddFileToPlaylist(const std::u16string& fileName);
-    // Some added entry's read has not come in yet.
-    bool EntriesReading() const { return !awaitedEntries_.empty(); }
+    // Some added entry's read, or some answer to AskEntryPlays, has not
+    // come in yet.
+    bool EntriesReading() const { return !awaitedEntries_.empty() || !awaitedPlays_.empty(); }
     // Whether the entry's medium can be played, as far as opening it tells
     // (a web address or a CD track always): what a list that an action
     // replaces must hold one of. Opens the file on the calling thread.
     bool EntryPlays(const std::u16string& fileName);
+    // The same read on the entry reader's thread, in the order of the adds'
+    // reads; answered runs with EntriesReadTimerTimer.
+    void AskEntryPlays(const std::u16string& fileName, std::function<void(bool plays)> answered);
     void AddFilesToPlaylist(const std::vector<std::u16string>& names, bool play);
     void ReadPlaylistItemTag(int index);
     void SetBassBuffer();
@@ -499,6 +503,8 @@ private:
         std::u16string FileName;
     };
     std::deque<TKAwaitedEntry> awaitedEntries_;
+    // Answers awaited of AskEntryPlays: (ticket, whom to tell).
+    std::deque<std::pair<uint64_t, std::function<void(bool plays)>>> awaitedPlays_;
     // Last: their threads end before what they tell goes.
     std::unique_ptr<TKTagReader> tagReader_;
     std::unique_ptr<TKEntryReader> entryReader_;
@@ -546,8 +552,9 @@ std::string StreamTypeName(DWORD channelType);
 std::string GetMediaLengthText(const std::u16string& fileName);
 // The same in milliseconds; -1 when it cannot be read.
 int64_t GetMediaLengthMs(const std::u16string& fileName);
-// The play system's EntryPlays; false when there is none. Main thread.
-bool MediumPlays(const std::u16string& fileName);
+// The play system's AskEntryPlays; answers false at once when there is none.
+// Main thread.
+void AskMediumPlays(const std::u16string& fileName, std::function<void(bool plays)> answered);
 // Buffer length and update period of the audio library for priority 0..4
 // (others count as 0).
 int GetBassBufferLength(int priority);

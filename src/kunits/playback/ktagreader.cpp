@@ -99,8 +99,8 @@ TKEntryFacts ReadEntry(uint64_t ticket, const TKEntryRequest& asked)
 
 } // namespace
 
-TKEntryReader::TKEntryReader(std::function<void()> ready)
-    : ready_(std::move(ready)), thread_([this](std::stop_token stop) { Run(stop); })
+TKEntryReader::TKEntryReader(std::function<void()> ready, std::function<bool(const std::u16string& fileName)> plays)
+    : ready_(std::move(ready)), plays_(std::move(plays)), thread_([this](std::stop_token stop) { Run(stop); })
 {}
 
 TKEntryReader::~TKEntryReader()
@@ -131,7 +131,13 @@ void TKEntryReader::Run(std::stop_token stop)
         std::optional<TRequest> taken = TakePending(mutex_, wake_, stop, pending_);
         if (!taken)
             return;
-        TKEntryFacts facts = ReadEntry(taken->Ticket, taken->Asked);
+        TKEntryFacts facts;
+        if (taken->Asked.Plays) {
+            facts.Ticket = taken->Ticket;
+            facts.Plays = plays_(taken->Asked.FileName);
+        } else {
+            facts = ReadEntry(taken->Ticket, taken->Asked);
+        }
         {
             const std::lock_guard lock(mutex_);
             done_.push_back(std::move(facts));

@@ -81,6 +81,7 @@ struct TKEntryRequest {
     std::u16string FileName;
     bool Tags = false; // the caption and track of its tag
     bool Time = false; // its length
+    bool Plays = false; // whether it plays, asked alone
 };
 
 // What one add's read found. A cue sheet inside the file that gives tracks
@@ -90,6 +91,7 @@ struct TKEntryFacts {
     TKCueTracks Cue;
     TKTagCaption Tag;
     std::string Time; // empty: not read
+    bool Plays = false;
 };
 
 // Reads what adding asks of each file in the order asked, none dropped: the
@@ -98,8 +100,9 @@ struct TKEntryFacts {
 class TKEntryReader {
 public:
     // ready runs on the reader's thread each time a result waits; it must
-    // only hand the news to the main thread.
-    explicit TKEntryReader(std::function<void()> ready);
+    // only hand the news to the main thread. plays tells on the reader's
+    // thread whether an entry's medium plays.
+    TKEntryReader(std::function<void()> ready, std::function<bool(const std::u16string& fileName)> plays);
     // Waits for the read in progress to end; what is still asked is dropped.
     ~TKEntryReader();
     TKEntryReader(const TKEntryReader&) = delete;
@@ -118,6 +121,7 @@ private:
     void Run(std::stop_token stop);
 
     std::function<void()> ready_;
+    std::function<bool(const std::u16string& fileName)> plays_;
     uint64_t lastTicket_ = 0; // main thread only
     std::mutex mutex_;
     std::condition_variable_any wake_;

@@ -1,6 +1,7 @@
 #include "core/playlist/kplaylistprocs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/settings/kconfig.h"
 #include "core/system/kerrors.h"
@@ -61,41 +62,104 @@ void PlaylistClear()
     PlaylistItemIndex = -1;
 }
 
-TKPlaylistReplacement::TKPlaylistReplacement()
-    : kept_(Playlist ? Playlist->TakeAll() : decltype(kept_){}),
+namespace {
+
+// The replacement whose end is not settled yet; at most one.
+TKPlaylistReplacement* unsettledReplacement = nullptr;
+
+} // namespace
+
+std::shared_ptr<TKPlaylistReplacement> TKPlaylistReplacement::Start(TPlaysAsk ask)
+{
+    if (unsettledReplacement)
+        unsettledReplacement->Settle(true);
+    return std::shared_ptr<TKPlaylistReplacement>(new TKPlaylistReplacement(std::move(ask)));
+}
+
+TKPlaylistReplacement::TKPlaylistReplacement(TPlaysAsk ask)
+    : ask_(std::move(ask)),
+      kept_(Playlist ? Playlist->TakeAll() : decltype(kept_){}),
       itemIndex_(PlaylistItemIndex),
       anchorFirst_(PlaylistAnchorFirst),
       anchorSecond_(PlaylistAnchorSecond)
 {
     PlaylistClear();
+    unsettledReplacement = this;
 }
 
-void TKPlaylistReplacement::LookForPlayable(const std::function<bool(const std::u16string& fileName)>& plays)
+TKPlaylistReplacement::~TKPlaylistReplacement()
+{
+    if (unsettledReplacement == this)
+        unsettledReplacement = nullptr;
+}
+
+void TKPlaylistReplacement::LookForPlayable()
 {
     looked_ = true;
-    for (; !playable_ && lookedAt_ < PlaylistCount(); ++lookedAt_) {
+    // An answer given at once goes on with this loop.
+    if (looking_)
+        return;
+    looking_ = true;
+    while (!settled_ && !playable_ && !asking_ && lookedAt_ < PlaylistCount()) {
+        asking_ = true;
         const std::u16string fileName = PlaylistGetItem(lookedAt_)->FileName;
-        playable_ = plays(fileName);
-        if (!playable_ && unplayable_.empty())
-            unplayable_ = fileName;
+        ask_(fileName, [self = shared_from_this(), fileName](bool plays) { self->Answer(fileName, plays); });
     }
+    looking_ = false;
 }
 
-bool TKPlaylistReplacement::Finish()
+void TKPlaylistReplacement::Answer(const std::u16string& fileName, bool plays)
 {
-    if (finished_)
-        return PlaylistCount() > 0;
-    finished_ = true;
-    if (!Playlist || (PlaylistCount() > 0 && (!looked_ || playable_))) {
-        kept_.clear();
-        return true;
+    asking_ = false;
+    if (settled_)
+        return;
+    ++lookedAt_;
+    playable_ = plays;
+    if (!plays && unplayable_.empty())
+        unplayable_ = fileName;
+    LookForPlayable();
+    SettleWhenKnown();
+}
+
+void TKPlaylistReplacement::Finish(TSettled settled)
+{
+    if (finishing_)
+        return;
+    finishing_ = true;
+    whenSettled_ = std::move(settled);
+    if (settled_) {
+        std::exchange(whenSettled_, {})(replaced_, unplayable_);
+        return;
     }
-    PlaylistClear();
-    Playlist->PutFirst(std::move(kept_));
-    PlaylistItemIndex = itemIndex_;
-    PlaylistAnchorFirst = anchorFirst_;
-    PlaylistAnchorSecond = anchorSecond_;
-    return false;
+    if (looked_)
+        LookForPlayable();
+    SettleWhenKnown();
+}
+
+void TKPlaylistReplacement::SettleWhenKnown()
+{
+    if (!finishing_ || settled_ || (looked_ && !playable_ && asking_))
+        return;
+    Settle(!Playlist || (PlaylistCount() > 0 && (!looked_ || playable_)));
+}
+
+void TKPlaylistReplacement::Settle(bool replace)
+{
+    settled_ = true;
+    replaced_ = replace;
+    if (unsettledReplacement == this)
+        unsettledReplacement = nullptr;
+    if (replace) {
+        kept_.clear();
+    } else {
+        PlaylistClear();
+        Playlist->PutFirst(std::move(kept_));
+        PlaylistItemIndex = itemIndex_;
+        PlaylistAnchorFirst = anchorFirst_;
+        PlaylistAnchorSecond = anchorSecond_;
+    }
+    if (whenSettled_)
+        std::exchange(whenSettled_, {})(replace, unplayable_);
 }
 
 void PlaylistDeselectAll()

@@ -50,29 +50,54 @@ void PlaylistClear();
 // An action that replaces the list by what it adds (a "/play", a drop, the
 // open button's files): it takes the entries out, as PlaylistClear would,
 // and when it ends having added nothing playable they come back as they
-// were, with the selection's anchors and the focused entry. Main thread only.
-class TKPlaylistReplacement {
+// were, with the selection's anchors and the focused entry. Whether an
+// entry plays is asked of the action's ask, whose answer may come later
+// (opening a file is no work for the window's thread). Main thread only.
+class TKPlaylistReplacement : public std::enable_shared_from_this<TKPlaylistReplacement> {
 public:
-    TKPlaylistReplacement();
-    // Looks through the entries added since the last look for one that
-    // plays, until one does; called as entries come in, a long run of
-    // adding spreads the looks. Once the action has looked, only an entry
-    // that plays replaces the list.
-    void LookForPlayable(const std::function<bool(const std::u16string& fileName)>& plays);
-    // The first new entry found not to play; empty when none.
-    const std::u16string& Unplayable() const { return unplayable_; }
-    // The action's end, once: an empty list, or new entries none of which
-    // plays (when looked for), gives the entries back; else the list keeps
-    // only the new ones. True when the list was replaced.
-    bool Finish();
+    // Answers whether the medium of an entry plays: answered runs once, at
+    // once or later, on the main thread.
+    using TPlaysAsk = std::function<void(const std::u16string& fileName, std::function<void(bool plays)> answered)>;
+    // How the action ended: the list replaced, or else the first new entry
+    // found not to play (empty when none was).
+    using TSettled = std::function<void(bool replaced, const std::u16string& unplayable)>;
+
+    // Takes the entries out. A replacement still waiting for an answer is
+    // settled first with its new entries, which this one keeps.
+    static std::shared_ptr<TKPlaylistReplacement> Start(TPlaysAsk ask);
+    ~TKPlaylistReplacement();
+    TKPlaylistReplacement(const TKPlaylistReplacement&) = delete;
+    TKPlaylistReplacement& operator=(const TKPlaylistReplacement&) = delete;
+
+    // Asks about the entries added since the last look, one after another,
+    // until one plays; called as entries come in, a long run of adding
+    // spreads the asking. Once the action has looked, only an entry that
+    // plays replaces the list.
+    void LookForPlayable();
+    // The action's end, once: when the answers it needs are in, an empty
+    // list, or new entries none of which plays (when looked for), gives the
+    // entries back; else the list keeps only the new ones. Then settled runs.
+    void Finish(TSettled settled);
+    bool Settled() const { return settled_; }
 
 private:
+    explicit TKPlaylistReplacement(TPlaysAsk ask);
+    void Answer(const std::u16string& fileName, bool plays);
+    void SettleWhenKnown();
+    void Settle(bool replace);
+
+    TPlaysAsk ask_;
+    TSettled whenSettled_;
     std::vector<std::unique_ptr<TKPlaylistEntry>> kept_;
     int itemIndex_, anchorFirst_, anchorSecond_;
-    bool finished_ = false;
+    bool finishing_ = false;
+    bool settled_ = false;
+    bool replaced_ = false;
     bool looked_ = false;
+    bool looking_ = false; // in LookForPlayable's loop
+    bool asking_ = false; // an answer is awaited
     bool playable_ = false;
-    int lookedAt_ = 0; // the entries before it were looked at
+    int lookedAt_ = 0; // the entries before it were asked about
     std::u16string unplayable_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ class QAction;
 class QMenu;
 
 #include "base/signal.h"
+#include "core/playlist/kplaylistprocs.h"
 #include "core/settings/configarea.h"
 #include "forms/commands/menutable.h"
 #include "forms/commands/useractions.h"
@@ -64,8 +66,9 @@ public:
     void AddDirectory(const std::u16string& folder);
     // The chosen files of the two add-files actions; clear replaces the playlist.
     void AddFiles(std::vector<std::u16string> names, bool clear);
-    // The adder is at work (the names of the last add are not all in yet).
-    bool Adding() const { return adder_.Busy(); }
+    // The adder is at work: the names of the last add are not all in yet,
+    // or the list they replace waits to know whether one of them plays.
+    bool Adding() const { return adder_.Busy() || (replacement_ && !replacement_->Settled()); }
     // The add-files dialog's filter (Qt's "name (*.a *.b);;..." form).
     const QString& AddFilesFilter() const { return addFilesFilter_; }
     void SetAddFilesFilter(QString filter) { addFilesFilter_ = std::move(filter); }
@@ -205,6 +208,8 @@ private:
     QTimer statusResetTimer_;
     QTimer commandPlayTimer_;
     TKFileAdder adder_;
+    // The list the adding replaces, while it waits to know what plays.
+    std::shared_ptr<TKPlaylistReplacement> replacement_;
     QString addFilesFilter_;
     TKMenu mainMenu_;
     std::vector<TKConnection> playSystem_;

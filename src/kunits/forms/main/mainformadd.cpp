@@ -34,31 +34,38 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
     savedStatusText_ = statusText_ == nothingAddedStatus_ ? IdleStatusText() : statusText_;
     SetStatusIcon(TKStatusIcon::Wait);
     SetStatusText(status);
-    auto replacement = replace ? std::make_shared<TKPlaylistReplacement>() : nullptr;
-    adder_.Add = [add = std::move(add), replacement](const std::u16string& name) {
+    replacement_ = replace ? TKPlaylistReplacement::Start(AskMediumPlays) : nullptr;
+    adder_.Add = [add = std::move(add), replacement = replacement_](const std::u16string& name) {
         const bool added = add(name);
         if (replacement)
-            replacement->LookForPlayable(MediumPlays);
+            replacement->LookForPlayable();
         return added;
     };
     adder_.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));
     };
-    adder_.OnDone = [this, after = std::move(after), replacement](size_t added, bool) {
-        // What was added and plays nothing gives the list back.
-        const bool unplayable = replacement && !replacement->Finish() && added > 0;
-        if (unplayable)
-            added = 0;
-        RefreshPlaylist();
-        SetStatusIcon(TKStatusIcon::Ready);
-        nothingAddedStatus_ =
-            unplayable ? GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable()) : adder_.NothingAdded();
-        if (!nothingAddedStatus_.empty())
-            Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
-        SetStatusText(nothingAddedStatus_.empty() ? savedStatusText_ : nothingAddedStatus_);
-        if (after)
-            after(added);
+    adder_.OnDone = [this, after = std::move(after), replacement = replacement_](size_t added, bool) {
+        auto settled = [this, after, added,
+                        nothingAdded = adder_.NothingAdded()](bool replaced, const std::u16string& unplayable) mutable {
+            // What was added and plays nothing gives the list back.
+            const bool unplayableAdded = !replaced && added > 0;
+            if (unplayableAdded)
+                added = 0;
+            RefreshPlaylist();
+            SetStatusIcon(TKStatusIcon::Ready);
+            nothingAddedStatus_ =
+                unplayableAdded ? GetErrorText(TKErrorCode::MediaNotPlayed, unplayable) : nothingAdded;
+            if (!nothingAddedStatus_.empty())
+                Log("TfrmMain.AddFiles", u"Nothing was added: " + nothingAddedStatus_);
+            SetStatusText(nothingAddedStatus_.empty() ? savedStatusText_ : nothingAddedStatus_);
+            if (after)
+                after(added);
+        };
+        if (replacement)
+            replacement->Finish(std::move(settled));
+        else
+            settled(true, {});
     };
     adder_.Start(std::move(names));
 }

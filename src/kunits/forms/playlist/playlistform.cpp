@@ -193,17 +193,17 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
     adder_.Cancel();
     auto busy = std::make_shared<TBusyStatus>(Language.Text(TLanguageSection::Status, 3));
     // A drop that replaces the list and adds nothing playable keeps it.
-    std::shared_ptr<TKPlaylistReplacement> replacement;
+    replacement_ = nullptr;
     if (mode == 2) {
-        replacement = std::make_shared<TKPlaylistReplacement>();
+        replacement_ = TKPlaylistReplacement::Start(AskMediumPlays);
         Scroll().Position = 0;
     }
-    adder_.Add = [replacement](const std::u16string& name) {
+    adder_.Add = [replacement = replacement_](const std::u16string& name) {
         const int before = PlaylistCount();
         if (PlaySystem)
             PlaySystem->AddFilesToPlaylist({name}, replacement != nullptr);
         if (replacement)
-            replacement->LookForPlayable(MediumPlays);
+            replacement->LookForPlayable();
         return PlaylistCount() > before;
     };
     adder_.OnProgress = [this](size_t done, size_t total) {
@@ -212,17 +212,23 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
                 WideFormat(u"%s (%d / %d)", Language.Text(TLanguageSection::Status, 3), done, total), false);
         RefreshPlaylist();
     };
-    adder_.OnDone = [this, busy, replacement](size_t added, bool) mutable {
-        const bool unplayable = replacement && !replacement->Finish() && added > 0;
-        busy.reset();
-        const std::u16string nothing =
-            unplayable ? GetErrorText(TKErrorCode::MediaNotPlayed, replacement->Unplayable()) : adder_.NothingAdded();
-        if (!nothing.empty()) {
-            Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
-            ActionView().ShowStatusText(nothing, false);
-        }
-        PlaceThumb();
-        RefreshPlaylist();
+    adder_.OnDone = [this, busy, replacement = replacement_](size_t added, bool) mutable {
+        auto settled = [this, busy = std::move(busy), added,
+                        nothingAdded = adder_.NothingAdded()](bool replaced, const std::u16string& unplayable) mutable {
+            busy.reset();
+            const std::u16string nothing =
+                !replaced && added > 0 ? GetErrorText(TKErrorCode::MediaNotPlayed, unplayable) : nothingAdded;
+            if (!nothing.empty()) {
+                Log("TfrmPlaylist.DropFiles", u"Nothing was added: " + nothing);
+                ActionView().ShowStatusText(nothing, false);
+            }
+            PlaceThumb();
+            RefreshPlaylist();
+        };
+        if (replacement)
+            replacement->Finish(std::move(settled));
+        else
+            settled(true, {});
     };
     adder_.Start(std::move(names));
 }

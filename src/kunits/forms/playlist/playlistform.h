@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/playlist/kplaylistprocs.h"
 #include "core/settings/ksystemtypes.h"
 #include "forms/main/mainformadder.h"
 #include "forms/playlist/playlistcovers.h"
@@ -52,8 +53,9 @@ public:
     // time from the event loop (Esc cancels); folders are read off the
     // main thread.
     void DropFiles(std::vector<std::u16string> names);
-    // The adder is at work (the dropped names are not all in yet).
-    bool Adding() const { return adder_.Busy(); }
+    // The adder is at work: the dropped names are not all in yet, or the
+    // list they replace waits to know whether one of them plays.
+    bool Adding() const { return adder_.Busy() || (replacement_ && !replacement_->Settled()); }
 
     // The entry painted at y of the list, -1 for none (before the first
     // paint, below the last painted row, above the list).
@@ -164,6 +166,8 @@ private:
     void ShowMessage(const std::u16string& text);
 
     TKFileAdder adder_;
+    // The list a drop replaces, while it waits to know what plays.
+    std::shared_ptr<TKPlaylistReplacement> replacement_;
     int lineHeight_ = 0;
     int visibleLines_ = 0;
     int firstVisible_ = 0;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,43 @@ TEST_F(PlaylistTest, DeleteSelectedKeepsTheWindowConsistent)
     hooks = saved;
 }
 
+// How a replacement ended, once it has.
+struct TSettledAs {
+    int Times = 0;
+    bool Replaced = false;
+    std::u16string Unplayable;
+    TKPlaylistReplacement::TSettled Record()
+    {
+        return [this](bool replaced, const std::u16string& unplayable) {
+            ++Times;
+            Replaced = replaced;
+            Unplayable = unplayable;
+        };
+    }
+};
+
+// Answers whether a name plays when told to, in the order asked; names
+// starting with "/good" play.
+struct TLaterAnswers {
+    std::vector<std::u16string> Asked;
+    std::vector<std::function<void(bool)>> Waiting;
+    TKPlaylistReplacement::TPlaysAsk Ask()
+    {
+        return [this](const std::u16string& name, std::function<void(bool)> answered) {
+            Asked.push_back(name);
+            Waiting.push_back(std::move(answered));
+        };
+    }
+    void AnswerAll()
+    {
+        while (!Waiting.empty()) {
+            std::function<void(bool)> answered = std::move(Waiting.front());
+            Waiting.erase(Waiting.begin());
+            answered(Asked[Asked.size() - Waiting.size() - 1].starts_with(u"/good"));
+        }
+    }
+};
+
 // A replacement that added nothing gives the list back as it was, with its
 // anchors and focused entry; one that added something keeps only the new.
 TEST_F(PlaylistTest, AReplacementThatAddsNothingGivesTheListBack)
@@ -226,59 +264,104 @@ TEST_F(PlaylistTest, AReplacementThatAddsNothingGivesTheListBack)
     PlaylistItemIndex = 1;
     PlaylistAnchorFirst = 0;
     PlaylistAnchorSecond = 1;
+    TLaterAnswers answers;
+    TSettledAs nothingEnd;
     {
-        TKPlaylistReplacement nothing;
+        const auto nothing = TKPlaylistReplacement::Start(answers.Ask());
         EXPECT_EQ(PlaylistCount(), 0) << "the list is cleared while the action runs";
         EXPECT_EQ(PlaylistItemIndex, -1);
-        EXPECT_FALSE(nothing.Finish());
+        nothing->Finish(nothingEnd.Record());
+        EXPECT_TRUE(nothing->Settled());
     }
+    EXPECT_EQ(nothingEnd.Times, 1);
+    EXPECT_FALSE(nothingEnd.Replaced);
     ASSERT_EQ(PlaylistCount(), 2);
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"a");
     EXPECT_TRUE(PlaylistGetItem(1)->Selected);
     EXPECT_EQ(PlaylistItemIndex, 1);
     EXPECT_EQ(PlaylistAnchorSecond, 1);
 
-    TKPlaylistReplacement something;
+    TSettledAs somethingEnd;
+    const auto something = TKPlaylistReplacement::Start(answers.Ask());
     PlaylistAdd(u"new", u"/new.opus", "00:00:01", false, "00");
-    EXPECT_TRUE(something.Finish());
-    EXPECT_TRUE(something.Finish()) << "once";
+    something->Finish(somethingEnd.Record());
+    something->Finish(somethingEnd.Record());
+    EXPECT_EQ(somethingEnd.Times, 1) << "once";
+    EXPECT_TRUE(somethingEnd.Replaced);
     ASSERT_EQ(PlaylistCount(), 1);
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"new");
+    EXPECT_TRUE(answers.Asked.empty()) << "nothing looked for, nothing asked";
 }
 
 // Once it has looked, a replacement whose new entries all fail to play gives
-// the list back; the first one that plays ends the looking.
+// the list back; the first one that plays ends the asking. The end waits for
+// the answers, asked one at a time in the order of the entries.
 TEST_F(PlaylistTest, AReplacementOfNothingThatPlaysGivesTheListBack)
 {
     PlaylistAdd(u"kept", u"/kept.mp3", "00:00:01", false, "00");
-    std::vector<std::u16string> looked;
-    const auto playsIfGood = [&](const std::u16string& name) {
-        looked.push_back(name);
-        return name.starts_with(u"/good");
-    };
+    TLaterAnswers answers;
+    TSettledAs deadEnd;
     {
-        TKPlaylistReplacement dead;
+        const auto dead = TKPlaylistReplacement::Start(answers.Ask());
         PlaylistAdd(u"garbage", u"/garbage.mp3", "00:00:00", false, "00");
-        dead.LookForPlayable(playsIfGood);
+        dead->LookForPlayable();
         PlaylistAdd(u"pipe", u"/pipe.mp3", "00:00:00", false, "00");
-        dead.LookForPlayable(playsIfGood);
-        EXPECT_FALSE(dead.Finish());
-        EXPECT_EQ(dead.Unplayable(), u"/garbage.mp3");
+        dead->LookForPlayable();
+        EXPECT_EQ(answers.Asked, std::vector<std::u16string>{u"/garbage.mp3"}) << "one answer awaited at a time";
+        dead->Finish(deadEnd.Record());
+        EXPECT_EQ(deadEnd.Times, 0) << "the end waits for the answers";
+        EXPECT_EQ(PlaylistCount(), 2);
+        answers.AnswerAll();
+        EXPECT_TRUE(dead->Settled());
     }
+    EXPECT_EQ(deadEnd.Times, 1);
+    EXPECT_FALSE(deadEnd.Replaced);
+    EXPECT_EQ(deadEnd.Unplayable, u"/garbage.mp3");
     ASSERT_EQ(PlaylistCount(), 1);
     EXPECT_EQ(PlaylistGetItem(0)->Caption, u"kept");
-    EXPECT_EQ(looked, (std::vector<std::u16string>{u"/garbage.mp3", u"/pipe.mp3"})) << "each looked at once";
+    EXPECT_EQ(answers.Asked, (std::vector<std::u16string>{u"/garbage.mp3", u"/pipe.mp3"})) << "each asked once";
 
-    looked.clear();
-    TKPlaylistReplacement alive;
+    answers.Asked.clear();
+    TSettledAs aliveEnd;
+    const auto alive = TKPlaylistReplacement::Start(answers.Ask());
     PlaylistAdd(u"garbage", u"/garbage.mp3", "00:00:00", false, "00");
     PlaylistAdd(u"good", u"/good.mp3", "00:00:00", false, "00");
-    alive.LookForPlayable(playsIfGood);
+    alive->LookForPlayable();
+    answers.AnswerAll();
     PlaylistAdd(u"later", u"/later.mp3", "00:00:00", false, "00");
-    alive.LookForPlayable(playsIfGood);
-    EXPECT_TRUE(alive.Finish());
+    alive->LookForPlayable();
+    alive->Finish(aliveEnd.Record());
+    EXPECT_EQ(aliveEnd.Times, 1) << "a known player ends it at once";
+    EXPECT_TRUE(aliveEnd.Replaced);
     EXPECT_EQ(PlaylistCount(), 3) << "the dead entry goes with the one that plays";
-    EXPECT_EQ(looked, (std::vector<std::u16string>{u"/garbage.mp3", u"/good.mp3"}));
+    EXPECT_EQ(answers.Asked, (std::vector<std::u16string>{u"/garbage.mp3", u"/good.mp3"}));
+}
+
+// A replacement that starts while another still waits for its answer ends
+// that one with its new entries, which it keeps in turn: the list the user
+// had before both is not put back over the later one's.
+TEST_F(PlaylistTest, AReplacementStartedBeforeTheLastWasAnsweredSettlesIt)
+{
+    PlaylistAdd(u"kept", u"/kept.mp3", "00:00:01", false, "00");
+    TLaterAnswers answers;
+    TSettledAs firstEnd;
+    const auto first = TKPlaylistReplacement::Start(answers.Ask());
+    PlaylistAdd(u"first", u"/first.mp3", "00:00:00", false, "00");
+    first->LookForPlayable();
+    first->Finish(firstEnd.Record());
+    const auto second = TKPlaylistReplacement::Start(answers.Ask());
+    EXPECT_EQ(firstEnd.Times, 1);
+    EXPECT_TRUE(firstEnd.Replaced);
+    PlaylistAdd(u"second", u"/second.mp3", "00:00:00", false, "00");
+    second->LookForPlayable();
+    TSettledAs secondEnd;
+    second->Finish(secondEnd.Record());
+    answers.AnswerAll();
+    EXPECT_EQ(firstEnd.Times, 1) << "the late answer is ignored";
+    EXPECT_EQ(secondEnd.Times, 1);
+    EXPECT_FALSE(secondEnd.Replaced);
+    ASSERT_EQ(PlaylistCount(), 1);
+    EXPECT_EQ(PlaylistGetItem(0)->Caption, u"first");
 }
 
 } // namespace

@@ -376,6 +376,16 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceInItsOrderAndPlaysNothing)
     // The audio library on the offline output says which of them plays.
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     Fill(2);
+    // What plays is read off the window's thread; the fixture's play system
+    // has no timer to bring the answers, so the wait takes them in.
+    const auto dropped = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                system_.EntriesReadTimerTimer();
+                return !form_->Adding();
+            },
+            10000);
+    };
     const struct {
         int mode;
         std::vector<std::u16string> captions;
@@ -389,7 +399,7 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceInItsOrderAndPlaysNothing)
         PlaylistClear();
         Fill(2);
         DropOn(*form_, files);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adding(); }, 10000));
+        ASSERT_TRUE(dropped());
         EXPECT_EQ(Captions(), c.captions) << "mode " << c.mode;
         EXPECT_EQ(system_.SystemType(), TSystemType::None);
     }
@@ -401,7 +411,7 @@ TEST_F(PlaylistForm, EachDropModeHandlesOneDropOnceInItsOrderAndPlaysNothing)
     PlaylistClear();
     Fill(2);
     DropOn(*form_, {notes});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Adding(); }, 10000));
+    ASSERT_TRUE(dropped());
     EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Entry 0", u"Entry 1"}));
     BASS_Free();
 }
