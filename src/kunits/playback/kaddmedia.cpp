@@ -180,23 +180,12 @@ TSystemType SystemTypeOfMedium(const std::u16string& fileName)
     return sound ? TSystemType::BassFile : route.Type;
 }
 
-void AskMediumPlays(const std::u16string& fileName, std::function<void(bool plays)> answered)
-{
-    if (PlaySystem)
-        PlaySystem->AskEntryPlays(fileName, std::move(answered));
-    else
-        answered(false);
-}
+namespace {
 
-void TKSystem::AskEntryPlays(const std::u16string& fileName, std::function<void(bool plays)> answered)
+// Whether the medium opens as its play would, by the route and side found
+// for it on the main thread. Any thread.
+bool MediumOpens(const std::u16string& fileName, const TKRoute& route, TSystemType type)
 {
-    awaitedPlays_.emplace_back(entryReader_->Read({.FileName = fileName, .Plays = true}), std::move(answered));
-}
-
-bool TKSystem::EntryPlays(const std::u16string& entryName)
-{
-    const std::u16string fileName = MediaFileOfEntryName(entryName);
-    const TKRoute route = KnownRouteOfMedium(fileName);
     if (!route.Known) {
         // The route probe's open tells that the audio library plays it.
         TStreamSet set{};
@@ -205,7 +194,7 @@ bool TKSystem::EntryPlays(const std::u16string& entryName)
         if (sound)
             return true;
     }
-    switch (LoggedSystemType(fileName, SystemTypeOfMedium(fileName))) {
+    switch (type) {
     case TSystemType::None: return false;
     case TSystemType::BassStream:
     case TSystemType::DirectXStream:
@@ -216,6 +205,26 @@ bool TKSystem::EntryPlays(const std::u16string& entryName)
     case TSystemType::DirectXVideo: return Probe(fileName).Streams;
     }
     return false;
+}
+
+} // namespace
+
+void AskMediumPlays(const std::u16string& fileName, std::function<void(bool plays)> answered)
+{
+    if (PlaySystem)
+        PlaySystem->AskEntryPlays(fileName, std::move(answered));
+    else
+        answered(false);
+}
+
+void TKSystem::AskEntryPlays(const std::u16string& entryName, std::function<void(bool plays)> answered)
+{
+    const std::u16string fileName = MediaFileOfEntryName(entryName);
+    const TKRoute route = KnownRouteOfMedium(fileName);
+    const TSystemType type = LoggedSystemType(fileName, route.Type);
+    const uint64_t ticket = entryReader_->Read(
+        {fileName, false, false, [fileName, route, type] { return MediumOpens(fileName, route, type); }});
+    awaitedPlays_.emplace_back(ticket, std::move(answered));
 }
 
 bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
@@ -252,7 +261,7 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     // A missing file has nothing to read.
     if (TKPlaylistEntry* entry = PlaylistGetItem(index); entry && kind == TFileKind::Regular) {
         const bool readTime = Config && Config->OFAReadTime;
-        awaitedEntries_.push_back({entryReader_->Read({fileName, readTags, readTime}), entry, fileName});
+        awaitedEntries_.push_back({entryReader_->Read({fileName, readTags, readTime, {}}), entry, fileName});
     }
     return true;
 }

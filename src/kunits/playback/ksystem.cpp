@@ -55,8 +55,7 @@ TKSystem::TKSystem()
       players_(std::make_unique<TKPlayers>(*this)),
       tagReader_(std::make_unique<TKTagReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::TagsReadTimer); })),
       entryReader_(
-          std::make_unique<TKEntryReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::EntriesReadTimer); },
-                                          [this](const std::u16string& fileName) { return EntryPlays(fileName); }))
+          std::make_unique<TKEntryReader>([this] { timers_->StartTimerFromSync(TKPlayTimer::EntriesReadTimer); }))
 {
     if (Config) {
         for (int i = 0; i < 10; ++i)

@@ -331,10 +331,9 @@ public:
     bool EntriesReading() const { return !awaitedEntries_.empty() || !awaitedPlays_.empty(); }
     // Whether the entry's medium can be played, as far as opening it tells
     // (a web address or a CD track always): what a list that an action
-    // replaces must hold one of. Opens the file on the calling thread.
-    bool EntryPlays(const std::u16string& fileName);
-    // The same read on the entry reader's thread, in the order of the adds'
-    // reads; answered runs with EntriesReadTimerTimer.
+    // replaces must hold one of. Its route and side are taken here, by the
+    // settings; the opens run on the entry reader's thread, in the order of
+    // the adds' reads, and answered runs with EntriesReadTimerTimer.
     void AskEntryPlays(const std::u16string& fileName, std::function<void(bool plays)> answered);
     void AddFilesToPlaylist(const std::vector<std::u16string>& names, bool play);
     void ReadPlaylistItemTag(int index);

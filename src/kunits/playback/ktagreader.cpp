@@ -99,8 +99,8 @@ TKEntryFacts ReadEntry(uint64_t ticket, const TKEntryRequest& asked)
 
 } // namespace
 
-TKEntryReader::TKEntryReader(std::function<void()> ready, std::function<bool(const std::u16string& fileName)> plays)
-    : ready_(std::move(ready)), plays_(std::move(plays)), thread_([this](std::stop_token stop) { Run(stop); })
+TKEntryReader::TKEntryReader(std::function<void()> ready)
+    : ready_(std::move(ready)), thread_([this](std::stop_token stop) { Run(stop); })
 {}
 
 TKEntryReader::~TKEntryReader()
@@ -134,7 +134,7 @@ void TKEntryReader::Run(std::stop_token stop)
         TKEntryFacts facts;
         if (taken->Asked.Plays) {
             facts.Ticket = taken->Ticket;
-            facts.Plays = plays_(taken->Asked.FileName);
+            facts.Plays = taken->Asked.Plays();
         } else {
             facts = ReadEntry(taken->Ticket, taken->Asked);
         }

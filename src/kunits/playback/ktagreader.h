@@ -81,7 +81,8 @@ struct TKEntryRequest {
     std::u16string FileName;
     bool Tags = false; // the caption and track of its tag
     bool Time = false; // its length
-    bool Plays = false; // whether it plays, asked alone
+    // When given, run alone on the reader's thread: whether the file plays.
+    std::function<bool()> Plays;
 };
 
 // What one add's read found. A cue sheet inside the file that gives tracks
@@ -100,9 +101,8 @@ struct TKEntryFacts {
 class TKEntryReader {
 public:
     // ready runs on the reader's thread each time a result waits; it must
-    // only hand the news to the main thread. plays tells on the reader's
-    // thread whether an entry's medium plays.
-    TKEntryReader(std::function<void()> ready, std::function<bool(const std::u16string& fileName)> plays);
+    // only hand the news to the main thread.
+    explicit TKEntryReader(std::function<void()> ready);
     // Waits for the read in progress to end; what is still asked is dropped.
     ~TKEntryReader();
     TKEntryReader(const TKEntryReader&) = delete;
@@ -121,7 +121,6 @@ private:
     void Run(std::stop_token stop);
 
     std::function<void()> ready_;
-    std::function<bool(const std::u16string& fileName)> plays_;
     uint64_t lastTicket_ = 0; // main thread only
     std::mutex mutex_;
     std::condition_variable_any wake_;
