@@ -117,14 +117,12 @@ TEST(SdlOutputTest, ToneReachesTheDiskDriver)
     const std::filesystem::path tone = mediaDir() / "tone880.wav";
     writeWav(tone, 44100, 2,
              makeSamples(22050, 2, [](int i, int) { return 0.5 * std::sin(2 * std::numbers::pi * 880 * i / 44100); }));
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string restore = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    const ktest::ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ktest::ScopedEnvironment file("SDL_DISKAUDIOFILE", capture.string());
     // A millisecond a buffer: far faster than real time, yet the silence the
     // device writes until it closes stays megabytes (with 0 it ran to
     // gigabytes on a slow build).
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+    const ktest::ScopedEnvironment delay("SDL_DISKAUDIODELAY", "1");
     ASSERT_TRUE(BASS_SetConfig(bass::kConfigBuffer, 20));
     const bool started = BASS_Init(-1, 44100, 0, nullptr, nullptr);
     if (started) {
@@ -135,7 +133,6 @@ TEST(SdlOutputTest, ToneReachesTheDiskDriver)
         BASS_Free();
         const kolvarin::audio::SdlAudioUse closed; // the device closes its file on a thread of its own
     }
-    ::setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
     BASS_SetConfig(bass::kConfigBuffer, 500);
     ASSERT_TRUE(started) << BASS_ErrorGetCode();
     std::vector<float> samples(std::filesystem::file_size(capture) / sizeof(float));
@@ -159,13 +156,11 @@ TEST(SdlOutputTest, DeviceIsLetGoWhileNothingPlaysAndTakenBackByPlay)
     const std::filesystem::path tone = mediaDir() / "tone660.wav";
     writeWav(tone, 44100, 2,
              makeSamples(22050, 2, [](int i, int) { return 0.5 * std::sin(2 * std::numbers::pi * 660 * i / 44100); }));
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string restore = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    const ktest::ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ktest::ScopedEnvironment file("SDL_DISKAUDIOFILE", capture.string());
     // 1024-frame buffers in about real time: the seconds of waiting write
     // only a few hundred kilobytes.
-    ::setenv("SDL_DISKAUDIODELAY", "20", 1);
+    const ktest::ScopedEnvironment delay("SDL_DISKAUDIODELAY", "20");
     ASSERT_TRUE(BASS_SetConfig(bass::kConfigBuffer, 20));
     const auto suspended = [] {
         Engine& engine = Engine::get();
@@ -194,7 +189,6 @@ TEST(SdlOutputTest, DeviceIsLetGoWhileNothingPlaysAndTakenBackByPlay)
         BASS_Free();
         const kolvarin::audio::SdlAudioUse closed;
     }
-    ::setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
     BASS_SetConfig(bass::kConfigBuffer, 500);
     ASSERT_TRUE(started) << BASS_ErrorGetCode();
     std::vector<float> samples(std::filesystem::file_size(capture) / sizeof(float));

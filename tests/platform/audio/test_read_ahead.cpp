@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,6 +26,7 @@
 #include "audio/offline.h"
 #include "audio/read_ahead_source.h"
 #include "audio_fixtures.h"
+#include "temphome.h"
 
 namespace {
 
@@ -288,11 +288,9 @@ TEST(HeldFileTest, AFileWhoseReadsStopHoldsUpNeitherTheMixerNorTheOtherTrack)
         GTEST_SKIP() << "userfaultfd is not available here";
     const std::filesystem::path old = silentWav("held_old.wav", 600); // 8 kHz mono
     const std::filesystem::path capture = mediaDir() / "captured-held.raw";
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string restore = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+    const ktest::ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ktest::ScopedEnvironment file("SDL_DISKAUDIOFILE", capture.string());
+    const ktest::ScopedEnvironment delay("SDL_DISKAUDIODELAY", "1");
     ASSERT_TRUE(BASS_SetConfig(bass::kConfigBuffer, 20));
     const bool started = BASS_Init(-1, 44100, 0, nullptr, nullptr);
     bool heldFirst = false, oldPlayedOn = false;
@@ -315,7 +313,6 @@ TEST(HeldFileTest, AFileWhoseReadsStopHoldsUpNeitherTheMixerNorTheOtherTrack)
         BASS_Free();
         const kolvarin::audio::SdlAudioUse closed;
     }
-    ::setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
     BASS_SetConfig(bass::kConfigBuffer, 500);
     ASSERT_TRUE(started) << BASS_ErrorGetCode();
     EXPECT_TRUE(heldFirst) << "the mixer waited for the held file";
