@@ -217,6 +217,8 @@ void AskMediumPlays(const std::u16string& fileName, std::function<void(bool play
         answered(false);
 }
 
+bool EntriesReading() { return PlaySystem && PlaySystem->EntriesReading(); }
+
 void TKSystem::AskEntryPlays(const std::u16string& entryName, std::function<void(bool plays)> answered)
 {
     const std::u16string fileName = MediaFileOfEntryName(entryName);

@@ -554,6 +554,9 @@ int64_t GetMediaLengthMs(const std::u16string& fileName);
 // The play system's AskEntryPlays; answers false at once when there is none.
 // Main thread.
 void AskMediumPlays(const std::u16string& fileName, std::function<void(bool plays)> answered);
+// Whether the play system still reads what was added (false without one).
+// Main thread.
+bool EntriesReading();
 // Buffer length and update period of the audio library for priority 0..4
 // (others count as 0).
 int GetBassBufferLength(int priority);

@@ -41,6 +41,7 @@ void TfrmMain::StartAdding(std::vector<std::u16string> names, const std::u16stri
             replacement->LookForPlayable();
         return added;
     };
+    adder_.Reading = EntriesReading;
     adder_.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             SetStatusText(WideFormat(u"%s (%d / %d)", StatusLanguageText(txtAddingFiles), done, total));

@@ -19,6 +19,8 @@ namespace {
 
 // How long one slice of adding may hold the event loop.
 constexpr auto kSlice = std::chrono::milliseconds(20);
+// How often the end of the reads is looked for once every name is added.
+constexpr auto kReadsPoll = std::chrono::milliseconds(25);
 
 bool IsFolder(const std::u16string& name)
 {
@@ -64,7 +66,6 @@ std::vector<std::u16string> ExpandFolders(const std::vector<std::u16string>& nam
 
 TKFileAdder::TKFileAdder()
 {
-    step_.setInterval(0);
     QObject::connect(&step_, &QTimer::timeout, this, [this] { Step(); });
 }
 
@@ -82,11 +83,12 @@ void TKFileAdder::Start(std::vector<std::u16string> names)
     names_.clear();
     next_ = 0;
     added_ = 0;
+    awaitingReads_ = false;
     first_ = names.empty() ? std::u16string() : names.front();
     refused_.clear();
     nothingAdded_.clear();
     scan_ = std::async(std::launch::async, [names = std::move(names)] { return ExpandFolders(names); });
-    step_.start();
+    step_.start(0);
 }
 
 void TKFileAdder::Cancel()
@@ -97,6 +99,11 @@ void TKFileAdder::Cancel()
 
 void TKFileAdder::Step()
 {
+    if (awaitingReads_) {
+        if (!Reading())
+            Finish(false);
+        return;
+    }
     if (scan_.valid()) {
         if (scan_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
             if (OnProgress)
@@ -115,13 +122,20 @@ void TKFileAdder::Step()
     }
     if (OnProgress)
         OnProgress(next_, names_.size());
-    if (next_ >= names_.size())
-        Finish(false);
+    if (next_ < names_.size())
+        return;
+    if (Reading && Reading()) {
+        awaitingReads_ = true;
+        step_.start(kReadsPoll);
+        return;
+    }
+    Finish(false);
 }
 
 void TKFileAdder::Finish(bool cancelled)
 {
     step_.stop();
+    awaitingReads_ = false;
     if (scan_.valid())
         scan_.wait();
     scan_ = {};

@@ -33,6 +33,10 @@ public:
     // Once, when every name was handled or the run was cancelled: the
     // number of names the playlist took.
     std::function<void(size_t added, bool cancelled)> OnDone;
+    // After the last name: whether what was added is still being read (its
+    // tags and length come in from another thread). The run ends once it is
+    // all in, so that its status lasts as long as the list still changes.
+    std::function<bool()> Reading;
 
     void Start(std::vector<std::u16string> names);
     void Cancel();
@@ -52,6 +56,7 @@ private:
     std::vector<std::u16string> names_;
     size_t next_ = 0;
     size_t added_ = 0;
+    bool awaitingReads_ = false;
     std::u16string first_; // the first name given
     std::u16string refused_; // the first name Add refused
     std::u16string nothingAdded_;

@@ -206,6 +206,7 @@ void TfrmPlaylist::DropFiles(std::vector<std::u16string> names)
             replacement->LookForPlayable();
         return PlaylistCount() > before;
     };
+    adder_.Reading = EntriesReading;
     adder_.OnProgress = [this](size_t done, size_t total) {
         if (total > 0)
             ActionView().ShowStatusText(
