@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -560,6 +561,33 @@ TEST_F(MprisJourney, OpenUriOpensThisMachinesFilesByTheirBytes)
     const auto stored = StoredPlaylist();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(kolvarin::Utf16ToFileName(stored[0]->FileName), latin1.string());
+}
+
+// A client's OpenUri of a file that does not decode (random bytes under a
+// known extension) stops nothing and adds nothing: the track goes on and
+// the status line says why.
+TEST_F(MprisJourney, OpenUriOfAFileThatDoesNotPlayLeavesWhatPlays)
+{
+    const auto tracks = MakeTracks({"Kept"}, 60);
+    std::mt19937 random(45);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    const auto garbage = tracks[0].parent_path() / "garbage.mp3";
+    std::ofstream(garbage, std::ios::binary) << noise;
+    ASSERT_TRUE(Start(Arguments(tracks), {"DBUS_SESSION_BUS_ADDRESS=" + address_}));
+    ASSERT_TRUE(StatusIs("Playing")) << Ctl("status");
+
+    EXPECT_EQ(Gdbus("org.mpris.MediaPlayer2.Player.OpenUri", Quote("file://" + garbage.string())), "()");
+    EXPECT_TRUE(WaitUntil([&] {
+        return X().Title(Main().Id).find("File \"garbage.mp3\" could not be played!") != std::string::npos;
+    })) << X().Title(Main().Id);
+    EXPECT_EQ(Ctl("status"), "Playing");
+    EXPECT_EQ(Ctl("metadata xesam:title"), "Kept");
+
+    Call("Quit");
+    EXPECT_EQ(WaitForEnd(), 0);
+    EXPECT_EQ(StoredPlaylist().size(), 1u);
 }
 
 // The media-keys setting decides which keys the player grabs, not what the

@@ -53,14 +53,35 @@ using Arg = const TKArgument&;
 
 int Int(Arg argument) { return ArgumentAs<int>(argument); }
 
-// The entry named: added at the end of the playlist and played. A file
-// that is not there would only leave a dead entry in the list.
+// The entry named: added at the end of the playlist and played once it is
+// known to play. A file that is not there would only leave a dead entry in
+// the list, and one that does not play would stop what plays: either leaves
+// the list and the sound as they were, and the status says why.
 void OpenEntry(const std::u16string& name)
 {
     if ((name.starts_with(u'/') && !KFileExists(name)) || !PlaySystem || !PlaySystem->AddFileToPlaylist(name))
         return;
     PlaylistHooks().RefreshPlaylist.Emit();
-    RunCommand(TKCommand::PlayEntry, int64_t{PlaylistCount() - 1});
+    TKPlaylistEntry* entry = PlaylistGetItem(PlaylistCount() - 1);
+    if (!entry)
+        return;
+    const std::u16string fileName = entry->FileName;
+    AskMediumPlays(fileName, [entry, fileName](bool plays) {
+        // The entry may have gone, changed or been played while its file
+        // was read.
+        const int index = Playlist ? Playlist->IndexOf(entry) : -1;
+        if (index < 0 || entry->FileName != fileName || !PlaySystem || PlaySystem->CurrentItem() == entry)
+            return;
+        if (plays) {
+            RunCommand(TKCommand::PlayEntry, int64_t{index});
+            return;
+        }
+        Playlist->Delete(index);
+        PlaylistHooks().RefreshPlaylist.Emit();
+        const std::u16string why = GetErrorText(TKErrorCode::MediaNotPlayed, fileName);
+        Log("OpenEntry", u"Not opened: " + why);
+        PlaylistHooks().ShowStatus.Emit(why);
+    });
 }
 
 // The commands no window owns: the play system's, the user actions', the
