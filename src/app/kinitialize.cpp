@@ -465,7 +465,14 @@ void StartScrobbler()
 bool InitBass(DWORD flags, const std::string& name)
 {
     Log(kInit, "Initialize bass audio system (" + name + ")...");
-    if (!BASS_Init(Config->BassDevice, 44100, flags, nullptr, nullptr)) {
+    bool opened = BASS_Init(Config->BassDevice, 44100, flags, nullptr, nullptr);
+    // A chosen device that is gone (a headset unplugged) leaves the
+    // default one to play; the choice is kept for when it is back.
+    if (!opened && Config->BassDevice != 1 && BASS_ErrorGetCode() == bass::kErrorDevice) {
+        Log(kInit, "Audio device " + std::to_string(Config->BassDevice) + " is not there, the default device plays");
+        opened = BASS_Init(1, 44100, flags, nullptr, nullptr);
+    }
+    if (!opened) {
         Log(kInit, "Initialize bass audio system (" + name + ") failed!");
         return false;
     }

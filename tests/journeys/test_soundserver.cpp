@@ -322,6 +322,28 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
     EXPECT_EQ(Terminate(), 0);
 }
 
+// The device chosen in the options is gone (a headset unplugged since): the
+// default device plays, and the choice is kept for when it is back.
+TEST_F(SoundServerJourney, AChosenDeviceThatIsGoneLeavesTheDefaultToPlay)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.BassDevice = 7;
+    config.Volume = 10000;
+    StoreConfig(config);
+    const auto tone = Home().parent_path() / "tone.wav";
+    ktest::audio::writeWav(tone, 44100, 2, ktest::audio::makeSamples(2 * 44100, 2, [](int i, int) {
+                               return 0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100);
+                           }));
+    const auto heard = Home().parent_path() / "heard.raw";
+    const pid_t recorder = Record(heard);
+    ASSERT_TRUE(Start(Arguments({tone}), SoundEnv()));
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; })) << "the track plays";
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 0; })) << "the track has ended";
+    EXPECT_GT(LoudestSample(recorder, heard), 8192) << "the tone is heard";
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_EQ(StoredConfig().BassDevice, 7);
+}
+
 // Two halves of one tone as two files: with cross-fade off the second starts
 // at the frame after the first one's last, so the frames around the cut
 // reach the sink as they are in the files, without a frame of silence
