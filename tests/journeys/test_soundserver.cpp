@@ -622,6 +622,42 @@ TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
     EXPECT_EQ(Terminate(), 0);
 }
 
+// A video started while the sound server is down: the status says the
+// sound is lost, the picture goes on, and once the server is back the
+// video's sound is heard.
+TEST_F(SoundServerJourney, AVideoStartedWhileTheServerIsDownIsHeardOnceItIsBack)
+{
+    kolvarin::TKConfig config = StoredConfig();
+    config.Volume = 10000;
+    config.MainPos = {20, 20}; // away from the video window
+    StoreConfig(config);
+    const auto video = Home().parent_path() / "video.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
+                           "testsrc2=size=320x240:rate=25:duration=30 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=44100:duration=30 -c:v libx264 -pix_fmt yuv420p "
+                           "-c:a aac -shortest '" +
+                           video.string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(Start({}, SoundEnv()));
+    StopServer(SIGKILL);
+    ASSERT_EQ(StartAgain(Arguments({video})), 0);
+    const XWindow main = Main().Id;
+    EXPECT_TRUE(WaitForLog("TKSystem.Update - The sound server was lost; reconnecting", 10s));
+    EXPECT_TRUE(WaitUntil([&] { return X().Title(main) == "Kolvarin - The sound server was lost; reconnecting"; }, 5s))
+        << X().Title(main);
+
+    ASSERT_TRUE(StartServer());
+    const auto heard = Home().parent_path() / "heard.raw";
+    const pid_t recorder = Record(heard);
+    ASSERT_TRUE(WaitUntil([&] { return RecordedFrames(heard) > 0; })) << "the recorder records";
+    EXPECT_TRUE(WaitForLog("TKSystem.Update - The sound server is back; playing on", 10s));
+    EXPECT_TRUE(WaitUntil([&] { return Streams() == 1; }, 5s)) << "the video's stream";
+    std::this_thread::sleep_for(1s);
+    EXPECT_GT(LoudestSample(recorder, heard), 1000) << "the video's sound is heard";
+    EXPECT_EQ(Terminate(), 0);
+}
+
 TEST_F(SoundServerJourney, AVideoAtASpeedRunsOnAndEndsWhenItsPicturesAndSoundDo)
 {
     // 175 %: a 30-second clip plays in about 17 seconds, pictures and sound

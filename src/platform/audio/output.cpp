@@ -18,4 +18,7 @@ void Output::setLost(bool lost)
 
 bool anyOutputLost() { return lostOutputs.load() > 0; }
 
+UnopenedOutput::UnopenedOutput() { ++lostOutputs; }
+UnopenedOutput::~UnopenedOutput() { --lostOutputs; }
+
 } // namespace kolvarin::audio

@@ -101,6 +101,17 @@ private:
 // has lost its device and not taken it back yet.
 bool anyOutputLost();
 
+// While it lives, a device that should be there and could not be opened at
+// all (a video's sound started while the sound server is down) counts as a
+// lost output.
+class UnopenedOutput {
+public:
+    UnopenedOutput();
+    ~UnopenedOutput();
+    UnopenedOutput(const UnopenedOutput&) = delete;
+    UnopenedOutput& operator=(const UnopenedOutput&) = delete;
+};
+
 // A device an output can play on.
 struct OutputDevice {
     std::string name; // what the output is made with

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "audio/output_table.h"
 #include "media/core/clock.h"
@@ -217,6 +218,8 @@ protected:
         Renderer::OnStop();
         std::lock_guard lock(outputLock_);
         Close();
+        unopened_.reset();
+        lostWaiting_ = false;
     }
 
 private:
@@ -240,14 +243,35 @@ private:
         Close();
         if (rate <= 0 || channels <= 0)
             return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (unopened_ && now < retryAt_)
+            return false;
         // Where the audio library's sound goes, the same kind of output.
         const audio::OutputDriver* driver = audio::usableOutput();
         std::unique_ptr<audio::Output> out = driver ? driver->make("") : nullptr;
-        if (!out)
+        if (!out || !OpenOutput(*out, rate, channels)) {
+            // No device to open (a sound server down as the video starts):
+            // the sound is lost as a lost device's is, said, and tried again.
+            retryWait_ = unopened_ ? std::min(retryWait_ * 2, audio::kLastRetry) : audio::kFirstRetry;
+            retryAt_ = now + retryWait_;
+            if (!unopened_)
+                unopened_.emplace();
+            lostWaiting_ = true;
             return false;
+        }
+        unopened_.reset();
+        lostWaiting_ = false;
+        output_ = std::move(out);
+        Play();
+        return true;
+    }
+
+    // outputLock_ held: opens out at that format, mixing into it.
+    bool OpenOutput(audio::Output& out, int rate, int channels)
+    {
         // A sound server ends its stream without calling back again: the
         // waits for what the device plays end with it.
-        out->setLostNotice([this] {
+        out.setLostNotice([this] {
             std::lock_guard data(dataLock_);
             deviceLost_ = true;
             drained_.notify_all();
@@ -256,14 +280,10 @@ private:
         // The clock allows for the device's latency, so a long period costs
         // the picture nothing and lets the sound server sleep between
         // wake-ups (200 ms: it wakes about every 80 ms).
-        audio::Output* device = out.get();
-        if (!out->open(
-                rate, channels, kPeriodMs,
-                [this, device](float* o, int n, int c) { Mix(o, n, c, device->latencyMs()); }, error))
-            return false;
-        output_ = std::move(out);
-        Play();
-        return true;
+        audio::Output* device = &out;
+        return out.open(
+            rate, channels, kPeriodMs, [this, device](float* o, int n, int c) { Mix(o, n, c, device->latencyMs()); },
+            error);
     }
 
     // outputLock_ held, the device just opened or taken back: a sound
@@ -426,6 +446,8 @@ private:
     std::chrono::milliseconds retryWait_{audio::kFirstRetry};
     // The device is lost and not back: samples are dropped as they fall due.
     std::atomic<bool> lostWaiting_{false};
+    // No device could be opened yet (guarded by outputLock_).
+    std::optional<audio::UnopenedOutput> unopened_;
     // Guards the clock's offset and its last answer; taken last.
     std::mutex clockLock_;
     REFERENCE_TIME offset_ = 0, lastTime_ = 0;
