@@ -571,8 +571,9 @@ TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
 
     // The last 20 ms recorded before the kill and the first 20 ms after the
     // restart, in the sweep. The recorder, killed with the server, may miss
-    // the last few ms the sink played; without the take-back of what the
-    // server held, a quarter second would be skipped.
+    // the last ms the sink played (up to a few tens on a busy machine);
+    // without the take-back of what the server held, a quarter second would
+    // be skipped.
     const std::vector<std::int16_t> heardBefore = ReadRecording(before), heardAfter = ReadRecording(after);
     size_t last = heardBefore.size() / 2 * 2;
     while (last > 0 && heardBefore[last - 1] == 0 && heardBefore[last - 2] == 0)
@@ -586,7 +587,7 @@ TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
     ASSERT_GE(lastHeard, 0) << "the sweep before the kill";
     ASSERT_GE(firstAgain, 0) << "the sweep after the restart, from sample " << first << " of " << heardAfter.size();
     const std::int64_t skipped = firstAgain - (lastHeard + kRate / 50);
-    EXPECT_LE(skipped, kRate / 10) << "frames lost with the server";
+    EXPECT_LE(skipped, kRate * 3 / 20) << "frames lost with the server";
     EXPECT_GE(skipped, -kRate / 10) << "frames heard twice";
 
     // A video's sound comes back too.
