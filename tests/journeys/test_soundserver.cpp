@@ -157,6 +157,17 @@ protected:
         return loudest;
     }
 
+    // A test picture with a 440 Hz tone at an eighth of full scale (AAC).
+    static bool MakeVideo(const std::filesystem::path& video, int seconds)
+    {
+        const std::string length = std::to_string(seconds);
+        return std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
+                            "testsrc2=size=320x240:rate=25:duration=" +
+                            length + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + length +
+                            " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" + video.string() + "'")
+                               .c_str()) == 0;
+    }
+
     std::vector<std::string> SoundEnv() const { return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:" + socket_}; }
 
     // The lines pactl prints for the arguments; nothing when the server cannot be asked.
@@ -301,13 +312,7 @@ TEST_F(SoundServerJourney, AStreamOnlyWhileSomethingPlaysInTheSinksFormatAndOneF
     EXPECT_NEAR(LoudestSample(recorder, heard), 16384, 164) << "a half-scale tone";
 
     const auto video = Home().parent_path() / "video.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
-                           "testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=44100:duration=4 -c:v libx264 -pix_fmt yuv420p "
-                           "-c:a aac -shortest '" +
-                           video.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeVideo(video, 4));
     const auto videoHeard = Home().parent_path() / "video.raw";
     const pid_t videoRecorder = Record(videoHeard);
     ASSERT_EQ(StartAgain(Arguments({video})), 0);
@@ -592,13 +597,7 @@ TEST_F(SoundServerJourney, ATrackAndAVideoPlayOnOnceTheServerIsBack)
 
     // A video's sound comes back too.
     const auto video = Home().parent_path() / "video.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
-                           "testsrc2=size=320x240:rate=25:duration=30 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=44100:duration=30 -c:v libx264 -pix_fmt yuv420p "
-                           "-c:a aac -shortest '" +
-                           video.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeVideo(video, 30));
     // The track's stream may still be there while the video opens: the
     // server must go under the video's own.
     const std::vector<std::string> trackStreams = StreamIds();
@@ -633,13 +632,7 @@ TEST_F(SoundServerJourney, AVideoStartedWhileTheServerIsDownIsHeardOnceItIsBack)
     config.MainPos = {20, 20}; // away from the video window
     StoreConfig(config);
     const auto video = Home().parent_path() / "video.mp4";
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -hide_banner -loglevel error -f lavfi -i "
-                           "testsrc2=size=320x240:rate=25:duration=30 -f lavfi -i "
-                           "sine=frequency=440:sample_rate=44100:duration=30 -c:v libx264 -pix_fmt yuv420p "
-                           "-c:a aac -shortest '" +
-                           video.string() + "'")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(MakeVideo(video, 30));
     ASSERT_TRUE(Start({}, SoundEnv()));
     StopServer(SIGKILL);
     ASSERT_EQ(StartAgain(Arguments({video})), 0);
