@@ -53,8 +53,7 @@ bool Channel::seek(std::int64_t frame)
     phase_ = 0;
     sourceEnded_ = ended_ = false;
     for (SyncEntry& s : syncs)
-        if ((s.type & ~bass::kSyncOneTime) == bass::kSyncPos)
-            s.armed = s.frame >= frame;
+        s.armed = (s.type & ~bass::kSyncOneTime) != bass::kSyncPos || s.frame >= frame;
     return true;
 }
 
@@ -177,10 +176,15 @@ void Channel::fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset)
     for (auto it = syncs.begin(); it != syncs.end();) {
         const DWORD kind = it->type & ~bass::kSyncOneTime;
         const bool due =
-            (kind == bass::kSyncPos && it->armed && position_ >= it->frame) || (kind == bass::kSyncEnd && atEnd);
+            it->armed && ((kind == bass::kSyncPos && position_ >= it->frame) || (kind == bass::kSyncEnd && atEnd));
         if (!due) {
             ++it;
             continue;
+        }
+        if (events.size() == events.capacity()) {
+            // No room without allocating: it stays armed for the next call.
+            syncsOwed_ = true;
+            return;
         }
         events.push_back({it->proc, it->handle, handle, it->user, offset});
         it->armed = false;
@@ -193,6 +197,10 @@ void Channel::fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset)
 
 int Channel::render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events)
 {
+    if (syncsOwed_) {
+        syncsOwed_ = false;
+        fireSyncs(events, ended_, 0);
+    }
     if (state != ChannelState::Playing || ended_) {
         advanceSlides(frames);
         return 0;

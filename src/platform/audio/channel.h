@@ -39,7 +39,7 @@ struct SyncEntry {
     std::int64_t frame; // position syncs
     SYNCPROC* proc;
     void* user;
-    bool armed;
+    bool armed; // fires when reached; an end sync is armed again by a seek
 };
 
 struct FxEntry {
@@ -110,7 +110,8 @@ public:
     std::vector<SyncEntry> syncs;
 
     // Mixes frames output frames into out (outChannels interleaved) at
-    // outRate; syncs that the output reached are appended to events. Returns
+    // outRate; syncs that the output reached are appended to events, as far
+    // as its capacity goes (the rest follow in a later call). Returns
     // the frames it played: fewer when it ended or stalled on the way.
     int render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events);
     // 1024 frames played, mono, after effects and before volume: the last
@@ -143,6 +144,8 @@ private:
     std::vector<float> scratch_;
     bool sourceEnded_ = false;
     bool ended_ = false;
+    // Syncs reached when the events had no room: reported at the next call.
+    bool syncsOwed_ = false;
     std::int64_t position_ = 0; // next source frame to play
     double phase_ = 0;
     std::vector<float> history_ = std::vector<float>(kHistory);

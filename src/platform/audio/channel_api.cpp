@@ -339,7 +339,7 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc,
                                    : 0;
         engine.nextSync = (engine.nextSync & 0x3FFFFFFF) == 0 ? 1 : engine.nextSync;
         const HSYNC sync = (static_cast<DWORD>(audio::HandleKind::Sync) << 30) | (engine.nextSync++ & 0x3FFFFFFF);
-        c.syncs.push_back({sync, type, frame, proc, user, frame >= c.position()});
+        c.syncs.push_back({sync, type, frame, proc, user, kind == bass::kSyncEnd || frame >= c.position()});
         return succeed(sync);
     });
 }

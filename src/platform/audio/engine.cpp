@@ -39,7 +39,8 @@ void Engine::render(float* out, int frames, int layout)
     std::fill(out, out + static_cast<std::size_t>(frames) * layout, 0.0f);
     if (!initialised || layout != outChannels)
         return;
-    events_.clear();
+    // Events the sync thread had no room for last time go first.
+    const std::size_t kept = events_.size();
     chained_.clear();
     channels.forEach([&](Channel& c) {
         if (c.after != 0)
@@ -55,13 +56,14 @@ void Engine::render(float* out, int frames, int layout)
     });
     applyVolume(out, frames, layout);
     outFrames += frames;
-    if (needed || !events_.empty())
+    if (needed || events_.size() > kept)
         lastNeeded_ = start.time_since_epoch().count();
     lastRender_ = start;
     lastFrames_ = frames;
-    for (SyncEvent& e : events_)
-        e.due = output->offline() ? start : start + syncDelay(e.offset, frames, outRate, output->latencyMs());
-    syncs.post(events_);
+    for (auto e = events_.begin() + static_cast<std::ptrdiff_t>(kept); e != events_.end(); ++e)
+        e->due = output->offline() ? start : start + syncDelay(e->offset, frames, outRate, output->latencyMs());
+    const std::size_t posted = syncs.post(events_.data(), events_.size());
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(posted));
 }
 
 void Engine::renderFrom(Channel& c, float* out, int from, int frames)

@@ -130,7 +130,13 @@ private:
     // Applies the volume and advances its slide, where the output does not.
     void applyVolume(float* out, int frames, int layout);
 
-    std::vector<SyncEvent> events_;
+    // The events of the render call under way, after those the sync thread
+    // had no room for; never grown past what a full queue holds.
+    std::vector<SyncEvent> events_ = [] {
+        std::vector<SyncEvent> events;
+        events.reserve(SyncDispatcher::kCapacity);
+        return events;
+    }();
     // The channels a channel's end started in the render call under way.
     std::vector<const Channel*> chained_;
     // The last render call (guarded by mutex).

@@ -1,11 +1,15 @@
 // Positions, seeking, attributes and slides, syncs, speaker pairs, the
 // equalizer and FFT data, stepped to the sample on the offline clock.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 #include "audio/channel.h"
 #include "audio/engine.h"
@@ -313,6 +317,51 @@ TEST_F(SyncTest, RepeatingSyncFiresAgainAfterSeekingBack)
     pull(600);
     audio::waitForSyncs();
     EXPECT_EQ(count.load(), 2);
+}
+
+// A callback that does not return holds up the sync thread, not the mixer:
+// what the thread has no room for waits with the mixer, and every event
+// comes, in order, once the callback returns.
+TEST_F(SyncTest, ABlockedCallbackDelaysEventsAndLosesNone)
+{
+    constexpr int kSyncs = 5000;
+    const HSTREAM stream = open(dcFile(kSyncs + 100));
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::vector<HSYNC> order;
+    } seen;
+    const auto note = [](HSYNC sync, DWORD, DWORD, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        std::unique_lock lock(s->mutex);
+        s->order.push_back(sync);
+        s->opened.wait(lock, [s] { return s->open; });
+    };
+    std::vector<HSYNC> set;
+    for (int frame = 1; frame <= kSyncs; ++frame)
+        set.push_back(BASS_ChannelSetSync(stream, bass::kSyncPos, static_cast<QWORD>(frame) * 4, note, &seen));
+    set.push_back(BASS_ChannelSetSync(stream, bass::kSyncEnd, 0, note, &seen));
+    ASSERT_EQ(std::count(set.begin(), set.end(), 0u), 0);
+    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    // One call reaches them all, and more than the sync thread has room for.
+    pull(kSyncs + 1000);
+    pull(100);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped);
+    {
+        std::lock_guard lock(seen.mutex);
+        seen.open = true;
+    }
+    seen.opened.notify_all();
+    for (int i = 0; i < 100; ++i) {
+        audio::waitForSyncs();
+        std::lock_guard lock(seen.mutex);
+        if (seen.order.size() >= set.size())
+            break;
+        pull(1);
+    }
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.order, set);
 }
 
 TEST_F(SyncTest, CallbackMayCallTheLibrary)
