@@ -97,15 +97,22 @@ void Channel::refilter()
     const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
     if (from == stageEnd)
         return; // nothing read ahead: reading goes on through the new settings
-    const std::int64_t start = std::max(stageStart_, from - kSettle);
-    scratch_.assign(raw_.begin() + (start - stageStart_) * channels, raw_.end());
-    for (FxEntry& f : fx) {
+    for (FxEntry& f : fx)
         f.eq.reset();
-        f.eq.process(scratch_.data(), stageEnd - start);
+    // A read's worth at a time, through every effect in turn: the scratch
+    // holds no more, and the effects' state runs on as over the whole.
+    for (std::int64_t at = std::max(stageStart_, from - kSettle); at < stageEnd;) {
+        const std::int64_t n = std::min(kReadChunk, stageEnd - at);
+        const auto first = raw_.begin() + (at - stageStart_) * channels;
+        scratch_.assign(first, first + n * channels);
+        for (FxEntry& f : fx)
+            f.eq.process(scratch_.data(), n);
+        const std::int64_t kept = std::max(at, from);
+        downmixToStereo(scratch_.data() + (kept - at) * channels, channels, at + n - kept,
+                        stage_.data() + (kept - stageStart_) * 2);
+        at += n;
     }
     // The effects' state is now the one at the stage's end, where reading goes on.
-    downmixToStereo(scratch_.data() + (from - start) * channels, channels, stageEnd - from,
-                    stage_.data() + (from - stageStart_) * 2);
 }
 
 void Channel::sortFx()
@@ -209,6 +216,10 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
     if (first < 0) {
         advanceSlides(frames);
         return 0;
+    }
+    if (refilterDue_) {
+        refilterDue_ = false;
+        refilter();
     }
     bool stalled = false;
     int done = 0;

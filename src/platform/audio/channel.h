@@ -85,10 +85,11 @@ public:
     // seeking the source), the slides and the FFT history. Syncs that fired
     // over them stay fired.
     void rewind(std::int64_t outFrames, int outRate);
-    // The effects changed: the frames read ahead of the position are passed
-    // through them again, from the source's own frames kept behind, so the
-    // change is heard from the position on.
-    void refilter();
+    // The effects changed: before it plays on, the render passes the frames
+    // read ahead of the position through them again, from the source's own
+    // frames kept behind, so the change is heard from the position on. Its
+    // own short work (a few thousand frames), not its callers'.
+    void effectsChanged() { refilterDue_ = true; }
 
     // Attributes (kAttribFreq 0 = own rate).
     std::array<float, 5> attrib{0, 0, 1, 0, 1};
@@ -129,6 +130,7 @@ public:
 
 private:
     bool fill(std::int64_t upTo);
+    void refilter();
     void consumed(std::int64_t from, std::int64_t to);
     void fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset);
 
@@ -146,6 +148,7 @@ private:
     bool ended_ = false;
     // Syncs reached when the events had no room: reported at the next call.
     bool syncsOwed_ = false;
+    bool refilterDue_ = false;
     std::int64_t position_ = 0; // next source frame to play
     double phase_ = 0;
     std::vector<float> history_ = std::vector<float>(kHistory);

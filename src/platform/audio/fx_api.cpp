@@ -105,7 +105,7 @@ bool BASS_FXSetParameters(HFX fx, const void* params)
             return fail(bass::kErrorIllParam, false);
         if (!same(p, entry.eq.params())) {
             entry.eq.configure(p, owner.format().rate, owner.format().channels);
-            owner.refilter();
+            owner.effectsChanged();
         }
         return succeed(true);
     };
