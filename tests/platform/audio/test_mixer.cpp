@@ -324,8 +324,10 @@ TEST_F(SyncTest, RepeatingSyncFiresAgainAfterSeekingBack)
 // comes, in order, once the callback returns.
 TEST_F(SyncTest, ABlockedCallbackDelaysEventsAndLosesNone)
 {
-    constexpr int kSyncs = 5000;
-    const HSTREAM stream = open(dcFile(kSyncs + 100));
+    // Each channel's syncs at as many frames, and its end: more in one call
+    // than the sync thread has room for.
+    constexpr int kChannels = 80;
+    constexpr int kFrames = static_cast<int>(Channel::kMostSyncs) - 1;
     struct Seen {
         std::mutex mutex;
         std::condition_variable opened;
@@ -339,15 +341,22 @@ TEST_F(SyncTest, ABlockedCallbackDelaysEventsAndLosesNone)
         s->opened.wait(lock, [s] { return s->open; });
     };
     std::vector<HSYNC> set;
-    for (int frame = 1; frame <= kSyncs; ++frame)
-        set.push_back(BASS_ChannelSetSync(stream, bass::kSyncPos, static_cast<QWORD>(frame) * 4, note, &seen));
-    set.push_back(BASS_ChannelSetSync(stream, bass::kSyncEnd, 0, note, &seen));
+    std::vector<HSTREAM> streams;
+    for (int i = 0; i < kChannels; ++i) {
+        const HSTREAM stream = open(dcFile(kFrames + 100));
+        streams.push_back(stream);
+        for (int frame = 1; frame <= kFrames; ++frame)
+            set.push_back(BASS_ChannelSetSync(stream, bass::kSyncPos, static_cast<QWORD>(frame) * 4, note, &seen));
+        set.push_back(BASS_ChannelSetSync(stream, bass::kSyncEnd, 0, note, &seen));
+    }
     ASSERT_EQ(std::count(set.begin(), set.end(), 0u), 0);
-    ASSERT_TRUE(BASS_ChannelPlay(stream, false));
-    // One call reaches them all, and more than the sync thread has room for.
-    pull(kSyncs + 1000);
+    EXPECT_EQ(BASS_ChannelSetSync(streams[0], bass::kSyncEnd, 0, note, &seen), 0u) << "one more than a channel has";
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorMemory);
+    // The mixer goes through the channels in the order they were made.
+    for (const HSTREAM stream : streams)
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    pull(kFrames + 200);
     pull(100);
-    EXPECT_EQ(BASS_ChannelIsActive(stream), bass::kActiveStopped);
     {
         std::lock_guard lock(seen.mutex);
         seen.open = true;
