@@ -437,13 +437,10 @@ void Engine::wakeOutput()
     // failure here makes it lost.
     int error = bass::kOk;
     if (!output->lost()) {
-        {
-            std::lock_guard lock(mutex);
-            setRendering(true);
-        }
-        const bool back = output->resume(error);
+        // Under mutex: no caller waits for a render that does not come.
         std::lock_guard lock(mutex);
-        setRendering(back);
+        setRendering(true);
+        setRendering(output->resume(error));
     }
     {
         std::lock_guard lock(keeperMutex_);
@@ -536,11 +533,12 @@ void Engine::suspendIfIdle()
     const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastNeeded_.load()));
     if (std::chrono::steady_clock::now() - last < kIdleGrace)
         return;
-    const std::int64_t dropped = output->suspend();
     {
-        // A paused channel's last frames, held by a corked stream, play at the resume.
+        // Under mutex: no caller waits for a render that does not come.
         std::lock_guard lock(mutex);
+        const std::int64_t dropped = output->suspend();
         setRendering(false);
+        // A paused channel's last frames, held by a corked stream, play at the resume.
         takeBack(dropped);
     }
     std::lock_guard lock(keeperMutex_);
@@ -552,20 +550,17 @@ bool Engine::takeBackOutput()
     std::lock_guard device(deviceMutex);
     if (!output || !output->lost())
         return true;
-    const std::int64_t dropped = output->suspend();
     {
+        // Under mutex: no caller waits for a render that does not come.
         std::lock_guard lock(mutex);
+        const std::int64_t dropped = output->suspend();
         setRendering(false);
         takeBack(dropped);
         // Nothing of the last render call is held any more.
         lastFrames_ = 0;
         setRendering(true);
-    }
-    int error = bass::kOk;
-    const bool back = output->resume(error);
-    {
-        std::lock_guard lock(mutex);
-        if (!back) {
+        int error = bass::kOk;
+        if (!output->resume(error)) {
             setRendering(false);
             return false;
         }
