@@ -27,6 +27,8 @@ Channel::Channel(std::unique_ptr<PcmSource> source, DWORD flags, std::string nam
     stage_.reserve(kMostStaged * 2);
     raw_.reserve(kMostStaged * static_cast<std::size_t>(format_.channels));
     scratch_.reserve(static_cast<std::size_t>(kReadChunk) * static_cast<std::size_t>(format_.channels));
+    fx.reserve(kMostFx);
+    syncs.reserve(kMostSyncs);
 }
 
 int Channel::speakerPair() const
@@ -53,8 +55,7 @@ bool Channel::seek(std::int64_t frame)
     phase_ = 0;
     sourceEnded_ = ended_ = false;
     for (SyncEntry& s : syncs)
-        if ((s.type & ~bass::kSyncOneTime) == bass::kSyncPos)
-            s.armed = s.frame >= frame;
+        s.armed = (s.type & ~bass::kSyncOneTime) != bass::kSyncPos || s.frame >= frame;
     return true;
 }
 
@@ -82,6 +83,7 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
     phase_ = at - static_cast<double>(target);
     const std::size_t unplayed = static_cast<std::size_t>(std::min<std::int64_t>(back, kHistory));
     historyPos_ = (historyPos_ + kHistory - unplayed) % kHistory;
+    shownHistoryPos_.store(historyPos_, std::memory_order_release);
     for (std::size_t a = 1; a < slides.size(); ++a) {
         Slide& s = slides[a];
         if (!s.active)
@@ -98,20 +100,87 @@ void Channel::refilter()
     const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
     if (from == stageEnd)
         return; // nothing read ahead: reading goes on through the new settings
-    const std::int64_t start = std::max(stageStart_, from - kSettle);
-    scratch_.assign(raw_.begin() + (start - stageStart_) * channels, raw_.end());
-    for (FxEntry& f : fx) {
+    for (FxEntry& f : fx)
         f.eq.reset();
-        f.eq.process(scratch_.data(), stageEnd - start);
+    // A read's worth at a time, through every effect in turn: the scratch
+    // holds no more, and the effects' state runs on as over the whole.
+    for (std::int64_t at = std::max(stageStart_, from - kSettle); at < stageEnd;) {
+        const std::int64_t n = std::min(kReadChunk, stageEnd - at);
+        const auto first = raw_.begin() + (at - stageStart_) * channels;
+        scratch_.assign(first, first + n * channels);
+        for (FxEntry& f : fx)
+            f.eq.process(scratch_.data(), n);
+        const std::int64_t kept = std::max(at, from);
+        downmixToStereo(scratch_.data() + (kept - at) * channels, channels, at + n - kept,
+                        stage_.data() + (kept - stageStart_) * 2);
+        at += n;
     }
     // The effects' state is now the one at the stage's end, where reading goes on.
-    downmixToStereo(scratch_.data() + (from - start) * channels, channels, stageEnd - from,
-                    stage_.data() + (from - stageStart_) * 2);
 }
 
-void Channel::sortFx()
+void Channel::addFx(const FxEntry& entry)
 {
-    std::stable_sort(fx.begin(), fx.end(), [](const FxEntry& a, const FxEntry& b) { return a.priority > b.priority; });
+    const auto at = std::find_if(fx.begin(), fx.end(), [&](const FxEntry& f) { return f.priority < entry.priority; });
+    fx.insert(at, entry);
+}
+
+void Channel::publish()
+{
+    shown.state.store(state, std::memory_order_relaxed);
+    shown.ended.store(ended_, std::memory_order_relaxed);
+    shown.position.store(position_, std::memory_order_relaxed);
+    unsigned mask = 0;
+    for (std::size_t a = 0; a < attrib.size(); ++a) {
+        const bool active = slides[a].active;
+        shown.attrib[a].store(a == bass::kAttribGain && !active ? gainAt(position_) : attrib[a],
+                              std::memory_order_relaxed);
+        if (active)
+            mask |= 1u << a;
+    }
+    shown.sliding.store(mask, std::memory_order_relaxed);
+}
+
+ChannelState Channel::stateNow() const
+{
+    return shown.applied.load(std::memory_order_acquire) >= asked.stateAt ? shown.state.load(std::memory_order_relaxed)
+                                                                          : asked.state;
+}
+
+bool Channel::endedNow() const
+{
+    return shown.applied.load(std::memory_order_acquire) >= asked.endedAt ? shown.ended.load(std::memory_order_relaxed)
+                                                                          : false;
+}
+
+std::int64_t Channel::positionNow() const
+{
+    return shown.applied.load(std::memory_order_acquire) >= asked.positionAt
+               ? shown.position.load(std::memory_order_relaxed)
+               : asked.position;
+}
+
+float Channel::attribNow(DWORD a) const
+{
+    return shown.applied.load(std::memory_order_acquire) >= asked.attribAt[a]
+               ? shown.attrib[a].load(std::memory_order_relaxed)
+               : asked.attrib[a];
+}
+
+bool Channel::slidingNow(DWORD a) const
+{
+    return shown.applied.load(std::memory_order_acquire) >= asked.attribAt[a]
+               ? (shown.sliding.load(std::memory_order_relaxed) >> a & 1u) != 0
+               : asked.sliding[a];
+}
+
+bool Channel::needsOutputNow() const
+{
+    if (stateNow() == ChannelState::Playing && !endedNow())
+        return true;
+    for (DWORD a = 1; a < asked.attrib.size(); ++a)
+        if (slidingNow(a))
+            return true;
+    return false;
 }
 
 void Channel::advanceSlides(std::int64_t frames)
@@ -157,18 +226,19 @@ void Channel::consumed(std::int64_t from, std::int64_t to)
 {
     for (std::int64_t i = std::max(from, to - static_cast<std::int64_t>(kHistory)); i < to; ++i) {
         const std::size_t k = static_cast<std::size_t>(i - stageStart_) * 2;
-        history_[historyPos_] = 0.5f * (stage_[k] + stage_[k + 1]);
-        historyPos_ = (historyPos_ + 1) % history_.size();
+        history_[historyPos_].store(0.5f * (stage_[k] + stage_[k + 1]), std::memory_order_relaxed);
+        historyPos_ = (historyPos_ + 1) % kHistory;
     }
+    shownHistoryPos_.store(historyPos_, std::memory_order_release);
 }
 
 std::array<float, 1024> Channel::history(std::int64_t unheard) const
 {
     std::array<float, 1024> out;
     const std::size_t skip = static_cast<std::size_t>(std::clamp<std::int64_t>(unheard, 0, kHistory - out.size()));
-    const std::size_t first = historyPos_ + kHistory - skip - out.size();
+    const std::size_t first = shownHistoryPos_.load(std::memory_order_acquire) + kHistory - skip - out.size();
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = history_[(first + i) % kHistory];
+        out[i] = history_[(first + i) % kHistory].load(std::memory_order_relaxed);
     return out;
 }
 
@@ -177,22 +247,34 @@ void Channel::fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset)
     for (auto it = syncs.begin(); it != syncs.end();) {
         const DWORD kind = it->type & ~bass::kSyncOneTime;
         const bool due =
-            (kind == bass::kSyncPos && it->armed && position_ >= it->frame) || (kind == bass::kSyncEnd && atEnd);
+            it->armed && ((kind == bass::kSyncPos && position_ >= it->frame) || (kind == bass::kSyncEnd && atEnd));
         if (!due) {
             ++it;
             continue;
         }
+        if (events.size() == events.capacity()) {
+            // No room without allocating: it stays armed for the next call.
+            syncsOwed_ = true;
+            return;
+        }
         events.push_back({it->proc, it->handle, handle, it->user, offset});
         it->armed = false;
-        if (it->type & bass::kSyncOneTime)
+        if (it->type & bass::kSyncOneTime) {
+            // Room for it: each one-time sync it holds is spent once at most.
+            spentSyncs.push(it->handle);
             it = syncs.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
 int Channel::render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events)
 {
+    if (syncsOwed_) {
+        syncsOwed_ = false;
+        fireSyncs(events, ended_, 0);
+    }
     if (state != ChannelState::Playing || ended_) {
         advanceSlides(frames);
         return 0;
@@ -201,6 +283,10 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
     if (first < 0) {
         advanceSlides(frames);
         return 0;
+    }
+    if (refilterDue_) {
+        refilterDue_ = false;
+        refilter();
     }
     bool stalled = false;
     int done = 0;

@@ -1,10 +1,14 @@
 #pragma once
 
 // A playing stream: its source, state, attributes with slides, effects,
-// syncs and the history the FFT data is taken from. Every member is used
-// under the engine lock.
+// syncs and the history the FFT data is taken from. Three sides: what the
+// render alone uses (it mixes, seeks and reads the source), what it shows
+// the callers (Shown, atomics it publishes), and what the callers asked and
+// the render has not applied yet (Asked, under the engine lock), so that a
+// caller reads back at once what it set.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,6 +18,7 @@
 #include "audio/bass.h"
 #include "audio/pcm_source.h"
 #include "audio/peaking_eq.h"
+#include "audio/spsc_queue.h"
 
 namespace kolvarin::audio {
 
@@ -39,7 +44,7 @@ struct SyncEntry {
     std::int64_t frame; // position syncs
     SYNCPROC* proc;
     void* user;
-    bool armed;
+    bool armed; // fires when reached; an end sync is armed again by a seek
 };
 
 struct FxEntry {
@@ -52,8 +57,14 @@ enum class ChannelState { Stopped, Playing, Paused };
 
 class Channel {
 public:
+    // The most syncs and effects a channel has: the render's lists of them
+    // are allocated once, so that it never allocates.
+    static constexpr std::size_t kMostSyncs = 64;
+    static constexpr std::size_t kMostFx = 32;
+
     Channel(std::unique_ptr<PcmSource> source, DWORD flags, std::string name);
 
+    // Any thread, set before the channel is added.
     DWORD handle = 0;
     PcmSource& source() { return *source_; }
     const PcmFormat& format() const { return format_; }
@@ -63,6 +74,8 @@ public:
     // Speaker pair 0..3 from the creation flags.
     int speakerPair() const;
 
+    // What follows up to Shown is the render's (Engine::render, or a caller
+    // while no render can run: Engine::renderIdle).
     ChannelState state = ChannelState::Stopped;
     // The channel whose end starts this stopped one; 0 none (BASS_ChannelPlayAfter).
     DWORD after = 0;
@@ -85,10 +98,11 @@ public:
     // seeking the source), the slides and the FFT history. Syncs that fired
     // over them stay fired.
     void rewind(std::int64_t outFrames, int outRate);
-    // The effects changed: the frames read ahead of the position are passed
-    // through them again, from the source's own frames kept behind, so the
-    // change is heard from the position on.
-    void refilter();
+    // The effects changed: before it plays on, the render passes the frames
+    // read ahead of the position through them again, from the source's own
+    // frames kept behind, so the change is heard from the position on. Its
+    // own short work (a few thousand frames), not its callers'.
+    void effectsChanged() { refilterDue_ = true; }
 
     // Attributes (kAttribFreq 0 = own rate).
     std::array<float, 5> attrib{0, 0, 1, 0, 1};
@@ -106,15 +120,19 @@ public:
     }
 
     std::vector<FxEntry> fx;
-    void sortFx();
+    // Among those of a higher or the same priority, after them.
+    void addFx(const FxEntry& entry);
     std::vector<SyncEntry> syncs;
 
     // Mixes frames output frames into out (outChannels interleaved) at
-    // outRate; syncs that the output reached are appended to events. Returns
+    // outRate; syncs that the output reached are appended to events, as far
+    // as its capacity goes (the rest follow in a later call). Returns
     // the frames it played: fewer when it ended or stalled on the way.
     int render(float* out, int outChannels, int frames, int outRate, std::vector<SyncEvent>& events);
-    // 1024 frames played, mono, after effects and before volume: the last
-    // ones but `unheard` (what the device still holds is not heard yet).
+    // Any thread: 1024 frames played, mono, after effects and before
+    // volume: the last ones but `unheard` (what the device still holds is
+    // not heard yet). Read while the render writes, it may hold frames of
+    // two calls, which a picture of the sound does not show.
     std::array<float, 1024> history(std::int64_t unheard = 0) const;
     // The frames kept behind the last one played: a device's whole buffer
     // (two periods of 16384 frames) with the 1024 heard before it.
@@ -123,11 +141,53 @@ public:
     // take-back of a device's whole buffer finds them without seeking.
     static constexpr std::int64_t kKeepBehind = 2 * 16384;
 
+    // The render: makes what it shows the callers its own state.
+    void publish();
+
+    // What the render shows the callers: any thread.
+    struct Shown {
+        std::atomic<ChannelState> state{ChannelState::Stopped};
+        std::atomic<bool> ended{false};
+        std::atomic<std::int64_t> position{0};
+        // The attributes now, the gain as at the position.
+        std::array<std::atomic<float>, 5> attrib{0, 0, 1, 0, 1};
+        std::atomic<unsigned> sliding{0}; // a bit per attribute
+        // How many of the commands sent for it the render has applied.
+        std::atomic<std::uint64_t> applied{0};
+    } shown;
+    // The one-time syncs that fired, for the callers to forget them.
+    SpscQueue<HSYNC, kMostSyncs> spentSyncs;
+
+    // What the callers asked (under the engine lock); a value asked counts
+    // until the render has applied the command that carries it.
+    struct Asked {
+        std::uint64_t sent = 0; // commands sent for it
+        ChannelState state = ChannelState::Stopped;
+        std::uint64_t stateAt = 0;
+        std::uint64_t endedAt = 0; // a play or a seek: not ended
+        std::int64_t position = 0;
+        std::uint64_t positionAt = 0;
+        std::array<float, 5> attrib{0, 0, 1, 0, 1};
+        std::array<bool, 5> sliding{};
+        std::array<std::uint64_t, 5> attribAt{};
+        // The syncs and effects it has, and each effect's settings.
+        std::vector<SyncEntry> syncs;
+        std::vector<FxEntry> fx;
+    } asked;
+    // Under the engine lock: what the callers see.
+    ChannelState stateNow() const;
+    bool endedNow() const;
+    std::int64_t positionNow() const;
+    float attribNow(DWORD attrib) const;
+    bool slidingNow(DWORD attrib) const;
+    bool needsOutputNow() const;
+
     // Storage for tags handed out by BASS_ChannelGetTags.
     std::array<std::string, 6> tagCopies;
 
 private:
     bool fill(std::int64_t upTo);
+    void refilter();
     void consumed(std::int64_t from, std::int64_t to);
     void fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset);
 
@@ -143,10 +203,14 @@ private:
     std::vector<float> scratch_;
     bool sourceEnded_ = false;
     bool ended_ = false;
+    // Syncs reached when the events had no room: reported at the next call.
+    bool syncsOwed_ = false;
+    bool refilterDue_ = false;
     std::int64_t position_ = 0; // next source frame to play
     double phase_ = 0;
-    std::vector<float> history_ = std::vector<float>(kHistory);
+    std::unique_ptr<std::atomic<float>[]> history_ = std::make_unique<std::atomic<float>[]>(kHistory);
     std::size_t historyPos_ = 0;
+    std::atomic<std::size_t> shownHistoryPos_{0};
 };
 
 } // namespace kolvarin::audio

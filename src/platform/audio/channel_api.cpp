@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "audio/bass.h"
 #include "audio/engine.h"
@@ -14,6 +15,8 @@ namespace {
 
 using audio::Channel;
 using audio::ChannelState;
+using audio::Command;
+using audio::CommandType;
 using audio::Engine;
 using audio::fail;
 using audio::succeed;
@@ -26,11 +29,10 @@ std::int64_t bytesPerFrame(const Channel& c) { return static_cast<std::int64_t>(
 
 float currentAttribute(const Channel& c, DWORD attrib)
 {
-    if (attrib == bass::kAttribFreq && c.attrib[attrib] <= 0)
+    const float value = c.attribNow(attrib);
+    if (attrib == bass::kAttribFreq && value <= 0)
         return static_cast<float>(c.format().rate);
-    if (attrib == bass::kAttribGain && !c.slides[attrib].active)
-        return c.gainAt(c.position());
-    return c.attrib[attrib];
+    return value;
 }
 
 bool clampAttribute(DWORD attrib, float& value)
@@ -49,13 +51,29 @@ bool clampAttribute(DWORD attrib, float& value)
     }
 }
 
-// Sets an attribute at once; a gain set drops the one waiting for its frame.
-void setNow(Channel& c, DWORD attrib, float value)
+// Queues a command for channel c; returns its sequence number.
+std::uint64_t send(Engine& engine, Channel& c, Command command)
 {
-    c.slides[attrib].active = false;
-    c.attrib[attrib] = value;
-    if (attrib == bass::kAttribGain)
-        c.gainFrom = {};
+    command.channel = &c;
+    engine.send(command);
+    return c.asked.sent;
+}
+
+// A change of the channel's state, as it reads back at once.
+void sendState(Engine& engine, Channel& c, Command command, ChannelState state)
+{
+    const std::uint64_t seq = send(engine, c, command);
+    c.asked.state = state;
+    c.asked.stateAt = seq;
+}
+
+// Sets an attribute at once; a gain set drops the one waiting for its frame.
+void setNow(Engine& engine, Channel& c, DWORD attrib, float value)
+{
+    const std::uint64_t seq = send(engine, c, {.type = CommandType::Attribute, .attrib = attrib, .value = value});
+    c.asked.attrib[attrib] = value;
+    c.asked.sliding[attrib] = false;
+    c.asked.attribAt[attrib] = seq;
 }
 
 // Runs body with the locked channel of handle; result on failure.
@@ -84,6 +102,17 @@ bool changeChannel(Engine& engine, DWORD handle, bool flush, F body)
     });
 }
 
+// The frame a byte position stands for; false past the end.
+bool frameAt(Channel& c, QWORD pos, std::int64_t& frame)
+{
+    const std::int64_t length = c.length();
+    const QWORD at = pos / static_cast<QWORD>(bytesPerFrame(c));
+    if ((length >= 0 && at > static_cast<QWORD>(length)) || at > (1ull << 62))
+        return false;
+    frame = static_cast<std::int64_t>(at);
+    return true;
+}
+
 } // namespace
 
 bool BASS_ChannelPlay(DWORD handle, bool restart)
@@ -95,25 +124,28 @@ bool BASS_ChannelPlay(DWORD handle, bool restart)
     engine.wakeOutput();
     // A channel that starts afresh (another medium) is heard at once, not
     // after what the device holds; a paused one goes on with what it holds.
-    const bool fresh = withChannel(
-        handle, false, [&](Channel& c, Engine&) { return restart || c.ended() || c.state == ChannelState::Stopped; });
+    const bool fresh = withChannel(handle, false, [&](Channel& c, Engine&) {
+        return restart || c.endedNow() || c.stateNow() == ChannelState::Stopped;
+    });
     return changeChannel(engine, handle, fresh, [&](Channel& c, Engine& e) {
-        const bool starts = restart || c.ended() || c.state == ChannelState::Stopped;
-        if ((restart || c.ended()) && !c.seek(0) && restart)
+        const bool fromStart = (restart || c.endedNow()) && c.source().seekable();
+        if (restart && !fromStart)
             return fail(bass::kErrorNotAvail, false);
-        if (starts)
-            c.playingSince = e.outFrames;
-        c.state = ChannelState::Playing;
-        c.after = 0;
+        const std::uint64_t seq = send(e, c, {.type = CommandType::Play, .restart = restart});
+        c.asked.state = ChannelState::Playing;
+        c.asked.stateAt = c.asked.endedAt = seq;
+        if (fromStart) {
+            c.asked.position = 0;
+            c.asked.positionAt = seq;
+        }
         return succeed(true);
     });
 }
 
 bool BASS_ChannelStop(DWORD handle)
 {
-    return withChannel(handle, false, [](Channel& c, Engine&) {
-        c.state = ChannelState::Stopped;
-        c.after = 0;
+    return withChannel(handle, false, [](Channel& c, Engine& engine) {
+        sendState(engine, c, {.type = CommandType::Stop}, ChannelState::Stopped);
         return succeed(true);
     });
 }
@@ -121,18 +153,16 @@ bool BASS_ChannelStop(DWORD handle)
 bool BASS_ChannelPlayAfter(DWORD handle, DWORD previous)
 {
     return withChannel(handle, false, [&](Channel& c, Engine& engine) {
-        if (c.state != ChannelState::Stopped)
+        if (c.stateNow() != ChannelState::Stopped)
             return fail(bass::kErrorAlready, false);
-        if (previous == 0) {
-            c.after = 0;
-            return succeed(true);
+        if (previous != 0) {
+            const std::shared_ptr<Channel> p = engine.channel(previous);
+            if (!p)
+                return false;
+            if (p.get() == &c || p->stateNow() == ChannelState::Stopped || p->endedNow())
+                return fail(bass::kErrorNotAvail, false);
         }
-        const std::shared_ptr<Channel> p = engine.channel(previous);
-        if (!p)
-            return false;
-        if (p.get() == &c || p->state == ChannelState::Stopped || p->ended())
-            return fail(bass::kErrorNotAvail, false);
-        c.after = previous;
+        send(engine, c, {.type = CommandType::After, .handle = previous});
         return succeed(true);
     });
 }
@@ -141,10 +171,10 @@ bool BASS_ChannelPause(DWORD handle)
 {
     Engine& engine = Engine::get();
     std::lock_guard device(engine.deviceMutex);
-    return changeChannel(engine, handle, false, [](Channel& c, Engine&) {
-        if (c.state != ChannelState::Playing)
+    return changeChannel(engine, handle, false, [](Channel& c, Engine& e) {
+        if (c.stateNow() != ChannelState::Playing)
             return fail(bass::kErrorNotAvail, false);
-        c.state = ChannelState::Paused;
+        sendState(e, c, {.type = CommandType::Pause}, ChannelState::Paused);
         return succeed(true);
     });
 }
@@ -152,7 +182,7 @@ bool BASS_ChannelPause(DWORD handle)
 DWORD BASS_ChannelIsActive(DWORD handle)
 {
     return withChannel(handle, bass::kActiveStopped, [](Channel& c, Engine&) {
-        switch (c.state) {
+        switch (c.stateNow()) {
         case ChannelState::Playing:
             return succeed(c.source().buffering() ? bass::kActiveStalled : bass::kActivePlaying);
         case ChannelState::Paused: return succeed(bass::kActivePaused);
@@ -203,7 +233,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode)
     return withChannel(handle, kNoValue, [&](Channel& c, Engine&) {
         if (mode != bass::kPosByte)
             return fail(bass::kErrorIllType, kNoValue);
-        return succeed(static_cast<QWORD>(c.position() * bytesPerFrame(c)));
+        return succeed(static_cast<QWORD>(c.positionNow() * bytesPerFrame(c)));
     });
 }
 
@@ -211,30 +241,28 @@ bool BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode)
 {
     Engine& engine = Engine::get();
     std::lock_guard device(engine.deviceMutex);
-    // What the device holds of the old place is not heard.
-    const bool sounding =
-        withChannel(handle, false, [](Channel& c, Engine&) { return c.state != ChannelState::Stopped; });
     if (mode == bass::kPosEnd) {
         // Only where it ends changes: nothing it plays now is taken back.
-        return withChannel(handle, false, [&](Channel& c, Engine&) {
-            const std::int64_t length = c.length();
-            const QWORD frame = pos / static_cast<QWORD>(bytesPerFrame(c));
-            if ((length >= 0 && frame > static_cast<QWORD>(length)) || frame > (1ull << 62))
+        return withChannel(handle, false, [&](Channel& c, Engine& e) {
+            std::int64_t frame = 0;
+            if (!frameAt(c, pos, frame))
                 return fail(bass::kErrorPosition, false);
-            c.endFrame = static_cast<std::int64_t>(frame);
+            send(e, c, {.type = CommandType::End, .frame = frame});
             return succeed(true);
         });
     }
+    // What the device holds of the old place is not heard.
+    const bool sounding =
+        withChannel(handle, false, [](Channel& c, Engine&) { return c.stateNow() != ChannelState::Stopped; });
     return changeChannel(engine, handle, sounding, [&](Channel& c, Engine& e) {
         if (mode != bass::kPosByte)
             return fail(bass::kErrorIllType, false);
-        const std::int64_t length = c.length();
-        const QWORD frame = pos / static_cast<QWORD>(bytesPerFrame(c));
-        if ((length >= 0 && frame > static_cast<QWORD>(length)) || frame > (1ull << 62))
+        std::int64_t frame = 0;
+        if (!frameAt(c, pos, frame) || !c.source().seekable())
             return fail(bass::kErrorPosition, false);
-        if (!c.seek(static_cast<std::int64_t>(frame)))
-            return fail(bass::kErrorPosition, false);
-        c.playingSince = e.outFrames;
+        const std::uint64_t seq = send(e, c, {.type = CommandType::Seek, .frame = frame});
+        c.asked.position = frame;
+        c.asked.positionAt = c.asked.endedAt = seq;
         return succeed(true);
     });
 }
@@ -258,10 +286,10 @@ QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos)
 
 bool BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value)
 {
-    return withChannel(handle, false, [&](Channel& c, Engine&) {
+    return withChannel(handle, false, [&](Channel& c, Engine& engine) {
         if (!clampAttribute(attrib, value))
             return fail(bass::kErrorIllType, false);
-        setNow(c, attrib, value);
+        setNow(engine, c, attrib, value);
         return succeed(true);
     });
 }
@@ -270,11 +298,9 @@ bool BASS_ChannelSetGainAt(DWORD handle, float factor, QWORD pos)
 {
     if (!clampAttribute(bass::kAttribGain, factor))
         return fail(bass::kErrorIllParam, false);
-    return withChannel(handle, false, [&](Channel& c, Engine&) {
-        // One reached already is the gain now.
-        if (!c.slides[bass::kAttribGain].active)
-            c.attrib[bass::kAttribGain] = c.gainAt(c.position());
-        c.gainFrom = {static_cast<std::int64_t>(std::min<QWORD>(pos, 1ull << 62) / bytesPerFrame(c)), factor};
+    return withChannel(handle, false, [&](Channel& c, Engine& engine) {
+        const auto frame = static_cast<std::int64_t>(std::min<QWORD>(pos, 1ull << 62) / bytesPerFrame(c));
+        send(engine, c, {.type = CommandType::GainAt, .value = factor, .frame = frame});
         return succeed(true);
     });
 }
@@ -307,12 +333,15 @@ bool BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
             value = static_cast<float>(c.format().rate);
         const std::int64_t frames = static_cast<std::int64_t>(time) * engine.outRate / 1000;
         if (frames <= 0) {
-            setNow(c, attrib, value);
+            setNow(engine, c, attrib, value);
             return succeed(true);
         }
-        c.slides[attrib] = {true, currentAttribute(c, attrib), value, frames, 0};
-        if (attrib == bass::kAttribGain)
-            c.gainFrom = {};
+        const float from = currentAttribute(c, attrib);
+        const std::uint64_t seq =
+            send(engine, c, {.type = CommandType::Slide, .attrib = attrib, .value = value, .frame = frames});
+        c.asked.attrib[attrib] = from;
+        c.asked.sliding[attrib] = true;
+        c.asked.attribAt[attrib] = seq;
         return succeed(true);
     });
 }
@@ -322,9 +351,21 @@ bool BASS_ChannelIsSliding(DWORD handle, DWORD attrib)
     return withChannel(handle, false, [&](Channel& c, Engine&) {
         if (attrib < bass::kAttribFreq || attrib > bass::kAttribGain)
             return fail(bass::kErrorIllType, false);
-        return succeed(c.slides[attrib].active);
+        return succeed(c.slidingNow(attrib));
     });
 }
+
+namespace {
+
+// The one-time syncs that fired are forgotten.
+void forgetSpent(Channel& c)
+{
+    HSYNC spent = 0;
+    while (c.spentSyncs.pop(spent))
+        std::erase_if(c.asked.syncs, [&](const audio::SyncEntry& s) { return s.handle == spent; });
+}
+
+} // namespace
 
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user)
 {
@@ -334,23 +375,36 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc,
             return fail(bass::kErrorIllType, 0u);
         if (!proc)
             return fail(bass::kErrorIllParam, 0u);
+        forgetSpent(c);
+        if (c.asked.syncs.size() >= Channel::kMostSyncs)
+            return fail(bass::kErrorMemory, 0u);
         const std::int64_t frame =
             kind == bass::kSyncPos ? static_cast<std::int64_t>(std::min<QWORD>(param, 1ull << 62) / bytesPerFrame(c))
                                    : 0;
         engine.nextSync = (engine.nextSync & 0x3FFFFFFF) == 0 ? 1 : engine.nextSync;
         const HSYNC sync = (static_cast<DWORD>(audio::HandleKind::Sync) << 30) | (engine.nextSync++ & 0x3FFFFFFF);
-        c.syncs.push_back({sync, type, frame, proc, user, frame >= c.position()});
+        c.asked.syncs.push_back({sync, type, frame, proc, user, true});
+        send(engine, c,
+             {.type = CommandType::AddSync,
+              .handle = sync,
+              .syncType = type,
+              .frame = frame,
+              .proc = proc,
+              .user = user});
         return succeed(sync);
     });
 }
 
 bool BASS_ChannelRemoveSync(DWORD handle, HSYNC sync)
 {
-    return withChannel(handle, false, [&](Channel& c, Engine&) {
-        const auto it = std::find_if(c.syncs.begin(), c.syncs.end(), [&](const auto& s) { return s.handle == sync; });
-        if (it == c.syncs.end())
+    return withChannel(handle, false, [&](Channel& c, Engine& engine) {
+        forgetSpent(c);
+        const auto it =
+            std::find_if(c.asked.syncs.begin(), c.asked.syncs.end(), [&](const auto& s) { return s.handle == sync; });
+        if (it == c.asked.syncs.end())
             return fail(bass::kErrorHandle, false);
-        c.syncs.erase(it);
+        c.asked.syncs.erase(it);
+        send(engine, c, {.type = CommandType::RemoveSync, .handle = sync});
         return succeed(true);
     });
 }
@@ -371,7 +425,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
     });
     if (!copied)
         return kFailed;
-    // Transformed outside the lock, which the mixer needs.
+    // Transformed outside the lock.
     audio::magnitudeSpectrum1024(heard, static_cast<float*>(buffer));
     return succeed(static_cast<DWORD>(512 * sizeof(float)));
 }

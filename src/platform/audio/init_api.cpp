@@ -136,10 +136,9 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
         output->setLostNotice([&engine] { engine.outputLost(); });
     }
     {
+        // The render may be called from the opening on.
         std::lock_guard lock(engine.mutex);
-        engine.volume = 1;
-        engine.volumeSlide.active = false;
-        engine.outFrames = 0;
+        engine.startMixing(output.get());
     }
     int error = bass::kOk;
     // One device period is both how far ahead the mixer runs and, on the
@@ -149,8 +148,13 @@ bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* cl
     // and the mixer with it, twenty times a second even for silence.
     if (!output->open(
             rate, channels, engine.config.bufferMs,
-            [&engine](float* out, int frames, int outChannels) { engine.render(out, frames, outChannels); }, error))
+            [&engine](float* out, int frames, int outChannels) { engine.render(out, frames, outChannels); }, error)) {
+        {
+            std::lock_guard lock(engine.mutex);
+            engine.stopMixing();
+        }
         return failed(error);
+    }
     const bool onDevice = !output->offline();
     {
         std::scoped_lock lock(engine.deviceMutex, engine.mutex);
@@ -187,8 +191,16 @@ bool BASS_Free()
         engine.channels.clear();
         engine.fxOwners.clear();
     }
-    // Outside the lock: closing waits for a render call that may wait for the lock.
+    // Outside the lock: closing waits for a render call, which a sync's
+    // callback freeing the library may be waiting for.
     output->close();
+    std::vector<std::shared_ptr<audio::Channel>> retired;
+    {
+        std::lock_guard lock(engine.mutex);
+        engine.stopMixing();
+        retired = engine.freeRetired();
+    }
+    retired.clear();
     channels.clear();
     engine.syncs.stop();
     return succeed(true);
@@ -206,13 +218,9 @@ bool BASS_SetVolume(float volume, DWORD time)
         std::lock_guard lock(engine.mutex);
         // A slide while nothing is heard would wait for the next sound.
         const std::int64_t frames = engine.playing() ? std::int64_t{time} * engine.outRate / 1000 : 0;
-        if (frames > 0) {
-            engine.volumeSlide = {true, engine.volumeNow(), volume, frames, 0};
+        if (frames > 0)
             ms = static_cast<int>(std::min<DWORD>(time, 0x7FFFFFFF));
-        } else {
-            engine.volumeSlide.active = false;
-        }
-        engine.volume = volume;
+        engine.setVolume(volume, frames);
     }
     if (engine.output && engine.output->ownsVolume())
         engine.output->setVolume(volume, ms);
@@ -292,14 +300,11 @@ void setOfflineSpeakers(int speakers)
 bool offlineRender(float* out, int frames)
 {
     Engine& engine = Engine::get();
-    int channels = 2;
-    {
-        std::lock_guard lock(engine.mutex);
-        if (!engine.initialised || !engine.output->offline())
-            return false;
-        channels = engine.outChannels;
-    }
-    engine.render(out, frames, channels);
+    // The callers apply their commands themselves meanwhile (Engine::renderIdle).
+    std::lock_guard lock(engine.mutex);
+    if (!engine.initialised || !engine.output->offline())
+        return false;
+    engine.render(out, frames, engine.outChannels);
     return true;
 }
 

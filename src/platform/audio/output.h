@@ -53,18 +53,23 @@ public:
     virtual int periodMs() const = 0;
     virtual bool offline() const = 0;
 
-    // A change of what plays that should be heard at once: change runs while
-    // no render call runs or starts, with the output frames the device held
-    // unheard and dropped (flush true on an output that can drop them, else
-    // 0), so that the mixer renders those again from the changed state.
-    // change returns whether anything plays: while nothing does, an output
-    // that can holds what it has (corked) until a change plays again. The
-    // base class only calls change. Not called under the engine lock.
+    // A change of what plays that should be heard at once: change is called
+    // with the output frames the device held unheard and dropped (flush
+    // true on an output that can drop them, else 0), so that the mixer
+    // renders those again from the changed state, and the output renders
+    // after it at once where it can. On an output whose changeStopsRender,
+    // no render call runs or starts meanwhile. change returns whether
+    // anything plays: while nothing does, an output that can holds what it
+    // has (corked) until a change plays again. The base class only calls
+    // change. Called under the engine lock, which no render call takes.
     virtual void change(bool flush, const std::function<bool(std::int64_t dropped)>& change)
     {
         (void)flush;
         change(0);
     }
+    // Whether no render call runs while a change does (its lock is the one
+    // the render call runs under), so that the change may act for it.
+    virtual bool changeStopsRender() const { return false; }
     // Whether the output applies the volume of everything it plays itself
     // (setVolume, moving linearly over ms), so that what it holds follows a
     // change at once; else the mixer applies it. Not under the engine lock.

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a channel plays: interleaved float frames at the source's own rate and
-// channel count. Read and seeked by the mixer under the engine lock; tag and
-// file-position queries may come from any thread holding that lock. What a
+// channel count. Read and seeked by the render alone; format, length, tag,
+// file-position, seekable and buffering queries may come from any thread. What a
 // channel holds reads ahead (audio/read_ahead_source.h), so that the mixer
 // never waits for a decoder, a disk, a server or a drive.
 
@@ -37,6 +37,8 @@ public:
     virtual std::int64_t read(float* out, std::int64_t frames, ReadStatus& status) = 0;
     // Exact to the frame; false when not seekable or out of range.
     virtual bool seek(std::int64_t frame) = 0;
+    // Any thread: whether seek can succeed at all.
+    virtual bool seekable() const { return true; }
     // bass::kFilePos... ; -1 when not available.
     virtual std::int64_t filePosition(DWORD mode) const = 0;
     // Makes a read blocked on another thread return soon (before destruction).

@@ -162,6 +162,7 @@ public:
         // What the server asked for while the change waited, at once.
         fill();
     }
+    bool changeStopsRender() const override { return true; }
     bool ownsVolume() const override { return true; }
     void setVolume(float volume, int ms) override
     {
@@ -187,7 +188,8 @@ public:
 
 private:
     // The loop's lock: callbacks run under it on the loop's thread, and a
-    // render call runs in one; taken before the engine's lock.
+    // render call runs in one; taken after the engine's lock, which a
+    // render call never takes.
     class Locked {
     public:
         explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }

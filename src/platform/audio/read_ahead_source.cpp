@@ -59,6 +59,7 @@ public:
     }
 
     PcmFormat format() const override { return format_; }
+    bool seekable() const override { return options_.seekable; }
     std::int64_t length() const override { return length_.load(std::memory_order_acquire); }
     bool buffering() const override
     {
@@ -126,7 +127,8 @@ public:
         ++generation_;
         dropStale();
         ended_ = false;
-        seeking_ = rebuffering_ = starting_ = true;
+        seeking_ = rebuffering_ = true;
+        starting_ = true;
         {
             std::lock_guard lock(mutex_);
             requested_ = {generation_, frame};
@@ -272,15 +274,15 @@ private:
     // The generation whose end the thread has queued; none at first.
     std::atomic<std::uint64_t> endedGeneration_{~std::uint64_t{0}};
 
-    // The mixer's side, under the engine lock: chunks of another generation
-    // than the last seek's are stale.
-    std::uint64_t generation_ = 0;
+    // The mixer's side: chunks of another generation than the last seek's
+    // are stale. What buffering() reads of it, any thread, is atomic.
+    std::atomic<std::uint64_t> generation_{0};
     std::int64_t offset_ = 0; // frames read of the chunk at read_
     std::int64_t next_ = 0; // the frame the next read gives
     bool ended_ = false;
-    bool seeking_ = false; // nothing of the last seek's queued yet
+    std::atomic<bool> seeking_{false}; // nothing of the last seek's queued yet
     bool starting_ = true; // nothing read since the start or the last seek
-    bool rebuffering_ = true; // the start, like a seek, waits for a quarter second
+    std::atomic<bool> rebuffering_{true}; // the start, like a seek, waits for a quarter second
 
     // Guards what the mixer's side asks of the thread; never held over a
     // call into the inner source, and never taken by a read.

@@ -30,9 +30,8 @@ struct ReadAheadOptions {
 
 // Format, tags and file positions are the inner source's: it must answer
 // them from any thread while the reading thread reads or seeks it, without
-// waiting for that read (the caller holds the engine lock, which the mixer
-// needs). The length is the inner source's as of its start, and as of its
-// end once reached. A seek is handed to the thread: the frames queued
+// waiting for that read (the caller holds the engine lock). The length is
+// the inner source's as of its start, and as of its end once reached. A seek is handed to the thread: the frames queued
 // before it are dropped, and reads stall until the thread has refilled the
 // ring from the new place. Only the thread reads and seeks the inner source.
 std::unique_ptr<PcmSource> makeReadAheadSource(std::unique_ptr<PcmSource> inner, ReadAheadOptions options);

@@ -100,17 +100,21 @@ HSTREAM BASS_FFMPEG_StreamCreateFile(bool mem, const void* file, QWORD offset, Q
 bool BASS_StreamFree(HSTREAM handle)
 {
     Engine& engine = Engine::get();
-    std::shared_ptr<audio::Channel> channel;
+    std::vector<std::shared_ptr<audio::Channel>> freed;
     {
         std::lock_guard lock(engine.mutex);
         if (!engine.channel(handle))
             return false;
-        channel = engine.channels.remove(handle);
-        for (const audio::FxEntry& f : channel->fx)
+        std::shared_ptr<audio::Channel> channel = engine.channels.remove(handle);
+        for (const audio::FxEntry& f : channel->asked.fx)
             engine.fxOwners.erase(f.handle);
+        engine.retire(std::move(channel));
+        // The render hands it back before its next call.
+        engine.settle();
+        freed = engine.freeRetired();
     }
     // Destroyed outside the lock: an internet stream joins its threads.
-    channel.reset();
+    freed.clear();
     return audio::succeed(true);
 }
 

@@ -1,11 +1,15 @@
 // Positions, seeking, attributes and slides, syncs, speaker pairs, the
 // equalizer and FFT data, stepped to the sample on the offline clock.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 #include "audio/channel.h"
 #include "audio/engine.h"
@@ -313,6 +317,60 @@ TEST_F(SyncTest, RepeatingSyncFiresAgainAfterSeekingBack)
     pull(600);
     audio::waitForSyncs();
     EXPECT_EQ(count.load(), 2);
+}
+
+// A callback that does not return holds up the sync thread, not the mixer:
+// what the thread has no room for waits with the mixer, and every event
+// comes, in order, once the callback returns.
+TEST_F(SyncTest, ABlockedCallbackDelaysEventsAndLosesNone)
+{
+    // Each channel's syncs at as many frames, and its end: more in one call
+    // than the sync thread has room for.
+    constexpr int kChannels = 80;
+    constexpr int kFrames = static_cast<int>(Channel::kMostSyncs) - 1;
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::vector<HSYNC> order;
+    } seen;
+    const auto note = [](HSYNC sync, DWORD, DWORD, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        std::unique_lock lock(s->mutex);
+        s->order.push_back(sync);
+        s->opened.wait(lock, [s] { return s->open; });
+    };
+    std::vector<HSYNC> set;
+    std::vector<HSTREAM> streams;
+    for (int i = 0; i < kChannels; ++i) {
+        const HSTREAM stream = open(dcFile(kFrames + 100));
+        streams.push_back(stream);
+        for (int frame = 1; frame <= kFrames; ++frame)
+            set.push_back(BASS_ChannelSetSync(stream, bass::kSyncPos, static_cast<QWORD>(frame) * 4, note, &seen));
+        set.push_back(BASS_ChannelSetSync(stream, bass::kSyncEnd, 0, note, &seen));
+    }
+    ASSERT_EQ(std::count(set.begin(), set.end(), 0u), 0);
+    EXPECT_EQ(BASS_ChannelSetSync(streams[0], bass::kSyncEnd, 0, note, &seen), 0u) << "one more than a channel has";
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorMemory);
+    // The mixer goes through the channels in the order they were made.
+    for (const HSTREAM stream : streams)
+        ASSERT_TRUE(BASS_ChannelPlay(stream, false));
+    pull(kFrames + 200);
+    pull(100);
+    {
+        std::lock_guard lock(seen.mutex);
+        seen.open = true;
+    }
+    seen.opened.notify_all();
+    for (int i = 0; i < 100; ++i) {
+        audio::waitForSyncs();
+        std::lock_guard lock(seen.mutex);
+        if (seen.order.size() >= set.size())
+            break;
+        pull(1);
+    }
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.order, set);
 }
 
 TEST_F(SyncTest, CallbackMayCallTheLibrary)
