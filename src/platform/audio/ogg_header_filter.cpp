@@ -46,7 +46,10 @@ std::uint32_t le32(const std::uint8_t* p)
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-std::int64_t le64(const std::uint8_t* p) { return static_cast<std::int64_t>(le32(p) | std::uint64_t{le32(p + 4)} << 32); }
+std::int64_t le64(const std::uint8_t* p)
+{
+    return static_cast<std::int64_t>(le32(p) | std::uint64_t{le32(p + 4)} << 32);
+}
 
 void putLe(std::uint8_t* p, std::uint64_t value, int bytes)
 {
@@ -102,7 +105,7 @@ struct Stream {
     std::uint32_t serial;
     Codec codec;
     int flacHeaders = 0; // header packets after the first, 0 when the file does not tell
-    int packet = 0;      // index of the packet in progress
+    int packet = 0; // index of the packet in progress
     bool inPacket = false;
     std::int64_t packetSize = 0;
     std::size_t firstPage = 0;
@@ -150,9 +153,8 @@ bool endsHeaders(const Stream& stream)
     if (stream.codec != Codec::Flac)
         return stream.packet >= 1;
     // A metadata block flagged last, or an audio frame (0xFF...).
-    return stream.packet >= 1 &&
-           ((stream.headSize > 0 && (stream.head[0] & 0x80)) ||
-            (stream.flacHeaders > 0 && stream.packet >= stream.flacHeaders));
+    return stream.packet >= 1 && ((stream.headSize > 0 && (stream.head[0] & 0x80)) ||
+                                  (stream.flacHeaders > 0 && stream.packet >= stream.flacHeaders));
 }
 
 // The stream a first page begins, when its codec is one whose headers are looked at.
@@ -163,7 +165,7 @@ bool identify(std::string_view packet, std::uint32_t serial, Stream& stream)
         stream.codec = Codec::Vorbis;
     else if (packet.starts_with("OpusHead"))
         stream.codec = Codec::Opus;
-    else if (packet.starts_with("\x7F" "FLAC") && packet.size() >= 9) {
+    else if (packet.starts_with("\177FLAC") && packet.size() >= 9) {
         stream.codec = Codec::Flac;
         stream.flacHeaders = static_cast<std::uint8_t>(packet[7]) << 8 | static_cast<std::uint8_t>(packet[8]);
     } else
@@ -270,7 +272,7 @@ bool Scan::walk(Stream& stream, const Page& page, const std::uint8_t* lacing, in
 
 // The rewritten pages: where each comes from, in the order they are read.
 struct Piece {
-    std::int64_t out;  // offset in the rewritten pages
+    std::int64_t out; // offset in the rewritten pages
     std::int64_t from; // in the file, or in the pages made anew
     std::int64_t size;
     bool made;
@@ -278,14 +280,13 @@ struct Piece {
 
 struct Layout {
     std::int64_t begin = 0, end = 0; // the file's bytes the rewritten pages stand for
-    std::int64_t size = 0;           // the rewritten pages' size
+    std::int64_t size = 0; // the rewritten pages' size
     std::vector<Piece> pieces;
     std::vector<std::uint8_t> made;
 
     void add(std::int64_t from, std::int64_t bytes, bool fromMade)
     {
-        if (!pieces.empty() && pieces.back().made == fromMade &&
-            pieces.back().from + pieces.back().size == from)
+        if (!pieces.empty() && pieces.back().made == fromMade && pieces.back().from + pieces.back().size == from)
             pieces.back().size += bytes;
         else
             pieces.push_back({size, from, bytes, fromMade});
@@ -319,8 +320,8 @@ bool rewritePage(ByteSource& source, const Page& page, std::size_t index, std::s
     std::vector<std::uint8_t> outLacing, outData;
     bool firstKept = true, completes = false;
     for (int i = 0; i < segments; ++i) {
-        const auto holder =
-            std::ranges::find_if(replaced, [&](const Replaced& r) { return r.onPage(page, index) && r.holds(index, i); });
+        const auto holder = std::ranges::find_if(
+            replaced, [&](const Replaced& r) { return r.onPage(page, index) && r.holds(index, i); });
         if (holder == replaced.end()) {
             outLacing.push_back(lacing[i]);
             outData.insert(outData.end(), data, data + lacing[i]);
@@ -363,9 +364,8 @@ bool layOut(ByteSource& source, const Scan& scan, Layout& layout)
         }
         const std::size_t start = layout.made.size();
         // Inside a left-out packet: an empty page keeps the sequence numbers.
-        if (std::ranges::any_of(replaced, [&](const Replaced& r) {
-                return within(r) && r.firstPage < index && index < r.lastPage;
-            })) {
+        if (std::ranges::any_of(
+                replaced, [&](const Replaced& r) { return within(r) && r.firstPage < index && index < r.lastPage; })) {
             layout.made.resize(start + kHeaderSize);
             writeHeader(&layout.made[start], page, page.flags & (kFirst | kLast), -1, 0);
         } else if (!rewritePage(source, page, index, replaced, layout.made))
@@ -382,10 +382,10 @@ bool layOut(ByteSource& source, const Scan& scan, Layout& layout)
 class OggHeaderFilter final : public ByteSource {
 public:
     OggHeaderFilter(std::unique_ptr<ByteSource> source, Layout layout)
-        : source_(std::move(source)), layout_(std::move(layout)),
+        : source_(std::move(source)),
+          layout_(std::move(layout)),
           size_(source_->size() - (layout_.end - layout_.begin) + layout_.size)
-    {
-    }
+    {}
 
     int read(std::uint8_t* buffer, int size) override
     {
@@ -395,8 +395,7 @@ public:
         if (pos_ < layout_.begin)
             n = readSource(pos_, std::min<std::int64_t>(size, layout_.begin - pos_), buffer);
         else if (const std::int64_t at = pos_ - layout_.begin; at < layout_.size) {
-            const Piece& piece =
-                *std::prev(std::ranges::upper_bound(layout_.pieces, at, std::less{}, &Piece::out));
+            const Piece& piece = *std::prev(std::ranges::upper_bound(layout_.pieces, at, std::less{}, &Piece::out));
             const std::int64_t within = at - piece.out;
             const std::int64_t count = std::min<std::int64_t>(size, piece.size - within);
             if (piece.made) {

@@ -271,7 +271,8 @@ TEST(OggHeaderFilter, FilesThatDoNotParseAreReadAsTheyAre)
         std::function<void(Bytes&)> spoil;
     } cases[] = {
         {"the file ends inside the comment", [&](Bytes& f) { f.resize(pages[20].offset + 100); }},
-        {"the comment's last page is cut short", [&](Bytes& f) { f.resize(pages[last].offset + pages[last].size - 1); }},
+        {"the comment's last page is cut short",
+         [&](Bytes& f) { f.resize(pages[last].offset + pages[last].size - 1); }},
         {"a page's lacing lies about its body", [&](Bytes& f) { f[pages[20].offset + 27] = 254; }},
         {"the comment's last page fails its checksum",
          [&](Bytes& f) { f[pages[last].offset + 27 + pages[last].lacing.size() + 5] ^= 1; }},
