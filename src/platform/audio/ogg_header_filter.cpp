@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "audio/sized_source.h"
+
 namespace kolvarin::audio {
 namespace {
 
@@ -379,12 +381,12 @@ bool layOut(ByteSource& source, const Scan& scan, Layout& layout)
     return true;
 }
 
-class OggHeaderFilter final : public ByteSource {
+class OggHeaderFilter final : public SizedSource {
 public:
     OggHeaderFilter(std::unique_ptr<ByteSource> source, Layout layout)
-        : source_(std::move(source)),
-          layout_(std::move(layout)),
-          size_(source_->size() - (layout_.end - layout_.begin) + layout_.size)
+        : SizedSource(source->size() - (layout.end - layout.begin) + layout.size),
+          source_(std::move(source)),
+          layout_(std::move(layout))
     {}
 
     int read(std::uint8_t* buffer, int size) override
@@ -411,16 +413,6 @@ public:
         return n;
     }
 
-    bool seek(std::int64_t position) override
-    {
-        if (position < 0 || position > size_)
-            return false;
-        pos_ = position;
-        return true;
-    }
-    std::int64_t position() const override { return pos_; }
-    std::int64_t size() const override { return size_; }
-
 private:
     int readSource(std::int64_t at, std::int64_t count, std::uint8_t* buffer)
     {
@@ -431,8 +423,6 @@ private:
 
     std::unique_ptr<ByteSource> source_;
     Layout layout_;
-    std::int64_t size_;
-    std::int64_t pos_ = 0;
 };
 
 } // namespace
