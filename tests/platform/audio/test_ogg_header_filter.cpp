@@ -148,6 +148,53 @@ std::map<std::uint32_t, std::vector<Bytes>> packetsOf(const std::vector<OggPage>
     return packets;
 }
 
+void putLe(Bytes& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Writes the page with its checksum.
+void appendPage(Bytes& out, const OggPage& page)
+{
+    const std::size_t at = out.size();
+    out.insert(out.end(), {'O', 'g', 'g', 'S', 0, page.flags});
+    putLe(out, static_cast<std::uint64_t>(page.granule), 8);
+    putLe(out, page.serial, 4);
+    putLe(out, page.sequence, 4);
+    putLe(out, 0, 4);
+    out.push_back(static_cast<std::uint8_t>(page.lacing.size()));
+    out.insert(out.end(), page.lacing.begin(), page.lacing.end());
+    out.insert(out.end(), page.body.begin(), page.body.end());
+    const std::uint32_t crc = crcOf(&out[at], out.size() - at);
+    for (int i = 0; i < 4; ++i)
+        out[at + 22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+}
+
+// A header packet on pages of its own, as a muxer flushes each.
+void appendHeaderPacket(Bytes& out, std::uint32_t serial, std::uint32_t& sequence, const Bytes& packet, bool first)
+{
+    std::size_t at = 0;
+    bool continued = false;
+    do {
+        OggPage page{0, 0, serial, sequence++, std::uint8_t((first ? 2 : 0) | (continued ? 1 : 0)), -1, {}, {}};
+        while (page.lacing.size() < 255 && at <= packet.size()) {
+            const std::size_t lace = std::min<std::size_t>(255, packet.size() - at);
+            page.lacing.push_back(static_cast<std::uint8_t>(lace));
+            page.body.insert(page.body.end(), packet.begin() + static_cast<std::ptrdiff_t>(at),
+                             packet.begin() + static_cast<std::ptrdiff_t>(at + lace));
+            at += lace;
+            if (lace < 255) {
+                page.granule = 0;
+                at = packet.size() + 1;
+            }
+        }
+        appendPage(out, page);
+        first = false;
+        continued = true;
+    } while (at <= packet.size());
+}
+
 std::unique_ptr<Decoder> openDecoder(std::unique_ptr<ByteSource> bytes)
 {
     int error = 0;
@@ -252,6 +299,68 @@ TEST_P(OggHeaderFilterTest, PagesStayWholeAndInSequence)
 
 INSTANTIATE_TEST_SUITE_P(Codecs, OggHeaderFilterTest, ::testing::ValuesIn(kHugeCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A FLAC stream's other metadata blocks above the bound (a picture of
+// megabytes) become empty padding, with the comment beside them: more than
+// one packet of a stream is left out, and the sound is the same.
+TEST(OggHeaderFilter, FlacsLargeBlocksBecomeEmptyPadding)
+{
+    const auto [plain, huge] = plainAndHuge(kHugeCases[2]);
+    ASSERT_FALSE(huge.empty()) << "ffmpeg could not make the files";
+    const std::vector<OggPage> pages = pagesOf(readFile(plain));
+    auto packets = packetsOf(pages);
+    ASSERT_EQ(packets.size(), 1u);
+    const std::uint32_t serial = packets.begin()->first;
+    std::vector<Bytes>& stream = packets.begin()->second;
+    ASSERT_GE(stream.size(), 3u);
+    ASSERT_EQ(stream[1][0], 0x84) << "the comment, last of the metadata";
+    // The mapping's count of header packets grows by the picture's.
+    Bytes head = stream[0];
+    head[8] = static_cast<std::uint8_t>(head[8] + 1);
+    Bytes picture = {0x06, 0x30, 0x00, 0x00};
+    picture.resize(4 + (std::size_t{3} << 20), 0x55);
+    // A comment block of 2 MiB: its length field and a vendor string that long.
+    const std::uint32_t vendor = 2u << 20;
+    Bytes comment = {0x84, 0x20, 0x00, 0x08};
+    putLe(comment, vendor, 4);
+    comment.resize(comment.size() + vendor, 'v');
+    putLe(comment, 0, 4);
+
+    Bytes file;
+    std::uint32_t sequence = 0;
+    appendHeaderPacket(file, serial, sequence, head, true);
+    appendHeaderPacket(file, serial, sequence, picture, false);
+    appendHeaderPacket(file, serial, sequence, comment, false);
+    // The sound's pages as they are, numbered on.
+    std::size_t sound = 0;
+    while (sound < pages.size() && pages[sound].granule <= 0)
+        ++sound;
+    for (std::size_t i = sound; i < pages.size(); ++i) {
+        OggPage page = pages[i];
+        page.sequence = sequence++;
+        appendPage(file, page);
+    }
+    const std::filesystem::path crafted = mediaDir() / "picture-flac.ogg";
+    std::ofstream(crafted, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    const auto filter = withSmallOggHeaders(openFileSource(crafted.string(), 0, 0));
+    ASSERT_LT(filter->size(), static_cast<std::int64_t>(file.size() - (std::size_t{5} << 20)));
+    const auto emptied = packetsOf(pagesOf(readAll(*filter)));
+    ASSERT_EQ(emptied.size(), 1u);
+    const std::vector<Bytes>& out = emptied.begin()->second;
+    ASSERT_EQ(out.size(), stream.size() + 1);
+    EXPECT_TRUE(out[0] == head);
+    EXPECT_TRUE(out[1] == (Bytes{0x01, 0, 0, 0})) << "an empty padding block, not the last";
+    EXPECT_TRUE(out[2] == (Bytes{0x84, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0})) << "an empty comment, the last";
+    EXPECT_TRUE(std::equal(out.begin() + 3, out.end(), stream.begin() + 2, stream.end()));
+
+    const auto a = openDecoder(openFileSource(plain.string(), 0, 0));
+    const auto b = openDecoder(openFileSource(crafted.string(), 0, 0));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->length(), b->length());
+    EXPECT_TRUE(readFrames(*a, a->length() + 1000) == readFrames(*b, b->length() + 1000));
+}
 
 // A file that lies about its pages, or is not what the filter expects, is
 // left to the demuxer as it is: the same source, read from its start.
