@@ -31,19 +31,6 @@ bool IsPlaylistFile(const std::u16string& ext)
     return ext == u".kpl" || ext == u".pls" || ext == u".m3u" || ext == u".cue";
 }
 
-void LoadAnyPlaylistFile(const std::u16string& fileName, const std::u16string& ext, bool play)
-{
-    const std::string name = Utf16ToFileName(fileName);
-    if (ext == u".kpl")
-        LoadPlaylistFile(name, play, false);
-    else if (ext == u".pls")
-        LoadPlsFile(name, play, false);
-    else if (ext == u".cue")
-        LoadCueFile(name, play, false);
-    else
-        LoadM3uFile(name, play, false);
-}
-
 // How long FFmpeg may look at one file on the window thread.
 constexpr auto kProbeTime = std::chrono::seconds(3);
 
@@ -235,7 +222,7 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
     // A cue sheet is its tracks, whatever the settings say of lists; what
     // it could not give is in the status already.
     if ((Config && Config->OFAReadPlaylistFiles && IsPlaylistFile(ext)) || ext == u".cue") {
-        LoadAnyPlaylistFile(fileName, ext, false);
+        LoadListFile(fileName, ext, false);
         return true;
     }
     // The extension's type where the route probe has not run: the add
@@ -266,6 +253,29 @@ bool TKSystem::AddFileToPlaylist(const std::u16string& fileName)
         awaitedEntries_.push_back({entryReader_->Read({fileName, readTags, readTime, {}}), entry, fileName});
     }
     return true;
+}
+
+void TKSystem::LoadListFile(const std::u16string& fileName, const std::u16string& ext, bool play)
+{
+    const std::string name = Utf16ToFileName(fileName);
+    // A list played at once needs its tracks now.
+    const bool sheetsLater = !play && (ext == u".pls" || ext == u".m3u");
+    const TListedCueSheets sheets = sheetsLater ? TListedCueSheets::Entries : TListedCueSheets::Tracks;
+    const int first = PlaylistCount();
+    if (ext == u".kpl")
+        LoadPlaylistFile(name, play, false);
+    else if (ext == u".pls")
+        LoadPlsFile(name, play, false, sheets);
+    else if (ext == u".cue")
+        LoadCueFile(name, play, false);
+    else
+        LoadM3uFile(name, play, false, sheets);
+    if (!sheetsLater)
+        return;
+    for (int i = first; i < PlaylistCount(); ++i)
+        if (TKPlaylistEntry* entry = PlaylistGetItem(i); IsCueSheetName(entry->FileName))
+            awaitedEntries_.push_back(
+                {entryReader_->Read({entry->FileName, false, false, {}}), entry, entry->FileName});
 }
 
 namespace {
@@ -310,8 +320,9 @@ void TKSystem::EntriesReadTimerTimer()
         ReportCueProblems(fileName, facts.Cue.Problems);
         changed = true;
         // An album in one file with its cue sheet inside is its tracks,
-        // unless the whole file plays already.
-        if (!facts.Cue.Entries.empty() && entry != CurrentItem())
+        // unless the whole file plays already; a sheet a list named is its
+        // tracks, none when it gives none.
+        if ((!facts.Cue.Entries.empty() || IsCueSheetName(fileName)) && entry != CurrentItem())
             Playlist->Replace(index, std::move(facts.Cue.Entries));
         else
             TakeEntryFacts(*entry, facts);
@@ -326,7 +337,7 @@ void TKSystem::AddFilesToPlaylist(const std::vector<std::u16string>& names, bool
         const std::u16string ext = WideLowerCase(ExtractFileExtW(name));
         if (KFileExists(name)) {
             if (IsPlaylistFile(ext))
-                LoadAnyPlaylistFile(name, ext, play);
+                LoadListFile(name, ext, play);
             else
                 AddFileToPlaylist(name);
         } else if (KDirectoryExists(name)) {

@@ -1,5 +1,6 @@
 #include "playback/kapetag.h"
 
+#include <algorithm>
 #include <array>
 #include <strings.h>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr int64_t kFooterSize = 32;
 constexpr int64_t kID3v1Size = 128;
 constexpr size_t kValueLimit = 250;
+constexpr uint64_t kItemHeaderSize = 8; // value size and flags
+// The format's longest key.
+constexpr uint64_t kKeyLimit = 255;
 
 } // namespace
 
@@ -45,8 +49,6 @@ bool TAPEtag::ReadFromFile(const std::u16string& fileName)
     version_ = static_cast<int32_t>(version);
     size_ = size;
 
-    // The item area is bounded by the tag, which the file bounds.
-    const std::string items = file.ReadAt(tagEnd - size, static_cast<size_t>(size - kFooterSize));
     const std::array<std::pair<const char*, std::u16string*>, 8> fields = {{
         {"Title", &title_},
         {"Artist", &artist_},
@@ -58,14 +60,27 @@ bool TAPEtag::ReadFromFile(const std::u16string& fileName)
         {"Copyright", &copyright_},
     }};
     std::u16string trackText;
-    ByteReader in(items);
-    for (uint32_t i = 0; i < count; ++i) {
+    // Item by item, each only as far as it is used: the area's size is the
+    // file's word, and a cover of megabytes is passed by its size.
+    tagfile::ReadWindow window(file);
+    uint64_t at = static_cast<uint64_t>(tagEnd - size);
+    const uint64_t end = static_cast<uint64_t>(tagEnd - kFooterSize);
+    for (uint32_t i = 0; i < count && end - at >= kItemHeaderSize; ++i) {
         uint32_t valueSize;
-        std::string_view keyBytes, valueBytes;
-        if (!(in.U32(valueSize) && in.Skip(4) && in.CString(keyBytes) && in.View(valueSize, valueBytes)))
+        ByteReader head(window.At(at, kItemHeaderSize));
+        if (!head.U32(valueSize))
             break;
-        std::string key = tagtext::TrimAnsi(keyBytes);
-        std::string raw = tagtext::TrimAnsi(tagtext::UpToNul(valueBytes.substr(0, kValueLimit)));
+        at += kItemHeaderSize;
+        const std::string_view keyArea = window.At(at, static_cast<size_t>(std::min(end - at, kKeyLimit + 1)));
+        const size_t keySize = keyArea.find('\0');
+        if (keySize == std::string_view::npos)
+            break;
+        std::string key = tagtext::TrimAnsi(keyArea.substr(0, keySize));
+        at += keySize + 1;
+        if (valueSize > end - at)
+            break;
+        std::string raw = tagtext::TrimAnsi(tagtext::UpToNul(window.At(at, std::min<size_t>(valueSize, kValueLimit))));
+        at += valueSize;
         if (TakeGainItem(gain_, key, raw, TGainKeys::ReplayGain, fileName))
             continue;
         for (const auto& [name, field] : fields) {

@@ -502,6 +502,10 @@ private:
         std::u16string FileName;
     };
     std::deque<TKAwaitedEntry> awaitedEntries_;
+    // Loads a list, or a cue sheet, file. Unless it is played at once, the
+    // sheets a .pls or .m3u names go in as entries of their names, which the
+    // entry reader's read of their tracks replaces.
+    void LoadListFile(const std::u16string& fileName, const std::u16string& ext, bool play);
     // Answers awaited of AskEntryPlays: (ticket, whom to tell).
     std::deque<std::pair<uint64_t, std::function<void(bool plays)>>> awaitedPlays_;
     // Last: their threads end before what they tell goes.

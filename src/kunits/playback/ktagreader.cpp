@@ -85,6 +85,11 @@ TKEntryFacts ReadEntry(uint64_t ticket, const TKEntryRequest& asked)
 {
     TKEntryFacts facts;
     facts.Ticket = ticket;
+    // A sheet a list names stands for its tracks.
+    if (IsCueSheetName(asked.FileName)) {
+        facts.Cue = CueSheetFileTracks(asked.FileName);
+        return facts;
+    }
     if (const std::optional<TKCueSheet> sheet = ReadEmbeddedCueSheet(asked.FileName)) {
         facts.Cue = CueSheetTracks(*sheet, asked.FileName);
         if (!facts.Cue.Entries.empty())

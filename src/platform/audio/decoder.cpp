@@ -14,6 +14,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "audio/ogg_header_filter.h"
+
 namespace kolvarin::audio {
 namespace {
 
@@ -161,7 +163,7 @@ std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<ByteSource> bytes, std::s
         return nullptr;
     }
     std::unique_ptr<Decoder> decoder(new Decoder());
-    decoder->bytes_ = std::move(bytes);
+    decoder->bytes_ = withSmallOggHeaders(std::move(bytes));
     if (!decoder->init(rules, error))
         return nullptr;
     return decoder;

@@ -1,3 +1,6 @@
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "playback/kapetag.h"
@@ -82,4 +85,66 @@ TEST_F(APEtagTest, LyingSizesAndCountsStayInsideTheTag)
     EXPECT_TRUE(readTag(ApeTag(2000, ApeItem("Title", "Small"), 1)).Exists());
     TAPEtag missing;
     EXPECT_FALSE(missing.ReadFromFile(Name(dir_.path() / "missing.mpc")));
+}
+
+namespace {
+
+// How far the process's peak resident memory rose while `read` ran, in MiB.
+long PeakRiseMiB(const std::function<void()>& read)
+{
+    const auto peak = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("VmHWM:"))
+                return std::stol(line.substr(6)) / 1024;
+        return 0L;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = peak();
+    read();
+    return peak() - before;
+}
+
+} // namespace
+
+// The item area's size is the file's word: an area of hundreds of megabytes
+// (a cover, or a size that lies) is walked item by item, never read whole;
+// the text after a large cover is still read.
+TEST_F(APEtagTest, LargeItemAreasAreNotReadWhole)
+{
+    constexpr uint32_t kCover = 256u << 20;
+    const std::string coverHead = LE32(kCover) + LE32(2) + "Cover Art (Front)" + '\0';
+    const std::string title = ApeItem("Title", "After the cover");
+    const struct {
+        const char* what;
+        std::string head; // written before kCover bytes of a hole
+        std::string items; // after it, before the footer
+        uint32_t areaSize; // the footer's tag size
+        std::u16string title;
+    } cases[] = {
+        {"a cover before the title", Audio() + coverHead, title,
+         static_cast<uint32_t>(coverHead.size() + kCover + title.size() + 32), u"After the cover"},
+        // The area starts at the file's first byte; its first item is the
+        // audio's bytes, whose value size ends the walk.
+        {"an area as large as the file", std::string(4, '\xFF') + Audio(), title,
+         static_cast<uint32_t>(4 + 3000 + kCover + title.size() + 32), u""},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path file = dir_.path() / "large.ape";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << c.head;
+            // A hole: the cover's bytes cost no disk.
+            out.seekp(kCover, std::ios::cur);
+            out << c.items << "APETAGEX" << LE32(2000) << LE32(c.areaSize) << LE32(2) << LE32(0)
+                << std::string(8, '\0');
+        }
+        TAPEtag tag;
+        const long rise = PeakRiseMiB([&] { EXPECT_TRUE(tag.ReadFromFile(Name(file))) << c.what; });
+        EXPECT_TRUE(tag.Exists()) << c.what;
+        EXPECT_EQ(tag.Size(), c.areaSize) << c.what;
+        EXPECT_EQ(tag.Title(), c.title) << c.what;
+        EXPECT_LT(rise, 16) << c.what << ": MiB more at the peak";
+    }
 }

@@ -525,31 +525,22 @@ void cueSheetEntries(const TKCueSheet& sheet, const std::u16string& sheetName, T
     }
 }
 
-bool isCueSheetName(const std::u16string& name) { return WideLowerCase(ExtractFileExtW(name)) == u".cue"; }
-
 // The entries of a sheet, for the sheet's file; reported as it is read.
 TKPlaylistEntries readCueSheet(const std::u16string& sheetName)
 {
-    TKPlaylistEntries entries;
-    std::vector<std::u16string> problems;
-    if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(sheetName)) {
-        problems = sheet->Problems;
-        cueSheetEntries(*sheet, sheetName, entries, problems);
-    } else {
-        problems.push_back(u"it cannot be read, or is larger than 16 MB");
-    }
-    ReportCueProblems(sheetName, problems);
-    return entries;
+    TKCueTracks tracks = CueSheetFileTracks(sheetName);
+    ReportCueProblems(sheetName, tracks.Problems);
+    return std::move(tracks.Entries);
 }
 
 // A list's entries with each cue sheet it names replaced by the sheet's tracks.
 void expandCueSheets(TKPlaylistEntries& entries)
 {
-    if (std::none_of(entries.begin(), entries.end(), [](const auto& e) { return isCueSheetName(e->FileName); }))
+    if (std::none_of(entries.begin(), entries.end(), [](const auto& e) { return IsCueSheetName(e->FileName); }))
         return;
     TKPlaylistEntries expanded;
     for (auto& entry : entries) {
-        if (!isCueSheetName(entry->FileName)) {
+        if (!IsCueSheetName(entry->FileName)) {
             expanded.push_back(std::move(entry));
             continue;
         }
@@ -567,6 +558,15 @@ TKCueTracks CueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetN
     cueSheetEntries(sheet, sheetName, tracks.Entries, tracks.Problems);
     return tracks;
 }
+
+TKCueTracks CueSheetFileTracks(const std::u16string& sheetName)
+{
+    if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(sheetName))
+        return CueSheetTracks(*sheet, sheetName);
+    return {{}, {u"it cannot be read, or is larger than 16 MB"}};
+}
+
+bool IsCueSheetName(const std::u16string& name) { return WideLowerCase(ExtractFileExtW(name)) == u".cue"; }
 
 // The log gets every problem, the status the first.
 void ReportCueProblems(const std::u16string& sheetName, const std::vector<std::u16string>& problems)
@@ -602,7 +602,7 @@ void LeaveOutFilesOfCueSheets(std::vector<std::u16string>& files)
 {
     std::set<std::u16string> named;
     for (const std::u16string& name : files)
-        if (isCueSheetName(name))
+        if (IsCueSheetName(name))
             if (const std::optional<TKCueSheet> sheet = ReadCueSheetFile(name))
                 for (const TKCueTrack& track : sheet->Tracks)
                     named.insert(CueAudioFile(name, track.File));
@@ -645,7 +645,7 @@ bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear)
     return true;
 }
 
-bool LoadPlsFile(const std::string& fileName, bool play, bool clear)
+bool LoadPlsFile(const std::string& fileName, bool play, bool clear, TListedCueSheets cueSheets)
 {
     std::u16string text;
     bool ansi = false;
@@ -659,13 +659,14 @@ bool LoadPlsFile(const std::string& fileName, bool play, bool clear)
         return true;
     if (ansi)
         findListedBytes(entries, {});
-    expandCueSheets(entries);
+    if (cueSheets == TListedCueSheets::Tracks)
+        expandCueSheets(entries);
     takeEntries(entries, clear);
     afterLoad(play);
     return true;
 }
 
-bool LoadM3uFile(const std::string& fileName, bool play, bool clear)
+bool LoadM3uFile(const std::string& fileName, bool play, bool clear, TListedCueSheets cueSheets)
 {
     std::u16string text;
     bool ansi = false;
@@ -678,7 +679,8 @@ bool LoadM3uFile(const std::string& fileName, bool play, bool clear)
     ParseM3uText(text, folder, entries);
     if (ansi)
         findListedBytes(entries, folder);
-    expandCueSheets(entries);
+    if (cueSheets == TListedCueSheets::Tracks)
+        expandCueSheets(entries);
     takeEntries(entries, clear);
     afterLoad(play);
     return true;

@@ -65,8 +65,14 @@ void SavePlaylistFile(const std::string& fileName);
 // media problem 1040 and logs its fault, a refused .pls error 1050 (module
 // "TKGlobal").
 bool LoadPlaylistFile(const std::string& fileName, bool play, bool clear);
-bool LoadPlsFile(const std::string& fileName, bool play, bool clear);
-bool LoadM3uFile(const std::string& fileName, bool play, bool clear);
+// What a .pls or .m3u does with the cue sheets it lists: each becomes its
+// tracks at once (which measures their audio files), or stays an entry of
+// the sheet's name for the caller to read (CueSheetFileTracks) and replace.
+enum class TListedCueSheets { Tracks, Entries };
+bool LoadPlsFile(const std::string& fileName, bool play, bool clear,
+                 TListedCueSheets cueSheets = TListedCueSheets::Tracks);
+bool LoadM3uFile(const std::string& fileName, bool play, bool clear,
+                 TListedCueSheets cueSheets = TListedCueSheets::Tracks);
 // A cue sheet: one entry per track whose audio file is there, named in the
 // cue track form (core/playlist/kcuesheet.h). What is passed over goes to
 // the log and, the first of it, to the status line; a sheet with nothing to
@@ -81,6 +87,10 @@ struct TKCueTracks {
     std::vector<std::u16string> Problems;
 };
 TKCueTracks CueSheetTracks(const TKCueSheet& sheet, const std::u16string& sheetName);
+// The same of a sheet file, whose problems include its own and that it
+// cannot be read. Any thread.
+TKCueTracks CueSheetFileTracks(const std::u16string& sheetName);
+bool IsCueSheetName(const std::u16string& name);
 // Reports what a sheet's tracks passed over, under sheetName, as a sheet
 // file's problems are.
 void ReportCueProblems(const std::u16string& sheetName, const std::vector<std::u16string>& problems);

@@ -117,6 +117,49 @@ TEST_F(MediaOpensTest, AnAddOpensNothingOnTheWindowThread)
     EXPECT_EQ(PlaylistCount(), 6);
 }
 
+// A cue sheet that a list names comes in with the list's add as an entry of
+// its name; the entry reader reads the sheet and measures its audio (the
+// last track's length), and the sheet's tracks take the entry's place. The
+// window thread opens nothing of the audio. A sheet that gives no track
+// leaves nothing.
+TEST_F(MediaOpensTest, ACueSheetAListNamesIsReadOffTheWindowThread)
+{
+    Config->OFAReadPlaylistFiles = true;
+    // The program's measure, as it sets it.
+    PlaylistHooks().MediaLengthMs = &GetMediaLengthMs;
+    const struct Unhook {
+        ~Unhook() { PlaylistHooks().MediaLengthMs = nullptr; }
+    } unhook;
+    const auto audio = ka::silentWav("album.wav", 4);
+    const auto sheet = ka::mediaDir() / "album.cue";
+    std::ofstream(sheet) << "PERFORMER \"Band\"\nFILE \"album.wav\" WAVE\n"
+                            "TRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n"
+                            "TRACK 02 AUDIO\nTITLE \"Two\"\nINDEX 01 00:01:00\n";
+    const auto empty = ka::mediaDir() / "nothing.cue";
+    std::ofstream(empty) << "FILE \"gone.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    const auto m3u = ka::mediaDir() / "album.m3u";
+    std::ofstream(m3u) << sheet.string() << "\n" << empty.string() << "\n";
+    const auto pls = ka::mediaDir() / "album.pls";
+    std::ofstream(pls) << "[playlist]\nFile1=" << sheet.string() << "\nFile2=" << empty.string()
+                       << "\nNumberOfEntries=2\n";
+    for (const auto& list : {m3u, pls}) {
+        SCOPED_TRACE(list.filename().string());
+        PlaylistClear();
+        ktest::WatchOpens(audio.string());
+        ASSERT_TRUE(system->AddFileToPlaylist(Utf8ToUtf16(list.string())));
+        readEntries();
+        const ktest::OpenCounts opens = ktest::WatchedOpens();
+        ktest::WatchOpens({});
+        EXPECT_EQ(opens.Main, 0);
+        EXPECT_GT(opens.Others, 0) << "the audio was measured";
+        ASSERT_EQ(PlaylistCount(), 2);
+        EXPECT_EQ(PlaylistGetItem(0)->Caption, u"Band - One");
+        EXPECT_EQ(PlaylistGetItem(0)->Time, "00:00:01");
+        EXPECT_EQ(PlaylistGetItem(1)->Caption, u"Band - Two");
+        EXPECT_EQ(PlaylistGetItem(1)->Time, "00:00:03") << "the rest of the measured file";
+    }
+}
+
 TEST_F(MediaOpensTest, AFileWithAPictureIsProbedOffTheWindowThreadAndGoesToTheVideoSide)
 {
     const auto video = ka::mediaDir() / "picture.mkv";
