@@ -76,9 +76,11 @@ void PlaySystemTest::SetUp()
 
 void PlaySystemTest::TearDown()
 {
+    // As the program ends: the audio library first, so that no sync of its
+    // last render reaches a play system that is gone.
+    BASS_Free();
     delete system;
     PlaySystem = nullptr;
-    BASS_Free();
     delete Playlist;
     Playlist = nullptr;
     delete Config;
