@@ -21,16 +21,16 @@ namespace {
 using namespace kolvarin;
 using namespace std::chrono;
 
-// The reference tones in Ogg Vorbis behind a 32 MiB comment packet, which the
-// decoder reads through before its first sample: seconds on a loaded machine.
-// Made once per run.
-const std::filesystem::path& SlowOgg()
+// The reference tones in FLAC behind a comment block of nearly the 16 MiB a
+// block may hold, which the demuxer reads and parses before the first
+// sample: a long open on a loaded machine. Made once per run.
+const std::filesystem::path& SlowFile()
 {
     static const std::filesystem::path file = [] {
         const std::filesystem::path meta = audio::mediaDir() / "bigcomment.txt";
-        std::ofstream(meta) << ";FFMETADATA1\ncomment=" << std::string(32 << 20, 'x') << "\n";
-        return audio::encodedReference("bigcomment.ogg",
-                                       "-i '" + meta.string() + "' -map 0 -map_metadata 1 -c:a libvorbis");
+        std::ofstream(meta) << ";FFMETADATA1\ncomment=" << std::string(15 << 20, 'x') << "\n";
+        return audio::encodedReference("bigcomment.flac",
+                                       "-i '" + meta.string() + "' -map 0 -map_metadata 1 -c:a flac");
     }();
     return file;
 }
@@ -59,7 +59,7 @@ float Loudest(int frames)
 TEST_F(MainFormTest, TheWindowAnswersWhileAFileTakesLongToOpen)
 {
     Config->Fader.Enabled = false;
-    const std::filesystem::path& slow = SlowOgg();
+    const std::filesystem::path& slow = SlowFile();
     ASSERT_FALSE(slow.empty());
     // What the start held the window for when it opened the file itself.
     const milliseconds opening = OpenTime(slow);
@@ -90,7 +90,7 @@ TEST_F(MainFormTest, TheWindowAnswersWhileAFileTakesLongToOpen)
 TEST_F(MainFormTest, WhatTheUserDoesWhileAFileOpensWins)
 {
     Config->Fader.Enabled = false;
-    const std::filesystem::path& slow = SlowOgg();
+    const std::filesystem::path& slow = SlowFile();
     ASSERT_FALSE(slow.empty());
     const std::filesystem::path silence = home() / "silence.wav";
     WriteSilence(silence, 5);
