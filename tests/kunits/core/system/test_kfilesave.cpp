@@ -235,10 +235,9 @@ TEST(FileSave, AKilledUnitIsAllOldOrAllNewAfterTheCompletion)
     ::waitpid(startUnit(1), &status, 0);
     const auto whole = std::chrono::steady_clock::now() - begun;
     int generation = 1, killedMidway = 0;
-    constexpr int kRuns = 40;
-    for (int run = 2; run <= kRuns + 1; ++run) {
+    const auto killAfter = [&](int run, std::chrono::steady_clock::duration wait) {
         const pid_t child = startUnit(run);
-        std::this_thread::sleep_for(whole * 2 * (run - 1) * (run - 1) / (kRuns * kRuns));
+        std::this_thread::sleep_for(wait);
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
         killedMidway += WIFSIGNALED(status);
@@ -249,7 +248,16 @@ TEST(FileSave, AKilledUnitIsAllOldOrAllNewAfterTheCompletion)
         ASSERT_EQ(seen, std::vector<int>(3, seen[0])) << "run " << run;
         ASSERT_TRUE(seen[0] == generation || seen[0] == run) << "run " << run;
         generation = seen[0];
-    }
+    };
+    constexpr int kRuns = 40;
+    for (int run = 2; run <= kRuns + 1; ++run)
+        ASSERT_NO_FATAL_FAILURE(killAfter(run, whole * 2 * (run - 1) * (run - 1) / (kRuns * kRuns)));
+    // A machine that got busier or quieter since the first unit may have
+    // killed every run before its end, or none: later kills wait longer or
+    // shorter until both were seen.
+    for (int extra = 1; (generation == 1 || killedMidway == 0) && extra <= 10; ++extra)
+        ASSERT_NO_FATAL_FAILURE(
+            killAfter(kRuns + 1 + extra, generation == 1 ? whole * 2 * (extra + 1) : whole / (4 << extra)));
     EXPECT_GT(killedMidway, 0);
     EXPECT_GT(generation, 1) << "no killed run got its saves in place";
 }
