@@ -51,6 +51,7 @@ bool Channel::seek(std::int64_t frame)
         return false;
     stage_.clear();
     raw_.clear();
+    refilterAt_ = -1;
     stageStart_ = position_ = frame;
     phase_ = 0;
     sourceEnded_ = ended_ = false;
@@ -77,6 +78,7 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
             return;
         stage_.clear();
         raw_.clear();
+        refilterAt_ = -1;
         stageStart_ = position_ = target;
         sourceEnded_ = false;
     }
@@ -95,27 +97,39 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
 
 void Channel::refilter()
 {
-    const int channels = format_.channels;
     const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
     const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
+    refilterAt_ = -1;
     if (from == stageEnd)
         return; // nothing read ahead: reading goes on through the new settings
     for (FxEntry& f : fx)
         f.eq.reset();
+    refilterAt_ = std::max(stageStart_, from - kSettle);
+    refilterFrom_ = from;
+}
+
+void Channel::refilterUpTo(std::int64_t upTo)
+{
+    if (refilterAt_ < 0)
+        return;
+    const int channels = format_.channels;
+    const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
     // A read's worth at a time, through every effect in turn: the scratch
     // holds no more, and the effects' state runs on as over the whole.
-    for (std::int64_t at = std::max(stageStart_, from - kSettle); at < stageEnd;) {
-        const std::int64_t n = std::min(kReadChunk, stageEnd - at);
-        const auto first = raw_.begin() + (at - stageStart_) * channels;
+    for (const std::int64_t to = std::min(upTo, stageEnd); refilterAt_ < to;) {
+        const std::int64_t n = std::min(kReadChunk, to - refilterAt_);
+        const auto first = raw_.begin() + (refilterAt_ - stageStart_) * channels;
         scratch_.assign(first, first + n * channels);
         for (FxEntry& f : fx)
             f.eq.process(scratch_.data(), n);
-        const std::int64_t kept = std::max(at, from);
-        downmixToStereo(scratch_.data() + (kept - at) * channels, channels, at + n - kept,
+        const std::int64_t kept = std::max(refilterAt_, refilterFrom_);
+        downmixToStereo(scratch_.data() + (kept - refilterAt_) * channels, channels, refilterAt_ + n - kept,
                         stage_.data() + (kept - stageStart_) * 2);
-        at += n;
+        refilterAt_ += n;
     }
     // The effects' state is now the one at the stage's end, where reading goes on.
+    if (refilterAt_ >= stageEnd)
+        refilterAt_ = -1;
 }
 
 void Channel::addFx(const FxEntry& entry)
@@ -202,6 +216,8 @@ bool Channel::fill(std::int64_t upTo)
 {
     const int channels = format_.channels;
     while (!sourceEnded_ && stageStart_ + static_cast<std::int64_t>(stage_.size() / 2) < upTo) {
+        // What is read goes through the effects from the state at the stage's end.
+        refilterUpTo(upTo);
         const std::int64_t want = std::clamp<std::int64_t>(upTo - stageStart_ - stage_.size() / 2, 1024, kReadChunk);
         scratch_.resize(static_cast<std::size_t>(want * channels));
         ReadStatus status = ReadStatus::Ok;
@@ -296,6 +312,7 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         const double step = rate / outRate;
         const std::int64_t need = position_ + static_cast<std::int64_t>(phase_ + step * n) + 2;
         fill(need);
+        refilterUpTo(need);
         // A set end stands where the source would end.
         const std::int64_t stageEnd =
             endFrame >= 0 ? std::min(stageStart_ + static_cast<std::int64_t>(stage_.size() / 2), endFrame)

@@ -187,7 +187,10 @@ public:
 
 private:
     bool fill(std::int64_t upTo);
+    // After an effect change: what was read ahead goes through the effects
+    // again, as far as it is played, a render call's worth at a time.
     void refilter();
+    void refilterUpTo(std::int64_t upTo);
     void consumed(std::int64_t from, std::int64_t to);
     void fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset);
 
@@ -206,6 +209,10 @@ private:
     // Syncs reached when the events had no room: reported at the next call.
     bool syncsOwed_ = false;
     bool refilterDue_ = false;
+    // The next stage frame to pass through the changed effects (-1: none);
+    // frames before refilterFrom_ only settle them, keeping what was heard.
+    std::int64_t refilterAt_ = -1;
+    std::int64_t refilterFrom_ = 0;
     std::int64_t position_ = 0; // next source frame to play
     double phase_ = 0;
     std::unique_ptr<std::atomic<float>[]> history_ = std::make_unique<std::atomic<float>[]>(kHistory);

@@ -591,25 +591,31 @@ TEST_F(EffectTest, GainAtTheCentreMatchesTheBiquad)
 TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
 {
     const BASS_DX8_PARAMEQ boost{1000.0f, 12.0f, 12.0f}, cut{440.0f, 12.0f, -15.0f};
-    // Plays the reference with `first`, changed to `then` after `before` frames; the 8000 frames after.
-    const auto play = [&](const BASS_DX8_PARAMEQ& first, const BASS_DX8_PARAMEQ& then, int before) {
+    // Plays the reference with `first`, changed to `then` after `before` frames; the 8000 frames after,
+    // mixed `piece` frames a call (a device's period: the re-filtering is spread over the calls).
+    const auto play = [&](const BASS_DX8_PARAMEQ& first, const BASS_DX8_PARAMEQ& then, int before, int piece) {
         const HSTREAM stream = open(referenceWav());
         const HFX fx = BASS_ChannelSetFX(stream, BASS_FX_DX8_PARAMEQ, 0);
         EXPECT_TRUE(BASS_FXSetParameters(fx, &first));
         EXPECT_TRUE(BASS_ChannelPlay(stream, false));
         pull(before);
         EXPECT_TRUE(BASS_FXSetParameters(fx, &then));
-        std::vector<float> out = pull(8000);
+        std::vector<float> out;
+        for (int done = 0; done < 8000; done += piece) {
+            const std::vector<float> part = pull(piece);
+            out.insert(out.end(), part.begin(), part.end());
+        }
         BASS_StreamFree(stream);
         return out;
     };
-    for (const int before : {1000, 9000, 30000}) {
-        const std::vector<float> all = play(boost, boost, before), changed = play(cut, boost, before);
-        float worst = 0;
-        for (size_t i = 0; i < all.size(); ++i)
-            worst = std::max(worst, std::abs(all[i] - changed[i]));
-        EXPECT_LT(worst, 1e-4) << "changed after " << before << " frames";
-    }
+    for (const int piece : {8000, 160})
+        for (const int before : {1000, 9000, 30000}) {
+            const std::vector<float> all = play(boost, boost, before, piece), changed = play(cut, boost, before, piece);
+            float worst = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                worst = std::max(worst, std::abs(all[i] - changed[i]));
+            EXPECT_LT(worst, 1e-4) << "changed after " << before << " frames, mixed " << piece << " a call";
+        }
 }
 
 TEST_F(EffectTest, CentreAboveNyquistIsClampedAndBadValuesRefused)
