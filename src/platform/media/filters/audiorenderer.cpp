@@ -252,8 +252,7 @@ private:
         if (!out || !OpenOutput(*out, rate, channels)) {
             // No device to open (a sound server down as the video starts):
             // the sound is lost as a lost device's is, said, and tried again.
-            retryWait_ = unopened_ ? std::min(retryWait_ * 2, audio::kLastRetry) : audio::kFirstRetry;
-            retryAt_ = now + retryWait_;
+            PutOffRetry(now, !unopened_);
             if (!unopened_)
                 unopened_.emplace();
             lostWaiting_ = true;
@@ -298,6 +297,14 @@ private:
         output_->change(false, [](std::int64_t) { return true; });
     }
 
+    // outputLock_ held: when a device that is not there is tried next, the
+    // first wait short, each later one twice the last, up to kLastRetry.
+    void PutOffRetry(std::chrono::steady_clock::time_point now, bool first)
+    {
+        retryWait_ = first ? audio::kFirstRetry : std::min(retryWait_ * 2, audio::kLastRetry);
+        retryAt_ = now + retryWait_;
+    }
+
     // outputLock_ held, the device lost: lets it go with what waits for it
     // (stale once the sound goes on), and opens it again once a retry is
     // due. Whether it is back.
@@ -310,15 +317,13 @@ private:
             std::lock_guard data(dataLock_);
             queue_.clear();
             drained_.notify_all();
-            retryWait_ = audio::kFirstRetry;
-            retryAt_ = now + retryWait_;
+            PutOffRetry(now, true);
         }
         if (now < retryAt_)
             return false;
         int error = 0;
         if (!output_->resume(error)) {
-            retryWait_ = std::min(retryWait_ * 2, audio::kLastRetry);
-            retryAt_ = now + retryWait_;
+            PutOffRetry(now, false);
             return false;
         }
         lostWaiting_ = false;
