@@ -313,9 +313,8 @@ void TKSystem::EntriesReadTimerTimer()
         TKPlaylistEntry* entry = awaited->Entry;
         const std::u16string fileName = std::move(awaited->FileName);
         awaitedEntries_.erase(awaited);
-        // The entry may have gone or changed while its file was read.
-        const int index = Playlist ? Playlist->IndexOf(entry) : -1;
-        if (index < 0 || entry->FileName != fileName)
+        const int index = PlaylistIndexOfUnchanged(entry, fileName);
+        if (index < 0)
             continue;
         ReportCueProblems(fileName, facts.Cue.Problems);
         changed = true;

@@ -53,6 +53,12 @@ int PlaylistCount() { return Playlist ? Playlist->Count() : 0; }
 
 int PlaylistLastIndex() { return PlaylistCount() - 1; }
 
+int PlaylistIndexOfUnchanged(const TKPlaylistEntry* entry, const std::u16string& fileName)
+{
+    const int index = Playlist ? Playlist->IndexOf(entry) : -1;
+    return index >= 0 && entry->FileName == fileName ? index : -1;
+}
+
 void PlaylistClear()
 {
     if (Playlist)

@@ -44,6 +44,9 @@ int PlaylistAdd(const std::u16string& caption, const std::u16string& fileName, c
 TKPlaylistEntry* PlaylistGetItem(int index);
 int PlaylistCount();
 int PlaylistLastIndex();
+// Where an entry is whose file was read off the window thread meanwhile; -1
+// when it has gone from the list or names another file by now.
+int PlaylistIndexOfUnchanged(const TKPlaylistEntry* entry, const std::u16string& fileName);
 // Empties the list; both anchors and PlaylistItemIndex := -1.
 void PlaylistClear();
 

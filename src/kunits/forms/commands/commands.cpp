@@ -69,8 +69,8 @@ void OpenEntry(const std::u16string& name)
     AskMediumPlays(fileName, [entry, fileName](bool plays) {
         // The entry may have gone, changed or been played while its file
         // was read.
-        const int index = Playlist ? Playlist->IndexOf(entry) : -1;
-        if (index < 0 || entry->FileName != fileName || !PlaySystem || PlaySystem->CurrentItem() == entry)
+        const int index = PlaylistIndexOfUnchanged(entry, fileName);
+        if (index < 0 || !PlaySystem || PlaySystem->CurrentItem() == entry)
             return;
         if (plays) {
             RunCommand(TKCommand::PlayEntry, int64_t{index});
