@@ -259,13 +259,15 @@ void TKSystem::LoadListFile(const std::u16string& fileName, const std::u16string
 {
     const std::string name = Utf16ToFileName(fileName);
     // A list played at once needs its tracks now.
-    const bool sheetsLater = !play && (ext == u".pls" || ext == u".m3u");
+    const bool sheetsLater = !play && (ext == u".pls" || ext == u".m3u" || ext == u".cue");
     const TListedCueSheets sheets = sheetsLater ? TListedCueSheets::Entries : TListedCueSheets::Tracks;
     const int first = PlaylistCount();
     if (ext == u".kpl")
         LoadPlaylistFile(name, play, false);
     else if (ext == u".pls")
         LoadPlsFile(name, play, false, sheets);
+    else if (ext == u".cue" && sheetsLater)
+        PlaylistAdd(GetCaptionFromFileName(fileName), fileName, "00:00:00", false, "00");
     else if (ext == u".cue")
         LoadCueFile(name, play, false);
     else

@@ -117,12 +117,12 @@ TEST_F(MediaOpensTest, AnAddOpensNothingOnTheWindowThread)
     EXPECT_EQ(PlaylistCount(), 6);
 }
 
-// A cue sheet that a list names comes in with the list's add as an entry of
+// A cue sheet added, or named in an added list, comes in as an entry of
 // its name; the entry reader reads the sheet and measures its audio (the
 // last track's length), and the sheet's tracks take the entry's place. The
 // window thread opens nothing of the audio. A sheet that gives no track
 // leaves nothing.
-TEST_F(MediaOpensTest, ACueSheetAListNamesIsReadOffTheWindowThread)
+TEST_F(MediaOpensTest, ACueSheetAddedOrListedIsReadOffTheWindowThread)
 {
     Config->OFAReadPlaylistFiles = true;
     // The program's measure, as it sets it.
@@ -142,7 +142,7 @@ TEST_F(MediaOpensTest, ACueSheetAListNamesIsReadOffTheWindowThread)
     const auto pls = ka::mediaDir() / "album.pls";
     std::ofstream(pls) << "[playlist]\nFile1=" << sheet.string() << "\nFile2=" << empty.string()
                        << "\nNumberOfEntries=2\n";
-    for (const auto& list : {m3u, pls}) {
+    for (const auto& list : {m3u, pls, sheet}) {
         SCOPED_TRACE(list.filename().string());
         PlaylistClear();
         ktest::WatchOpens(audio.string());
