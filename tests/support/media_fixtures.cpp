@@ -107,6 +107,17 @@ const std::filesystem::path& AviFixture()
     return file;
 }
 
+std::filesystem::path OggCommentedFixture(std::size_t commentBytes)
+{
+    const std::string size = std::to_string(commentBytes);
+    const auto meta = Folder() / ("comment-" + size + ".txt");
+    if (!std::filesystem::exists(meta))
+        std::ofstream(meta) << ";FFMETADATA1\ntitle=Clip\ncomment=" << std::string(commentBytes, 'x') << "\n";
+    return Make("commented-" + size + ".ogv", Picture(2, kWidth, kHeight, 25) + " " + Tone(2, 440) + " -i \"" +
+                                                  meta.string() +
+                                                  "\" -map 0:v -map 1:a -map_metadata 2 -c:v libtheora -c:a libvorbis");
+}
+
 const std::filesystem::path& MjpegFixture()
 {
     static const auto file = Make("clip-mjpeg.avi", Picture(1, kWidth, kHeight, 25) + " " + Tone(1, 440) +

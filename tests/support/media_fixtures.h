@@ -4,6 +4,7 @@
 // command in a temporary folder: small clips whose left half is one colour
 // and right half another, so a test can check the picture it reads back.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +26,9 @@ const std::filesystem::path& MjpegFixture();
 const std::filesystem::path& Mp4Fixture();
 // As Mp4Fixture in Matroska, its pixels 4:3 wide: the picture shows 16:9.
 const std::filesystem::path& AnamorphicFixture();
+// Theora video and Vorbis audio in Ogg, 2 s, whose comment (in both
+// streams' headers) is that many bytes long; cached by the size.
+std::filesystem::path OggCommentedFixture(std::size_t commentBytes);
 // FLAC audio only, 1 s, 44.1 kHz stereo.
 const std::filesystem::path& AudioFixture();
 // 16-bit PCM audio only in Matroska, 3 s, 44.1 kHz stereo; the rate is an

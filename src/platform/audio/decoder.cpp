@@ -14,12 +14,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "audio/byte_source_io.h"
 #include "audio/ogg_header_filter.h"
 
 namespace kolvarin::audio {
 namespace {
 
-constexpr int kIoBufferSize = 32768;
 // Frames decoded before a seek target, so that decoders with inter-frame state
 // (overlapped transforms, bit reservoirs) give the same samples as a straight run.
 constexpr std::int64_t kPrerollFrames = 8192;
@@ -28,32 +28,6 @@ constexpr int kMaxConsecutiveErrors = 64;
 constexpr std::int64_t kMostFrames = std::int64_t{768000} * 3600 * 24 * 7;
 // And more than a second of it in one packet.
 constexpr std::int64_t kMostPacketFrames = 1 << 20;
-
-int readPacket(void* opaque, std::uint8_t* buffer, int size)
-{
-    const int n = static_cast<ByteSource*>(opaque)->read(buffer, size);
-    if (n < 0)
-        return AVERROR(EIO);
-    return n == 0 ? AVERROR_EOF : n;
-}
-
-std::int64_t seekBytes(void* opaque, std::int64_t offset, int whence)
-{
-    auto* source = static_cast<ByteSource*>(opaque);
-    const std::int64_t size = source->size();
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return size;
-    case SEEK_SET: break;
-    case SEEK_CUR: offset += source->position(); break;
-    case SEEK_END:
-        if (size < 0)
-            return -1;
-        offset += size;
-        break;
-    default: return -1;
-    }
-    return source->seek(offset) ? offset : -1;
-}
 
 bool demuxerMatches(const char* names, const char* wanted)
 {
@@ -163,7 +137,11 @@ std::unique_ptr<Decoder> Decoder::open(std::unique_ptr<ByteSource> bytes, std::s
         return nullptr;
     }
     std::unique_ptr<Decoder> decoder(new Decoder());
-    decoder->bytes_ = withSmallOggHeaders(std::move(bytes));
+    decoder->io_ = ByteSourceIo::make(withSmallOggHeaders(std::move(bytes)));
+    if (!decoder->io_) {
+        error = bass::kErrorMemory;
+        return nullptr;
+    }
     if (!decoder->init(rules, error))
         return nullptr;
     return decoder;
@@ -176,37 +154,20 @@ Decoder::~Decoder()
     swr_free(&swr_);
     avcodec_free_context(&codec_);
     avformat_close_input(&fmt_);
-    if (io_) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
-    }
 }
 
 bool Decoder::init(std::span<const FormatRule> rules, int& error)
 {
     error = bass::kErrorFileForm;
-    seekable_ = bytes_->size() >= 0;
-    if (bytes_->size() == 0)
+    seekable_ = io_->seekable();
+    if (io_->source().size() == 0)
         return false;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-    if (!buffer) {
-        error = bass::kErrorMemory;
-        return false;
-    }
-    io_ = avio_alloc_context(buffer, kIoBufferSize, 0, bytes_.get(), readPacket, nullptr,
-                             seekable_ ? seekBytes : nullptr);
-    if (!io_) {
-        av_free(buffer);
-        error = bass::kErrorMemory;
-        return false;
-    }
-    io_->seekable = seekable_ ? AVIO_SEEKABLE_NORMAL : 0;
     fmt_ = avformat_alloc_context();
     if (!fmt_) {
         error = bass::kErrorMemory;
         return false;
     }
-    fmt_->pb = io_;
+    fmt_->pb = io_->context();
     fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (!seekable_) {
         // A live stream must start from the first few kilobytes, not seconds of audio.

@@ -11,10 +11,10 @@
 
 #include "audio/bass.h"
 #include "audio/byte_source.h"
+#include "audio/byte_source_io.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
-struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
@@ -55,7 +55,7 @@ public:
     // Exact to the frame; false when the source cannot seek there.
     bool seek(std::int64_t frame);
     std::int64_t nextFrame() const { return pendingBase_ + pendingPos_; }
-    ByteSource& bytes() { return *bytes_; }
+    ByteSource& bytes() { return io_->source(); }
 
 private:
     Decoder() = default;
@@ -68,8 +68,7 @@ private:
     std::int64_t frameIndex(std::int64_t pts) const;
     bool seekByIndex(std::int64_t from);
 
-    std::unique_ptr<ByteSource> bytes_;
-    AVIOContext* io_ = nullptr;
+    std::unique_ptr<ByteSourceIo> io_;
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwrContext* swr_ = nullptr;

@@ -73,7 +73,7 @@ bool readAt(ByteSource& source, std::int64_t at, std::uint8_t* buffer, int size)
     return true;
 }
 
-enum class Codec { Vorbis, Opus, Flac };
+enum class Codec { Vorbis, Opus, Flac, Theora };
 
 struct Page {
     std::int64_t offset;
@@ -123,6 +123,7 @@ using namespace std::string_view_literals;
 // An empty vendor and no comments, and Vorbis's framing bit.
 constexpr std::string_view kEmptyVorbisComment = "\x03vorbis\0\0\0\0\0\0\0\0\x01"sv;
 constexpr std::string_view kEmptyOpusTags = "OpusTags\0\0\0\0\0\0\0\0"sv;
+constexpr std::string_view kEmptyTheoraComment = "\x81theora\0\0\0\0\0\0\0\0"sv;
 // FLAC metadata blocks: a VORBIS_COMMENT block as above and an empty
 // PADDING block, each without and with the flag of the last block.
 constexpr std::array kEmptyFlacComment = {"\x04\0\0\x08\0\0\0\0\0\0\0\0"sv, "\x84\0\0\x08\0\0\0\0\0\0\0\0"sv};
@@ -136,6 +137,8 @@ std::string_view emptyPacketFor(const Stream& stream)
     case Codec::Vorbis:
         return stream.packet == 1 && head.starts_with("\x03vorbis") ? kEmptyVorbisComment : std::string_view();
     case Codec::Opus: return stream.packet == 1 && head.starts_with("OpusTags") ? kEmptyOpusTags : std::string_view();
+    case Codec::Theora:
+        return stream.packet == 1 && head.starts_with("\x81theora") ? kEmptyTheoraComment : std::string_view();
     case Codec::Flac: {
         if (stream.packet == 0 || head.size() < 4)
             return {};
@@ -167,6 +170,8 @@ bool identify(std::string_view packet, std::uint32_t serial, Stream& stream)
         stream.codec = Codec::Vorbis;
     else if (packet.starts_with("OpusHead"))
         stream.codec = Codec::Opus;
+    else if (packet.starts_with("\x80theora"))
+        stream.codec = Codec::Theora;
     else if (packet.starts_with("\177FLAC") && packet.size() >= 9) {
         stream.codec = Codec::Flac;
         stream.flacHeaders = static_cast<std::uint8_t>(packet[7]) << 8 | static_cast<std::uint8_t>(packet[8]);

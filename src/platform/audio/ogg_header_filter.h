@@ -3,9 +3,10 @@
 // FFmpeg's Ogg demuxer holds each header packet whole (in its page buffer,
 // a copy, the codec's extradata and the tags it parses from it), so a
 // comment of 100 MiB costs several times that to open. The decoder needs the
-// identification and setup headers only: the comment (Vorbis, Opus, FLAC) and
-// FLAC's other metadata blocks may be emptied. The filter presents the file
-// with each such packet above a bound replaced by an empty one of its kind.
+// identification and setup headers only: the comment (Vorbis, Opus, FLAC,
+// Theora) and FLAC's other metadata blocks may be emptied. The filter
+// presents the file with each such packet above a bound replaced by an
+// empty one of its kind.
 // Every page keeps its place in the stream (a page left with no packet in it
 // stays as an empty one), its sequence number and a correct CRC, and every
 // byte after the rewritten pages moves by the same amount, so the

@@ -15,6 +15,7 @@ extern "C" {
 #include "gdi/bmpcodec.h"
 #include "media/core/uuids.h"
 #include "media/filters/ffmediatypes.h"
+#include "media/filters/fileinput.h"
 
 namespace kolvarin::media {
 namespace {
@@ -32,7 +33,7 @@ public:
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec))
             return E_FILE_NOT_FOUND;
-        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0)
+        if (input_.Open(fmt_, path) < 0)
             return VFW_E_UNKNOWN_FILE_TYPE;
         if (avformat_find_stream_info(fmt_, nullptr) < 0) {
             avformat_close_input(&fmt_);
@@ -148,6 +149,8 @@ private:
         return best;
     }
 
+    // Outlives fmt_, which reads through it.
+    FileInput input_;
     AVFormatContext* fmt_ = nullptr;
     std::vector<int> streams_;
     int32_t current_ = -1;

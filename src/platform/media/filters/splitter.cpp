@@ -16,6 +16,7 @@ extern "C" {
 #include "media/core/graphif.h"
 #include "media/core/uuids.h"
 #include "media/filters/ffmediatypes.h"
+#include "media/filters/fileinput.h"
 #include "media/filters/locale.h"
 #include "media/filters/packetqueue.h"
 
@@ -74,7 +75,7 @@ public:
         if (!fmt_)
             return E_OUTOFMEMORY;
         fmt_->interrupt_callback = {&Splitter::Interrupted, this};
-        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0)
+        if ((url ? avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) : input_.Open(fmt_, path)) < 0)
             return VFW_E_UNKNOWN_FILE_TYPE;
         if (avformat_find_stream_info(fmt_, nullptr) < 0) {
             avformat_close_input(&fmt_);
@@ -479,6 +480,8 @@ private:
         streaming_ = false;
     }
 
+    // Outlives fmt_, which reads through it.
+    FileInput input_;
     AVFormatContext* fmt_ = nullptr;
     std::u16string file_;
     std::vector<Stream> streams_;
