@@ -6,6 +6,7 @@ extern "C" {
 #include <chrono>
 #include <thread>
 
+#include "audio/file_input.h"
 #include "core/playlist/kplaylistfiles.h"
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -56,8 +57,9 @@ TKProbe Probe(const std::u16string& fileName)
         return probe;
     auto deadline = std::chrono::steady_clock::now() + kProbeTime;
     context->interrupt_callback = {&PastDeadline, &deadline};
+    audio::FileInput input;
     // On failure the context is freed.
-    if (avformat_open_input(&context, Utf16ToFileName(fileName).c_str(), nullptr, nullptr) != 0)
+    if (input.open(context, Utf16ToFileName(fileName)) != 0)
         return probe;
     if (avformat_find_stream_info(context, nullptr) >= 0 && context->nb_streams > 0) {
         probe.Streams = true;

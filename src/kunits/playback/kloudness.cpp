@@ -12,6 +12,7 @@ extern "C" {
 #include <limits>
 #include <vector>
 
+#include "audio/file_input.h"
 #include "core/system/kfiles.h"
 #include "core/text/kstrings.h"
 
@@ -58,6 +59,8 @@ int ChannelOf(const AVChannelLayout& layout, int index)
 
 // The decoder of one file's first audio stream; freed on destruction.
 struct TDecoding {
+    // Outlives Format, which reads through it.
+    audio::FileInput Input;
     AVFormatContext* Format = nullptr;
     AVCodecContext* Codec = nullptr;
     AVPacket* Packet = nullptr;
@@ -79,7 +82,7 @@ struct TDecoding {
             return false;
         Format->interrupt_callback = {&Cancelled, const_cast<std::atomic<bool>*>(&cancel)};
         // On failure the context is freed.
-        if (avformat_open_input(&Format, name.c_str(), nullptr, nullptr) != 0)
+        if (Input.open(Format, name) != 0)
             return false;
         if (avformat_find_stream_info(Format, nullptr) < 0)
             return false;

@@ -10,12 +10,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "audio/file_input.h"
 #include "codepage/codepage.h"
 #include "gdi/bitmap.h"
 #include "gdi/bmpcodec.h"
 #include "media/core/uuids.h"
 #include "media/filters/ffmediatypes.h"
-#include "media/filters/fileinput.h"
 
 namespace kolvarin::media {
 namespace {
@@ -33,7 +33,7 @@ public:
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec))
             return E_FILE_NOT_FOUND;
-        if (input_.Open(fmt_, path) < 0)
+        if (input_.open(fmt_, path) < 0)
             return VFW_E_UNKNOWN_FILE_TYPE;
         if (avformat_find_stream_info(fmt_, nullptr) < 0) {
             avformat_close_input(&fmt_);
@@ -150,7 +150,7 @@ private:
     }
 
     // Outlives fmt_, which reads through it.
-    FileInput input_;
+    audio::FileInput input_;
     AVFormatContext* fmt_ = nullptr;
     std::vector<int> streams_;
     int32_t current_ = -1;

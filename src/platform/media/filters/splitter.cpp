@@ -10,13 +10,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "audio/file_input.h"
 #include "codepage/codepage.h"
 #include "media/core/controlif.h"
 #include "media/core/filterbase.h"
 #include "media/core/graphif.h"
 #include "media/core/uuids.h"
 #include "media/filters/ffmediatypes.h"
-#include "media/filters/fileinput.h"
 #include "media/filters/locale.h"
 #include "media/filters/packetqueue.h"
 
@@ -75,7 +75,7 @@ public:
         if (!fmt_)
             return E_OUTOFMEMORY;
         fmt_->interrupt_callback = {&Splitter::Interrupted, this};
-        if ((url ? avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) : input_.Open(fmt_, path)) < 0)
+        if ((url ? avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) : input_.open(fmt_, path)) < 0)
             return VFW_E_UNKNOWN_FILE_TYPE;
         if (avformat_find_stream_info(fmt_, nullptr) < 0) {
             avformat_close_input(&fmt_);
@@ -481,7 +481,7 @@ private:
     }
 
     // Outlives fmt_, which reads through it.
-    FileInput input_;
+    audio::FileInput input_;
     AVFormatContext* fmt_ = nullptr;
     std::u16string file_;
     std::vector<Stream> streams_;

@@ -3,6 +3,7 @@
 // file only FFmpeg plays is probed on the opener's thread too), and a start
 // opens its sound once, the route probe's open being the one that plays.
 #include <fstream>
+#include <optional>
 
 #include "audio_fixtures.h"
 #include "core/playlist/kplaylistprocs.h"
@@ -10,6 +11,7 @@
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
 #include "opencount.h"
+#include "peakmemory.h"
 #include "playsystem_fixture.h"
 
 namespace {
@@ -29,8 +31,9 @@ const struct {
 
 class MediaOpensTest : public ktest::PlaySystemTest {
 protected:
-    // The reference in the format of name's extension by ffmpeg's args, with
-    // a title, an artist and a comment of commentBytes.
+    // The reference in the format of name's extension by ffmpeg's args
+    // (which may name inputs after it and the metadata), with a title, an
+    // artist and a comment of commentBytes.
     static std::filesystem::path withComment(const std::string& name, const std::string& args, size_t commentBytes)
     {
         const auto file = ka::mediaDir() / name;
@@ -39,7 +42,8 @@ protected:
         const auto meta = ka::mediaDir() / (name + ".txt");
         std::ofstream(meta) << ";FFMETADATA1\ntitle=Song\nartist=Someone\ncomment=" << std::string(commentBytes, 'x')
                             << "\n";
-        const bool made = ka::encode(ka::referenceWav(), "-i '" + meta.string() + "' -map_metadata 1 " + args, file);
+        const bool made =
+            ka::encode(ka::referenceWav(), "-i '" + meta.string() + "' " + args + " -map_metadata 1", file);
         std::filesystem::remove(meta);
         return made ? file : std::filesystem::path();
     }
@@ -158,6 +162,35 @@ TEST_F(MediaOpensTest, ACueSheetAddedOrListedIsReadOffTheWindowThread)
         EXPECT_EQ(PlaylistGetItem(1)->Caption, u"Band - Two");
         EXPECT_EQ(PlaylistGetItem(1)->Time, "00:00:03") << "the rest of the measured file";
     }
+}
+
+// An Ogg video whose comment is huge is found to play and is measured as
+// the same file with a small comment is, without the comment held.
+TEST_F(MediaOpensTest, AVideosHugeOggCommentIsNotHeldByItsProbe)
+{
+    constexpr size_t kHugeComment = size_t{32} << 20;
+    const std::string args =
+        "-f lavfi -i testsrc=d=1:s=64x48 -map 0:a -map 2:v -c:v libtheora -c:a libvorbis -shortest";
+    const auto plain = withComment("small.ogv", args, 16);
+    const auto huge = withComment("huge.ogv", args, kHugeComment);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(huge.empty());
+    const auto probe = [&](const std::filesystem::path& file, long& peakKiB) {
+        ktest::ResetPeak();
+        const long before = ktest::PeakKiB();
+        std::optional<bool> plays;
+        system->AskEntryPlays(Utf8ToUtf16(file.string()), [&plays](bool answer) { plays = answer; });
+        readEntries();
+        EXPECT_EQ(plays, true);
+        const int64_t ms = GetMediaLengthMs(Utf8ToUtf16(file.string()));
+        peakKiB = ktest::PeakKiB() - before;
+        return ms;
+    };
+    long plainPeak = 0, hugePeak = 0;
+    const int64_t plainMs = probe(plain, plainPeak);
+    EXPECT_NEAR(plainMs, 1000, 100);
+    EXPECT_EQ(probe(huge, hugePeak), plainMs);
+    EXPECT_LT(hugePeak, long(kHugeComment / 1024 / 2)) << "the comment was held";
 }
 
 TEST_F(MediaOpensTest, AFileWithAPictureIsProbedOffTheWindowThreadAndGoesToTheVideoSide)

@@ -1,8 +1,5 @@
 // An Ogg video whose comment is huge opens on the video side as the same
 // file with a small comment does, without the comment held.
-#include <fstream>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "media/core/controlif.h"
@@ -10,6 +7,7 @@
 #include "media/core/uuids.h"
 #include "media/filters/mediadet.h"
 #include "media_fixtures.h"
+#include "peakmemory.h"
 #include "temphome.h"
 
 using namespace kolvarin::media;
@@ -18,19 +16,6 @@ namespace fx = ktest::media;
 namespace {
 
 constexpr std::size_t kHugeComment = std::size_t{32} << 20;
-
-// The process's peak resident memory in KiB since the last reset.
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// Lets the peak start again from what is resident now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Opened {
     int32_t streams = 0;
@@ -44,8 +29,8 @@ struct Opened {
 Opened Open(const std::filesystem::path& file)
 {
     Opened opened;
-    ResetPeak();
-    const long before = PeakKiB();
+    ktest::ResetPeak();
+    const long before = ktest::PeakKiB();
     {
         auto det = CreateInstance<IMediaDet>(CLSID_MediaDet);
         if (det && det->put_Filename(fx::FileName(file)) == S_OK) {
@@ -64,13 +49,13 @@ Opened Open(const std::filesystem::path& file)
             splitter.as<IMediaSeeking>()->GetDuration(&opened.duration);
         }
     }
-    opened.peakKiB = PeakKiB() - before;
+    opened.peakKiB = ktest::PeakKiB() - before;
     return opened;
 }
 
 } // namespace
 
-TEST(FileInput, AnOggVideosHugeCommentIsNotHeld)
+TEST(HugeOggComment, TheDetectorAndTheSplitterOpenTheVideoWithoutHoldingIt)
 {
     const Opened plain = Open(fx::OggCommentedFixture(16));
     const Opened huge = Open(fx::OggCommentedFixture(kHugeComment));

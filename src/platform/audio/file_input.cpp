@@ -1,4 +1,4 @@
-#include "media/filters/fileinput.h"
+#include "audio/file_input.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -6,18 +6,18 @@ extern "C" {
 
 #include "audio/ogg_header_filter.h"
 
-namespace kolvarin::media {
+namespace kolvarin::audio {
 
-int FileInput::Open(AVFormatContext*& fmt, const std::string& path)
+int FileInput::open(AVFormatContext*& fmt, const std::string& path)
 {
     io_.reset();
-    std::unique_ptr<audio::ByteSource> file = audio::openFileSource(path, 0, 0);
-    const audio::ByteSource* plain = file.get();
-    std::unique_ptr<audio::ByteSource> read = audio::withSmallOggHeaders(std::move(file));
+    std::unique_ptr<ByteSource> file = openFileSource(path, 0, 0);
+    const ByteSource* plain = file.get();
+    std::unique_ptr<ByteSource> read = withSmallOggHeaders(std::move(file));
     if (read && read.get() != plain) {
         if (!fmt && !(fmt = avformat_alloc_context()))
             return AVERROR(ENOMEM);
-        io_ = audio::ByteSourceIo::make(std::move(read));
+        io_ = ByteSourceIo::make(std::move(read));
         if (!io_) {
             avformat_free_context(fmt);
             fmt = nullptr;
@@ -30,4 +30,4 @@ int FileInput::Open(AVFormatContext*& fmt, const std::string& path)
     return avformat_open_input(&fmt, path.c_str(), nullptr, nullptr);
 }
 
-} // namespace kolvarin::media
+} // namespace kolvarin::audio
