@@ -351,7 +351,7 @@ double SoundAfterSilence(Figures& f, const kbench::SoundServer& sound, const Sta
             f.problem = "no sound reached the sink";
             break;
         }
-
+        times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
         stop();
     }
     return kbench::Median(times);
@@ -373,9 +373,8 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
             f.problem = "the program took no command " + args;
             return;
         }
-        if (const auto heard = recorder.WaitForChange(sent)) {
+        if (const auto heard = recorder.WaitForChange(sent))
             times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
-        }
     };
     // A resume is the first sound after the pause's silence.
     const auto keyHeard = [&](KeySym key, std::vector<double>& times, bool resume = false) {
@@ -384,9 +383,8 @@ void MeasureResponses(Figures& f, const Media& media, const kbench::SoundServer&
             f.problem = "no keyboard on the X server";
             return;
         }
-        if (const auto heard = resume ? recorder.WaitForSound(sent) : recorder.WaitForChange(sent)) {
+        if (const auto heard = resume ? recorder.WaitForSound(sent) : recorder.WaitForChange(sent))
             times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
-        }
     };
     std::vector<double> volume, seek, playRunning, pause, shortResume, longResume, mute;
     for (int run = 0; run < kResponseRuns && f.problem.empty(); ++run) {
