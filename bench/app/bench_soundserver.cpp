@@ -2,8 +2,9 @@
 // private X server against a private PulseAudio server with a null sink, and
 // the CPU time of both is read from the kernel while the program is idle
 // (nothing played since its start), plays a FLAC file and plays a 720p H.264
-// video; then the time from a Play command to the first sound that reaches
-// the sink, and from a volume step, a time jump, a Play while a file plays,
+// video; then the time from a file handed over (which replaces the list) to
+// its first sound at the sink, from a Play of the current entry after a Stop
+// to its first sound, and from a volume step, a time jump, a Play while a file plays,
 // a pause, a resume after half a second and after two seconds of pause,
 // and mute to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
 // it runs in the same way against the same server and each figure of ours is
@@ -84,7 +85,9 @@ Cost Measure(pid_t program, pid_t server, int seconds)
 
 // Records the sink's monitor and tells when the first sound after silence
 // came: the time the sample reached the sink, as near as the recorder's
-// 5 ms fragments tell.
+// 5 ms fragments tell. The null sink's silence is exact zeros, so any other
+// sample is sound: a start that fades in from nothing (the player's fader)
+// crosses a louder threshold only tens of milliseconds after it began.
 class FirstSound {
 public:
     explicit FirstSound(const std::vector<std::string>& env)
@@ -186,7 +189,7 @@ private:
             AddLevels(buffer.data(), samples, now);
             size_t first = samples;
             for (size_t i = 0; i < samples; ++i)
-                if (std::abs(buffer[i]) > 64) {
+                if (buffer[i] != 0) {
                     first = i;
                     break;
                 }
@@ -267,7 +270,10 @@ std::optional<Media> MakeMedia(const fs::path& dir)
 
 struct Figures {
     Cost idle, flac, video;
-    double firstSoundMs = 0;
+    // A file handed over to the running program, and a Play of the current
+    // entry after a Stop, each with the output let go meanwhile: to the
+    // first sound at the sink (medians).
+    double handOverSoundMs = 0, playAfterStopMs = 0;
     // From the command to the change at the sink (medians): a volume step,
     // a time jump, a Play while another file plays, a pause, a resume after
     // a short and after a long pause (the output is let go after a second
@@ -277,16 +283,18 @@ struct Figures {
     std::string problem;
 };
 
-// Pause and mute have no command on the pipe: the program's global hot keys
-// take them from the X server's keyboard, whatever has the focus.
-constexpr KeySym kPauseKey = XK_F5, kMuteKey = XK_F6;
+// Pause, mute, Stop and a Play of the current entry have no command on the
+// pipe: the program's global hot keys take them from the X server's
+// keyboard, whatever has the focus.
+constexpr KeySym kPauseKey = XK_F5, kMuteKey = XK_F6, kStopKey = XK_F7, kPlayKey = XK_F8;
 
 // hotkeys.kkeys in the program's user folder: F5 pauses (action 4), F6
-// mutes (17), both global. A count, then Key (16 bits), Shift, Action,
-// Global and a reserved byte, little-endian.
+// mutes (17), F7 stops (3), F8 plays (5), all global. A count, then Key
+// (16 bits), Shift, Action, Global and a reserved byte, little-endian.
 void WriteHotKeys(const fs::path& home)
 {
-    const unsigned char bytes[] = {2, 0, 0, 0, 0x74, 0, 0, 4, 1, 0, 0x75, 0, 0, 17, 1, 0};
+    const unsigned char bytes[] = {4, 0, 0,    0, 0x74, 0, 0, 4, 1,    0, 0x75, 0, 0, 17,
+                                   1, 0, 0x76, 0, 0,    3, 1, 0, 0x77, 0, 0,    5, 1, 0};
     std::ofstream(home / "hotkeys.kkeys", std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -317,6 +325,37 @@ private:
 };
 
 constexpr int kResponseRuns = 5;
+
+// From a start sent once the sink has been silent long enough for the
+// program to have let its output go, to its first sound at the sink: the
+// median of the runs. start sends it (false: not taken); stop ends what it
+// started, or leaves it to end by itself.
+template <typename Start, typename End>
+double SoundAfterSilence(Figures& f, const kbench::SoundServer& sound, const Start& start, const End& stop)
+{
+    FirstSound recorder(sound.Env());
+    std::vector<double> times;
+    for (int run = 0; run < kFirstSoundRuns && f.problem.empty(); ++run) {
+        if (!recorder.WaitForSilence(500ms)) {
+            f.problem = "the sink never fell silent";
+            break;
+        }
+        std::this_thread::sleep_for(kIdleSettle);
+        const auto sent = Clock::now();
+        if (!start()) {
+            f.problem = "the program took no start";
+            break;
+        }
+        const auto heard = recorder.WaitForSound(sent);
+        if (!heard) {
+            f.problem = "no sound reached the sink";
+            break;
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
+        stop();
+    }
+    return kbench::Median(times);
+}
 
 // How long after a command its change is heard, while a tone plays: a
 // volume step and a Play of another file on the steady tone, a time jump of
@@ -417,38 +456,23 @@ Figures RunProgram(const std::string& exe, const Media& media, const kbench::Sou
     std::this_thread::sleep_for(kIdleSettle);
     f.idle = Measure(pid, sound.Pid(), kIdleSeconds);
 
-    std::vector<double> firstSound;
-    {
-        FirstSound recorder(sound.Env());
-        for (int run = 0; run < kFirstSoundRuns && f.problem.empty(); ++run) {
-            if (!recorder.WaitForSilence(500ms)) {
-                f.problem = "the sink never fell silent";
-                break;
-            }
-            // The one-second file has ended; the program has been idle long enough.
-            std::this_thread::sleep_for(kIdleSettle);
-            const auto sent = Clock::now();
-            if (!play(media.shortFlac)) {
-                f.problem = "the program took no Play command";
-                break;
-            }
-            const auto heard = recorder.WaitForSound(sent);
-            if (!heard) {
-                f.problem = "no sound reached the sink";
-                break;
-            }
-            firstSound.push_back(std::chrono::duration<double, std::milli>(*heard - sent).count());
-        }
-    }
-    f.firstSoundMs = kbench::Median(firstSound);
+    Keyboard keys(x.Display());
+    f.handOverSoundMs = SoundAfterSilence(
+        f, sound, [&] { return play(media.shortFlac); }, [] {});
+    // The one-second file has ended: a Stop leaves it the current entry.
+    keys.Press(kStopKey);
+    f.playAfterStopMs = SoundAfterSilence(
+        f, sound, [&] { return keys.Press(kPlayKey); },
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            keys.Press(kStopKey);
+        });
     if (f.problem.empty() && play(media.flac)) {
         std::this_thread::sleep_for(2s);
         f.flac = Measure(pid, sound.Pid(), kFlacSeconds);
     }
-    if (f.problem.empty()) {
-        Keyboard keys(x.Display());
+    if (f.problem.empty())
         MeasureResponses(f, media, sound, command, keys);
-    }
     if (f.problem.empty() && play(media.video)) {
         std::this_thread::sleep_for(3s);
         f.video = Measure(pid, sound.Pid(), kVideoSeconds);
@@ -467,7 +491,8 @@ void Report(benchmark::State& state, const std::string& prefix, const Figures& f
     state.counters[prefix + "flac_together_pct"] = f.flac.program + f.flac.server;
     state.counters[prefix + "video_program_pct"] = f.video.program;
     state.counters[prefix + "video_server_pct"] = f.video.server;
-    state.counters[prefix + "first_sound_ms"] = f.firstSoundMs;
+    state.counters[prefix + "handover_sound_ms"] = f.handOverSoundMs;
+    state.counters[prefix + "play_after_stop_ms"] = f.playAfterStopMs;
     state.counters[prefix + "volume_heard_ms"] = f.volumeHeardMs;
     state.counters[prefix + "seek_heard_ms"] = f.seekHeardMs;
     state.counters[prefix + "play_running_heard_ms"] = f.playRunningHeardMs;
@@ -520,7 +545,8 @@ void BM_SoundServerCost(benchmark::State& state)
         state.counters["flac_together_vs_before"] =
             ratio(ours.flac.program + ours.flac.server, before.flac.program + before.flac.server);
         state.counters["video_server_vs_before"] = ratio(ours.video.server, before.video.server);
-        state.counters["first_sound_vs_before"] = ratio(ours.firstSoundMs, before.firstSoundMs);
+        state.counters["handover_sound_vs_before"] = ratio(ours.handOverSoundMs, before.handOverSoundMs);
+        state.counters["play_after_stop_vs_before"] = ratio(ours.playAfterStopMs, before.playAfterStopMs);
         state.counters["volume_heard_vs_before"] = ratio(ours.volumeHeardMs, before.volumeHeardMs);
         state.counters["seek_heard_vs_before"] = ratio(ours.seekHeardMs, before.seekHeardMs);
         state.counters["play_running_heard_vs_before"] = ratio(ours.playRunningHeardMs, before.playRunningHeardMs);

@@ -63,6 +63,7 @@ using audio::BASS_MPC_StreamCreateFile;
 using audio::BASS_OFR_StreamCreateFile;
 using audio::BASS_SetConfig;
 using audio::BASS_SetVolume;
+using audio::BASS_Start;
 using audio::BASS_StreamCreateFile;
 using audio::BASS_StreamCreateURL;
 using audio::BASS_StreamFree;

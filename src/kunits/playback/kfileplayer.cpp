@@ -150,6 +150,9 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     openTicket_ = opener_.Open(media, State().SpeakerCount,
                                probeOtherwise_ ? TKStreamOpener::TOpen::RouteProbe : TKStreamOpener::TOpen::Medium,
                                [this, tags] { AwaitLevelTags(tags); });
+    // A device let go while nothing played is taken back while the file
+    // opens, not after it.
+    BASS_Start();
 }
 
 void TKFilePlayer::PlayAfterRouteProbe(const std::u16string& fileName, TSystemType otherwise)

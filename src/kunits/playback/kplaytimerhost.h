@@ -14,9 +14,9 @@ enum class TKPlayTimer {
     SyncEndProcStartTimer, // 1 ms: TKSystem::SyncEndProcStartTimerTimer
     FadeOutStopTimer, // the fade time: TKSystem::FadeOutStopTimerTimer
     MoveOnTimer, // 1 ms: TKSystem::MoveOnTimerTimer
-    TagsReadTimer, // 1 ms: TKSystem::TagsReadTimerTimer
-    StreamOpenedTimer, // 1 ms: TKSystem::StreamOpenedTimerTimer
-    EntriesReadTimer, // 1 ms: TKSystem::EntriesReadTimerTimer
+    TagsReadTimer, // at once when started from a thread: TKSystem::TagsReadTimerTimer
+    StreamOpenedTimer, // at once when started from a thread: TKSystem::StreamOpenedTimerTimer
+    EntriesReadTimer, // at once when started from a thread: TKSystem::EntriesReadTimerTimer
 };
 inline constexpr size_t kPlayTimerCount = 8;
 

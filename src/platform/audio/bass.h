@@ -202,6 +202,10 @@ bool BASS_IsOutputLost();
 bool BASS_GetDeviceInfo(DWORD device, BassDeviceInfo* info);
 bool BASS_Init(int device, DWORD freq, DWORD flags, void* window, const void* clsid);
 bool BASS_Free(); // frees every stream too
+// Takes the device back now where it was let go while nothing played, so
+// that a start whose file is still opening meets it ready; let go again
+// when nothing plays within the grace. Waits for the device.
+bool BASS_Start();
 bool BASS_GetInfo(BassInfo* info);
 bool BASS_SetConfig(DWORD option, DWORD value);
 // The volume of everything the output plays, 0..1, moving linearly to volume

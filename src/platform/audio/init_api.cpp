@@ -206,6 +206,16 @@ bool BASS_Free()
     return succeed(true);
 }
 
+bool BASS_Start()
+{
+    Engine& engine = Engine::get();
+    std::lock_guard device(engine.deviceMutex);
+    if (!engine.initialised)
+        return fail(bass::kErrorInit, false);
+    engine.wakeOutput();
+    return succeed(true);
+}
+
 bool BASS_SetVolume(float volume, DWORD time)
 {
     if (!std::isfinite(volume))

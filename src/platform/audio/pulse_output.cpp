@@ -170,12 +170,13 @@ public:
         const Clock::time_point now = Clock::now();
         volumeFrom_ = volumeAt(now);
         volumeTo_ = volume;
-        volumeStart_ = now;
+        // The slide's first step is heard at once, not a step after the
+        // command: it runs a step ahead of its start.
+        volumeStart_ = now - kVolumeStep;
         volumeTime_ = std::chrono::milliseconds(std::max(ms, 0));
-        if (ms <= 0) {
-            applyVolume(volume);
+        applyVolume(volumeAt(now));
+        if (now - volumeStart_ >= volumeTime_)
             return;
-        }
         timeval wall{};
         gettimeofday(&wall, nullptr);
         const timeval due = stepAfter(wall);

@@ -391,4 +391,33 @@ TEST_F(OutputTableTest, TheServersSinksAreTheDevicesAndTheChosenOnePlays)
     EXPECT_NEAR(loudest, 16384, 400) << "the half-scale tone on the sink's monitor";
 }
 
+// A start whose file is still opening takes the device let go while nothing
+// played back at once: the server's stream is there when BASS_Start
+// returns. Nothing playing, it is let go again after the grace, as before.
+using ServerDeviceTest = PrivateSoundServer;
+
+TEST_F(ServerDeviceTest, StartTakesTheDeviceBackAndItIsLetGoAgainWhileNothingPlays)
+{
+    EXPECT_FALSE(BASS_Start());
+    EXPECT_EQ(BASS_ErrorGetCode(), bass::kErrorInit);
+    ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    const auto streams = [&] {
+        std::istringstream lines(asked("list short sink-inputs"));
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += !line.empty();
+        return count;
+    };
+    const auto letGo = [&] {
+        for (int i = 0; i < 500 && streams() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return streams() == 0;
+    };
+    EXPECT_TRUE(letGo()) << "nothing plays after BASS_Init";
+    EXPECT_TRUE(BASS_Start());
+    EXPECT_EQ(streams(), 1) << "taken back by BASS_Start";
+    EXPECT_TRUE(letGo()) << "nothing played after BASS_Start";
+    EXPECT_TRUE(BASS_Free());
+}
+
 } // namespace

@@ -13,8 +13,8 @@ namespace kolvarin {
 // handed to the play system as its timer host: the play timer (333 ms: the update while
 // a medium plays), the fade-out stop, the two single-shot sync timers that
 // carry an audio-library callback's track change onto the main thread, the
-// single-shot move-on after a failed start, and the single-shot one that
-// carries the tag reader's news. Each timeout runs the
+// single-shot move-on after a failed start, and the readers' and the
+// opener's news, run as soon as the event loop takes it. Each timeout runs the
 // global play system's handler while AppRunning(), so at shutdown a late
 // timer reaches nothing. Main thread only, but for StartFromSync.
 class TKPlayTimers : public QObject, public TKPlayTimerHost {
@@ -23,7 +23,8 @@ public:
 
     // Enables (with the interval, when above 0) or disables the timer.
     void SetTimer(TKPlayTimer timer, bool enabled, int intervalMs) override;
-    // From any thread: the timer starts on the main thread's event loop.
+    // From any thread: the timer starts on the main thread's event loop, or
+    // the news timers' work runs there at once.
     void StartTimerFromSync(TKPlayTimer timer) override;
 
 private:
