@@ -209,6 +209,11 @@ bool TKFilePlayer::TakeWaitingNext(const std::u16string& fileName)
     tags_ = std::move(next_.Tags);
     tagTicket_ = next_.TagTicket;
     next_ = {};
+    // The medium is shown with its tags, as an opened file's are read by
+    // then; those of a file the route probe opened are asked for here.
+    if (probeOtherwise_)
+        StartTagRead(fileName, TSystemType::BassFile);
+    AwaitTagRead(kLevelTagsWait);
     return true;
 }
 

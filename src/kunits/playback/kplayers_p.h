@@ -187,7 +187,8 @@ private:
     bool OpenNext();
     void JoinNext();
     // The next track is fileName's and waits for its start: it is taken
-    // into the current slot as an opened file would be (true).
+    // into the current slot as an opened file would be, its tags read
+    // (true).
     bool TakeWaitingNext(const std::u16string& fileName);
     // The next track into slot, which takes its place.
     void TakeNext(TStreamSet& slot);
