@@ -7,9 +7,12 @@
 // Each also under stress-ng loading every core, where stress-ng is installed,
 // and the library's stream also with the file on a disk that is not slow:
 // the dropouts a loaded machine gives at this buffer whatever the disk does.
+// KOLVARIN_DROPOUTS_SECONDS sets how long each plays (12 s unless set; up to
+// an hour), e.g. 600 for the histogram of render calls over ten minutes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +35,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kSeconds = 12;
+// How long each run plays.
+int playSeconds()
+{
+    const char* set = std::getenv("KOLVARIN_DROPOUTS_SECONDS");
+    const int seconds = set ? std::atoi(set) : 0;
+    return seconds > 0 ? std::min(seconds, 3600) : 12;
+}
 // A run of silence this long (both sides within a step of zero) inside the
 // sound is a dropout: the tone and noise never stay that near zero.
 constexpr int kDropoutFrames = 44; // 1 ms
@@ -52,7 +61,7 @@ struct Media {
         const std::string command =
             "ffmpeg -loglevel error -y -f lavfi -i 'aevalsrc=0.4*sin(2*PI*440*t)+0.2*(random(0)-0.5)|"
             "0.4*sin(2*PI*660*t)+0.2*(random(1)-0.5):s=44100:d=" +
-            std::to_string(kSeconds + 2) + "' -c:a flac '" + flac.string() + "'";
+            std::to_string(playSeconds() + 2) + "' -c:a flac '" + flac.string() + "'";
         if (std::system(command.c_str()) != 0)
             flac.clear();
     }
@@ -145,7 +154,7 @@ void BM_SlowDiskFlac(benchmark::State& state)
         pid_t stress = 0;
         if (stressed)
             stress = kbench::Spawn({"/usr/bin/stress-ng", "--cpu", std::to_string(std::thread::hardware_concurrency()),
-                                    "--timeout", "30s"},
+                                    "--timeout", std::to_string(playSeconds() + 18) + "s"},
                                    kbench::InheritedEnv({}));
         std::this_thread::sleep_for(500ms);
         std::vector<std::string> env = server.Env();
@@ -155,7 +164,7 @@ void BM_SlowDiskFlac(benchmark::State& state)
             env.push_back("KOLVARIN_SLOW_FILE=" + media().flac.string());
         }
         const pid_t player = kbench::Spawn(
-            {KOLVARIN_PLAYER, after ? "after" : "before", media().flac.string(), std::to_string(kSeconds)},
+            {KOLVARIN_PLAYER, after ? "after" : "before", media().flac.string(), std::to_string(playSeconds())},
             kbench::InheritedEnv(env), report.string());
         int status = 0;
         ::waitpid(player, &status, 0);
@@ -175,10 +184,17 @@ void BM_SlowDiskFlac(benchmark::State& state)
     state.counters["long_dropouts"] = recording.longDropouts;
     state.counters["silent_ms"] = recording.silentMs;
     state.counters["period_us"] = periodUs;
+    state.counters["render_calls"] = field(line, "calls");
     state.counters["longest_render_us"] = field(line, "longest_us");
     state.counters["p99_render_us"] = field(line, "p99_us");
+    state.counters["p999_render_us"] = field(line, "p999_us");
     state.counters["longest_per_period"] = field(line, "longest_us") / periodUs;
     state.counters["renders_over_tenth"] = field(line, "over_tenth");
+    for (const char* name :
+         {"hist_le_1pct", "hist_le_2pct", "hist_le_5pct", "hist_le_10pct", "hist_le_20pct", "hist_le_50pct",
+          "hist_le_100pct", "hist_gt_100pct", "longest_cpu_us", "longest_minor_faults", "longest_major_faults",
+          "longest_waits", "longest_preemptions", "over_tenth_waited", "over_tenth_preempted", "over_tenth_faulted"})
+        state.counters[name] = field(line, name);
 }
 
 } // namespace

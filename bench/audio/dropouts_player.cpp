@@ -5,10 +5,17 @@
 // timing). Usage: dropouts_player before|after FILE SECONDS
 //   before: the file decoded inside the render call, as the mixer once did;
 //   after:  the library's own stream.
-// Output: "calls N frames F longest_us L p99_us P over_tenth T", T the calls
-// that took longer than a tenth of the period.
+// Output, one line of name value pairs: the calls, the period's frames, the
+// longest call and the 99th and 99.9th percentiles in microseconds, the calls
+// over a tenth of the period, how many calls fell within each share of the
+// period (hist_le_1pct ... hist_gt_100pct), what the longest call did
+// besides running (longest_cpu_us on the processor, page faults minor and
+// major, switches away voluntary: it waited, and involuntary: it was
+// preempted), and as many of the calls over a tenth waited, were preempted
+// or faulted.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +24,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include "audio/bass.h"
 #include "audio/byte_source.h"
@@ -30,8 +40,16 @@ using namespace kolvarin::audio;
 
 namespace {
 
-constexpr std::size_t kMostCalls = 1 << 20;
-std::vector<float> durations(kMostCalls); // microseconds, written by the render thread only
+// One render call: microseconds of wall clock and of the thread's processor
+// time, and what getrusage counted for the thread meanwhile.
+struct Call {
+    float us = 0;
+    float cpuUs = 0;
+    long minorFaults = 0, majorFaults = 0, waits = 0, preemptions = 0;
+};
+
+constexpr std::size_t kMostCalls = 1 << 20; // an hour of 5 ms periods
+std::vector<Call> timed(kMostCalls); // written by the render thread only
 std::atomic<std::size_t> calls{0};
 std::atomic<int> periodFrames{0};
 
@@ -54,13 +72,36 @@ HSTREAM openTheOldWay(const char* file)
 
 extern "C" void __real__ZN8kolvarin5audio6Engine6renderEPfii(Engine* engine, float* out, int frames, int layout);
 
+namespace {
+
+double threadCpuUs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+} // namespace
+
 extern "C" void __wrap__ZN8kolvarin5audio6Engine6renderEPfii(Engine* engine, float* out, int frames, int layout)
 {
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const double cpu = threadCpuUs();
     const auto start = std::chrono::steady_clock::now();
     __real__ZN8kolvarin5audio6Engine6renderEPfii(engine, out, frames, layout);
+    const auto end = std::chrono::steady_clock::now();
+    const auto cpuUs = static_cast<float>(threadCpuUs() - cpu);
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
     const std::size_t at = calls.load(std::memory_order_relaxed);
     if (at < kMostCalls) {
-        durations[at] = std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count();
+        timed[at] = {std::chrono::duration<float, std::micro>(end - start).count(),
+                     cpuUs,
+                     after.ru_minflt - before.ru_minflt,
+                     after.ru_majflt - before.ru_majflt,
+                     after.ru_nvcsw - before.ru_nvcsw,
+                     after.ru_nivcsw - before.ru_nivcsw};
         calls.store(at + 1, std::memory_order_release);
     }
     periodFrames.store(frames, std::memory_order_relaxed);
@@ -72,6 +113,8 @@ int main(int argc, char** argv)
         return 2;
     const bool before = std::strcmp(argv[1], "before") == 0;
     const int seconds = std::atoi(argv[3]);
+    if (seconds <= 0 || static_cast<std::size_t>(seconds) * 200 > kMostCalls)
+        return 2;
     // The smallest buffer the player offers: one period of 5 ms.
     BASS_SetConfig(bass::kConfigBuffer, 5);
     if (!BASS_Init(-1, 44100, 0, nullptr, nullptr))
@@ -98,13 +141,38 @@ int main(int argc, char** argv)
     spectrum.join();
     BASS_Free();
     const std::size_t n = calls.load(std::memory_order_acquire);
-    std::vector<float> sorted(durations.begin(), durations.begin() + static_cast<std::ptrdiff_t>(n));
-    std::sort(sorted.begin(), sorted.end());
-    const float longest = n ? sorted.back() : 0;
-    const float p99 = n ? sorted[n * 99 / 100] : 0;
-    const float tenth = 1e6f * static_cast<float>(periodFrames.load()) / 44100 / 10;
-    const auto over = sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), tenth);
-    std::printf("calls %zu frames %d longest_us %.0f p99_us %.0f over_tenth %td\n", n, periodFrames.load(),
-                static_cast<double>(longest), static_cast<double>(p99), over);
+    if (n == 0)
+        return 5;
+    std::vector<Call> byLength(timed.begin(), timed.begin() + static_cast<std::ptrdiff_t>(n));
+    std::sort(byLength.begin(), byLength.end(), [](const Call& a, const Call& b) { return a.us < b.us; });
+    const Call& longest = byLength.back();
+    const float periodUs = 1e6f * static_cast<float>(periodFrames.load()) / 44100;
+    // Upper edges, in hundredths of the period, of all but the last bin.
+    constexpr std::array<int, 7> kEdges{1, 2, 5, 10, 20, 50, 100};
+    std::array<std::size_t, kEdges.size() + 1> bins{};
+    std::size_t overTenth = 0, waited = 0, preempted = 0, faulted = 0;
+    for (const Call& c : byLength) {
+        const float share = 100 * c.us / periodUs;
+        ++bins[static_cast<std::size_t>(
+            std::lower_bound(kEdges.begin(), kEdges.end(), share,
+                             [](int edge, float v) { return static_cast<float>(edge) < v; }) -
+            kEdges.begin())];
+        if (share <= 10)
+            continue;
+        ++overTenth;
+        waited += c.waits > 0;
+        preempted += c.preemptions > 0;
+        faulted += c.minorFaults + c.majorFaults > 0;
+    }
+    std::printf("calls %zu frames %d longest_us %.0f p99_us %.0f p999_us %.0f over_tenth %zu", n, periodFrames.load(),
+                static_cast<double>(longest.us), static_cast<double>(byLength[n * 99 / 100].us),
+                static_cast<double>(byLength[n * 999 / 1000].us), overTenth);
+    for (std::size_t i = 0; i < kEdges.size(); ++i)
+        std::printf(" hist_le_%dpct %zu", kEdges[i], bins[i]);
+    std::printf(" hist_gt_100pct %zu", bins.back());
+    std::printf(" longest_cpu_us %.0f longest_minor_faults %ld longest_major_faults %ld longest_waits %ld"
+                " longest_preemptions %ld over_tenth_waited %zu over_tenth_preempted %zu over_tenth_faulted %zu\n",
+                static_cast<double>(longest.cpuUs), longest.minorFaults, longest.majorFaults, longest.waits,
+                longest.preemptions, waited, preempted, faulted);
     return 0;
 }

@@ -136,10 +136,15 @@ void TKFilePlayer::Play(const std::u16string& fileName)
     Log(proc, "Create stream " + Quoted(Utf16ToUtf8(fileName)) + "...");
     // The next track the mixer started where the last one ended has its
     // effects and attributes, and sounds: nothing may silence it now.
-    fadesTo_ = nullptr;
     if (NextSounds(fileName)) {
         TakeNext(Slots().Current());
         Start(fileName, true);
+        return;
+    }
+    // One opened ahead for a cross-fade starts with the fade-out, in the
+    // same turn of the event loop.
+    if (TakeWaitingNext(fileName)) {
+        Start(fileName, false);
         return;
     }
     DropNext();
@@ -221,7 +226,9 @@ void TKFilePlayer::Start(const std::u16string& fileName, bool sounding)
         SetupEqualizer();
         ApplyEqualizer();
         ApplyStartAttributes(slot, true);
-        tags_ = WaitLevelTags(tagTicket_, false);
+        // A next track opened ahead has its tags, unless they were late.
+        if (tagTicket_ != 0)
+            tags_ = WaitLevelTags(tagTicket_, false);
         sheetGain_ = cue_ ? State().Medium.Tags.Gain : TKReplayGain();
         StreamSetSetGain(slot, ReplayGainFactor(tags_.Gain, sheetGain_, ConfigOrDefaults()));
     } else {
@@ -265,7 +272,7 @@ void TKFilePlayer::SetEndSyncs()
     int64_t fadeAt = -1;
     // A next track that joins without a gap stands in for the fade; a stop
     // after the track lets it play to its end.
-    if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs && !next_.Set[0] && !state.StopAfterCurrent)
+    if (Config && Config->Fader.Enabled && fade > 0 && fade < lengthMs && !next_.Joins && !state.StopAfterCurrent)
         fadeAt = range_.Start + state.ChannelLength - StreamSetSecondsToBytes(slot, fade / 1000.0);
     // A position sync behind the playing point would never fire.
     if (fadeAt > StreamSetGetPosition(slot)) {

@@ -1,8 +1,10 @@
-// The gapless join: the play mode's next entry is opened while the playing
-// file nears its end and the mixer starts it at the frame after that file's
-// last one. The track change itself runs as before, from the end sync. With
-// cross-fade on, the next track of the playing file's album joins so too:
-// its end sync then stands in for the fade sync.
+// The next track: the play mode's next entry is opened while the playing
+// file nears its end. Without cross-fade the mixer starts it at the frame
+// after that file's last one (the gapless join); the track change itself
+// runs as before, from the end sync. With cross-fade on, the next track of
+// the playing file's album joins so too (its end sync then stands in for the
+// fade sync), and any other waits, opened, for the fade's start, which then
+// waits for no file to open.
 
 #include "core/playlist/kplaylistprocs.h"
 #include "core/settings/kconfig.h"
@@ -96,7 +98,6 @@ void TKFilePlayer::TakeLateTags()
         return;
     tagTicket_ = 0;
     tags_ = std::move(read->Tags);
-    fadesTo_ = nullptr; // the album rule looks again with them
     if (next_.RunsOn)
         next_.Tags = tags_; // one file
     if (SysActive && State().SystemType == TSystemType::BassFile) {
@@ -113,37 +114,41 @@ int TKFilePlayer::PickNext(int playing, const std::function<int(int)>& random)
 
 void TKFilePlayer::PrepareNext()
 {
-    TKPlayState& state = State();
+    const TKPlayState& state = State();
+    if (next_.RunsOn || !RunsOnAllowed(state) || !SysActive || state.SystemType != TSystemType::BassFile ||
+        StreamSetIsActive(Slots().Current()) != bass::kActivePlaying)
+        return;
+    if (!next_.Set[0] && !OpenNext())
+        return;
+    // A cross-fade stands unless the album rule joins the next track.
+    if (next_.Joins || (Config->Fader.Enabled && !(MayJoin() && FollowsOnAlbum(tags_, next_.Tags))))
+        return;
+    JoinNext();
+}
+
+bool TKFilePlayer::OpenNext()
+{
     const TStreamSet& current = Slots().Current();
-    if (next_.Set[0] || next_.RunsOn || !MayJoin() || !SysActive || state.SystemType != TSystemType::BassFile ||
-        StreamSetIsActive(current) != bass::kActivePlaying)
-        return;
-    const bool fading = Config->Fader.Enabled;
     const int64_t left = std::max<int64_t>(Length() - CurrentPosition(), 0);
-    if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs + (fading ? FadeTime() : 0))
-        return;
+    if (StreamSetBytesToMilliseconds(current, left) >= kNextTrackAheadMs + (Config->Fader.Enabled ? FadeTime() : 0))
+        return false;
     const int playing = PlaylistPlayingIndex();
     if (playing < 0)
-        return;
+        return false;
     const int index = PickNext(playing, [](int n) { return std::rand() % n; });
     const TKPlaylistEntry* entry = PlaylistGetItem(index);
-    if (!entry || (fading && entry == fadesTo_))
-        return;
+    if (!entry)
+        return false;
     const std::u16string fileName = entry->FileName;
     const std::optional<TKCueRange> cue = ParseCueTrackFileName(fileName);
     const std::u16string media = cue ? cue->File : fileName;
     const TKRoute route = KnownRouteOfMedium(media);
     if ((route.Known && route.Type != TSystemType::BassFile) || !KFileExists(media))
-        return;
+        return false;
+    Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow");
     TKNextTrack next;
     next.TagTicket = ReadLevelTags(media);
     next.Tags = WaitLevelTags(next.TagTicket, true);
-    if (fading && !FollowsOnAlbum(tags_, next.Tags)) {
-        // Another album, or tags that did not come in time: the fade stands.
-        fadesTo_ = entry;
-        return;
-    }
-    Log("TKSystem.PrepareNext", "Open entry " + std::to_string(index) + " to follow without a gap");
     next.Entry = entry;
     next.FileName = fileName;
     next.Index = index;
@@ -152,45 +157,72 @@ void TKFilePlayer::PrepareNext()
     // One that cannot be opened is reported when its turn comes; the route
     // probe's open of a file whose side is not known yet finds it.
     if (route.Known)
-        StreamSetCreateMediumFile(media, next.Set, state.SpeakerCount);
+        StreamSetCreateMediumFile(media, next.Set, State().SpeakerCount);
     else
-        OpenByRouteProbe(media, next.Set, state.SpeakerCount);
+        OpenByRouteProbe(media, next.Set, State().SpeakerCount);
     if (!StreamSetAssigned(next.Set)) {
         StreamSetFree(next.Set);
-        return;
+        return false;
     }
     next.Range = ApplyCueRange(next.Set, cue);
+    int volume = 0, pan = 0;
+    StreamSetGetAttributes(next.Set, next.BaseFrequency, volume, pan);
+    if (cue)
+        if (const std::optional<TKCueTags> sheet = ReadCueTrackTags(*cue))
+            next.SheetGain = sheet->Tags.Gain;
+    next_ = std::move(next);
+    return true;
+}
+
+void TKFilePlayer::JoinNext()
+{
+    const TKPlayState& state = State();
+    const TStreamSet& current = Slots().Current();
+    Log("TKSystem.PrepareNext", "Entry " + std::to_string(next_.Index) + " follows without a gap");
     for (int band = 0; band < EqualizerBandCount; ++band) {
-        StreamSetSetFX(next.Set, BASS_FX_DX8_PARAMEQ, next.EqualizerFX[band]);
-        for (HFX fx : next.EqualizerFX[band]) {
+        StreamSetSetFX(next_.Set, BASS_FX_DX8_PARAMEQ, next_.EqualizerFX[band]);
+        for (HFX fx : next_.EqualizerFX[band]) {
             SetEqualizerBandDefaults(fx, band);
             SetEqualizerEffectGain(fx, state.EqualizerSliders[band]);
         }
     }
-    int volume = 0, pan = 0;
-    StreamSetGetAttributes(next.Set, next.BaseFrequency, volume, pan);
-    StreamSetSetAttributes(next.Set, SpeedFrequency(next.BaseFrequency, state.SpeedValue), kFullVolume,
+    StreamSetSetAttributes(next_.Set, SpeedFrequency(next_.BaseFrequency, state.SpeedValue), kFullVolume,
                            state.ChannelBalance);
-    if (cue)
-        if (const std::optional<TKCueTags> sheet = ReadCueTrackTags(*cue))
-            next.SheetGain = sheet->Tags.Gain;
-    StreamSetSetGain(next.Set, ReplayGainFactor(next.Tags.Gain, next.SheetGain, *Config));
-    for (size_t i = 0; i < next.Set.size(); ++i)
-        if (next.Set[i] && current[i] && !BASS_ChannelPlayAfter(next.Set[i], current[i]) && i == 0) {
+    StreamSetSetGain(next_.Set, ReplayGainFactor(next_.Tags.Gain, next_.SheetGain, *Config));
+    for (size_t i = 0; i < next_.Set.size(); ++i)
+        if (next_.Set[i] && current[i] && !BASS_ChannelPlayAfter(next_.Set[i], current[i]) && i == 0) {
             // The playing file ended meanwhile: the track change runs as without it.
-            StreamSetFree(next.Set);
+            DropNext();
             return;
         }
-    next_ = std::move(next);
-    if (fading)
+    next_.Joins = true;
+    if (Config->Fader.Enabled)
         SetEndSyncs(); // the join replaces the fade
+}
+
+bool TKFilePlayer::TakeWaitingNext(const std::u16string& fileName)
+{
+    if (!next_.Set[0] || next_.Joins || next_.Entry != State().CurrentItem || next_.FileName != fileName)
+        return false;
+    range_ = next_.Range;
+    Slots().Current() = next_.Set;
+    tags_ = std::move(next_.Tags);
+    tagTicket_ = next_.TagTicket;
+    next_ = {};
+    // The medium is shown with its tags, as an opened file's are read by
+    // then; those of a file the route probe opened are asked for here.
+    if (probeOtherwise_)
+        StartTagRead(fileName, TSystemType::BassFile);
+    AwaitTagRead(kLevelTagsWait);
+    return true;
 }
 
 void TKFilePlayer::CheckNext()
 {
     if (!next_.Set[0])
         return;
-    bool keep = (next_.RunsOn ? RunsOnAllowed(State()) : MayJoin()) && SysActive &&
+    // One that waits for the fade's start is joined by PrepareNext once the fade is off.
+    bool keep = (next_.Joins ? MayJoin() : RunsOnAllowed(State())) && SysActive &&
                 State().SystemType == TSystemType::BassFile && Slots().Current()[0] == next_.After;
     if (keep) {
         const TKPlaylistEntry* playing = PlaylistGetItem(next_.PlayingIndex);
@@ -249,7 +281,7 @@ void TKFilePlayer::SetPosition(int64_t bytes)
 void TKFilePlayer::SetSpeed(int speed)
 {
     TKSlotPlayer::SetSpeed(speed);
-    if (next_.Set[0])
+    if (next_.Joins)
         StreamSetSetFrequency(next_.Set, SpeedFrequency(next_.BaseFrequency, speed));
 }
 

@@ -4,6 +4,7 @@
 // interface, which TKSystem dispatches to by the system type. Internal to
 // the play system. Main thread only.
 
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -104,6 +105,7 @@ protected:
     // saved by BeginStart given back first).
     void PlayOnSide(const std::u16string& fileName, TSystemType type) { system_.PlayOnSide(fileName, type); }
     void StartTagRead(const std::u16string& fileName, TSystemType type) { system_.StartTagRead(fileName, type); }
+    void AwaitTagRead(std::chrono::milliseconds most) { system_.AwaitTagRead(most); }
     // A failed start: the old status, then the problem.
     void FailStart(TKErrorCode code, const std::u16string& fileName, int extra);
     // After a failed start the play mode goes on as at the end of a medium,

@@ -109,6 +109,9 @@ struct TKNextTrack {
     // on into from Range.Start: Set stays empty until the track change
     // hands that stream over (see TKFilePlayer::Stop).
     bool RunsOn = false;
+    // Set follows After without a gap (its effects, attributes and level
+    // set); else it waits, opened only, for the cross-fade's start.
+    bool Joins = false;
 };
 
 // Audio files the audio library plays (type 1).
@@ -139,11 +142,11 @@ public:
     void SetSpeed(int speed) override;
     void SetBalance(int value, int64_t max) override;
     void SetEqualizerBand(int band, int value) override;
-    // Opens the play mode's next entry to follow the playing file without a
-    // gap: once less than kNextTrackAheadMs of it is left to mix (and the
-    // fade time, which the join replaces), with the play mode on, when that
-    // entry is an audio file; with cross-fade on only when it goes on with
-    // the playing file's album and the settings keep albums whole.
+    // Opens the play mode's next entry once less than kNextTrackAheadMs of
+    // the playing file is left to mix (and the fade time), with the play mode
+    // on, when that entry is an audio file, and joins it to follow without a
+    // gap; with cross-fade on only when it goes on with the playing file's
+    // album and the settings keep albums whole, else it waits for the fade.
     void PrepareNext();
     // Gives the next track up unless it still follows the file that plays
     // and is still what the playlist and the play mode pick after it.
@@ -179,6 +182,14 @@ public:
 private:
     // The next track is fileName's and sounds already.
     bool NextSounds(const std::u16string& fileName);
+    // PrepareNext's steps: the next entry opened when its time has come
+    // (false: not now), and joined to the playing file.
+    bool OpenNext();
+    void JoinNext();
+    // The next track is fileName's and waits for its start: it is taken
+    // into the current slot as an opened file would be, its tags read
+    // (true).
+    bool TakeWaitingNext(const std::u16string& fileName);
     // The next track into slot, which takes its place.
     void TakeNext(TStreamSet& slot);
     // The start once the stream set is in the current slot: sounding, the
@@ -218,9 +229,6 @@ private:
     // The playing cue track's gains from its sheet, which stand for the
     // file's where it gives any.
     TKReplayGain sheetGain_;
-    // The entry the album rule left to the cross-fade, so that it is not
-    // opened again at every tick: compared, never followed.
-    const TKPlaylistEntry* fadesTo_ = nullptr;
     // Reads the tags the level and the album rule take, apart from the play
     // system's reader, which the settings may leave without tags.
     TKTagReader levelReader_{[] {}};

@@ -489,6 +489,12 @@ void TKSystem::StartTagRead(const std::u16string& fileName, TSystemType type)
     state.TagTicket = tagReader_->Read(fileName, readTags, otherwise, UserPath + "covers/");
 }
 
+void TKSystem::AwaitTagRead(std::chrono::milliseconds most)
+{
+    if (state_->TagTicket != 0)
+        tagReader_->WaitDone(state_->TagTicket, most);
+}
+
 void TKSystem::ApplyReadTags()
 {
     TKPlayState& state = *state_;

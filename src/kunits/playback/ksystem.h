@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -454,6 +455,9 @@ private:
     int PlayingOrOpeningIndex() const;
     // Asks the tag reader for the tags and cover of the medium that starts.
     void StartTagRead(const std::u16string& fileName, TSystemType type);
+    // Waits, most at most, for that read to end, so that a start that waits
+    // for no file shows the medium with its tags (ApplyReadTags).
+    void AwaitTagRead(std::chrono::milliseconds most);
     // The start of the entry once its side is known: its tags asked for,
     // then its player's Play.
     void PlayOnSide(const std::u16string& fileName, TSystemType type);

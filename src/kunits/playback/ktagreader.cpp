@@ -48,6 +48,12 @@ std::optional<TKTags> TKTagReader::WaitTags(uint64_t ticket, std::chrono::millis
     return tagsRead_->second;
 }
 
+void TKTagReader::WaitDone(uint64_t ticket, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    tagsWake_.wait_for(lock, timeout, [&] { return done_ && done_->Ticket == ticket; });
+}
+
 void TKTagReader::Run(std::stop_token stop)
 {
     for (;;) {
@@ -75,6 +81,7 @@ void TKTagReader::Run(std::stop_token stop)
                 continue;
             done_ = std::move(result);
         }
+        tagsWake_.notify_all();
         ready_();
     }
 }

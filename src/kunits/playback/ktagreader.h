@@ -53,6 +53,9 @@ public:
     // cover); a copy of them, or none when they were not asked for or did not
     // come in time. Any thread.
     std::optional<TKTags> WaitTags(uint64_t ticket, std::chrono::milliseconds timeout);
+    // Waits at most timeout for the whole result of that ticket (its cover
+    // too), leaving it to Take.
+    void WaitDone(uint64_t ticket, std::chrono::milliseconds timeout);
 
 private:
     struct TRequest {

@@ -16,6 +16,15 @@ constexpr int kSlideChunk = 32;
 // about 8 ms).
 constexpr std::int64_t kSettle = 4096;
 
+// Room for size floats, every page of it written once here, on the caller's
+// thread: a page the render call touches first would cost it a page fault,
+// at times far longer than the rest of the call.
+void reserveTouched(std::vector<float>& v, std::size_t size)
+{
+    v.assign(size, 0.0f);
+    v.clear();
+}
+
 } // namespace
 
 Channel::Channel(std::unique_ptr<PcmSource> source, DWORD flags, std::string name)
@@ -24,9 +33,9 @@ Channel::Channel(std::unique_ptr<PcmSource> source, DWORD flags, std::string nam
     // The most the stage holds before render drops what is behind, so that
     // the mixer never allocates.
     constexpr std::size_t kMostStaged = 2 * kKeepBehind + 2 * kReadChunk;
-    stage_.reserve(kMostStaged * 2);
-    raw_.reserve(kMostStaged * static_cast<std::size_t>(format_.channels));
-    scratch_.reserve(static_cast<std::size_t>(kReadChunk) * static_cast<std::size_t>(format_.channels));
+    reserveTouched(stage_, kMostStaged * 2);
+    reserveTouched(raw_, kMostStaged * static_cast<std::size_t>(format_.channels));
+    reserveTouched(scratch_, static_cast<std::size_t>(kReadChunk) * static_cast<std::size_t>(format_.channels));
     fx.reserve(kMostFx);
     syncs.reserve(kMostSyncs);
 }

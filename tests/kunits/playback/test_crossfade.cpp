@@ -1,11 +1,15 @@
 // The old track's fade-out when something comes before its time is over, on
 // the offline clock: what is heard, which slot fades, and what the fade-out
 // stop timer frees.
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "audio/offline.h"
 #include "audio_fixtures.h"
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
@@ -112,6 +116,44 @@ TEST_F(CrossFadeTest, TracksInARowTakeTheTwoSlotsInTurn)
     EXPECT_EQ(system->FadingSlot(), 1);
     advance(kFadeMs + 100);
     EXPECT_GT(level(advance(30), 0, 0, 1323), 0.4);
+}
+
+// The play mode's next track comes in as the old one's fade-out begins, in
+// the period after the fade sync's, as the device plays on while the event
+// loop runs what the sync started: the overlap falls short of the fade time
+// by where in its period the sync fell, not by the time a file takes to
+// open as well.
+TEST_F(CrossFadeTest, ThePlayModesNextTrackOverlapsTheOldOneTheFadeTime)
+{
+    Config->PlayMode.Enabled = true;
+    Config->PlayMode.Mode = 3; // the next entry
+    play(kOld);
+    constexpr int kPeriod = 441;
+    std::atomic<int>& fadeSync = view.SyncStarts[static_cast<size_t>(TKPlayTimer::SyncFadeOutProcStartTimer)];
+    std::atomic<int>& opened = view.SyncStarts[static_cast<size_t>(TKPlayTimer::StreamOpenedTimer)];
+    std::vector<float> out;
+    bool faded = false;
+    // Between periods the loop runs what the syncs and the opener started,
+    // waiting for neither.
+    for (int period = 0; period < 150; ++period) {
+        const std::vector<float> part = audio::offlineRender(kPeriod);
+        out.insert(out.end(), part.begin(), part.end());
+        audio::waitForSyncs();
+        if (fadeSync.exchange(0) > 0) {
+            system->SyncFadeOutProcStartTimerTimer();
+            EXPECT_FALSE(system->Opening()) << "the next track's file opens after the fade sync";
+            faded = true;
+        }
+        if (opened.exchange(0) > 0)
+            system->StreamOpenedTimerTimer();
+    }
+    ASSERT_TRUE(faded);
+    // 1.1 s in: the fade is over, the next track's own not begun.
+    EXPECT_GT(level(out, 1, 48510, 49833), 0.4) << "the next track plays on";
+    int overlap = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2)
+        overlap += std::fabs(out[i]) > 1e-3 && std::fabs(out[i + 1]) > 1e-3;
+    EXPECT_NEAR(overlap, kFadeMs * 44.1, kPeriod);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "audio/channel.h"
 #include "audio/engine.h"
 #include "audio/offline.h"
@@ -697,6 +699,36 @@ TEST(ChannelHistoryTest, TheWindowEndsWhereTheListenerIs)
         EXPECT_FLOAT_EQ(window.back() * 65536, static_cast<float>(c.lastFrame)) << c.unheard;
         EXPECT_FLOAT_EQ(window.front() * 65536, static_cast<float>(c.lastFrame - 1023)) << c.unheard;
     }
+}
+
+// The thread's minor page faults so far.
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A page a render call touches first costs it a fault, on a busy machine
+// longer than the rest of the call: a channel's buffers are touched when it
+// is made, so playing it through the time it fills them faults no more.
+TEST(ChannelRenderTest, PlayingTouchesNoPageLeftUntouchedAtCreation)
+{
+    constexpr int kPeriod = 441, kPeriods = 400; // 4 s: past the stage's fullest
+    std::vector<float> out(2 * kPeriod);
+    std::vector<SyncEvent> events;
+    // The code and the mixer's own pages are run in by another channel first.
+    Channel warm(std::make_unique<RampSource>(), 0, "warm");
+    warm.state = ChannelState::Playing;
+    for (int i = 0; i < kPeriods; ++i)
+        warm.render(out.data(), 2, kPeriod, 44100, events);
+    Channel channel(std::make_unique<RampSource>(), 0, "ramp");
+    channel.state = ChannelState::Playing;
+    const long before = minorFaults();
+    for (int i = 0; i < kPeriods; ++i)
+        channel.render(out.data(), 2, kPeriod, 44100, events);
+    EXPECT_EQ(minorFaults() - before, 0);
+    EXPECT_EQ(channel.position(), kPeriod * kPeriods);
 }
 
 // An output that drops what it held unheard (a sound server's flush, or its
