@@ -1,4 +1,7 @@
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -16,6 +19,20 @@
 
 namespace kolvarin::audio {
 namespace {
+
+// The loop's thread renders against a deadline of one period: where the
+// system allows it (a real-time limit, or the right to set one), it is
+// scheduled before the ordinary threads that would hold it off the CPU under
+// load, a step below the sound server's own. Elsewhere it stays as it is.
+void preferLoopThread()
+{
+    constexpr int kLoopPriority = 4;
+    sched_param param{};
+    param.sched_priority = kLoopPriority;
+    if (rlimit limit{}; getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0 && limit.rlim_cur != RLIM_INFINITY)
+        param.sched_priority = std::min(kLoopPriority, static_cast<int>(limit.rlim_cur));
+    pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -383,6 +400,10 @@ private:
     {
         if (!ready() || corked_)
             return;
+        if (!loopThreadPreferred_ && pa_threaded_mainloop_in_thread(loop_)) {
+            preferLoopThread();
+            loopThreadPreferred_ = true;
+        }
         for (;;) {
             const std::size_t writable = pa_stream_writable_size(stream_) / frameBytes_ * frameBytes_;
             if (writable == 0)
@@ -465,6 +486,7 @@ private:
     std::vector<std::uint8_t> periodBytes_;
     std::size_t written_ = 0;
     bool corked_ = false;
+    bool loopThreadPreferred_ = false;
     // When the last render call began, and when the stream was corked.
     Clock::time_point renderedAt_{}, corkedAt_{};
     // The stream was ready: its failure is a loss, not a failed opening.

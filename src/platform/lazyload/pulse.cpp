@@ -72,6 +72,7 @@ KOLVARIN_LAZY_FORWARD(libpulse, pa_threaded_mainloop*, pa_threaded_mainloop_new,
 KOLVARIN_LAZY_FORWARD(libpulse, void, pa_threaded_mainloop_signal, (pa_threaded_mainloop * m, int wait_for_accept),
                       (m, wait_for_accept))
 KOLVARIN_LAZY_FORWARD(libpulse, int, pa_threaded_mainloop_start, (pa_threaded_mainloop * m), (m))
+KOLVARIN_LAZY_FORWARD(libpulse, int, pa_threaded_mainloop_in_thread, (pa_threaded_mainloop * m), (m))
 KOLVARIN_LAZY_FORWARD(libpulse, void, pa_threaded_mainloop_stop, (pa_threaded_mainloop * m), (m))
 KOLVARIN_LAZY_FORWARD(libpulse, void, pa_threaded_mainloop_unlock, (pa_threaded_mainloop * m), (m))
 KOLVARIN_LAZY_FORWARD(libpulse, void, pa_threaded_mainloop_wait, (pa_threaded_mainloop * m), (m))

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -418,6 +420,46 @@ TEST_F(ServerDeviceTest, StartTakesTheDeviceBackAndItIsLetGoAgainWhileNothingPla
     EXPECT_EQ(streams(), 1) << "taken back by BASS_Start";
     EXPECT_TRUE(letGo()) << "nothing played after BASS_Start";
     EXPECT_TRUE(BASS_Free());
+}
+
+// Where the system lets a thread ask for it, the one that renders for the
+// server runs real-time (below the server's own), and no other thread of
+// the program does: not the caller's, which the first fill may run on.
+TEST_F(ServerDeviceTest, OnlyTheRenderingThreadRunsRealTime)
+{
+    bool allowed = false;
+    std::thread([&allowed] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+    }).join();
+    if (!allowed)
+        GTEST_SKIP() << "this system lets no thread run real-time";
+    const auto realTime = [] {
+        std::vector<pid_t> threads;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            const pid_t tid = std::stoi(task.path().filename().string());
+            if ((sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) == SCHED_RR)
+                threads.push_back(tid);
+        }
+        return threads;
+    };
+    ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    const std::filesystem::path tone = mediaDir() / "tone330.wav";
+    writeWav(tone, 44100, 2, makeSamples(22050, 2, [](int i, int) { return 0.25 * std::sin(i / 20.0); }));
+    const HSTREAM stream = BASS_StreamCreateFile(false, tone.c_str(), 0, 0, 0);
+    EXPECT_TRUE(BASS_ChannelPlay(stream, false));
+    std::vector<pid_t> found;
+    for (int i = 0; i < 300 && found.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = realTime();
+    }
+    EXPECT_TRUE(BASS_Free());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0], gettid()) << "the caller's thread";
+    sched_param param{};
+    sched_getparam(found[0], &param);
+    EXPECT_LT(param.sched_priority, 5) << "below the sound server's";
 }
 
 } // namespace
