@@ -41,6 +41,7 @@
 #include "core/settings/kconfig.h"
 #include "core/system/kglobals.h"
 #include "core/text/kstrings.h"
+#include "peakmemory.h"
 #include "playback/kid3v1.h"
 #include "playback/kid3v2.h"
 #include "playback/ksystem.h"
@@ -241,20 +242,6 @@ void BM_ReadM4aTagsBesideTagLib(benchmark::State& state)
     Compare(state, ".m4a", ReadOurCaptions, ReadTagLibAs<TagLib::MP4::File>);
 }
 
-// The process's peak resident memory in KiB since the last reset.
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// Lets the peak start again from what is resident now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // The formats of the start's benchmark: an extension and ffmpeg's codec.
 constexpr std::array<std::pair<const char*, const char*>, 3> kCommentFormats = {
     {{".ogg", "libvorbis"}, {".opus", "libopus"}, {".mka", "libvorbis"}}};
@@ -336,8 +323,8 @@ void BM_StartEntryWithHugeComment(benchmark::State& state)
     // The entry's start on the window thread (the Play call and the end of
     // the start once the file is open), and the peak while it starts.
     const auto start = [&](int index, double& time, long& peak) {
-        ResetPeak();
-        const long before = PeakKiB();
+        ktest::ResetPeak();
+        const long before = ktest::PeakKiB();
         auto t0 = Clock::now();
         system->Play(index);
         double took = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -348,7 +335,7 @@ void BM_StartEntryWithHugeComment(benchmark::State& state)
         }
         time += took;
         view.WaitFor(TKPlayTimer::TagsReadTimer);
-        peak = std::max(peak, PeakKiB() - before);
+        peak = std::max(peak, ktest::PeakKiB() - before);
         system->Stop(true);
         return took;
     };
