@@ -152,7 +152,11 @@ TEST_F(WindowsJourney, OneTaskbarEntryMinimisesAndRestoresEveryWindow)
     ASSERT_TRUE(X().Activate(main_));
     EXPECT_TRUE(AllMinimised({main_, playlist_, controls_, config}, false));
     // The main menu's "Minimize" and the window manager's restore, too; the
-    // menu's "Restore" is greyed again and "Minimize" works once more.
+    // menu's "Restore" is greyed again and "Minimize" works once more. The
+    // configuration window covers the main one, and how the window manager
+    // stacks windows coming back together is its own: the user brings the
+    // main one up before reaching its caption.
+    ASSERT_TRUE(X().Activate(main_));
     MainMenu("Up", 2); // "Close", then "Minimize"
     EXPECT_TRUE(AllMinimised({main_, playlist_, controls_, config}, true));
     ASSERT_TRUE(X().Activate(main_));
