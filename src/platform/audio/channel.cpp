@@ -8,7 +8,6 @@
 namespace kolvarin::audio {
 namespace {
 
-constexpr std::int64_t kReadChunk = 4096;
 constexpr int kRenderChunk = 256;
 constexpr int kSlideChunk = 32;
 // The frames an effect runs over before the position when it is passed
@@ -30,11 +29,9 @@ void reserveTouched(std::vector<float>& v, std::size_t size)
 Channel::Channel(std::unique_ptr<PcmSource> source, DWORD flags, std::string name)
     : source_(std::move(source)), format_(source_->format()), flags_(flags), name_(std::move(name))
 {
-    // The most the stage holds before render drops what is behind, so that
-    // the mixer never allocates.
-    constexpr std::size_t kMostStaged = 2 * kKeepBehind + 2 * kReadChunk;
-    reserveTouched(stage_, kMostStaged * 2);
-    reserveTouched(raw_, kMostStaged * static_cast<std::size_t>(format_.channels));
+    // Written here, not first by the render.
+    stage_.assign(kStageFrames * 2, 0.0f);
+    raw_.assign(kStageFrames * static_cast<std::size_t>(format_.channels), 0.0f);
     reserveTouched(scratch_, static_cast<std::size_t>(kReadChunk) * static_cast<std::size_t>(format_.channels));
     fx.reserve(kMostFx);
     syncs.reserve(kMostSyncs);
@@ -58,10 +55,8 @@ bool Channel::seek(std::int64_t frame)
 {
     if (!source_->seek(frame))
         return false;
-    stage_.clear();
-    raw_.clear();
     refilterAt_ = -1;
-    stageStart_ = position_ = frame;
+    stageStart_ = stageEnd_ = position_ = frame;
     phase_ = 0;
     sourceEnded_ = ended_ = false;
     for (SyncEntry& s : syncs)
@@ -85,10 +80,8 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
     } else {
         if (!source_->seek(target))
             return;
-        stage_.clear();
-        raw_.clear();
         refilterAt_ = -1;
-        stageStart_ = position_ = target;
+        stageStart_ = stageEnd_ = position_ = target;
         sourceEnded_ = false;
     }
     phase_ = at - static_cast<double>(target);
@@ -106,10 +99,9 @@ void Channel::rewind(std::int64_t outFrames, int outRate)
 
 void Channel::refilter()
 {
-    const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
-    const std::int64_t from = std::clamp(position_, stageStart_, stageEnd);
+    const std::int64_t from = std::clamp(position_, stageStart_, stageEnd_);
     refilterAt_ = -1;
-    if (from == stageEnd)
+    if (from == stageEnd_)
         return; // nothing read ahead: reading goes on through the new settings
     for (FxEntry& f : fx)
         f.eq.reset();
@@ -121,23 +113,24 @@ void Channel::refilterUpTo(std::int64_t upTo)
 {
     if (refilterAt_ < 0)
         return;
-    const int channels = format_.channels;
-    const std::int64_t stageEnd = stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
+    const std::int64_t channels = format_.channels;
     // A read's worth at a time, through every effect in turn: the scratch
     // holds no more, and the effects' state runs on as over the whole.
-    for (const std::int64_t to = std::min(upTo, stageEnd); refilterAt_ < to;) {
+    for (const std::int64_t to = std::min(upTo, stageEnd_); refilterAt_ < to;) {
         const std::int64_t n = std::min(kReadChunk, to - refilterAt_);
-        const auto first = raw_.begin() + (refilterAt_ - stageStart_) * channels;
-        scratch_.assign(first, first + n * channels);
+        scratch_.resize(static_cast<std::size_t>(n * channels));
+        forRuns(refilterAt_, n, [&](std::size_t at, std::int64_t done, std::int64_t count) {
+            std::copy_n(raw_.begin() + static_cast<std::ptrdiff_t>(at) * channels, count * channels,
+                        scratch_.begin() + done * channels);
+        });
         for (FxEntry& f : fx)
             f.eq.process(scratch_.data(), n);
         const std::int64_t kept = std::max(refilterAt_, refilterFrom_);
-        downmixToStereo(scratch_.data() + (kept - refilterAt_) * channels, channels, refilterAt_ + n - kept,
-                        stage_.data() + (kept - stageStart_) * 2);
+        toStage(scratch_.data() + (kept - refilterAt_) * channels, kept, refilterAt_ + n - kept);
         refilterAt_ += n;
     }
     // The effects' state is now the one at the stage's end, where reading goes on.
-    if (refilterAt_ >= stageEnd)
+    if (refilterAt_ >= stageEnd_)
         refilterAt_ = -1;
 }
 
@@ -221,23 +214,37 @@ void Channel::advanceSlides(std::int64_t frames)
     }
 }
 
+void Channel::toStage(const float* in, std::int64_t from, std::int64_t count)
+{
+    forRuns(from, count, [&](std::size_t at, std::int64_t done, std::int64_t n) {
+        downmixToStereo(in + done * format_.channels, format_.channels, n, stage_.data() + at * 2);
+    });
+}
+
 bool Channel::fill(std::int64_t upTo)
 {
     const int channels = format_.channels;
-    while (!sourceEnded_ && stageStart_ + static_cast<std::int64_t>(stage_.size() / 2) < upTo) {
+    while (!sourceEnded_ && stageEnd_ < upTo) {
         // What is read goes through the effects from the state at the stage's end.
         refilterUpTo(upTo);
-        const std::int64_t want = std::clamp<std::int64_t>(upTo - stageStart_ - stage_.size() / 2, 1024, kReadChunk);
+        // Never over what is kept: the render drops all but kKeepBehind
+        // frames behind the position before it fills.
+        const std::int64_t room = kStageFrames - (stageEnd_ - stageStart_);
+        const std::int64_t want = std::min(std::clamp<std::int64_t>(upTo - stageEnd_, 1024, kReadChunk), room);
+        if (want <= 0)
+            return false;
         scratch_.resize(static_cast<std::size_t>(want * channels));
         ReadStatus status = ReadStatus::Ok;
         const std::int64_t got = source_->read(scratch_.data(), want, status);
         if (got > 0) {
-            raw_.insert(raw_.end(), scratch_.begin(), scratch_.begin() + got * channels);
+            forRuns(stageEnd_, got, [&](std::size_t at, std::int64_t done, std::int64_t count) {
+                std::copy_n(scratch_.begin() + done * channels, count * channels,
+                            raw_.begin() + static_cast<std::ptrdiff_t>(at) * channels);
+            });
             for (FxEntry& f : fx)
                 f.eq.process(scratch_.data(), got);
-            const std::size_t at = stage_.size();
-            stage_.resize(at + static_cast<std::size_t>(got) * 2);
-            downmixToStereo(scratch_.data(), channels, got, stage_.data() + at);
+            toStage(scratch_.data(), stageEnd_, got);
+            stageEnd_ += got;
         }
         if (status == ReadStatus::Ended)
             sourceEnded_ = true;
@@ -250,7 +257,7 @@ bool Channel::fill(std::int64_t upTo)
 void Channel::consumed(std::int64_t from, std::int64_t to)
 {
     for (std::int64_t i = std::max(from, to - static_cast<std::int64_t>(kHistory)); i < to; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i - stageStart_) * 2;
+        const std::size_t k = slot(i) * 2;
         history_[historyPos_].store(0.5f * (stage_[k] + stage_[k + 1]), std::memory_order_relaxed);
         historyPos_ = (historyPos_ + 1) % kHistory;
     }
@@ -320,12 +327,11 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         const double rate = attrib[bass::kAttribFreq] > 0 ? attrib[bass::kAttribFreq] : format_.rate;
         const double step = rate / outRate;
         const std::int64_t need = position_ + static_cast<std::int64_t>(phase_ + step * n) + 2;
+        stageStart_ = std::max(stageStart_, position_ - kKeepBehind);
         fill(need);
         refilterUpTo(need);
         // A set end stands where the source would end.
-        const std::int64_t stageEnd =
-            endFrame >= 0 ? std::min(stageStart_ + static_cast<std::int64_t>(stage_.size() / 2), endFrame)
-                          : stageStart_ + static_cast<std::int64_t>(stage_.size() / 2);
+        const std::int64_t stageEnd = endFrame >= 0 ? std::min(stageEnd_, endFrame) : stageEnd_;
         const bool sourceEnded = sourceEnded_ || (endFrame >= 0 && stageEnd >= endFrame);
         const Slide& vs = slides[bass::kAttribVol];
         const Slide& ps = slides[bass::kAttribPan];
@@ -340,12 +346,13 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
                     stalled = true;
                 break;
             }
-            const std::size_t k = static_cast<std::size_t>(position_ - stageStart_) * 2;
+            const std::size_t k = slot(position_) * 2;
             float l = stage_[k], r = stage_[k + 1];
             if (phase_ > 0 && position_ + 1 < stageEnd) {
                 const float t = static_cast<float>(phase_);
-                l += (stage_[k + 2] - l) * t;
-                r += (stage_[k + 3] - r) * t;
+                const std::size_t next = slot(position_ + 1) * 2;
+                l += (stage_[next] - l) * t;
+                r += (stage_[next + 1] - r) * t;
             }
             const float vol = (vs.active ? vs.at(std::min(vs.total, vs.done + j + 1)) : attrib[bass::kAttribVol]) *
                               (gs.active ? gs.at(std::min(gs.total, gs.done + j + 1)) : gainAt(position_));
@@ -366,12 +373,6 @@ int Channel::render(float* out, int outChannels, int frames, int outRate, std::v
         if (position_ >= stageEnd && sourceEnded)
             ended_ = true;
         fireSyncs(events, ended_, done);
-        if (position_ - stageStart_ > 2 * kKeepBehind) {
-            const std::int64_t drop = position_ - stageStart_ - kKeepBehind;
-            stage_.erase(stage_.begin(), stage_.begin() + drop * 2);
-            raw_.erase(raw_.begin(), raw_.begin() + drop * format_.channels);
-            stageStart_ += drop;
-        }
         if (ended_) {
             state = ChannelState::Stopped;
             break;

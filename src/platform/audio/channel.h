@@ -7,6 +7,7 @@
 // the render has not applied yet (Asked, under the engine lock), so that a
 // caller reads back at once what it set.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -186,6 +187,12 @@ public:
     std::array<std::string, 6> tagCopies;
 
 private:
+    // The most frames one read from the source gives.
+    static constexpr std::int64_t kReadChunk = 4096;
+    // The stage's frames: what it keeps behind and ample room for what a
+    // render chunk reads ahead, even at the fastest rate.
+    static constexpr std::int64_t kStageFrames = 2 * kKeepBehind + 2 * kReadChunk;
+
     bool fill(std::int64_t upTo);
     // After an effect change: what was read ahead goes through the effects
     // again, as far as it is played, a render call's worth at a time.
@@ -193,16 +200,34 @@ private:
     void refilterUpTo(std::int64_t upTo);
     void consumed(std::int64_t from, std::int64_t to);
     void fireSyncs(std::vector<SyncEvent>& events, bool atEnd, int offset);
+    // Effects' output, count frames from `from`, into the stage, downmixed.
+    void toStage(const float* in, std::int64_t from, std::int64_t count);
+    // The frame's place in the stage's rings.
+    static std::size_t slot(std::int64_t frame) { return static_cast<std::size_t>(frame % kStageFrames); }
+    // Calls f(slot, done, n) for each of the one or two runs of the rings
+    // holding the count frames from `from`, done of them before that run.
+    template <typename F>
+    static void forRuns(std::int64_t from, std::int64_t count, F&& f)
+    {
+        for (std::int64_t done = 0; done < count;) {
+            const std::size_t at = slot(from + done);
+            const std::int64_t n = std::min(count - done, kStageFrames - static_cast<std::int64_t>(at));
+            f(at, done, n);
+            done += n;
+        }
+    }
 
     std::unique_ptr<PcmSource> source_;
     PcmFormat format_;
     DWORD flags_;
     std::string name_;
-    // Source frames after effects, downmixed to stereo: [stageStart_, stageStart_ + stage_.size() / 2).
+    // Source frames [stageStart_, stageEnd_) after effects, downmixed to
+    // stereo, in a ring: dropping what is behind moves nothing.
     std::vector<float> stage_;
     // The same frames as the source gave them, before the effects.
     std::vector<float> raw_;
     std::int64_t stageStart_ = 0;
+    std::int64_t stageEnd_ = 0;
     std::vector<float> scratch_;
     bool sourceEnded_ = false;
     bool ended_ = false;

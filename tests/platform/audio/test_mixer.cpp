@@ -592,13 +592,21 @@ TEST_F(EffectTest, GainAtTheCentreMatchesTheBiquad)
 // frames kept behind), wherever in the read-ahead the change comes.
 TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
 {
+    // The reference twice over: long enough for a change past the point
+    // where the channel's stored frames wrap round.
+    const std::filesystem::path twice = mediaDir() / "reference-twice.wav";
+    std::vector<std::int16_t> samples = referenceSamples();
+    samples.insert(samples.end(), referenceSamples().begin(), referenceSamples().end());
+    writeWav(twice, kRefRate, 2, samples);
     const BASS_DX8_PARAMEQ boost{1000.0f, 12.0f, 12.0f}, cut{440.0f, 12.0f, -15.0f};
     // Plays the reference with `first`, changed to `then` after `before` frames; the 8000 frames after,
-    // mixed `piece` frames a call (a device's period: the re-filtering is spread over the calls).
+    // mixed `piece` frames a call (a device's period: the re-filtering is spread over the calls). It
+    // starts at an odd frame, so that reads and re-filtering straddle the point where the stored frames wrap.
     const auto play = [&](const BASS_DX8_PARAMEQ& first, const BASS_DX8_PARAMEQ& then, int before, int piece) {
-        const HSTREAM stream = open(referenceWav());
+        const HSTREAM stream = open(twice);
         const HFX fx = BASS_ChannelSetFX(stream, BASS_FX_DX8_PARAMEQ, 0);
         EXPECT_TRUE(BASS_FXSetParameters(fx, &first));
+        EXPECT_TRUE(BASS_ChannelSetPosition(stream, 333 * 4, bass::kPosByte));
         EXPECT_TRUE(BASS_ChannelPlay(stream, false));
         pull(before);
         EXPECT_TRUE(BASS_FXSetParameters(fx, &then));
@@ -611,7 +619,7 @@ TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
         return out;
     };
     for (const int piece : {8000, 160})
-        for (const int before : {1000, 9000, 30000}) {
+        for (const int before : {1000, 9000, 30000, 72000, 73500}) {
             const std::vector<float> all = play(boost, boost, before, piece), changed = play(cut, boost, before, piece);
             float worst = 0;
             for (size_t i = 0; i < all.size(); ++i)
@@ -658,12 +666,14 @@ TEST_F(FftTest, FullScaleSineGivesAboutOne)
 }
 
 // Frame i of both sides holds i / 65536: a frame's value tells where it was.
+// A read gives 1000 frames at most, as a decoder gives what a packet holds.
 class RampSource final : public PcmSource {
 public:
     PcmFormat format() const override { return {44100, 2, 0, 16}; }
     std::int64_t length() const override { return -1; }
     std::int64_t read(float* out, std::int64_t frames, ReadStatus&) override
     {
+        frames = std::min<std::int64_t>(frames, 1000);
         for (std::int64_t i = 0; i < frames; ++i, ++next_)
             out[2 * i] = out[2 * i + 1] = static_cast<float>(next_) / 65536;
         return frames;
@@ -758,7 +768,7 @@ TEST_F(TakeBackTest, ThePlayedStretchIsMixedAgainFromWhereTheListenerIs)
 {
     const struct {
         int played, dropped;
-    } cases[] = {{20000, 6000}, {20000, 1}, {100000, 30000}, {5000, 5000}};
+    } cases[] = {{20000, 6000}, {20000, 1}, {100000, 30000}, {5000, 5000}, {160000, 32000}};
     for (const auto& c : cases) {
         const HSTREAM ramp = addRamp();
         ASSERT_TRUE(BASS_ChannelPlay(ramp, false));
@@ -775,8 +785,8 @@ TEST_F(TakeBackTest, ThePlayedStretchIsMixedAgainFromWhereTheListenerIs)
                       std::max(c.played - c.dropped - 1, 0));
         }
         const std::vector<float> out = pull(c.dropped + 10);
-        for (const int k : {0, c.dropped - 1, c.dropped + 9})
-            EXPECT_EQ(frameAt(out, k), c.played - c.dropped + k) << c.played << " " << c.dropped << " at " << k;
+        for (int k = 0; k < c.dropped + 10; ++k)
+            ASSERT_EQ(frameAt(out, k), c.played - c.dropped + k) << c.played << " " << c.dropped << " at " << k;
         ASSERT_TRUE(BASS_StreamFree(ramp));
     }
 }
@@ -815,7 +825,8 @@ TEST_F(TakeBackTest, AtAnotherRateTheStretchComesAgainAsItWas)
         const HSTREAM ramp = addRamp();
         ASSERT_TRUE(BASS_ChannelSetAttribute(ramp, bass::kAttribFreq, rate));
         ASSERT_TRUE(BASS_ChannelPlay(ramp, false));
-        const int played = 20000, dropped = 6000;
+        // The stretch straddles the point where the stored frames wrap round.
+        const int dropped = 6000, played = static_cast<int>(73728.0f * 44100 / rate) + dropped / 2;
         pull(played);
         takeBack(dropped);
         const std::vector<float> out = pull(dropped);
