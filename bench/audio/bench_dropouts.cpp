@@ -2,11 +2,15 @@
 // preloaded slowread shim) played through a private PulseAudio server with
 // the smallest buffer, the equalizer on and the spectrum polled: the runs of
 // silence inside the recorded sound (dropouts), and the longest render call
-// against the period. "before" decodes inside the render call, as the mixer
-// once did; "after" is the library's stream, read ahead on its own thread.
-// Each also under stress-ng loading every core, where stress-ng is installed,
-// and the library's stream also with the file on a disk that is not slow:
-// the dropouts a loaded machine gives at this buffer whatever the disk does.
+// against the period. Player 0 ("before") decodes inside the render call, as
+// the mixer once did; 1 ("after") is the library's stream, read ahead on its
+// own thread. Each also under stress-ng loading every core, where stress-ng
+// is installed, and the library's stream also with the file on a disk that
+// is not slow: the dropouts a loaded machine gives at this buffer whatever
+// the disk does. Player 2, the reference, is the sound server's own paplay
+// with the same buffer playing the same sound as a WAV from that disk, on an
+// idle machine (it asks for no real-time priority): the silences it has are
+// the machine's and the server's, not the mixer's.
 // KOLVARIN_DROPOUTS_SECONDS sets how long each plays (12 s unless set; up to
 // an hour), e.g. 600 for the histogram of render calls over ten minutes.
 
@@ -52,6 +56,7 @@ constexpr int kLongDropoutFrames = 882; // 20 ms
 struct Media {
     fs::path dir;
     fs::path flac;
+    fs::path wav; // the same sound, as long as a run
     Media()
     {
         std::string pattern = (fs::temp_directory_path() / "kolvarin-dropouts-XXXXXX").string();
@@ -64,6 +69,11 @@ struct Media {
             std::to_string(playSeconds() + 2) + "' -c:a flac '" + flac.string() + "'";
         if (std::system(command.c_str()) != 0)
             flac.clear();
+        wav = dir / "music.wav";
+        const std::string decode = "ffmpeg -loglevel error -y -i '" + flac.string() + "' -t " +
+                                   std::to_string(playSeconds()) + " '" + wav.string() + "'";
+        if (flac.empty() || std::system(decode.c_str()) != 0)
+            wav.clear();
     }
     ~Media()
     {
@@ -126,19 +136,22 @@ double field(const std::string& line, const std::string& name)
 
 void BM_SlowDiskFlac(benchmark::State& state)
 {
-    const bool after = state.range(0) != 0;
+    const int kind = static_cast<int>(state.range(0));
+    const bool reference = kind == 2;
     const bool stressed = state.range(1) != 0;
     const bool slow = state.range(2) != 0;
-    if (media().flac.empty() || !fs::exists("/usr/bin/pulseaudio") || !fs::exists("/usr/bin/parec")) {
-        state.SkipWithError("ffmpeg, pulseaudio and parec are needed (scripts/packages/bench/sound.txt)");
+    if (media().wav.empty() || !fs::exists("/usr/bin/pulseaudio") || !fs::exists("/usr/bin/parec") ||
+        !fs::exists("/usr/bin/paplay")) {
+        state.SkipWithError("ffmpeg, pulseaudio, parec and paplay are needed (scripts/packages/bench/sound.txt)");
         return;
     }
     if (stressed && !fs::exists("/usr/bin/stress-ng")) {
         state.SkipWithError("stress-ng is needed (scripts/packages/bench/audio.txt)");
         return;
     }
+    const char* const kKinds[] = {"before", "after", "reference"};
     const fs::path dir =
-        media().dir / (std::string(after ? "after" : "before") + (stressed ? "-stress" : "") + (slow ? "-slow" : ""));
+        media().dir / (std::string(kKinds[kind]) + (stressed ? "-stress" : "") + (slow ? "-slow" : ""));
     Recording recording;
     std::string line;
     for (auto _ : state) {
@@ -163,9 +176,12 @@ void BM_SlowDiskFlac(benchmark::State& state)
             env.push_back("LD_PRELOAD=" KOLVARIN_SLOWREAD);
             env.push_back("KOLVARIN_SLOW_FILE=" + media().flac.string());
         }
-        const pid_t player = kbench::Spawn(
-            {KOLVARIN_PLAYER, after ? "after" : "before", media().flac.string(), std::to_string(playSeconds())},
-            kbench::InheritedEnv(env), report.string());
+        const pid_t player =
+            reference
+                ? kbench::Spawn({"/usr/bin/paplay", "-d", "bench", "--latency-msec=5", media().wav.string()},
+                                kbench::InheritedEnv(env))
+                : kbench::Spawn({KOLVARIN_PLAYER, kKinds[kind], media().flac.string(), std::to_string(playSeconds())},
+                                kbench::InheritedEnv(env), report.string());
         int status = 0;
         ::waitpid(player, &status, 0);
         std::this_thread::sleep_for(300ms);
@@ -179,10 +195,12 @@ void BM_SlowDiskFlac(benchmark::State& state)
         std::ifstream in(report);
         std::getline(in, line);
     }
-    const double periodUs = 1e6 * field(line, "frames") / 44100;
     state.counters["dropouts"] = recording.dropouts;
     state.counters["long_dropouts"] = recording.longDropouts;
     state.counters["silent_ms"] = recording.silentMs;
+    if (reference)
+        return; // its render calls are not timed
+    const double periodUs = 1e6 * field(line, "frames") / 44100;
     state.counters["period_us"] = periodUs;
     state.counters["render_calls"] = field(line, "calls");
     state.counters["longest_render_us"] = field(line, "longest_us");
@@ -200,10 +218,11 @@ void BM_SlowDiskFlac(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SlowDiskFlac)
-    ->ArgNames({"after", "stress", "slow"})
+    ->ArgNames({"player", "stress", "slow"})
     ->Args({0, 0, 1})
     ->Args({1, 0, 1})
     ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
     ->Args({0, 1, 1})
     ->Args({1, 1, 1})
     ->Args({1, 1, 0})
