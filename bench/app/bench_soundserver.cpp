@@ -9,7 +9,8 @@
 // and mute to their change at the sink. When KOLVARIN_BENCH_BEFORE names another build of the program,
 // it runs in the same way against the same server and each figure of ours is
 // also given as a ratio to it ("before" figures on the same machine in the
-// same run).
+// same run). Where mpv is installed, the FLAC's cost is also measured for it
+// (audio only, its own output buffer) and ours given as a ratio to it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -481,6 +482,21 @@ Figures RunProgram(const std::string& exe, const Media& media, const kbench::Sou
     return f;
 }
 
+// A peer playing the same FLAC to the same server, as its users run it.
+std::optional<Cost> PeerFlacCost(const Media& media, const kbench::SoundServer& sound)
+{
+    if (!fs::exists("/usr/bin/mpv"))
+        return std::nullopt;
+    const pid_t pid = kbench::Spawn({"/usr/bin/mpv", "--no-config", "--no-video", "--ao=pulse", media.flac.string()},
+                                    kbench::InheritedEnv(sound.Env()));
+    if (pid <= 0)
+        return std::nullopt;
+    std::this_thread::sleep_for(2s);
+    const Cost cost = Measure(pid, sound.Pid(), kFlacSeconds);
+    kbench::Stop(pid);
+    return cost;
+}
+
 void Report(benchmark::State& state, const std::string& prefix, const Figures& f)
 {
     state.counters[prefix + "idle_program_pct"] = f.idle.program;
@@ -513,6 +529,7 @@ void BM_SoundServerCost(benchmark::State& state)
     const fs::path dir = mkdtemp(pattern.data());
     const auto media = MakeMedia(dir);
     Figures ours, before;
+    std::optional<Cost> mpv;
     const char* beforeExe = std::getenv("KOLVARIN_BENCH_BEFORE");
     for (auto _ : state) {
         if (!media) {
@@ -528,6 +545,7 @@ void BM_SoundServerCost(benchmark::State& state)
         if (beforeExe && *beforeExe)
             before = RunProgram(beforeExe, *media, sound, x, dir / "before");
         ours = RunProgram(KOLVARIN_EXE, *media, sound, x, dir / "ours");
+        mpv = PeerFlacCost(*media, sound);
     }
     fs::remove_all(dir);
     if (!ours.problem.empty()) {
@@ -535,11 +553,16 @@ void BM_SoundServerCost(benchmark::State& state)
         return;
     }
     Report(state, "", ours);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    if (mpv) {
+        state.counters["mpv_flac_together_pct"] = mpv->program + mpv->server;
+        state.counters["flac_together_vs_mpv"] =
+            ratio(ours.flac.program + ours.flac.server, mpv->program + mpv->server);
+    }
     if (beforeExe && *beforeExe && !before.problem.empty())
         state.SetLabel("before: " + before.problem);
     if (beforeExe && *beforeExe && before.problem.empty()) {
         Report(state, "before_", before);
-        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
         state.counters["idle_together_vs_before"] =
             ratio(ours.idle.program + ours.idle.server, before.idle.program + before.idle.server);
         state.counters["flac_together_vs_before"] =
