@@ -9,6 +9,10 @@ namespace kolvarin::audio {
 namespace {
 
 constexpr int kRenderChunk = 256;
+// The least a read asks the source for: about what a render chunk plays, so
+// that the effects' work on what is read falls evenly on the render calls
+// (a read of 1024 frames every fourth 5 ms call made those calls the longest).
+constexpr std::int64_t kLeastRead = kRenderChunk;
 constexpr int kSlideChunk = 32;
 // The frames an effect runs over before the position when it is passed
 // through again: its state has settled after them (the 60 Hz band's within
@@ -230,7 +234,7 @@ bool Channel::fill(std::int64_t upTo)
         // Never over what is kept: the render drops all but kKeepBehind
         // frames behind the position before it fills.
         const std::int64_t room = kStageFrames - (stageEnd_ - stageStart_);
-        const std::int64_t want = std::min(std::clamp<std::int64_t>(upTo - stageEnd_, 1024, kReadChunk), room);
+        const std::int64_t want = std::min(std::clamp<std::int64_t>(upTo - stageEnd_, kLeastRead, kReadChunk), room);
         if (want <= 0)
             return false;
         scratch_.resize(static_cast<std::size_t>(want * channels));
