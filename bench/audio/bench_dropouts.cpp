@@ -209,9 +209,11 @@ void BM_SlowDiskFlac(benchmark::State& state)
     state.counters["longest_per_period"] = field(line, "longest_us") / periodUs;
     state.counters["renders_over_tenth"] = field(line, "over_tenth");
     for (const char* name :
-         {"hist_le_1pct", "hist_le_2pct", "hist_le_5pct", "hist_le_10pct", "hist_le_20pct", "hist_le_50pct",
-          "hist_le_100pct", "hist_gt_100pct", "longest_cpu_us", "longest_minor_faults", "longest_major_faults",
-          "longest_waits", "longest_preemptions", "over_tenth_waited", "over_tenth_preempted", "over_tenth_faulted"})
+         {"hist_le_1pct",         "hist_le_2pct",   "hist_le_5pct",        "hist_le_10pct",     "hist_le_20pct",
+          "hist_le_50pct",        "hist_le_100pct", "hist_gt_100pct",      "longest_cpu_us",    "longest_minor_faults",
+          "longest_major_faults", "longest_waits",  "longest_preemptions", "over_tenth_waited", "over_tenth_preempted",
+          "over_tenth_faulted",   "probe_priority", "probe_pieces",        "probe_median_us",   "probe_over_tenth",
+          "probe_longest_us"})
         state.counters[name] = field(line, name);
 }
 

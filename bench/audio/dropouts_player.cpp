@@ -12,7 +12,12 @@
 // besides running (longest_cpu_us on the processor, page faults minor and
 // major, switches away voluntary: it waited, and involuntary: it was
 // preempted), and as many of the calls over a tenth waited, were preempted
-// or faulted.
+// or faulted. Beside the player a probe thread, at the render thread's
+// real-time priority where it may have one, does a fixed piece of arithmetic
+// every period: how many of its pieces took a tenth of the period longer
+// than their median, and the longest, tell what the machine itself does to
+// a thread that never waits (a virtual machine's host taking the processor
+// away is counted by the guest as the thread's own time).
 
 #include <algorithm>
 #include <array>
@@ -20,11 +25,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -107,6 +115,39 @@ extern "C" void __wrap__ZN8kolvarin5audio6Engine6renderEPfii(Engine* engine, flo
     periodFrames.store(frames, std::memory_order_relaxed);
 }
 
+// The probe's pieces of work until done, in microseconds each, and the
+// real-time priority it ran at (0: none).
+std::vector<float> probe(const std::atomic<bool>& done, int periodUs, int& priorityTaken)
+{
+    sched_param priority{};
+    int policy = 0;
+    // The render thread's priority, once it has one.
+    for (int i = 0; i < 100 && priority.sched_priority == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            const auto tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+            sched_param p{};
+            if (sched_getparam(tid, &p) == 0 && p.sched_priority > priority.sched_priority) {
+                priority = p;
+                policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
+            }
+        }
+    }
+    if (priority.sched_priority > 0 && pthread_setschedparam(pthread_self(), policy, &priority) == 0)
+        priorityTaken = priority.sched_priority;
+    std::vector<float> pieces;
+    pieces.reserve(kMostCalls);
+    while (!done && pieces.size() < kMostCalls) {
+        const auto start = std::chrono::steady_clock::now();
+        volatile double sum = 0;
+        for (int i = 0; i < 20000; ++i)
+            sum = sum + i * 0.5;
+        pieces.push_back(std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - start).count());
+        std::this_thread::sleep_until(start + std::chrono::microseconds(periodUs));
+    }
+    return pieces;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4)
@@ -136,9 +177,13 @@ int main(int argc, char** argv)
         }
     });
     BASS_ChannelPlay(stream, false);
+    std::vector<float> pieces;
+    int probePriority = 0;
+    std::thread prober([&] { pieces = probe(done, 5000, probePriority); });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     done = true;
     spectrum.join();
+    prober.join();
     BASS_Free();
     const std::size_t n = calls.load(std::memory_order_acquire);
     if (n == 0)
@@ -171,8 +216,15 @@ int main(int argc, char** argv)
         std::printf(" hist_le_%dpct %zu", kEdges[i], bins[i]);
     std::printf(" hist_gt_100pct %zu", bins.back());
     std::printf(" longest_cpu_us %.0f longest_minor_faults %ld longest_major_faults %ld longest_waits %ld"
-                " longest_preemptions %ld over_tenth_waited %zu over_tenth_preempted %zu over_tenth_faulted %zu\n",
+                " longest_preemptions %ld over_tenth_waited %zu over_tenth_preempted %zu over_tenth_faulted %zu",
                 static_cast<double>(longest.cpuUs), longest.minorFaults, longest.majorFaults, longest.waits,
                 longest.preemptions, waited, preempted, faulted);
+    std::sort(pieces.begin(), pieces.end());
+    const float median = pieces.empty() ? 0 : pieces[pieces.size() / 2];
+    const auto late =
+        std::count_if(pieces.begin(), pieces.end(), [&](float us) { return us > median + periodUs / 10; });
+    std::printf(" probe_priority %d probe_pieces %zu probe_median_us %.0f probe_over_tenth %td probe_longest_us %.0f\n",
+                probePriority, pieces.size(), static_cast<double>(median), late,
+                pieces.empty() ? 0.0 : static_cast<double>(pieces.back()));
     return 0;
 }
