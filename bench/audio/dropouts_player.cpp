@@ -56,6 +56,8 @@ struct Call {
     long minorFaults = 0, majorFaults = 0, waits = 0, preemptions = 0;
 };
 
+// The smallest buffer the player offers: one period of 5 ms.
+constexpr int kPeriodMs = 5;
 constexpr std::size_t kMostCalls = 1 << 20; // an hour of 5 ms periods
 std::vector<Call> timed(kMostCalls); // written by the render thread only
 std::atomic<std::size_t> calls{0};
@@ -156,8 +158,7 @@ int main(int argc, char** argv)
     const int seconds = std::atoi(argv[3]);
     if (seconds <= 0 || static_cast<std::size_t>(seconds) * 200 > kMostCalls)
         return 2;
-    // The smallest buffer the player offers: one period of 5 ms.
-    BASS_SetConfig(bass::kConfigBuffer, 5);
+    BASS_SetConfig(bass::kConfigBuffer, kPeriodMs);
     if (!BASS_Init(-1, 44100, 0, nullptr, nullptr))
         return 3;
     const HSTREAM stream = before ? openTheOldWay(argv[2]) : BASS_FLAC_StreamCreateFile(false, argv[2], 0, 0, 0);
@@ -179,7 +180,7 @@ int main(int argc, char** argv)
     BASS_ChannelPlay(stream, false);
     std::vector<float> pieces;
     int probePriority = 0;
-    std::thread prober([&] { pieces = probe(done, 5000, probePriority); });
+    std::thread prober([&] { pieces = probe(done, kPeriodMs * 1000, probePriority); });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     done = true;
     spectrum.join();

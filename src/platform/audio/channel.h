@@ -141,6 +141,12 @@ public:
     // The source frames the stage keeps behind the position at least, so a
     // take-back of a device's whole buffer finds them without seeking.
     static constexpr std::int64_t kKeepBehind = 2 * 16384;
+    // The most frames one read from the source gives.
+    static constexpr std::int64_t kReadChunk = 4096;
+    // The stage's frames, after which its rings wrap round: what it keeps
+    // behind and ample room for what a render chunk reads ahead, even at the
+    // fastest rate.
+    static constexpr std::int64_t kStageFrames = 2 * kKeepBehind + 2 * kReadChunk;
 
     // The render: makes what it shows the callers its own state.
     void publish();
@@ -187,12 +193,6 @@ public:
     std::array<std::string, 6> tagCopies;
 
 private:
-    // The most frames one read from the source gives.
-    static constexpr std::int64_t kReadChunk = 4096;
-    // The stage's frames: what it keeps behind and ample room for what a
-    // render chunk reads ahead, even at the fastest rate.
-    static constexpr std::int64_t kStageFrames = 2 * kKeepBehind + 2 * kReadChunk;
-
     bool fill(std::int64_t upTo);
     // After an effect change: what was read ahead goes through the effects
     // again, as far as it is played, a render call's worth at a time.

@@ -598,6 +598,7 @@ TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
     std::vector<std::int16_t> samples = referenceSamples();
     samples.insert(samples.end(), referenceSamples().begin(), referenceSamples().end());
     writeWav(twice, kRefRate, 2, samples);
+    constexpr int kWrap = static_cast<int>(Channel::kStageFrames);
     const BASS_DX8_PARAMEQ boost{1000.0f, 12.0f, 12.0f}, cut{440.0f, 12.0f, -15.0f};
     // Plays the reference with `first`, changed to `then` after `before` frames; the 8000 frames after,
     // mixed `piece` frames a call (a device's period: the re-filtering is spread over the calls). It
@@ -619,7 +620,7 @@ TEST_F(EffectTest, AChangeActsFromTheNextFrameMixed)
         return out;
     };
     for (const int piece : {8000, 160})
-        for (const int before : {1000, 9000, 30000, 72000, 73500}) {
+        for (const int before : {1000, 9000, 30000, kWrap - 1728, kWrap - 228}) {
             const std::vector<float> all = play(boost, boost, before, piece), changed = play(cut, boost, before, piece);
             float worst = 0;
             for (size_t i = 0; i < all.size(); ++i)
@@ -826,7 +827,8 @@ TEST_F(TakeBackTest, AtAnotherRateTheStretchComesAgainAsItWas)
         ASSERT_TRUE(BASS_ChannelSetAttribute(ramp, bass::kAttribFreq, rate));
         ASSERT_TRUE(BASS_ChannelPlay(ramp, false));
         // The stretch straddles the point where the stored frames wrap round.
-        const int dropped = 6000, played = static_cast<int>(73728.0f * 44100 / rate) + dropped / 2;
+        const int dropped = 6000,
+                  played = static_cast<int>(static_cast<float>(Channel::kStageFrames) * 44100 / rate) + dropped / 2;
         pull(played);
         takeBack(dropped);
         const std::vector<float> out = pull(dropped);
