@@ -295,12 +295,19 @@ public:
         {
             const audio::SdlAudioUse closed; // the device has written and closed its file
         }
-        if (clock_ == Clock::Disk)
-            return readCapture<float>(capture_);
-        // What the server still held has reached its monitor.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        kbench::Stop(std::exchange(recorder_, 0));
-        return readCapture<int16_t>(capture_);
+        std::vector<float> captured;
+        if (clock_ == Clock::Disk) {
+            captured = readCapture<float>(capture_);
+        } else {
+            // What the server still held has reached its monitor.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            kbench::Stop(std::exchange(recorder_, 0));
+            captured = readCapture<int16_t>(capture_);
+        }
+        // Told apart from a player that was silent, whose capture holds zeros.
+        if (captured.empty())
+            std::fprintf(stderr, "the capture is empty: the recorder or the output device gave nothing\n");
+        return captured;
     }
     int periodFrames() const
     {
